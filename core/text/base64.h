@@ -1,0 +1,21 @@
+#pragma once
+// Base64: the strict standard alphabet with canonical padding, and the
+// unpadded URL-safe alphabet used for nonces.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/result.h"
+
+namespace quorvane::text {
+
+std::string base64_encode(std::string_view bytes);
+// The error is one of the fixed failure texts ("Invalid padding", ...).
+Result<std::string, std::string> base64_decode(std::string_view text);
+
+std::string base64url_encode_unpadded(std::string_view bytes);
+Result<std::string, std::string> base64url_decode_unpadded(std::string_view text);
+
+}  // namespace quorvane::text

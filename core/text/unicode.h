@@ -1,0 +1,18 @@
+#pragma once
+// Unicode-aware helpers through ICU.
+
+#include <string>
+#include <string_view>
+
+namespace quorvane::text {
+
+// Trims characters with the Unicode White_Space property from both ends.
+std::string_view trim_unicode_whitespace(std::string_view utf8);
+std::string_view trim_start_unicode_whitespace(std::string_view utf8);
+std::string_view trim_end_unicode_whitespace(std::string_view utf8);
+
+// Full Unicode upper and lower casing ("ß" -> "SS"), locale-independent.
+std::string to_upper_unicode(std::string_view utf8);
+std::string to_lower_unicode(std::string_view utf8);
+
+}  // namespace quorvane::text

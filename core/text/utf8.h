@@ -1,0 +1,27 @@
+#pragma once
+// UTF-8 validation and lossy decoding.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvane::text {
+
+bool is_valid_utf8(std::string_view bytes);
+// Offset of the first byte that does not start a valid sequence, or npos.
+std::size_t first_invalid_utf8(std::string_view bytes);
+
+// Replaces each maximal invalid subpart with U+FFFD, as the WHATWG decoder does.
+std::string utf8_lossy(std::string_view bytes);
+
+// Appends the UTF-8 encoding of a scalar value (no surrogates).
+void append_utf8(std::string& out, char32_t c);
+
+// Decodes one scalar value at `pos` of valid UTF-8 and advances `pos`.
+char32_t next_code_point(std::string_view valid, std::size_t& pos);
+
+// Longest prefix of at most `max_bytes` bytes that ends on a character boundary.
+std::string_view truncate_utf8(std::string_view valid, std::size_t max_bytes);
+
+}  // namespace quorvane::text
