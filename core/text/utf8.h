@@ -19,6 +19,7 @@ std::string utf8_lossy(std::string_view bytes);
 void append_utf8(std::string& out, char32_t c);
 
 // Decodes one scalar value at `pos` of valid UTF-8 and advances `pos`.
+// An invalid subpart yields U+FFFD; at or past the end, U+FFFD and no advance.
 char32_t next_code_point(std::string_view valid, std::size_t& pos);
 
 // Longest prefix of at most `max_bytes` bytes that ends on a character boundary.

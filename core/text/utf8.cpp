@@ -1,0 +1,133 @@
+#include "core/text/utf8.h"
+
+namespace quorvane::text {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+struct Decoded {
+    char32_t code_point;  // kInvalid when the bytes form no scalar value
+    std::size_t length;   // bytes consumed: the sequence, or the maximal invalid subpart
+};
+
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// Decodes the sequence at `pos` the way the WHATWG decoder does: an invalid
+// sequence ends at the first byte that cannot continue it, and that byte is
+// left for the next call. Browsers and the web interface count replacement
+// characters this way, so texts shown on both sides agree.
+Decoded decode_at(std::string_view s, std::size_t pos) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char lead = byte(pos);
+    if (lead < 0x80) return {lead, 1};
+
+    std::size_t needed;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    char32_t cp;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        cp = lead & 0x0F;
+        if (lead == 0xE0) lower = 0xA0;  // overlong
+        if (lead == 0xED) upper = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        cp = lead & 0x07;
+        if (lead == 0xF0) lower = 0x90;  // overlong
+        if (lead == 0xF4) upper = 0x8F;  // above U+10FFFF
+    } else {
+        return {kInvalid, 1};
+    }
+
+    std::size_t i = pos + 1;
+    for (std::size_t k = 0; k < needed; ++k, ++i) {
+        if (i >= s.size()) return {kInvalid, i - pos};
+        unsigned char b = byte(i);
+        if (b < lower || b > upper) return {kInvalid, i - pos};
+        lower = 0x80;
+        upper = 0xBF;
+        cp = cp << 6 | (b & 0x3F);
+    }
+    return {cp, i - pos};
+}
+
+}  // namespace
+
+std::size_t first_invalid_utf8(std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        Decoded d = decode_at(bytes, pos);
+        if (d.code_point == kInvalid) return pos;
+        pos += d.length;
+    }
+    return std::string_view::npos;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    return first_invalid_utf8(bytes) == std::string_view::npos;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::size_t bad = first_invalid_utf8(bytes);
+    if (bad == std::string_view::npos) return std::string(bytes);
+
+    std::string out(bytes.substr(0, bad));
+    out.reserve(bytes.size() + 2);
+    std::size_t pos = bad;
+    while (pos < bytes.size()) {
+        Decoded d = decode_at(bytes, pos);
+        if (d.code_point == kInvalid)
+            append_utf8(out, kReplacement);
+        else
+            out.append(bytes.substr(pos, d.length));
+        pos += d.length;
+    }
+    return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    // A surrogate or an out-of-range value would make the output invalid
+    // UTF-8 that later fails in the JSON writer or the web view.
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+char32_t next_code_point(std::string_view valid, std::size_t& pos) {
+    if (pos >= valid.size()) return kReplacement;
+    // Decoding checks every byte anyway, so text that is not valid after all
+    // yields U+FFFD per invalid subpart instead of reading past the end.
+    Decoded d = decode_at(valid, pos);
+    pos += d.length;
+    return d.code_point == kInvalid ? kReplacement : d.code_point;
+}
+
+std::string_view truncate_utf8(std::string_view valid, std::size_t max_bytes) {
+    if (valid.size() <= max_bytes) return valid;
+    std::size_t end = max_bytes;
+    while (end > 0 && (static_cast<unsigned char>(valid[end]) & 0xC0) == 0x80)
+        --end;
+    return valid.substr(0, end);
+}
+
+}  // namespace quorvane::text
