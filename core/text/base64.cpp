@@ -1,0 +1,193 @@
+#include "core/text/base64.h"
+
+#include <array>
+
+namespace quorvane::text {
+namespace {
+
+constexpr char kPad = '=';
+
+struct Alphabet {
+    const char* symbols;
+    std::array<std::int8_t, 256> values;  // -1 for bytes outside the alphabet
+};
+
+constexpr Alphabet make_alphabet(const char* symbols) {
+    Alphabet a{symbols, {}};
+    for (auto& v : a.values)
+        v = -1;
+    for (int i = 0; i < 64; ++i)
+        a.values[static_cast<unsigned char>(symbols[i])] = static_cast<std::int8_t>(i);
+    return a;
+}
+
+constexpr Alphabet kStandard =
+    make_alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+constexpr Alphabet kUrlSafe =
+    make_alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
+
+int value_of(const Alphabet& a, char c) {
+    return a.values[static_cast<unsigned char>(c)];
+}
+bool is_symbol(const Alphabet& a, char c) {
+    return value_of(a, c) >= 0;
+}
+
+std::string invalid_symbol(char c, std::size_t offset) {
+    return "Invalid symbol " + std::to_string(static_cast<unsigned char>(c)) + ", offset " +
+           std::to_string(offset) + ".";
+}
+
+std::string invalid_length(std::size_t n) {
+    return "Invalid input length: " + std::to_string(n);
+}
+
+std::string invalid_last_symbol(char c, std::size_t offset, int value) {
+    constexpr char hex[] = "0123456789abcdef";
+    std::string out = "Invalid last symbol 0x";
+    out.push_back(hex[static_cast<unsigned char>(c) >> 4]);
+    out.push_back(hex[static_cast<unsigned char>(c) & 0x0F]);
+    out += " ('";
+    out.push_back(c);
+    out += "') at offset " + std::to_string(offset) + ", decoded as 0b";
+    for (int bit = 7; bit >= 0; --bit)
+        out.push_back((value >> bit) & 1 ? '1' : '0');
+    out += ".";
+    return out;
+}
+
+std::string encode(const Alphabet& a, std::string_view bytes, bool pad) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
+    for (; i + 3 <= bytes.size(); i += 3) {
+        std::uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
+        out.push_back(a.symbols[v >> 18]);
+        out.push_back(a.symbols[(v >> 12) & 63]);
+        out.push_back(a.symbols[(v >> 6) & 63]);
+        out.push_back(a.symbols[v & 63]);
+    }
+    std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        std::uint32_t v = at(i) << 16;
+        out.push_back(a.symbols[v >> 18]);
+        out.push_back(a.symbols[(v >> 12) & 63]);
+        if (pad) out.append("==");
+    } else if (rest == 2) {
+        std::uint32_t v = at(i) << 16 | at(i + 1) << 8;
+        out.push_back(a.symbols[v >> 18]);
+        out.push_back(a.symbols[(v >> 12) & 63]);
+        out.push_back(a.symbols[(v >> 6) & 63]);
+        if (pad) out.push_back(kPad);
+    }
+    return out;
+}
+
+// Appends the octets of `count` symbols (2, 3 or 4) at `text[at]`, already
+// checked to be symbols.
+void decode_group(const Alphabet& a, std::string_view text, std::size_t at, std::size_t count,
+                  std::string& out) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        v = v << 6 | (k < count ? static_cast<std::uint32_t>(value_of(a, text[at + k])) : 0);
+    out.push_back(static_cast<char>(v >> 16));
+    if (count >= 3) out.push_back(static_cast<char>((v >> 8) & 0xFF));
+    if (count == 4) out.push_back(static_cast<char>(v & 0xFF));
+}
+
+// The trailing-bits check of a final group of `count` symbols.
+Status<std::string> check_last_symbol(const Alphabet& a, std::string_view text, std::size_t at,
+                                      std::size_t count) {
+    if (count == 4) return Unit{};
+    std::size_t last = at + count - 1;
+    int value = value_of(a, text[last]);
+    int unused_mask = count == 2 ? 0x0F : 0x03;
+    if (value & unused_mask) return fail(invalid_last_symbol(text[last], last, value));
+    return Unit{};
+}
+
+}  // namespace
+
+std::string base64_encode(std::string_view bytes) {
+    return encode(kStandard, bytes, true);
+}
+
+std::string base64url_encode_unpadded(std::string_view bytes) {
+    return encode(kUrlSafe, bytes, false);
+}
+
+// The checks run in a fixed order because the first fault found is the one
+// reported, and peers compare these messages verbatim.
+Result<std::string, std::string> base64_decode(std::string_view text) {
+    const Alphabet& a = kStandard;
+    const std::size_t n = text.size();
+    if (n == 0) return std::string();
+
+    // A stray byte at the very end (a line feed from a text editor, typically)
+    // is named before anything else.
+    if (n % 4 == 1 && text[n - 1] != kPad && !is_symbol(a, text[n - 1]))
+        return fail(invalid_symbol(text[n - 1], n - 1));
+
+    const std::size_t group_size = n % 4 == 0 ? 4 : n % 4;
+    const std::size_t group = n - group_size;
+    for (std::size_t i = 0; i < group; ++i)
+        if (!is_symbol(a, text[i])) return fail(invalid_symbol(text[i], i));
+
+    if (!is_symbol(a, text[group])) return fail(invalid_symbol(text[group], group));
+    if (group_size == 1) return fail(invalid_length(n));
+    if (!is_symbol(a, text[group + 1])) return fail(invalid_symbol(text[group + 1], group + 1));
+
+    std::size_t symbols = 2;
+    std::size_t padding = 0;
+    if (group_size >= 3) {
+        if (text[group + 2] == kPad) {
+            padding = group_size - 2;
+            for (std::size_t i = group + 3; i < n; ++i)
+                if (text[i] != kPad) return fail(invalid_symbol(kPad, group + 2));
+        } else {
+            if (!is_symbol(a, text[group + 2])) return fail(invalid_symbol(text[group + 2], group + 2));
+            symbols = 3;
+            if (group_size == 4) {
+                if (text[group + 3] == kPad)
+                    padding = 1;
+                else if (is_symbol(a, text[group + 3]))
+                    symbols = 4;
+                else
+                    return fail(invalid_symbol(text[group + 3], group + 3));
+            }
+        }
+    }
+    if (symbols + padding != 4) return fail(std::string("Invalid padding"));
+    QV_TRY(check_last_symbol(a, text, group, symbols));
+
+    std::string out;
+    out.reserve(group / 4 * 3 + 2);
+    for (std::size_t i = 0; i < group; i += 4)
+        decode_group(a, text, i, 4, out);
+    decode_group(a, text, group, symbols, out);
+    return out;
+}
+
+// Nonces and similar tokens that this program made itself: strict, so that
+// one value has one spelling.
+Result<std::string, std::string> base64url_decode_unpadded(std::string_view text) {
+    const Alphabet& a = kUrlSafe;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!is_symbol(a, text[i])) return fail(invalid_symbol(text[i], i));
+    if (n % 4 == 1) return fail(invalid_length(n));
+
+    const std::size_t tail = n % 4;
+    const std::size_t group = n - tail;
+    if (tail != 0) QV_TRY(check_last_symbol(a, text, group, tail));
+
+    std::string out;
+    out.reserve(n / 4 * 3 + 2);
+    for (std::size_t i = 0; i < group; i += 4)
+        decode_group(a, text, i, 4, out);
+    if (tail != 0) decode_group(a, text, group, tail, out);
+    return out;
+}
+
+}  // namespace quorvane::text
