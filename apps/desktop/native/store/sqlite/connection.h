@@ -1,0 +1,61 @@
+#pragma once
+// One open database handle, closed when the object goes.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "apps/desktop/native/store/sqlite/error.h"
+#include "apps/desktop/native/store/sqlite/statement.h"
+#include "core/base/result.h"
+
+struct sqlite3;
+
+namespace quorvane::store::sqlite {
+
+class Connection {
+  public:
+    // Read-write, created when missing, URI names accepted, and no mutex inside
+    // the library: the program serialises every use of the one connection.
+    static Result<Connection, SqliteError> open(const std::string& path);
+
+    Connection() = default;
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    bool is_open() const { return db_ != nullptr; }
+
+    // Runs every statement of a batch in order, discarding rows. Only for fixed
+    // SQL of our own: a batch takes no bound values.
+    Status<SqliteError> execute_batch(const std::string& sql);
+
+    Result<Statement, SqliteError> prepare(std::string_view sql);
+
+    // One statement with its values bound by position (?1, ?2, ...), stepped to
+    // its end; any rows it yields are ignored.
+    template <class... Args>
+    Status<SqliteError> execute(std::string_view sql, const Args&... args) {
+        Statement statement = QV_TRY(prepare(sql));
+        QV_TRY(statement.bind_all(args...));
+        return statement.run();
+    }
+
+    // Rows changed by the most recent INSERT, UPDATE or DELETE.
+    std::int64_t changes() const;
+    // True while no transaction is open.
+    bool autocommit() const;
+
+    sqlite3* handle() const { return db_; }
+
+  private:
+    explicit Connection(sqlite3* db) : db_(db) {}
+    sqlite3* db_ = nullptr;
+};
+
+// The error the handle holds after a call returned `code`.
+SqliteError error_from(sqlite3* db, int code);
+
+}  // namespace quorvane::store::sqlite

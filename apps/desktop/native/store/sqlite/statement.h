@@ -1,0 +1,75 @@
+#pragma once
+// A prepared statement: values bound by position, stepped row by row, and
+// columns read by their storage type.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "apps/desktop/native/store/sqlite/error.h"
+#include "core/base/result.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quorvane::store::sqlite {
+
+class Statement {
+  public:
+    Statement() = default;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    // Parameters are numbered from 1. Texts are copied by the library.
+    Status<SqliteError> bind(int index, std::string_view text);
+    Status<SqliteError> bind(int index, const std::string& text) {
+        return bind(index, std::string_view(text));
+    }
+    Status<SqliteError> bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    Status<SqliteError> bind(int index, std::int64_t value);
+    Status<SqliteError> bind(int index, int value) { return bind(index, std::int64_t{value}); }
+    Status<SqliteError> bind(int index, std::nullopt_t);
+    Status<SqliteError> bind(int index, const std::optional<std::string>& text);
+
+    // Binds ?1, ?2, ... to the arguments in order.
+    template <class... Args>
+    Status<SqliteError> bind_all(const Args&... args) {
+        int index = 0;
+        Status<SqliteError> status;
+        ((status.ok() ? (void)(status = bind(++index, args)) : (void)0), ...);
+        return status;
+    }
+
+    // True when a row is ready to be read, false when the statement is done.
+    Result<bool, SqliteError> step();
+    // Steps to the end, ignoring any rows.
+    Status<SqliteError> run();
+    // Makes the statement ready to step again; bindings stay.
+    void reset();
+
+    // Column readers fail, rather than convert, when the stored type differs:
+    // the library would silently turn NULL into "" and 7 into "7".
+    Result<std::string, SqliteError> read_text(int column) const;
+    // NULL gives nothing; any other non-text type fails.
+    Result<std::optional<std::string>, SqliteError> read_optional_text(int column) const;
+    Result<std::int64_t, SqliteError> read_int64(int column) const;
+    Result<std::optional<std::int64_t>, SqliteError> read_optional_int64(int column) const;
+
+    // The library's text of the statement, for error messages.
+    std::string column_name(int column) const;
+
+  private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The failure of a column whose value could not be turned into what the
+// reader needs (a UUID, say); `reason` is the converter's text.
+SqliteError conversion_error(int column, std::string_view type_name, std::string_view reason);
+
+}  // namespace quorvane::store::sqlite

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apps/desktop/native/store/sqlite/connection.h"
+#include "apps/desktop/native/store/sqlite/transaction.h"
+#include "apps/desktop/native/store/tests/store_fixture.h"
+
+namespace quorvane::store::sqlite {
+namespace {
+
+using store::testing::exec;
+using store::testing::query_one;
+
+Connection memory_db() {
+    Connection db = store::testing::open_raw(":memory:");
+    exec(db, "CREATE TABLE t (v)");
+    return db;
+}
+
+TEST(SqliteTransaction, RollsBackUnlessCommitted) {
+    Connection db = memory_db();
+    {
+        auto tx = Transaction::begin(db);
+        ASSERT_TRUE(tx.ok());
+        ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1)", "dropped").ok());
+    }
+    EXPECT_TRUE(db.autocommit());
+    {
+        auto tx = Transaction::begin(db);
+        ASSERT_TRUE(tx.ok());
+        ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1)", "kept").ok());
+        ASSERT_TRUE(tx->commit().ok());
+    }
+    EXPECT_EQ(query_one(db, "SELECT group_concat(v) FROM t"), "kept");
+}
+
+TEST(SqliteStatement, BoundTextIsStoredAsIs) {
+    Connection db = memory_db();
+    const std::string hostile = "x'); DROP TABLE t; --\n\xc3\xa9";
+    ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1)", hostile).ok());
+    auto statement = db.prepare("SELECT v FROM t WHERE v = ?1");
+    ASSERT_TRUE(statement.ok());
+    ASSERT_TRUE(statement->bind_all(hostile).ok());
+    ASSERT_TRUE(statement->step().value());
+    EXPECT_EQ(statement->read_text(0).value(), hostile);
+}
+
+TEST(SqliteStatement, ColumnsAreReadByTheirStorageType) {
+    struct Case {
+        const char* literal;
+        bool text_ok;
+        bool optional_text_ok;  // and absent when the value is NULL
+        std::string error;      // of read_text
+    };
+    const Case cases[] = {
+        {"'abc'", true, true, ""},
+        {"''", true, true, ""},
+        {"NULL", false, true, "invalid column type NULL at index 0 (v), expected TEXT"},
+        {"7", false, false, "invalid column type INTEGER at index 0 (v), expected TEXT"},
+        {"2.5", false, false, "invalid column type REAL at index 0 (v), expected TEXT"},
+        {"x'00'", false, false, "invalid column type BLOB at index 0 (v), expected TEXT"},
+        {"CAST(x'ff' AS TEXT)", false, false,
+         "conversion error from type TEXT at index 0: invalid utf-8 sequence at byte 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.literal);
+        Connection db = store::testing::open_raw(":memory:");
+        auto statement = db.prepare(std::string("SELECT ") + c.literal + " AS v");
+        ASSERT_TRUE(statement.ok());
+        ASSERT_TRUE(statement->step().value());
+        auto text = statement->read_text(0);
+        EXPECT_EQ(text.ok(), c.text_ok);
+        if (!text.ok()) {
+            EXPECT_EQ(text.error().message, c.error);
+        }
+        auto optional = statement->read_optional_text(0);
+        EXPECT_EQ(optional.ok(), c.optional_text_ok);
+        if (optional.ok()) {
+            EXPECT_EQ(optional->has_value(), c.text_ok);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::store::sqlite
