@@ -1,6 +1,7 @@
 #pragma once
 // URLs as the WHATWG URL Standard parses and serialises them.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ std::string_view url_error_text(UrlError e);
 
 enum class HostKind { None, Domain, Ipv4, Ipv6, Opaque, Empty };
 
+// The eight 16-bit pieces of an IPv6 address, most significant first.
+using Ipv6Address = std::array<std::uint16_t, 8>;
+
 // A parsed URL. Components hold their serialised (percent-encoded) text.
 struct Url {
     std::string scheme;    // lower case, without ":"
@@ -48,6 +52,16 @@ struct Url {
     bool has_credentials() const { return !username.empty() || !password.empty(); }
     // The serialisation with username and password left out.
     std::string href_without_credentials() const;
+
+    // "host" or "host:port" (the port only when it is not the default).
+    std::string host_and_port() const;
+    // The address of an IP-literal host; none for every other host kind.
+    std::optional<std::uint32_t> ipv4() const;
+    std::optional<Ipv6Address> ipv6() const;
+
+    // Appends name=value, form-encoded (a space becomes "+"), to the query,
+    // after "&" when the query is not empty; the existing query is kept as is.
+    void append_query_pair(std::string_view name, std::string_view value);
 };
 
 std::optional<std::uint16_t> default_port(std::string_view scheme);

@@ -1,0 +1,79 @@
+#include "core/url/percent_encode.h"
+
+#include <array>
+
+namespace quorvane::url {
+namespace {
+
+// The printable ASCII bytes each set adds to the C0 controls (and DEL and
+// every non-ASCII byte, which all sets hold).
+constexpr std::array<std::string_view, 8> kPrintableMembers = {
+    "",                                        // C0Control
+    " \"<>`",                                  // Fragment
+    " \"#<>",                                  // Query
+    " \"#<>'",                                 // SpecialQuery
+    " \"#<>?`{}",                              // Path
+    " \"#<>?`{}/:;=@[\\]^|",                   // Userinfo
+    " \"#<>?`{}/:;=@[\\]^|$%&+,",              // Component
+    " \"#<>?`{}/:;=@[\\]^|$%&+,!'()~",         // Form
+};
+
+// One bit per set for each ASCII byte.
+constexpr std::array<unsigned char, 128> build_table() {
+    std::array<unsigned char, 128> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = 0xFF;
+    table[0x7F] = 0xFF;
+    for (std::size_t set = 0; set < kPrintableMembers.size(); ++set)
+        for (char c : kPrintableMembers[set]) table[static_cast<unsigned char>(c)] |= 1u << set;
+    return table;
+}
+
+constexpr auto kTable = build_table();
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool in_encode_set(unsigned char byte, EncodeSet set) {
+    if (byte > 0x7F) return true;
+    return (kTable[byte] >> static_cast<int>(set)) & 1u;
+}
+
+void append_percent_encoded(std::string& out, std::string_view utf8, EncodeSet set) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char c : utf8) {
+        auto byte = static_cast<unsigned char>(c);
+        if (set == EncodeSet::Form && byte == ' ') {
+            out += '+';
+        } else if (in_encode_set(byte, set)) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+}
+
+std::string percent_decode(std::string_view input) {
+    std::string out;
+    out.reserve(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        int hi = input[i] == '%' && i + 2 < input.size() ? hex_value(input[i + 1]) : -1;
+        int lo = hi >= 0 ? hex_value(input[i + 2]) : -1;
+        if (lo >= 0) {
+            out += static_cast<char>(hi << 4 | lo);
+            i += 2;
+        } else {
+            out += input[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace quorvane::url

@@ -1,0 +1,31 @@
+#pragma once
+// Percent-encoding and decoding for the URL parser (used inside core/url).
+
+#include <string>
+#include <string_view>
+
+namespace quorvane::url {
+
+// The standard's percent-encode sets. Fragment and Query both extend
+// C0Control; SpecialQuery and Path extend Query; each later one extends the
+// one before it.
+enum class EncodeSet {
+    C0Control,     // C0 controls and every byte above 0x7E
+    Fragment,      // C0Control, space " < > `
+    Query,         // C0Control, space " # < >
+    SpecialQuery,  // Query and '
+    Path,          // Query and ? ` { }
+    Userinfo,      // Path and / : ; = @ [ \ ] ^ |
+    Component,     // Userinfo and $ % & + ,
+    Form,          // Component and ! ' ( ) ~ (a space is written as "+")
+};
+
+bool in_encode_set(unsigned char byte, EncodeSet set);
+
+// Appends the bytes of valid UTF-8 text, each byte of the set as "%XX".
+void append_percent_encoded(std::string& out, std::string_view utf8, EncodeSet set);
+
+// "%XX" with two hexadecimal digits becomes the byte; any other "%" stays.
+std::string percent_decode(std::string_view input);
+
+}  // namespace quorvane::url
