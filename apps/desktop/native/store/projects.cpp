@@ -1,0 +1,65 @@
+#include "apps/desktop/native/store/projects.h"
+
+#include <string>
+#include <utility>
+
+#include "apps/desktop/native/store/document_rows.h"
+#include "apps/desktop/native/store/sqlite/transaction.h"
+
+namespace quorvane::store {
+namespace {
+
+using sqlite::Connection;
+
+// Reads one row of the summary statement: id (a UUID), name (text), workspace.
+Result<run::ProjectSummary, sqlite::SqliteError> read_summary(const sqlite::Statement& statement) {
+    std::string id_text = QV_TRY(statement.read_text(0));
+    auto id = text::parse_uuid(id_text);
+    if (!id.ok()) {
+        return fail(sqlite::conversion_error(0, "TEXT", id.error() + " (project \"" + id_text + "\")"));
+    }
+    run::ProjectSummary summary;
+    summary.id = *id;
+    auto name = statement.read_text(1);
+    if (!name.ok()) {
+        sqlite::SqliteError error = std::move(name).error();
+        error.message += " (project " + id_text + ")";
+        return fail(std::move(error));
+    }
+    summary.name = std::move(name).value();
+    summary.workspace_id = QV_TRY(statement.read_optional_text(2));
+    return summary;
+}
+
+}  // namespace
+
+Result<std::vector<run::ProjectSummary>, StoreError> list_project_summaries(Connection& db) {
+    sqlite::Statement statement =
+        QV_TRY(db.prepare("SELECT id, json_extract(doc, '$.name'), workspace_id FROM projects "
+                          "ORDER BY json_extract(doc, '$.name') COLLATE NOCASE, id"));
+    std::vector<run::ProjectSummary> summaries;
+    while (true) {
+        auto more = statement.step();
+        if (!more.ok())
+            return fail(name_unreadable_row(db, std::move(more).error(), "projects", "project", "1", {}));
+        if (!*more) break;
+        summaries.push_back(QV_TRY(read_summary(statement)));
+    }
+    return summaries;
+}
+
+Status<StoreError> delete_project_rows(Connection& db, const text::Uuid& id) {
+    const std::string project = text::to_string(id);
+    sqlite::Transaction transaction = QV_TRY(sqlite::Transaction::begin(db));
+    QV_TRY(
+        db.execute("DELETE FROM local_values WHERE scope = ?1 "
+                   "AND owner_id IN (SELECT id FROM environments WHERE project_id = ?2)",
+                   "environment", project));
+    QV_TRY(db.execute("DELETE FROM environments WHERE project_id = ?1", project));
+    QV_TRY(db.execute("DELETE FROM projects WHERE id = ?1", project));
+    QV_TRY(db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id = ?2", "project", project));
+    QV_TRY(transaction.commit());
+    return {};
+}
+
+}  // namespace quorvane::store
