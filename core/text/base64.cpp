@@ -59,14 +59,15 @@ std::string invalid_last_symbol(char c, std::size_t offset, int value) {
 std::string encode(const Alphabet& a, std::string_view bytes, bool pad) {
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
+    out.resize(bytes.size() / 3 * 4);
     std::size_t i = 0;
     auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
-    for (; i + 3 <= bytes.size(); i += 3) {
+    for (std::size_t o = 0; i + 3 <= bytes.size(); i += 3, o += 4) {
         std::uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-        out.push_back(a.symbols[v >> 18]);
-        out.push_back(a.symbols[(v >> 12) & 63]);
-        out.push_back(a.symbols[(v >> 6) & 63]);
-        out.push_back(a.symbols[v & 63]);
+        out[o] = a.symbols[v >> 18];
+        out[o + 1] = a.symbols[(v >> 12) & 63];
+        out[o + 2] = a.symbols[(v >> 6) & 63];
+        out[o + 3] = a.symbols[v & 63];
     }
     std::size_t rest = bytes.size() - i;
     if (rest == 1) {
@@ -94,6 +95,30 @@ void decode_group(const Alphabet& a, std::string_view text, std::size_t at, std:
     out.push_back(static_cast<char>(v >> 16));
     if (count >= 3) out.push_back(static_cast<char>((v >> 8) & 0xFF));
     if (count == 4) out.push_back(static_cast<char>(v & 0xFF));
+}
+
+// Decodes the groups of four symbols in text[0, end) into `out`, one pass
+// for bodies of megabytes. Returns the offset of the first byte that is not
+// a symbol, or npos.
+std::size_t decode_whole_groups(const Alphabet& a, std::string_view text, std::size_t end, std::string& out) {
+    out.reserve(end / 4 * 3 + 2);
+    out.resize(end / 4 * 3);
+    for (std::size_t i = 0, o = 0; i < end; i += 4, o += 3) {
+        const int v0 = value_of(a, text[i]);
+        const int v1 = value_of(a, text[i + 1]);
+        const int v2 = value_of(a, text[i + 2]);
+        const int v3 = value_of(a, text[i + 3]);
+        if ((v0 | v1 | v2 | v3) < 0) {
+            for (std::size_t k = i;; ++k)
+                if (!is_symbol(a, text[k])) return k;
+        }
+        const auto v = static_cast<std::uint32_t>(v0) << 18 | static_cast<std::uint32_t>(v1) << 12 |
+                       static_cast<std::uint32_t>(v2) << 6 | static_cast<std::uint32_t>(v3);
+        out[o] = static_cast<char>(v >> 16);
+        out[o + 1] = static_cast<char>((v >> 8) & 0xFF);
+        out[o + 2] = static_cast<char>(v & 0xFF);
+    }
+    return std::string_view::npos;
 }
 
 // The trailing-bits check of a final group of `count` symbols.
@@ -131,8 +156,9 @@ Result<std::string, std::string> base64_decode(std::string_view text) {
 
     const std::size_t group_size = n % 4 == 0 ? 4 : n % 4;
     const std::size_t group = n - group_size;
-    for (std::size_t i = 0; i < group; ++i)
-        if (!is_symbol(a, text[i])) return fail(invalid_symbol(text[i], i));
+    std::string out;
+    if (std::size_t bad = decode_whole_groups(a, text, group, out); bad != std::string_view::npos)
+        return fail(invalid_symbol(text[bad], bad));
 
     if (!is_symbol(a, text[group])) return fail(invalid_symbol(text[group], group));
     if (group_size == 1) return fail(invalid_length(n));
@@ -161,10 +187,6 @@ Result<std::string, std::string> base64_decode(std::string_view text) {
     if (symbols + padding != 4) return fail(std::string("Invalid padding"));
     QV_TRY(check_last_symbol(a, text, group, symbols));
 
-    std::string out;
-    out.reserve(group / 4 * 3 + 2);
-    for (std::size_t i = 0; i < group; i += 4)
-        decode_group(a, text, i, 4, out);
     decode_group(a, text, group, symbols, out);
     return out;
 }
@@ -174,18 +196,16 @@ Result<std::string, std::string> base64_decode(std::string_view text) {
 Result<std::string, std::string> base64url_decode_unpadded(std::string_view text) {
     const Alphabet& a = kUrlSafe;
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (!is_symbol(a, text[i])) return fail(invalid_symbol(text[i], i));
-    if (n % 4 == 1) return fail(invalid_length(n));
-
     const std::size_t tail = n % 4;
     const std::size_t group = n - tail;
+    std::string out;
+    if (std::size_t bad = decode_whole_groups(a, text, group, out); bad != std::string_view::npos)
+        return fail(invalid_symbol(text[bad], bad));
+    for (std::size_t i = group; i < n; ++i)
+        if (!is_symbol(a, text[i])) return fail(invalid_symbol(text[i], i));
+    if (tail == 1) return fail(invalid_length(n));
     if (tail != 0) QV_TRY(check_last_symbol(a, text, group, tail));
 
-    std::string out;
-    out.reserve(n / 4 * 3 + 2);
-    for (std::size_t i = 0; i < group; i += 4)
-        decode_group(a, text, i, 4, out);
     if (tail != 0) decode_group(a, text, group, tail, out);
     return out;
 }

@@ -78,17 +78,24 @@ std::string utf8_lossy(std::string_view bytes) {
     std::size_t bad = first_invalid_utf8(bytes);
     if (bad == std::string_view::npos) return std::string(bytes);
 
-    std::string out(bytes.substr(0, bad));
+    std::string out;
     out.reserve(bytes.size() + 2);
+    std::size_t run = 0;  // start of the valid bytes not yet copied
     std::size_t pos = bad;
     while (pos < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
         Decoded d = decode_at(bytes, pos);
-        if (d.code_point == kInvalid)
+        if (d.code_point == kInvalid) {
+            out.append(bytes.substr(run, pos - run));
             append_utf8(out, kReplacement);
-        else
-            out.append(bytes.substr(pos, d.length));
+            run = pos + d.length;
+        }
         pos += d.length;
     }
+    out.append(bytes.substr(run));
     return out;
 }
 
