@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 40;  // any value above every IPv4 limit
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_digit(char c) {
     if (is_digit(c)) return c - '0';
@@ -22,8 +24,23 @@ int hex_digit(char c) {
 
 bool is_forbidden_host_byte(unsigned char c) {
     switch (c) {
-        case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-        case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+        case 0x00:
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|':
             return true;
         default:
             return false;
@@ -79,13 +96,15 @@ bool ends_in_number(std::string_view input) {
     }
     std::string_view last = parts.back();
     bool all_digits = !last.empty();
-    for (char c : last) all_digits = all_digits && is_digit(c);
+    for (char c : last)
+        all_digits = all_digits && is_digit(c);
     return all_digits || parse_ipv4_number(last).has_value();
 }
 
 Result<ParsedHost, UrlError> parse_opaque_host(std::string_view input) {
     for (char c : input)
-        if (is_forbidden_host_byte(static_cast<unsigned char>(c))) return fail(UrlError::InvalidDomainCharacter);
+        if (is_forbidden_host_byte(static_cast<unsigned char>(c)))
+            return fail(UrlError::InvalidDomainCharacter);
     ParsedHost host{HostKind::Opaque, {}};
     append_percent_encoded(host.text, input, EncodeSet::C0Control);
     if (host.text.empty()) host.kind = HostKind::Empty;
@@ -110,7 +129,8 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
     std::uint64_t last = numbers.back();
     if (last >= std::uint64_t{1} << (8 * (5 - numbers.size()))) return std::nullopt;
     std::uint64_t address = last;
-    for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
+    for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
+        address += numbers[i] << (8 * (3 - i));
     return static_cast<std::uint32_t>(address);
 }
 
@@ -212,7 +232,8 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     std::size_t best_start = 8, best_length = 1;
     for (std::size_t i = 0; i < 8;) {
         std::size_t j = i;
-        while (j < 8 && address[j] == 0) ++j;
+        while (j < 8 && address[j] == 0)
+            ++j;
         if (j - i > best_length) {
             best_start = i;
             best_length = j - i;
@@ -254,7 +275,8 @@ Result<ParsedHost, UrlError> parse_host(std::string_view input, bool opaque) {
     if (!text::is_valid_utf8(domain)) domain = text::utf8_lossy(domain);
     std::string ascii = QV_TRY(domain_to_ascii(domain));
     for (char c : ascii)
-        if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) return fail(UrlError::InvalidDomainCharacter);
+        if (is_forbidden_domain_byte(static_cast<unsigned char>(c)))
+            return fail(UrlError::InvalidDomainCharacter);
     if (ends_in_number(ascii)) {
         std::optional<std::uint32_t> address = parse_ipv4(ascii);
         if (!address) return fail(UrlError::InvalidIpv4Address);

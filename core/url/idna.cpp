@@ -26,7 +26,9 @@ const UIDNA* uts46() {
     return instance;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 // ASCII text none of whose labels starts with "xn--" maps to its lower-case
 // form under UTS #46 when STD3 rules are off, so ICU is not needed.
@@ -49,7 +51,8 @@ Result<std::string, UrlError> domain_to_ascii(std::string_view domain) {
     std::string out;
     if (takes_fast_path(domain)) {
         out.reserve(domain.size());
-        for (char c : domain) out += ascii_lower(c);
+        for (char c : domain)
+            out += ascii_lower(c);
     } else {
         const UIDNA* idna = uts46();
         if (idna == nullptr || domain.size() > INT32_MAX / 4) return fail(UrlError::IdnaError);
@@ -57,9 +60,9 @@ Result<std::string, UrlError> domain_to_ascii(std::string_view domain) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             UErrorCode status = U_ZERO_ERROR;
             UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-            int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                                    out.data(), static_cast<int32_t>(out.size()), &info,
-                                                    &status);
+            int32_t length =
+                uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                                       static_cast<int32_t>(out.size()), &info, &status);
             if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
                 out.resize(static_cast<std::size_t>(length));
                 continue;

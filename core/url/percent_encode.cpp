@@ -8,23 +8,25 @@ namespace {
 // The printable ASCII bytes each set adds to the C0 controls (and DEL and
 // every non-ASCII byte, which all sets hold).
 constexpr std::array<std::string_view, 8> kPrintableMembers = {
-    "",                                        // C0Control
-    " \"<>`",                                  // Fragment
-    " \"#<>",                                  // Query
-    " \"#<>'",                                 // SpecialQuery
-    " \"#<>?`{}",                              // Path
-    " \"#<>?`{}/:;=@[\\]^|",                   // Userinfo
-    " \"#<>?`{}/:;=@[\\]^|$%&+,",              // Component
-    " \"#<>?`{}/:;=@[\\]^|$%&+,!'()~",         // Form
+    "",                                 // C0Control
+    " \"<>`",                           // Fragment
+    " \"#<>",                           // Query
+    " \"#<>'",                          // SpecialQuery
+    " \"#<>?`{}",                       // Path
+    " \"#<>?`{}/:;=@[\\]^|",            // Userinfo
+    " \"#<>?`{}/:;=@[\\]^|$%&+,",       // Component
+    " \"#<>?`{}/:;=@[\\]^|$%&+,!'()~",  // Form
 };
 
 // One bit per set for each ASCII byte.
 constexpr std::array<unsigned char, 128> build_table() {
     std::array<unsigned char, 128> table{};
-    for (int c = 0; c < 0x20; ++c) table[c] = 0xFF;
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = 0xFF;
     table[0x7F] = 0xFF;
     for (std::size_t set = 0; set < kPrintableMembers.size(); ++set)
-        for (char c : kPrintableMembers[set]) table[static_cast<unsigned char>(c)] |= 1u << set;
+        for (char c : kPrintableMembers[set])
+            table[static_cast<unsigned char>(c)] |= 1u << set;
     return table;
 }
 

@@ -39,16 +39,26 @@ void append_href(std::string& out, const Url& url, bool credentials) {
 
 std::string_view url_error_text(UrlError e) {
     switch (e) {
-        case UrlError::EmptyHost: return "empty host";
-        case UrlError::IdnaError: return "invalid international domain name";
-        case UrlError::InvalidPort: return "invalid port number";
-        case UrlError::InvalidIpv4Address: return "invalid IPv4 address";
-        case UrlError::InvalidIpv6Address: return "invalid IPv6 address";
-        case UrlError::InvalidDomainCharacter: return "invalid domain character";
-        case UrlError::RelativeUrlWithoutBase: return "relative URL without a base";
-        case UrlError::RelativeUrlWithCannotBeABaseBase: return "relative URL with a cannot-be-a-base base";
-        case UrlError::SetHostOnCannotBeABaseUrl: return "a cannot-be-a-base URL doesn\u2019t have a host to set";
-        case UrlError::Overflow: return "URLs more than 4 GB are not supported";
+        case UrlError::EmptyHost:
+            return "empty host";
+        case UrlError::IdnaError:
+            return "invalid international domain name";
+        case UrlError::InvalidPort:
+            return "invalid port number";
+        case UrlError::InvalidIpv4Address:
+            return "invalid IPv4 address";
+        case UrlError::InvalidIpv6Address:
+            return "invalid IPv6 address";
+        case UrlError::InvalidDomainCharacter:
+            return "invalid domain character";
+        case UrlError::RelativeUrlWithoutBase:
+            return "relative URL without a base";
+        case UrlError::RelativeUrlWithCannotBeABaseBase:
+            return "relative URL with a cannot-be-a-base base";
+        case UrlError::SetHostOnCannotBeABaseUrl:
+            return "a cannot-be-a-base URL doesn\u2019t have a host to set";
+        case UrlError::Overflow:
+            return "URLs more than 4 GB are not supported";
     }
     return "invalid URL";
 }
@@ -60,7 +70,9 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
     return std::nullopt;
 }
 
-bool Url::special() const { return scheme == "file" || default_port(scheme).has_value(); }
+bool Url::special() const {
+    return scheme == "file" || default_port(scheme).has_value();
+}
 
 std::string Url::href() const {
     std::string out;
@@ -86,7 +98,9 @@ std::string Url::origin() const {
     return scheme + "://" + host_and_port();
 }
 
-std::uint16_t Url::port_or_default() const { return port ? *port : default_port(scheme).value_or(0); }
+std::uint16_t Url::port_or_default() const {
+    return port ? *port : default_port(scheme).value_or(0);
+}
 
 std::string Url::host_and_port() const {
     std::string out = host;

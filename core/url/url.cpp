@@ -39,17 +39,27 @@ enum class State {
     Fragment,
 };
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+bool is_alpha(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
-bool is_special_scheme(std::string_view scheme) { return scheme == "file" || default_port(scheme).has_value(); }
+bool is_special_scheme(std::string_view scheme) {
+    return scheme == "file" || default_port(scheme).has_value();
+}
 
 bool is_windows_drive_letter(std::string_view s) {
     return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
-bool is_normalized_windows_drive_letter(std::string_view s) { return is_windows_drive_letter(s) && s[1] == ':'; }
+bool is_normalized_windows_drive_letter(std::string_view s) {
+    return is_windows_drive_letter(s) && s[1] == ':';
+}
 
 bool starts_with_windows_drive_letter(std::string_view s) {
     if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
@@ -63,7 +73,9 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
+bool is_single_dot(std::string_view s) {
+    return s == "." || equals_ignoring_case(s, "%2e");
+}
 
 bool is_double_dot(std::string_view s) {
     return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
@@ -73,8 +85,10 @@ bool is_double_dot(std::string_view s) {
 // Leading and trailing C0 controls and spaces go; tabs and newlines anywhere.
 std::string preprocess(std::string_view input) {
     std::size_t begin = 0, end = input.size();
-    while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20) ++begin;
-    while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) --end;
+    while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20)
+        --end;
     std::string out;
     out.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i)
@@ -98,12 +112,12 @@ std::vector<std::string> split_path(const Url& url) {
 }
 
 class Parser {
-public:
+  public:
     Parser(std::string input, const Url* base) : s_(std::move(input)), base_(base) {}
 
     Result<Url, UrlError> run();
 
-private:
+  private:
     int at(std::int64_t i) const {
         return i >= 0 && i < size() ? static_cast<unsigned char>(s_[static_cast<std::size_t>(i)]) : kEof;
     }
@@ -127,7 +141,8 @@ private:
         url_.port = base_->port;
     }
     void shorten_path() {
-        if (url_.scheme == "file" && path_.size() == 1 && is_normalized_windows_drive_letter(path_[0])) return;
+        if (url_.scheme == "file" && path_.size() == 1 && is_normalized_windows_drive_letter(path_[0]))
+            return;
         if (!path_.empty()) path_.pop_back();
     }
     void set_host(ParsedHost host) {
@@ -164,8 +179,8 @@ Result<Url, UrlError> Parser::run() {
             url_.path += segment;
         }
     }
-    std::uint64_t total = url_.scheme.size() + url_.username.size() + url_.password.size() + url_.host.size() +
-                          url_.path.size() + (url_.query ? url_.query->size() : 0) +
+    std::uint64_t total = url_.scheme.size() + url_.username.size() + url_.password.size() +
+                          url_.host.size() + url_.path.size() + (url_.query ? url_.query->size() : 0) +
                           (url_.fragment ? url_.fragment->size() : 0) + 16;
     if (total > kMaxUrlBytes) return fail(UrlError::Overflow);
     return std::move(url_);
@@ -458,7 +473,8 @@ Status<UrlError> Parser::step(int c) {
                 } else if (is_single_dot(buffer_)) {
                     if (!slash) path_.emplace_back();
                 } else {
-                    if (url_.scheme == "file" && path_.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
+                    if (url_.scheme == "file" && path_.empty() && is_windows_drive_letter(buffer_))
+                        buffer_[1] = ':';
                     path_.push_back(std::move(buffer_));
                 }
                 buffer_.clear();
@@ -490,7 +506,8 @@ Status<UrlError> Parser::step(int c) {
 
         case State::Query:
             if (c == '#' || c == kEof) {
-                append_percent_encoded(*url_.query, buffer_, special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
+                append_percent_encoded(*url_.query, buffer_,
+                                       special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
                 buffer_.clear();
                 if (c == '#') {
                     url_.fragment = "";
@@ -518,8 +535,12 @@ Result<Url, UrlError> parse(std::string_view input, const Url* base) {
 
 }  // namespace
 
-Result<Url, UrlError> parse_url(std::string_view input) { return parse(input, nullptr); }
+Result<Url, UrlError> parse_url(std::string_view input) {
+    return parse(input, nullptr);
+}
 
-Result<Url, UrlError> parse_url(std::string_view input, const Url& base) { return parse(input, &base); }
+Result<Url, UrlError> parse_url(std::string_view input, const Url& base) {
+    return parse(input, &base);
+}
 
 }  // namespace quorvane::url
