@@ -27,6 +27,8 @@ enum class UrlError {
 
 std::string_view url_error_text(UrlError e);
 
+// None: no host at all ("mailto:a"). Empty: an empty host ("file:///p").
+// Opaque: the percent-encoded host of a non-special URL ("sc://h").
 enum class HostKind { None, Domain, Ipv4, Ipv6, Opaque, Empty };
 
 // The eight 16-bit pieces of an IPv6 address, most significant first.
@@ -40,14 +42,18 @@ struct Url {
     HostKind host_kind = HostKind::None;
     std::string host;                   // serialised: domain in ASCII, IPv4 dotted, IPv6 in brackets
     std::optional<std::uint16_t> port;  // absent when default for the scheme
-    std::string path;                   // serialised path ("/a/b"), or the opaque path
+    // Serialised path ("/a/b"), or the opaque path. A path starting "//"
+    // without a host is written with "/." in front by href().
+    std::string path;
     bool opaque_path = false;
     std::optional<std::string> query;     // without "?"
     std::optional<std::string> fragment;  // without "#"
 
     bool special() const;
-    std::string href() const;               // the full serialisation
-    std::string origin() const;             // "scheme://host[:port]" for special schemes, "null" otherwise
+    std::string href() const;  // the full serialisation
+    // "scheme://host[:port]" for http, https, ws, wss and ftp; a blob URL
+    // takes its inner http(s) URL's origin; "null" otherwise (file included).
+    std::string origin() const;
     std::uint16_t port_or_default() const;  // 0 where the scheme has no default
     bool has_credentials() const { return !username.empty() || !password.empty(); }
     // The serialisation with username and password left out.
