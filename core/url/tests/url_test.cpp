@@ -64,6 +64,12 @@ TEST(ParseUrl, SerialisesAbsoluteUrls) {
         {"http://%C3%BC.de/", "http://xn--tda.de/"},
         {"http://a..b./", "http://a..b./"},
         {"http://ab--c-/", "http://ab--c-/"},
+        // Through ICU, hyphen, empty-label and length rules stay off as well.
+        {"http://ü.ab--c-/", "http://xn--tda.ab--c-/"},
+        {"http://-ü-/", "http://xn-----xka/"},
+        {"http://ü..a./", "http://xn--tda..a./"},
+        {"http://xn--tda.-a/", "http://xn--tda.-a/"},
+        {"http://faß.de/", "http://xn--fa-hia.de/"},
         {"http://0x7f.1/", "http://127.0.0.1/"},
         {"http://0300.0250.1/", "http://192.168.0.1/"},
         {"http://1.2.3/", "http://1.2.0.3/"},
@@ -99,6 +105,19 @@ TEST(ParseUrl, SerialisesAbsoluteUrls) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(href_or_error(c.input), c.expected);
     }
+}
+
+TEST(ParseUrl, AcceptsInternationalNamesBeyondDnsLengths) {
+    // DNS limits (63-byte labels, 253-byte names) are not URL rules.
+    const std::string long_label = "ü" + std::string(70, 'a');
+    EXPECT_EQ(href_or_error("http://" + long_label + "/"), "http://xn--" + std::string(70, 'a') + "-tgh/");
+    std::string many_labels;
+    for (int i = 0; i < 130; ++i)
+        many_labels += "ü.";
+    std::string expected;
+    for (int i = 0; i < 130; ++i)
+        expected += "xn--tda.";
+    EXPECT_EQ(href_or_error("http://" + many_labels + "de/"), "http://" + expected + "de/");
 }
 
 TEST(ParseUrl, ReportsWhyATextIsNoUrl) {
@@ -147,6 +166,7 @@ TEST(ParseUrl, ReportsWhyATextIsNoUrl) {
         {"http://%C2%AD/", "error: invalid international domain name"},
         {"http://a\u200Db/", "error: invalid international domain name"},
         {"http://\xFF/", "error: invalid international domain name"},
+        {"http://ü<b/", "error: invalid domain character"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
