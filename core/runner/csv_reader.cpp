@@ -1,0 +1,90 @@
+#include "core/runner/csv_reader.h"
+
+namespace quorvane::runner {
+namespace {
+
+std::string plural(std::size_t n, std::string_view word) {
+    std::string out = std::to_string(n);
+    out += ' ';
+    out += word;
+    if (n != 1) out += 's';
+    return out;
+}
+
+}  // namespace
+
+Result<bool, std::string> CsvReader::next(std::vector<std::string>& fields) {
+    fields.clear();
+    // Empty lines give no record, whatever their line-end style.
+    while (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n')) {
+        if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+        ++pos_;
+        ++line_;
+    }
+    if (pos_ >= text_.size()) return false;
+
+    const std::size_t record_line = line_;
+    fields.emplace_back();
+    bool at_field_start = true;
+    while (pos_ < text_.size()) {
+        const char c = text_[pos_];
+        if (c == ',') {
+            fields.emplace_back();
+            at_field_start = true;
+            ++pos_;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+            ++pos_;
+            ++line_;
+            break;
+        }
+        if (c == '"' && at_field_start) {
+            const std::size_t quote_line = line_;
+            ++pos_;
+            while (true) {
+                if (pos_ >= text_.size()) {
+                    // Taking the rest of the file as one value would silently
+                    // fold every later row into this field.
+                    return fail("unterminated quoted field starting on line " + std::to_string(quote_line));
+                }
+                const char q = text_[pos_];
+                if (q == '"') {
+                    if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+                        fields.back() += '"';
+                        pos_ += 2;
+                        continue;
+                    }
+                    ++pos_;
+                    break;
+                }
+                if (q == '\n' || (q == '\r' && !(pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')))
+                    ++line_;
+                fields.back() += q;
+                ++pos_;
+            }
+            at_field_start = false;
+            continue;
+        }
+        // Outside a leading quote every character is literal, a quote included
+        // (5" screws), as is text after a closing quote.
+        const std::size_t end = text_.find_first_of(",\r\n", pos_);
+        const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+        fields.back().append(text_.substr(pos_, stop - pos_));
+        pos_ = stop;
+        at_field_start = false;
+    }
+
+    ++records_;
+    if (records_ == 1) {
+        expected_fields_ = fields.size();
+    } else if (fields.size() != expected_fields_) {
+        return fail("record " + std::to_string(records_) + " (line " + std::to_string(record_line) +
+                    ") has " + plural(fields.size(), "field") + ", but the header has " +
+                    plural(expected_fields_, "field"));
+    }
+    return true;
+}
+
+}  // namespace quorvane::runner
