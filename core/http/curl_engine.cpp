@@ -1,0 +1,403 @@
+#include "core/http/curl_engine.h"
+
+#include <curl/curl.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include "core/http/header_check.h"
+
+namespace quorvane::http::detail {
+namespace {
+
+// Idle connections are kept this long, and probed while they wait.
+constexpr long kMaxConnectionAgeSeconds = 90;
+constexpr long kKeepAliveSeconds = 15;
+// Enough pooled connections for many hosts without holding sockets forever.
+constexpr long kMaxPooledConnections = 64;
+
+struct Transfer {
+    CURL* easy = nullptr;
+    TransferRequest request;
+    std::optional<std::uint64_t> body_limit;
+    std::function<BodyUse(const TransferResult&)> on_head;
+    std::function<void(TransferResult)> done;
+    curl_slist* headers = nullptr;
+    curl_slist* resolve = nullptr;
+    std::optional<MultipartForm::Reader> reader;
+    BodyUse body_use = BodyUse::Keep;
+    TransferResult result;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        curl_slist_free_all(headers);
+        curl_slist_free_all(resolve);
+    }
+};
+
+std::string_view trim_ows(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    TransferResult& r = t->result;
+    if (line.substr(0, 5) == "HTTP/") {
+        // A new response head: an interim 1xx or a proxy's answer is
+        // replaced by whatever comes after it.
+        r.headers.clear();
+        r.head_done = false;
+        const auto space = line.find(' ');
+        r.status = 0;
+        if (space != std::string_view::npos) {
+            for (size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+                r.status = r.status * 10 + (line[i] - '0');
+            }
+        }
+        return length;
+    }
+    if (r.head_done) return length;  // trailers are not part of the response
+    if (line.empty()) {
+        if (r.status < 200) return length;
+        r.head_done = true;
+        t->body_use = t->on_head ? t->on_head(r) : BodyUse::Keep;
+        if (t->body_use == BodyUse::Stop || (t->body_use == BodyUse::Keep && t->body_limit == 0u)) {
+            r.stopped = true;
+            return 0;
+        }
+        return length;
+    }
+    if ((line.front() == ' ' || line.front() == '\t') && !r.headers.empty()) {
+        auto& value = r.headers.back().second;
+        value += ' ';
+        value += trim_ows(line);
+        return length;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return length;
+    r.headers.emplace_back(ascii_lower(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1))));
+    return length;
+}
+
+size_t on_body_data(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (t->body_use != BodyUse::Keep) return length;
+    std::string& body = t->result.body;
+    if (t->body_limit) {
+        const std::uint64_t room = *t->body_limit - body.size();
+        if (length >= room) {
+            body.append(data, static_cast<size_t>(room));
+            t->result.stopped = true;
+            return 0;
+        }
+    }
+    body.append(data, length);
+    return length;
+}
+
+size_t on_body_read(char* out, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    auto got = t->reader->read(out, size * count);
+    if (!got.ok()) {
+        t->result.read_error = got.error();
+        return CURL_READFUNC_ABORT;
+    }
+    return got.value();
+}
+
+curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    auto* t = static_cast<Transfer*>(user);
+    if (purpose == CURLSOCKTYPE_IPCXN && t->request.allow_socket && !t->request.allow_socket(&address->addr)) {
+        t->result.socket_refused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int seek_body(void* user, curl_off_t offset, int origin) {
+    auto* t = static_cast<Transfer*>(user);
+    // The engine rewinds only to the start (to resend after a reused
+    // connection turned out dead).
+    if (origin != SEEK_SET || offset != 0 || !t->request.form) return CURL_SEEKFUNC_CANTSEEK;
+    t->reader.emplace(*t->request.form);
+    return CURL_SEEKFUNC_OK;
+}
+
+// Options that fail to apply mean a broken libcurl build; the transfer then
+// fails with that option's error instead of going out half-configured.
+struct OptionSetter {
+    CURL* easy;
+    CURLcode first = CURLE_OK;
+    template <class V>
+    void operator()(CURLoption option, V value) {
+        const CURLcode rc = curl_easy_setopt(easy, option, value);
+        if (first == CURLE_OK && rc != CURLE_OK) first = rc;
+    }
+};
+
+}  // namespace
+
+struct CurlEngine::Loop {
+    CURLM* multi = nullptr;
+    CURLSH* share = nullptr;
+    std::thread::id thread_id;
+    std::mutex mutex;
+    std::deque<std::function<void()>> queue;
+    bool stop = false;
+    std::unordered_set<Transfer*> active;
+    std::vector<CURL*> idle_handles;
+
+    ~Loop() {
+        for (Transfer* t : active) {
+            curl_multi_remove_handle(multi, t->easy);
+            curl_easy_cleanup(t->easy);
+            delete t;
+        }
+        for (CURL* easy : idle_handles) curl_easy_cleanup(easy);
+        if (multi) curl_multi_cleanup(multi);
+        if (share) curl_share_cleanup(share);
+    }
+
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(task));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    void request_stop() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    CURL* take_handle() {
+        if (idle_handles.empty()) return curl_easy_init();
+        CURL* easy = idle_handles.back();
+        idle_handles.pop_back();
+        curl_easy_reset(easy);
+        return easy;
+    }
+
+    void finish(Transfer* t, CURLcode code) {
+        curl_multi_remove_handle(multi, t->easy);
+        active.erase(t);
+        t->result.code = code;
+        if (code != CURLE_OK) t->result.error_detail = t->error_buffer;
+        idle_handles.push_back(t->easy);
+        auto done = std::move(t->done);
+        TransferResult result = std::move(t->result);
+        delete t;
+        done(std::move(result));
+    }
+
+    void fail_now(std::unique_ptr<Transfer> t, CURLcode code) {
+        TransferResult result = std::move(t->result);
+        result.code = code;
+        if (t->easy) idle_handles.push_back(t->easy);
+        auto done = std::move(t->done);
+        t.reset();
+        done(std::move(result));
+    }
+
+    void start(std::unique_ptr<Transfer> t);
+    void run();
+};
+
+void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
+    t->easy = take_handle();
+    if (!t->easy) return fail_now(std::move(t), CURLE_OUT_OF_MEMORY);
+    const TransferRequest& rq = t->request;
+    OptionSetter set{t->easy};
+    set(CURLOPT_PRIVATE, static_cast<void*>(t.get()));
+    set(CURLOPT_URL, rq.url.c_str());
+    // file:, ftp: and the rest are never reached, whatever a URL or a
+    // redirect says.
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    // The URL parser above has already removed dot segments.
+    set(CURLOPT_PATH_AS_IS, 1L);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    set(CURLOPT_ACCEPT_ENCODING, "gzip,deflate,br");
+    set(CURLOPT_TIMEOUT_MS, rq.timeout_ms);
+    set(CURLOPT_CONNECTTIMEOUT_MS, rq.timeout_ms);
+    set(CURLOPT_TCP_KEEPALIVE, 1L);
+    set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+    set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+    set(CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
+    set(CURLOPT_SSL_VERIFYPEER, rq.verify_tls ? 1L : 0L);
+    set(CURLOPT_SSL_VERIFYHOST, rq.verify_tls ? 2L : 0L);
+    if (!rq.ca_file.empty()) set(CURLOPT_CAINFO, rq.ca_file.c_str());
+    if (rq.no_proxy) {
+        set(CURLOPT_PROXY, "");
+        set(CURLOPT_NOPROXY, "*");
+    }
+    if (share) set(CURLOPT_SHARE, share);
+    // A proxy's CONNECT answer would otherwise pass for the response head.
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    set(CURLOPT_ERRORBUFFER, t->error_buffer);
+    set(CURLOPT_HEADERFUNCTION, on_header_line);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
+    set(CURLOPT_WRITEFUNCTION, on_body_data);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
+    set(CURLOPT_OPENSOCKETFUNCTION, on_open_socket);
+    set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(t.get()));
+    for (const std::string& line : rq.header_lines) t->headers = curl_slist_append(t->headers, line.c_str());
+    set(CURLOPT_HTTPHEADER, t->headers);
+    for (const std::string& entry : rq.resolve) t->resolve = curl_slist_append(t->resolve, entry.c_str());
+    if (t->resolve) set(CURLOPT_RESOLVE, t->resolve);
+
+    const bool has_body = rq.bytes || rq.form;
+    if (rq.method == "HEAD" && !has_body) {
+        set(CURLOPT_NOBODY, 1L);
+    } else if (rq.method == "GET" && !has_body) {
+        set(CURLOPT_HTTPGET, 1L);
+    } else {
+        set(CURLOPT_CUSTOMREQUEST, rq.method.c_str());
+    }
+    if (rq.bytes) {
+        set(CURLOPT_POSTFIELDS, rq.bytes->data());
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(rq.bytes->size()));
+    } else if (rq.form) {
+        t->reader.emplace(*rq.form);
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_READFUNCTION, on_body_read);
+        set(CURLOPT_READDATA, static_cast<void*>(t.get()));
+        set(CURLOPT_SEEKFUNCTION, seek_body);
+        set(CURLOPT_SEEKDATA, static_cast<void*>(t.get()));
+        auto length = rq.form->content_length();
+        set(CURLOPT_POSTFIELDSIZE_LARGE, length ? static_cast<curl_off_t>(*length) : curl_off_t{-1});
+    }
+    if (set.first != CURLE_OK) return fail_now(std::move(t), set.first);
+    if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) return fail_now(std::move(t), CURLE_FAILED_INIT);
+    active.insert(t.release());
+}
+
+void CurlEngine::Loop::run() {
+    thread_id = std::this_thread::get_id();
+    for (;;) {
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex);
+            if (stop) break;
+            tasks.swap(queue);
+        }
+        for (auto& task : tasks) {
+            // An exception must not end the I/O thread and with it every
+            // exchange of the process.
+            try {
+                task();
+            } catch (...) {
+            }
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            void* priv = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+            const CURLcode code = msg->data.result;
+            try {
+                finish(static_cast<Transfer*>(priv), code);
+            } catch (...) {
+            }
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+struct CurlEngine::Pool {
+    boost::asio::thread_pool threads{2};
+};
+
+Result<std::shared_ptr<CurlEngine>, std::string> CurlEngine::start(BlockingRunner blocking) {
+    if (const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
+        return fail(std::string(curl_easy_strerror(rc)));
+    }
+    std::shared_ptr<CurlEngine> engine(new CurlEngine());
+    auto loop = std::make_shared<Loop>();
+    loop->multi = curl_multi_init();
+    if (!loop->multi) return fail(std::string("could not create the transfer engine"));
+    curl_multi_setopt(loop->multi, CURLMOPT_MAXCONNECTS, kMaxPooledConnections);
+    loop->share = curl_share_init();
+    if (loop->share) curl_share_setopt(loop->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    if (blocking) {
+        engine->blocking_ = std::move(blocking);
+    } else {
+        try {
+            engine->pool_ = std::make_unique<Pool>();
+        } catch (const std::exception& e) {
+            return fail(std::string("could not start the blocking pool: ") + e.what());
+        }
+    }
+    try {
+        std::thread io([loop] { loop->run(); });
+        // The thread keeps its own reference: when the engine is dropped
+        // from a callback on that very thread it is detached, not joined.
+        engine->loop_ = loop;
+        engine->io_thread_ = std::move(io);
+    } catch (const std::exception& e) {
+        return fail(std::string("could not start the I/O thread: ") + e.what());
+    }
+    return engine;
+}
+
+CurlEngine::~CurlEngine() {
+    if (pool_) pool_->threads.join();
+    if (!loop_) return;
+    loop_->request_stop();
+    if (io_thread_.joinable()) {
+        if (io_thread_.get_id() == std::this_thread::get_id()) {
+            io_thread_.detach();
+        } else {
+            io_thread_.join();
+        }
+    }
+}
+
+void CurlEngine::post(std::function<void()> task) { loop_->post(std::move(task)); }
+
+bool CurlEngine::post_blocking(std::function<void()> job) {
+    if (blocking_) return blocking_(std::move(job));
+    try {
+        boost::asio::post(pool_->threads, std::move(job));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CurlEngine::start_transfer(TransferRequest request, std::optional<std::uint64_t> body_limit,
+                                std::function<BodyUse(const TransferResult&)> on_head,
+                                std::function<void(TransferResult)> done) {
+    auto t = std::make_unique<Transfer>();
+    t->request = std::move(request);
+    t->body_limit = body_limit;
+    t->on_head = std::move(on_head);
+    t->done = std::move(done);
+    loop_->start(std::move(t));
+}
+
+}  // namespace quorvane::http::detail

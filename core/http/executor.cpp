@@ -1,0 +1,488 @@
+#include "core/http/executor.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
+
+#include "core/http/cookie_jar.h"
+#include "core/http/curl_engine.h"
+#include "core/http/header_check.h"
+#include "core/http/multipart.h"
+#include "core/http/reason_phrase.h"
+#include "core/http/redirect_rules.h"
+#include "core/text/base64.h"
+#include "core/text/form_urlencoded.h"
+#include "core/text/utf8.h"
+#include "core/url/url.h"
+
+namespace quorvane::http {
+
+struct ClientCore {
+    std::shared_ptr<detail::CurlEngine> engine;
+    std::shared_ptr<CookieJar> jar;
+    std::uint64_t timeout_ms = 30000;
+    bool follow_redirects = true;
+    bool verify_tls = true;
+    bool block_private_addresses = false;
+    ExecutorTestHooks testing;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using run::HeaderList;
+
+constexpr int kMaxRedirects = 10;
+
+struct Exchange {
+    std::shared_ptr<const ClientCore> client;
+    std::optional<std::uint64_t> max_body_bytes;
+    std::string method;
+    url::Url url;
+    HeaderList rows;
+    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<MultipartForm> form;
+    Clock::time_point start;
+    Clock::time_point deadline;
+    int redirects = 0;
+    std::optional<url::Url> redirect_target;
+    ExecuteCallback done;
+
+    void finish(ExecuteResult result) {
+        auto callback = std::move(done);
+        if (callback) callback(std::move(result));
+    }
+};
+using ExchangePtr = std::shared_ptr<Exchange>;
+
+void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve);
+
+bool has_row(const HeaderList& rows, std::string_view name) {
+    return std::any_of(rows.begin(), rows.end(), [&](const run::HeaderPair& r) { return ascii_iequals(r.first, name); });
+}
+
+// The URL as shown in failure texts: never with user information, which
+// may hold a password.
+std::string shown_url(const url::Url& u) { return u.href_without_credentials(); }
+
+// The URL handed to the engine: credentials travel in a header instead, and
+// a fragment is never sent.
+std::string wire_url(const url::Url& u) {
+    std::string href = u.href_without_credentials();
+    if (auto hash = href.find('#'); hash != std::string::npos) href.resize(hash);
+    return href;
+}
+
+// "user:secret@" taken out of a URL text that did not parse, so that the
+// failure text does not show the password.
+std::string without_user_info(std::string_view text) {
+    const auto scheme_end = text.find("://");
+    if (scheme_end == std::string_view::npos) return std::string(text);
+    const auto authority_start = scheme_end + 3;
+    auto authority_end = text.find_first_of("/\\?#", authority_start);
+    if (authority_end == std::string_view::npos) authority_end = text.size();
+    const auto at = text.substr(authority_start, authority_end - authority_start).rfind('@');
+    if (at == std::string_view::npos) return std::string(text);
+    return std::string(text.substr(0, authority_start)) + std::string(text.substr(authority_start + at + 1));
+}
+
+std::string percent_decode(std::string_view s) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+ClientError client_error(ClientErrorKind kind, std::string text, CauseKind cause_kind, std::string cause) {
+    ClientError e;
+    e.kind = kind;
+    e.text = std::move(text);
+    e.causes.push_back({cause_kind, std::move(cause)});
+    return e;
+}
+
+std::string sending_text(const url::Url& u) { return "error sending request for url (" + shown_url(u) + ")"; }
+std::string redirect_text(const url::Url& u) { return "error following redirect for url (" + shown_url(u) + ")"; }
+
+bool is_connect_failure(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_USE_SSL_FAILED:
+        case CURLE_PROXY: return true;
+        default: return false;
+    }
+}
+
+ClientError transfer_error(const Exchange& ex, const detail::TransferResult& r) {
+    const auto code = static_cast<CURLcode>(r.code);
+    const url::Url& u = ex.url;
+    std::string text = r.head_done ? "error reading response body for url (" + shown_url(u) + ")" : sending_text(u);
+    if (!r.read_error.empty()) return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, r.read_error);
+    std::string detail = r.error_detail.empty() ? std::string(curl_easy_strerror(code)) : r.error_detail;
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        return client_error(ClientErrorKind::Timeout, std::move(text), CauseKind::Timeout, std::move(detail));
+    }
+    if (code == CURLE_PEER_FAILED_VERIFICATION) {
+        return client_error(ClientErrorKind::Connect, std::move(text), CauseKind::CertificateRejected,
+                            "invalid peer certificate: " + detail);
+    }
+    if (is_connect_failure(code)) {
+        return client_error(ClientErrorKind::Connect, std::move(text), CauseKind::Plain, std::move(detail));
+    }
+    return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, std::move(detail));
+}
+
+// Fails the exchange with what the client reported.
+void fail_exchange(const ExchangePtr& ex, const ClientError& error) { ex->finish(fail(classify_send_error(error))); }
+
+std::optional<ClientError> check_rows(const url::Url& u, const HeaderList& rows) {
+    for (const auto& [name, value] : rows) {
+        if (!is_token(name)) {
+            return client_error(ClientErrorKind::Request, "error building request for url (" + shown_url(u) + ")",
+                                CauseKind::Plain, "invalid HTTP header name");
+        }
+        if (!is_valid_header_value(value)) {
+            return client_error(ClientErrorKind::Request, "error building request for url (" + shown_url(u) + ")",
+                                CauseKind::Plain, "invalid HTTP header value for `" + name + "`");
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> header_lines(const Exchange& ex) {
+    const HeaderList& rows = ex.rows;
+    std::vector<std::string> lines;
+    lines.reserve(rows.size() + 10);
+    for (const auto& [name, value] : rows) {
+        const bool blank = std::all_of(value.begin(), value.end(), [](char c) { return c == ' ' || c == '\t'; });
+        // "name;" is the engine's form of an empty value; "name:" alone
+        // would remove the header instead.
+        lines.push_back(blank ? ascii_lower(name) + ";" : ascii_lower(name) + ": " + value);
+    }
+    if (!has_row(rows, "user-agent")) lines.push_back("user-agent: " + std::string(kUserAgent));
+    if (!has_row(rows, "accept")) lines.emplace_back("accept: */*");
+    if (!has_row(rows, "accept-encoding")) lines.emplace_back("accept-encoding: gzip,deflate,br");
+    if (!has_row(rows, "cookie")) {
+        std::string cookies = ex.client->jar->cookie_header(ex.url);
+        if (!cookies.empty()) lines.push_back("cookie: " + cookies);
+    }
+    if (ex.url.has_credentials() && !has_row(rows, "authorization")) {
+        lines.push_back("authorization: Basic " +
+                        text::base64_encode(percent_decode(ex.url.username) + ":" + percent_decode(ex.url.password)));
+    }
+    if (!has_row(rows, "content-length")) {
+        if (ex.bytes) {
+            lines.push_back("content-length: " + std::to_string(ex.bytes->size()));
+        } else if (ex.form) {
+            if (auto length = ex.form->content_length()) {
+                lines.push_back("content-length: " + std::to_string(*length));
+            } else if (!has_row(rows, "transfer-encoding")) {
+                lines.emplace_back("transfer-encoding: chunked");
+            }
+        }
+    }
+    // The engine would otherwise add a form Content-Type to every body and
+    // an Expect: 100-continue to large ones, neither of which was asked for.
+    if (!has_row(rows, "content-type")) lines.emplace_back("Content-Type:");
+    if (!has_row(rows, "expect")) lines.emplace_back("Expect:");
+    return lines;
+}
+
+run::HttpResponse capture(const Exchange& ex, detail::TransferResult&& r) {
+    run::HttpResponse out;
+    out.status = static_cast<std::uint16_t>(r.status);
+    out.status_text = std::string(reason_phrase(out.status));
+    // Values of one name stay together, names in order of first appearance.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> by_name;
+    std::vector<std::string_view> order;
+    for (std::size_t i = 0; i < r.headers.size(); ++i) {
+        auto [it, fresh] = by_name.try_emplace(r.headers[i].first);
+        if (fresh) order.push_back(r.headers[i].first);
+        it->second.push_back(i);
+    }
+    out.headers.reserve(r.headers.size());
+    for (std::string_view name : order) {
+        for (std::size_t i : by_name[name]) out.headers.push_back(header_pair(name, r.headers[i].second));
+    }
+    out.body = std::move(r.body);
+    out.size_bytes = out.body.size();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ex.start).count();
+    out.time_ms = elapsed < 0 ? 0 : static_cast<std::uint64_t>(elapsed);
+    return out;
+}
+
+void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
+    const ClientCore& c = *ex->client;
+    // A private literal is refused before the count, so that an 11th
+    // redirect to one still reads as refused.
+    if (c.block_private_addresses && is_private_url_host(target)) {
+        return fail_exchange(ex, client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::BlockedAddress,
+                                              std::string(kBlockedAddressCauseText)));
+    }
+    if (ex->redirects >= kMaxRedirects) {
+        return fail_exchange(
+            ex, client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain, "too many redirects"));
+    }
+    if (target.scheme != "http" && target.scheme != "https") {
+        return fail_exchange(ex, client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain,
+                                              "URL scheme is not allowed"));
+    }
+    ++ex->redirects;
+    if (redirect_drops_body(status)) {
+        ex->bytes.reset();
+        ex->form.reset();
+        drop_body_headers(ex->rows);
+    }
+    ex->method = redirected_method(status, ex->method);
+    if (target.origin() != ex->url.origin()) drop_credential_headers(ex->rows);
+    ex->url = std::move(target);
+    send_hop(ex, {});
+}
+
+void on_transfer_done(const ExchangePtr& ex, detail::TransferResult r) {
+    const ClientCore& c = *ex->client;
+    if (r.socket_refused && c.block_private_addresses) {
+        return fail_exchange(ex, client_error(ClientErrorKind::Connect, sending_text(ex->url), CauseKind::BlockedAddress,
+                                              std::string(kBlockedAddressCauseText)));
+    }
+    const bool ended_on_purpose = r.stopped && r.code == CURLE_WRITE_ERROR;
+    if (r.code != CURLE_OK && !ended_on_purpose) return fail_exchange(ex, transfer_error(*ex, r));
+    for (const auto& [name, value] : r.headers) {
+        if (name == "set-cookie") c.jar->store(ex->url, value);
+    }
+    if (ex->redirect_target) {
+        url::Url target = std::move(*ex->redirect_target);
+        ex->redirect_target.reset();
+        return follow_redirect(ex, r.status, std::move(target));
+    }
+    ex->finish(capture(*ex, std::move(r)));
+}
+
+detail::BodyUse on_head(Exchange& ex, const detail::TransferResult& head) {
+    ex.redirect_target.reset();
+    if (!ex.client->follow_redirects || !is_followed_redirect(head.status)) return detail::BodyUse::Keep;
+    for (const auto& [name, value] : head.headers) {
+        if (name != "location") continue;
+        auto target = url::parse_url(text::utf8_lossy(value), ex.url);
+        // A Location that does not parse leaves the redirect response as the
+        // answer.
+        if (!target.ok()) return detail::BodyUse::Keep;
+        ex.redirect_target = std::move(target).value();
+        return detail::BodyUse::Discard;
+    }
+    return detail::BodyUse::Keep;
+}
+
+bool allow_socket(const ClientCore& c, const sockaddr* address) {
+    auto ip = IpAddress::from_sockaddr(address);
+    if (!ip) return !c.block_private_addresses;
+    // Second line behind the resolver: whatever address the engine ends up
+    // with, a private one is never connected to.
+    if (c.block_private_addresses && is_private_or_local_address(*ip)) return false;
+    return !c.testing.on_connect || c.testing.on_connect(*ip);
+}
+
+void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
+    const ClientCore& c = *ex->client;
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ex->deadline - Clock::now()).count();
+    if (remaining <= 0) {
+        return fail_exchange(ex, client_error(ClientErrorKind::Timeout, sending_text(ex->url), CauseKind::Timeout,
+                                              "operation timed out"));
+    }
+    const bool pin = c.block_private_addresses || c.testing.resolver;
+    if (pin && ex->url.host_kind == url::HostKind::Domain && resolve.empty()) {
+        NameResolver resolver = c.testing.resolver ? c.testing.resolver : NameResolver(system_resolve);
+        const bool guard = c.block_private_addresses;
+        const bool queued = c.engine->post_blocking([ex, resolver, guard] {
+            Result<std::vector<IpAddress>, ResolveFailure> found = fail(ResolveFailure{});
+            if (guard) {
+                found = check_private_addresses(ex->url.host, resolver);
+            } else if (auto plain = resolver(ex->url.host); plain.ok()) {
+                found = std::move(plain).value();
+            } else {
+                found = fail(ResolveFailure{false, "failed to resolve `" + ex->url.host + "`: " + plain.error()});
+            }
+            ex->client->engine->post([ex, found = std::move(found)]() mutable {
+                if (!found.ok()) {
+                    const auto kind = found.error().blocked ? CauseKind::BlockedAddress : CauseKind::Plain;
+                    return fail_exchange(ex, client_error(ClientErrorKind::Connect, sending_text(ex->url), kind,
+                                                          found.error().text));
+                }
+                std::string entry = "+" + ex->url.host + ":" + std::to_string(ex->url.port_or_default()) + ":";
+                bool first = true;
+                for (const IpAddress& a : found.value()) {
+                    if (!first) entry += ",";
+                    first = false;
+                    entry += a.v6 ? "[" + a.text() + "]" : a.text();
+                }
+                send_hop(ex, {std::move(entry)});
+            });
+        });
+        if (!queued) {
+            fail_exchange(ex, client_error(ClientErrorKind::Connect, sending_text(ex->url), CauseKind::Plain,
+                                           "background task failed"));
+        }
+        return;
+    }
+
+    detail::TransferRequest rq;
+    rq.method = ex->method;
+    rq.url = wire_url(ex->url);
+    rq.header_lines = header_lines(*ex);
+    rq.bytes = ex->bytes;
+    rq.form = ex->form;
+    rq.verify_tls = c.verify_tls;
+    rq.ca_file = c.testing.ca_file;
+    rq.no_proxy = c.block_private_addresses;
+    rq.resolve = std::move(resolve);
+    rq.timeout_ms = static_cast<long>(std::min<long long>(remaining, 0x7fffffff));
+    auto core = ex->client;
+    if (c.block_private_addresses || c.testing.on_connect) {
+        rq.allow_socket = [core](const sockaddr* a) { return allow_socket(*core, a); };
+    }
+    c.engine->start_transfer(
+        std::move(rq), ex->max_body_bytes, [ex](const detail::TransferResult& head) { return on_head(*ex, head); },
+        [ex](detail::TransferResult r) { on_transfer_done(ex, std::move(r)); });
+}
+
+// The exchange, its body ready, handed to the I/O thread.
+void launch(const ExchangePtr& ex) {
+    ex->client->engine->post([ex] {
+        if (auto bad = check_rows(ex->url, ex->rows)) return fail_exchange(ex, *bad);
+        ex->start = Clock::now();
+        ex->deadline = ex->start + std::chrono::milliseconds(ex->client->timeout_ms);
+        send_hop(ex, {});
+    });
+}
+
+const run::MultipartFile* first_file(const std::vector<run::MultipartField>& fields) {
+    for (const auto& f : fields) {
+        if (const auto* file = std::get_if<run::MultipartFile>(&f)) return file;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done) const {
+    if (!is_token(request.method)) return done(fail(ExecutorError::invalid_method(std::move(request.method))));
+    auto parsed = url::parse_url(request.url);
+    if (!parsed.ok()) {
+        return done(fail(ExecutorError::invalid_url(without_user_info(request.url) + ": " +
+                                                    std::string(url::url_error_text(parsed.error())))));
+    }
+    if (block_private_addresses && is_private_url_host(parsed.value())) {
+        return done(fail(ExecutorError::blocked_address()));
+    }
+    const bool has_content_type =
+        std::any_of(request.headers.begin(), request.headers.end(), [](const auto& h) { return is_content_type_name(h.first); });
+
+    auto ex = std::make_shared<Exchange>();
+    ex->client = (verify_tls ? client : insecure_client).core();
+    ex->max_body_bytes = max_body_bytes;
+    ex->method = std::move(request.method);
+    ex->url = std::move(parsed).value();
+    ex->rows = std::move(request.headers);
+    ex->done = std::move(done);
+
+    if (auto* multipart = std::get_if<run::MultipartBody>(&request.body)) {
+        // The engine's own boundary must stand alone.
+        ex->rows.erase(std::remove_if(ex->rows.begin(), ex->rows.end(),
+                                      [](const auto& h) { return is_content_type_name(h.first); }),
+                       ex->rows.end());
+        const run::MultipartFile* file = first_file(multipart->fields);
+        if (file == nullptr || refuse_local_files) {
+            auto form = build_multipart_form(multipart->fields, refuse_local_files);
+            if (!form.ok()) return ex->finish(fail(std::move(form).error()));
+            ex->form = std::move(form).value();
+            ex->rows.emplace_back("content-type", ex->form->content_type());
+            return launch(ex);
+        }
+        // Opening files may wait on a slow disk: never on the caller's thread.
+        run::MultipartFile first = *file;
+        auto fields = std::make_shared<std::vector<run::MultipartField>>(std::move(multipart->fields));
+        const bool queued = ex->client->engine->post_blocking([ex, fields] {
+            auto form = build_multipart_form(*fields, false);
+            if (!form.ok()) {
+                return ex->client->engine->post(
+                    [ex, error = std::move(form).error()]() mutable { ex->finish(fail(std::move(error))); });
+            }
+            ex->form = std::move(form).value();
+            ex->rows.emplace_back("content-type", ex->form->content_type());
+            launch(ex);
+        });
+        if (!queued) ex->finish(fail(ExecutorError::file(first.key, first.src, "background task failed")));
+        return;
+    }
+    if (auto* bytes = std::get_if<run::BytesBody>(&request.body)) {
+        if (bytes->content_type && !has_content_type) ex->rows.emplace_back("Content-Type", *bytes->content_type);
+        ex->bytes = std::make_shared<const std::string>(std::move(bytes->content));
+    } else if (auto* form = std::get_if<run::FormBody>(&request.body)) {
+        if (!has_content_type) ex->rows.emplace_back("content-type", "application/x-www-form-urlencoded");
+        ex->bytes = std::make_shared<const std::string>(text::form_serialize(form->fields));
+    }
+    launch(ex);
+}
+
+std::future<ExecuteResult> HttpExecutor::execute(run::PreparedRequest request, bool verify_tls) const {
+    auto promise = std::make_shared<std::promise<ExecuteResult>>();
+    auto future = promise->get_future();
+    execute(std::move(request), verify_tls, [promise](ExecuteResult r) { promise->set_value(std::move(r)); });
+    return future;
+}
+
+Result<HttpExecutor, ExecutorError> build_http_clients(ExecutorOptions options) {
+    auto engine = detail::CurlEngine::start(std::move(options.blocking_pool));
+    if (!engine.ok()) {
+        return fail(ExecutorError::client(error_chain_text(ClientError{ClientErrorKind::Request,
+                                                                       "error building the HTTP client",
+                                                                       {{CauseKind::Plain, engine.error()}}})));
+    }
+    auto jar = std::make_shared<CookieJar>();
+    auto build_http_client = [&](bool verify) {
+        auto core = std::make_shared<ClientCore>();
+        core->engine = engine.value();
+        core->jar = jar;
+        core->timeout_ms = options.timeout_ms;
+        core->follow_redirects = options.follow_redirects;
+        core->verify_tls = verify;
+        core->block_private_addresses = options.block_private_addresses;
+        core->testing = options.testing;
+        return HttpClient(std::move(core));
+    };
+    HttpExecutor out;
+    out.max_body_bytes = options.max_body_bytes;
+    out.client = build_http_client(options.verify_tls);
+    out.insecure_client = build_http_client(false);
+    out.block_private_addresses = options.block_private_addresses;
+    out.refuse_local_files = options.refuse_local_files;
+    return out;
+}
+
+}  // namespace quorvane::http

@@ -1,0 +1,82 @@
+#pragma once
+// The HTTP executor: sends one prepared request and captures the response.
+// One is built at start-up and shared by every command, run and script.
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/base/result.h"
+#include "core/http/executor_error.h"
+#include "core/http/guarded_resolver.h"
+#include "core/http/private_address.h"
+#include "core/run/http_response.h"
+#include "core/run/prepared_request.h"
+
+namespace quorvane::http {
+
+inline constexpr std::string_view kUserAgent = "Quorvane/0.2.12";
+
+// Seams for tests; the application leaves every one empty.
+struct ExecutorTestHooks {
+    std::string ca_file;    // a root trusted besides the system's
+    NameResolver resolver;  // replaces the system resolver; names are pinned to its answers
+    // Sees the address of every socket about to be opened; false refuses it
+    // before any packet is sent.
+    std::function<bool(const IpAddress&)> on_connect;
+};
+
+struct ExecutorOptions {
+    std::optional<std::uint64_t> max_body_bytes;
+    std::uint64_t timeout_ms = 30000;
+    bool follow_redirects = true;
+    bool verify_tls = true;
+    bool block_private_addresses = false;
+    bool refuse_local_files = false;
+    // Runs blocking jobs (name lookups under the guard, opening form-data
+    // files), normally the shared runtime's blocking pool; returns false
+    // when it cannot. Empty: the executor keeps a small pool of its own.
+    std::function<bool(std::function<void()>)> blocking_pool;
+    ExecutorTestHooks testing;
+};
+
+using ExecuteResult = Result<run::HttpResponse, ExecutorError>;
+// Runs on the executor's I/O thread, or on the calling thread for a request
+// refused before any I/O (bad method or URL, a guarded literal, a refused or
+// blank file field): it must hand its work on, never block.
+using ExecuteCallback = std::function<void(ExecuteResult)>;
+
+struct ClientCore;
+
+// One configured client. Copies share its connection pool and the cookie
+// store it shares with its sibling.
+class HttpClient {
+public:
+    HttpClient() = default;
+    explicit HttpClient(std::shared_ptr<const ClientCore> core) : core_(std::move(core)) {}
+    const std::shared_ptr<const ClientCore>& core() const { return core_; }
+
+private:
+    std::shared_ptr<const ClientCore> core_;
+};
+
+struct HttpExecutor {
+    std::optional<std::uint64_t> max_body_bytes;
+    HttpClient client;           // verifies certificates (unless built with verify_tls off)
+    HttpClient insecure_client;  // accepts any certificate
+    bool block_private_addresses = false;
+    bool refuse_local_files = false;
+
+    // Sends `request` through `client` (verify_tls) or `insecure_client`.
+    // Safe from any thread, any number at once; never blocks the caller.
+    void execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done) const;
+    std::future<ExecuteResult> execute(run::PreparedRequest request, bool verify_tls) const;
+};
+
+// Builds both clients over one engine and one empty cookie store.
+Result<HttpExecutor, ExecutorError> build_http_clients(ExecutorOptions options);
+
+}  // namespace quorvane::http

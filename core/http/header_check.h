@@ -1,0 +1,30 @@
+#pragma once
+// What may stand in a request line and header, and the capture of response
+// headers.
+
+#include <string>
+#include <string_view>
+
+#include "core/run/prepared_request.h"
+
+namespace quorvane::http {
+
+// One or more token characters (methods and header names).
+bool is_token(std::string_view text);
+
+// No control character other than horizontal tab, and no DEL: the engine
+// would put a CR or LF on the wire as it stands, letting a value smuggle
+// headers or a second request.
+bool is_valid_header_value(std::string_view value);
+
+// Exactly "content-type" in any ASCII case; no trimming.
+bool is_content_type_name(std::string_view name);
+
+// A response header as captured: the name, and the value decoded as UTF-8
+// with every invalid sequence replaced by U+FFFD.
+run::HeaderPair header_pair(std::string_view name, std::string_view value_bytes);
+
+std::string ascii_lower(std::string_view text);
+bool ascii_iequals(std::string_view a, std::string_view b);
+
+}  // namespace quorvane::http

@@ -1,0 +1,26 @@
+#pragma once
+// How one redirect changes the request that follows it.
+
+#include <string>
+
+#include "core/run/prepared_request.h"
+
+namespace quorvane::http {
+
+// The statuses that are followed: 301, 302, 303, 307 and 308. 300, 304 and
+// 305 are answers in their own right.
+bool is_followed_redirect(long status);
+
+// 301, 302 and 303 turn the request into a GET without a body (HEAD stays
+// HEAD); 307 and 308 repeat the method and the body.
+bool redirect_drops_body(long status);
+std::string redirected_method(long status, const std::string& method);
+
+// Removes the rows that describe a body that is no longer sent.
+void drop_body_headers(run::HeaderList& rows);
+// Removes the rows that carry credentials, for a redirect to another
+// origin: a site must not be able to collect another site's secrets by
+// redirecting to itself.
+void drop_credential_headers(run::HeaderList& rows);
+
+}  // namespace quorvane::http

@@ -1,0 +1,44 @@
+#include "tools/test_server/compression.h"
+
+#include <brotli/encode.h>
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace quorvane::testing {
+namespace {
+
+std::string zlib_compress(std::string_view data, int window_bits) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("deflateInit2 failed");
+    }
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+}  // namespace
+
+std::string gzip_compress(std::string_view data) { return zlib_compress(data, 16 + MAX_WBITS); }
+std::string deflate_compress(std::string_view data) { return zlib_compress(data, MAX_WBITS); }
+
+std::string brotli_compress(std::string_view data) {
+    std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 16, '\0');
+    size_t size = out.size();
+    if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                               reinterpret_cast<const uint8_t*>(data.data()), &size,
+                               reinterpret_cast<uint8_t*>(out.data()))) {
+        throw std::runtime_error("brotli compression failed");
+    }
+    out.resize(size);
+    return out;
+}
+
+}  // namespace quorvane::testing
