@@ -1,0 +1,60 @@
+# The QuickJS engine as a static library, built from the 2025-04-26 sources
+# that scripts/setup.d/20-quickjs extracts into the build tree. Only the
+# engine itself: the libc bindings and the command-line tools stay out.
+
+set(QUORVANE_QUICKJS_VERSION 2025.04.26)
+set(QUORVANE_QUICKJS_SHA256 ec81da5b3249ed648dbc7df4a1654988910e66a118d9b71cb63534216efcfbbe)
+set(QUORVANE_QUICKJS_DIR ${CMAKE_BINARY_DIR}/third_party/quickjs-${QUORVANE_QUICKJS_VERSION}
+    CACHE PATH "Extracted QuickJS ${QUORVANE_QUICKJS_VERSION} sources")
+set(QUORVANE_DOWNLOAD_DIR ${CMAKE_SOURCE_DIR}/build/third_party/downloads
+    CACHE PATH "Download cache holding quickjs_${QUORVANE_QUICKJS_VERSION}.orig.tar.xz")
+
+function(quorvane_extract_quickjs)
+  set(name quickjs_${QUORVANE_QUICKJS_VERSION}.orig.tar.xz)
+  foreach(dir ${QUORVANE_DOWNLOAD_DIR} ${CMAKE_BINARY_DIR}/third_party/downloads)
+    if(EXISTS ${dir}/${name})
+      file(SHA256 ${dir}/${name} actual)
+      if(actual STREQUAL QUORVANE_QUICKJS_SHA256)
+        set(tarball ${dir}/${name})
+        break()
+      endif()
+      message(WARNING "${dir}/${name} has SHA-256 ${actual}; ignoring it")
+    endif()
+  endforeach()
+  if(NOT tarball)
+    message(FATAL_ERROR
+      "QuickJS sources not found in ${QUORVANE_QUICKJS_DIR} and no verified ${name} in "
+      "${QUORVANE_DOWNLOAD_DIR}: run scripts/setup first")
+  endif()
+  set(staging ${QUORVANE_QUICKJS_DIR}.partial)
+  file(REMOVE_RECURSE ${staging})
+  file(ARCHIVE_EXTRACT INPUT ${tarball} DESTINATION ${staging})
+  file(GLOB top LIST_DIRECTORIES true ${staging}/*)
+  file(REMOVE_RECURSE ${QUORVANE_QUICKJS_DIR})
+  get_filename_component(parent ${QUORVANE_QUICKJS_DIR} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(RENAME ${top} ${QUORVANE_QUICKJS_DIR})
+  file(REMOVE_RECURSE ${staging})
+  file(TOUCH ${QUORVANE_QUICKJS_DIR}/.extracted)
+endfunction()
+
+if(NOT EXISTS ${QUORVANE_QUICKJS_DIR}/quickjs.c OR NOT EXISTS ${QUORVANE_QUICKJS_DIR}/.extracted)
+  quorvane_extract_quickjs()
+endif()
+
+if(NOT TARGET quorvane_quickjs)
+  set(qjs ${QUORVANE_QUICKJS_DIR})
+  add_library(quorvane_quickjs STATIC
+    ${qjs}/quickjs.c ${qjs}/libregexp.c ${qjs}/libunicode.c ${qjs}/cutils.c ${qjs}/dtoa.c)
+  set_target_properties(quorvane_quickjs PROPERTIES C_STANDARD 11 C_EXTENSIONS ON POSITION_INDEPENDENT_CODE ON)
+  target_compile_definitions(quorvane_quickjs PRIVATE _GNU_SOURCE CONFIG_VERSION="2025-04-26")
+  # The engine relies on wrapping signed arithmetic.
+  target_compile_options(quorvane_quickjs PRIVATE -fwrapv)
+  target_include_directories(quorvane_quickjs SYSTEM PUBLIC ${qjs})
+  find_package(Threads REQUIRED)
+  target_link_libraries(quorvane_quickjs PUBLIC m Threads::Threads)
+  if(QUORVANE_ASAN)
+    target_compile_options(quorvane_quickjs PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(quorvane_quickjs PUBLIC -fsanitize=address,undefined)
+  endif()
+endif()
