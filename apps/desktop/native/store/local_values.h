@@ -3,6 +3,7 @@
 // by scripts, keyed by scope, owner and the variable's id (or key). They
 // carry no dirty mark and are never synchronised.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,8 +16,9 @@
 
 namespace quorvane::store {
 
-// Key to value, in ascending byte order of the keys.
-using LocalValues = std::map<std::string, std::string>;
+// Key to value, in ascending byte order of the keys. The same type as the
+// variable maps of a run, so that a scope's final values pass straight in.
+using LocalValues = std::map<std::string, std::string, std::less<>>;
 
 // The owner is the environment's or project's id text, or "" for globals.
 Result<LocalValues, StoreError> load_local_values(sqlite::Connection& db, LocalScope scope,
