@@ -1,0 +1,272 @@
+#pragma once
+// Records are declarations. A record is a plain struct plus one table beside
+// it; the generic reader and writer here walk the table, on every source
+// (stored text, JSON value tree, buffered value; see sources.h), so adding a
+// record never means writing another parser.
+//
+// A plain record:
+//
+//     struct Point { text::Uuid id; std::string label; std::uint32_t x = 7;
+//                    std::optional<std::string> note; };
+//     template <> struct json::Record<Point> {
+//         static constexpr std::string_view expecting = "struct Point";
+//         static constexpr auto fields = std::tuple{
+//             json::required("id", &Point::id),
+//             json::required("label", &Point::label),
+//             json::defaulted("x", &Point::x),         // absent: the member's initialiser
+//             json::optional("note", &Point::note),    // absent or null: nullopt
+//         };
+//     };
+//
+// Declare it in namespace quorvane (or globally), not inside the record's own
+// namespace. Field order is declaration order: the key order written, the
+// element order of the array form. Presence classes:
+//   required   absent key, or array ending before it: "missing field" / length text
+//   defaulted  absent: the member keeps its initialiser; null fails like any wrong type
+//   optional   std::optional member; absent (also past the end of an array) or null: nullopt
+//   nullable   std::optional member; absent or null: nullopt, but the array form needs its element
+// Field modifiers: .omit_if(pred) leaves the key out when pred(member) holds;
+// .with<C>() reads and writes the member with codec C instead of Codec<M>
+// (e.g. json::Base64 for bytes held in a std::string).
+// Record options: `static constexpr Forms forms = Forms::object_only;` (no
+// array form: an array fails "invalid type: sequence, expected ...") or
+// Forms::array_only (a tuple: read and written as an array only);
+// `static constexpr auto flatten = json::flatten<Group>(&T::member, from, to);`
+// puts the keys of record Group among T's own keys: while T's object is read,
+// keys T does not have are buffered, and after T's fields are settled Group
+// is read from those of them that are Group's keys (T then has no array form).
+// `from(Group&&)` gives the member, `to(const Member&)` the group to write;
+// Group's keys are written after T's own.
+//
+// An internally tagged record (a struct holding `std::variant<...> variant`,
+// or a std::variant itself), alternatives in declaration order:
+//
+//     template <> struct json::Tagged<Body> {
+//         static constexpr std::string_view tag = "mode";
+//         static constexpr std::string_view expecting = "internally tagged enum Body";
+//         static constexpr std::array<std::string_view, 4> names{"none", "raw", "urlEncoded", "formData"};
+//     };
+//
+// An alternative with a Record (or a Codec) is a struct variant, read from the
+// buffered rest of the object; one without is a unit variant. The tag may
+// stand anywhere; it is written first. From a buffered value a tag may also be
+// the variant's position.
+//
+// A unit enum (an enum class with values 0..N-1 in declaration order):
+//
+//     template <> struct json::UnitEnum<TlsVerification> {
+//         static constexpr std::array<std::string_view, 3> names{"inherit", "on", "off"};
+//     };
+//
+// An untagged choice (a std::variant whose alternatives are tried in order):
+//
+//     template <> struct json::Untagged<MultipartField> {
+//         static constexpr std::string_view name = "MultipartField";
+//     };
+//
+// Reading and writing (entry points at the end of this file):
+//     json::decode<T>(text)          stored text: whole text, positions, no trailing text
+//     json::from_value<T>(value)     a JSON value tree
+//     json::from_buffered<T>(b)      a buffered value (consumed)
+//     json::read<T>(src)             any source, inside a custom codec
+//     json::argument<T>(args, command, key)   a command's argument, wrapped as
+//                                    "invalid args `key` for command `command`: ..."
+//     json::to_compact(v), json::write(w, v), json::write_fields(w, v)
+// A type with its own rules specializes json::Codec<T> with
+// `template <class Src> static Result<T, Error> read(Src)` and
+// `static void write(Writer&, const T&)`; see codecs.h for the built-ins.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "core/base/result.h"
+#include "core/json/buffered.h"
+#include "core/json/error.h"
+#include "core/json/sources.h"
+#include "core/json/value.h"
+#include "core/json/writer.h"
+
+namespace quorvane::json {
+
+template <class T>
+struct Record {};
+template <class T>
+struct Tagged {};
+template <class T>
+struct UnitEnum {};
+template <class T>
+struct Untagged {};
+template <class T>
+struct Codec;
+
+enum class Presence { required, defaulted, optional, nullable };
+enum class Forms { object_and_array, object_only, array_only };
+
+template <class Owner, class M, class C = Codec<M>>
+struct Field {
+    using owner_type = Owner;
+    using member_type = M;
+    using codec = C;
+    std::string_view key;
+    M Owner::*member;
+    Presence presence;
+    bool (*omit)(const M&) = nullptr;
+
+    constexpr Field omit_if(bool (*pred)(const M&)) const { return {key, member, presence, pred}; }
+    template <class C2>
+    constexpr Field<Owner, M, C2> with() const {
+        return {key, member, presence, omit};
+    }
+};
+
+template <class Owner, class M>
+constexpr Field<Owner, M> required(std::string_view key, M Owner::*m) {
+    return {key, m, Presence::required};
+}
+template <class Owner, class M>
+constexpr Field<Owner, M> defaulted(std::string_view key, M Owner::*m) {
+    return {key, m, Presence::defaulted};
+}
+template <class Owner, class M>
+constexpr Field<Owner, std::optional<M>> optional(std::string_view key, std::optional<M> Owner::*m) {
+    return {key, m, Presence::optional};
+}
+template <class Owner, class M>
+constexpr Field<Owner, std::optional<M>> nullable(std::string_view key, std::optional<M> Owner::*m) {
+    return {key, m, Presence::nullable};
+}
+
+template <class Group, class Owner, class M>
+struct Flatten {
+    using group_type = Group;
+    M Owner::*member;
+    M (*from_group)(Group&&);
+    Group (*to_group)(const M&);
+};
+template <class Group, class Owner, class M>
+constexpr Flatten<Group, Owner, M> flatten(M Owner::*m, M (*from)(Group&&), Group (*to)(const M&)) {
+    return {m, from, to};
+}
+
+template <class T>
+concept IsRecord = requires {
+    Record<T>::fields;
+};
+template <class T>
+concept IsTagged = requires {
+    Tagged<T>::tag;
+};
+template <class T>
+concept IsUnitEnum = requires {
+    UnitEnum<T>::names;
+};
+template <class T>
+concept IsUntagged = requires {
+    Untagged<T>::name;
+};
+
+}  // namespace quorvane::json
+
+#include "core/json/codecs.h"
+#include "core/json/detail/record_impl.h"
+
+namespace quorvane::json {
+
+template <class T, class Src>
+Result<T, Error> read(Src src) {
+    return Codec<T>::read(src);
+}
+
+template <class T>
+void write(Writer& w, const T& v) {
+    Codec<T>::write(w, v);
+}
+
+// The members of a record into an object the caller has open.
+template <class T>
+void write_fields(Writer& w, const T& v) {
+    detail::RecordCodec<T>::write_fields(w, v);
+}
+
+template <class T>
+void write_compact(const T& v, std::string& out) {
+    Writer w(out);
+    Codec<T>::write(w, v);
+}
+
+template <class T>
+std::string to_compact(const T& v) {
+    std::string out;
+    write_compact(v, out);
+    return out;
+}
+
+template <class T>
+std::string to_pretty(const T& v) {
+    std::string out;
+    Writer w(out, Layout::pretty);
+    Codec<T>::write(w, v);
+    return out;
+}
+
+// A whole stored text: leading and trailing whitespace only.
+template <class T>
+Result<T, Error> decode(std::string_view text, ReadOptions options = {}) {
+    TextReader reader(text, options);
+    auto v = Codec<T>::read(TextSrc(reader));
+    if (!v.ok()) return fail(reader.fix(std::move(v).error()));
+    QV_TRY(reader.end());
+    return v;
+}
+
+template <class T>
+Result<T, Error> from_value(const Value& v) {
+    return Codec<T>::read(ValueSrc(v));
+}
+
+template <class T>
+Result<T, Error> from_buffered(Buffered b) {
+    return Codec<T>::read(BufSrc(b));
+}
+
+// The message of a command argument that is missing or fails to read, as the
+// command channel words it.
+std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
+
+// Reads the member `key` of a command's argument object.
+template <class T>
+Result<T, Error> argument(const Value& args, std::string_view command, std::string_view key) {
+    const Value* member = nullptr;
+    if (args.is_object()) {
+        auto it = args.find(key);
+        if (it != args.end()) member = &*it;
+    }
+    if (!member) {
+        std::string reason = "command " + std::string(command) + " missing required key " + std::string(key);
+        return fail(custom(argument_error(command, key, reason)));
+    }
+    auto v = Codec<T>::read(ValueSrc(*member));
+    if (!v.ok()) return fail(custom(argument_error(command, key, v.error().message)));
+    return v;
+}
+
+// An argument that may be absent or null.
+template <class T>
+Result<std::optional<T>, Error> optional_argument(const Value& args, std::string_view command,
+                                                  std::string_view key) {
+    if (!args.is_object()) return std::optional<T>{};
+    auto it = args.find(key);
+    if (it == args.end() || it->is_null()) return std::optional<T>{};
+    auto v = Codec<T>::read(ValueSrc(*it));
+    if (!v.ok()) return fail(custom(argument_error(command, key, v.error().message)));
+    return std::optional<T>(std::move(v).value());
+}
+
+}  // namespace quorvane::json

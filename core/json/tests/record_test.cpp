@@ -1,0 +1,326 @@
+// The record machinery on one small record, through every input kind.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/json/record.h"
+
+namespace quorvane {
+
+namespace sample {
+
+enum class Mode { fast, slow, off };
+
+struct Box {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    friend bool operator==(const Box&, const Box&) = default;
+};
+
+struct Shape {
+    struct Dot {
+        friend bool operator==(const Dot&, const Dot&) = default;
+    };
+    std::variant<Dot, Box> variant;
+    friend bool operator==(const Shape&, const Shape&) = default;
+};
+
+struct Sample {
+    text::Uuid id;
+    std::string name;
+    std::optional<std::string> note;
+    std::uint16_t count = 7;
+    Mode mode = Mode::fast;
+    Shape shape;
+    friend bool operator==(const Sample&, const Sample&) = default;
+};
+
+}  // namespace sample
+
+template <>
+struct json::UnitEnum<sample::Mode> {
+    static constexpr std::array<std::string_view, 3> names{"fast", "slow", "off"};
+};
+
+template <>
+struct json::Record<sample::Box> {
+    static constexpr std::string_view expecting = "struct variant Shape::Box";
+    static constexpr auto fields = std::tuple{
+        json::required("width", &sample::Box::width),
+        json::defaulted("height", &sample::Box::height),
+    };
+};
+
+template <>
+struct json::Tagged<sample::Shape> {
+    static constexpr std::string_view tag = "kind";
+    static constexpr std::string_view expecting = "internally tagged enum Shape";
+    static constexpr std::array<std::string_view, 2> names{"dot", "box"};
+};
+
+template <>
+struct json::Record<sample::Sample> {
+    static constexpr std::string_view expecting = "struct Sample";
+    static constexpr auto fields = std::tuple{
+        json::required("id", &sample::Sample::id),      json::required("name", &sample::Sample::name),
+        json::optional("note", &sample::Sample::note),  json::defaulted("count", &sample::Sample::count),
+        json::defaulted("mode", &sample::Sample::mode), json::defaulted("shape", &sample::Sample::shape),
+    };
+};
+
+namespace {
+
+using sample::Sample;
+
+enum class Kind { text, value, argument, buffered };
+constexpr Kind kAll[] = {Kind::text, Kind::value, Kind::argument, Kind::buffered};
+const char* kind_name(Kind k) {
+    switch (k) {
+        case Kind::text:
+            return "stored text";
+        case Kind::value:
+            return "JSON value";
+        case Kind::argument:
+            return "command argument";
+        case Kind::buffered:
+            return "buffered value";
+    }
+    return "";
+}
+
+// Reads `text` as a T through one input kind; the failure's full text, or "ok".
+template <class T>
+std::string read_as(Kind kind, std::string_view text, T* out = nullptr) {
+    Result<T, json::Error> r = fail(json::custom("unreached"));
+    if (kind == Kind::text) {
+        r = json::decode<T>(text);
+    } else {
+        // The other kinds are built from the text first; a syntax fault there
+        // is the text's own and not what these cases are about.
+        auto v = json::parse_value(text);
+        if (!v.ok()) return "unparsable: " + v.error().text();
+        if (kind == Kind::value) {
+            r = json::from_value<T>(*v);
+        } else if (kind == Kind::argument) {
+            json::Value args = json::Value::object();
+            args["arg"] = *v;
+            r = json::argument<T>(args, "cmd", "arg");
+        } else {
+            json::TextReader reader(text);
+            auto b = reader.buffer_value();
+            if (!b.ok()) return "unparsable: " + b.error().text();
+            r = json::from_buffered<T>(std::move(b).value());
+        }
+    }
+    if (!r.ok()) return r.error().text();
+    if (out) *out = *r;
+    return "ok";
+}
+
+constexpr const char* kId = "\"00000000-0000-0000-0000-0000000000ab\"";
+
+std::string with_id(std::string rest) {
+    return "{\"id\":" + std::string(kId) + rest + "}";
+}
+
+struct Case {
+    std::string input;
+    // Expected per kind: text, value, argument, buffered. An argument's text
+    // is the value's behind the channel's prefix unless given.
+    std::string text, value, argument, buffered;
+};
+
+TEST(RecordKinds, FailureTextsPerInputKind) {
+    const std::string pre = "invalid args `arg` for command `cmd`: ";
+    // The record's own object is the first of the 127 levels allowed.
+    std::string deep126 = std::string(126, '[') + std::string(126, ']');
+    std::string deep127 = std::string(127, '[') + std::string(127, ']');
+    const Case cases[] = {
+        {"", "EOF while parsing a value at line 1 column 0", "unparsable", "unparsable", "unparsable"},
+        {"{}", "missing field `id` at line 1 column 2", "missing field `id`", "", "missing field `id`"},
+        // A repeated key is seen only where the input keeps repeated keys.
+        {with_id(",\"name\":\"a\",\"name\":\"b\""), "duplicate field `name` at line 1 column 62", "ok", "ok",
+         "duplicate field `name`"},
+        // One element too many.
+        {std::string("[") + kId + ",\"n\",null,1,\"fast\",{\"kind\":\"dot\"},0]",
+         "trailing characters at line 1 column 74", "invalid length 7, expected fewer elements in array", "",
+         "invalid length 7, expected 6 elements in sequence"},
+        {std::string("[") + kId + ",\"n\",null,1,\"fast\",{\"kind\":\"dot\"},]",
+         "trailing comma at line 1 column 74", "unparsable", "unparsable", "unparsable"},
+        // Array form: required fields count, defaulted ones may be left off.
+        {std::string("[") + kId + "]",
+         "invalid length 1, expected struct Sample with 6 elements at line 1 column 40",
+         "invalid length 1, expected struct Sample with 6 elements", "",
+         "invalid length 1, expected struct Sample with 6 elements"},
+        {std::string("[") + kId + ",\"n\"]", "ok", "ok", "ok", "ok"},
+        {"\"x\"", "invalid type: string \"x\", expected struct Sample at line 1 column 3",
+         "invalid type: string \"x\", expected struct Sample", "",
+         "invalid type: string \"x\", expected struct Sample"},
+        // Wrong scalar types: positioned past a scalar, before a container.
+        {with_id(",\"name\":null"), "invalid type: null, expected a string at line 1 column 56",
+         "invalid type: null, expected a string", "", "invalid type: null, expected a string"},
+        {with_id(",\"name\":[1]"), "invalid type: sequence, expected a string at line 1 column 52",
+         "invalid type: sequence, expected a string", "", "invalid type: sequence, expected a string"},
+        {with_id(",\"name\":\"n\",\"count\":70000"),
+         "invalid value: integer `70000`, expected u16 at line 1 column 69",
+         "invalid value: integer `70000`, expected u16", "", "invalid value: integer `70000`, expected u16"},
+        {with_id(",\"name\":\"n\",\"count\":200.0"),
+         "invalid type: floating point `200.0`, expected u16 at line 1 column 69",
+         "invalid type: floating point `200.0`, expected u16", "",
+         "invalid type: floating point `200.0`, expected u16"},
+        {with_id(",\"name\":\"n\",\"count\":-1"),
+         "invalid value: integer `-1`, expected u16 at line 1 column 66",
+         "invalid value: integer `-1`, expected u16", "", "invalid value: integer `-1`, expected u16"},
+        // Tags: a string everywhere, a position only inside a buffered value.
+        {with_id(",\"name\":\"n\",\"shape\":{\"kind\":1,\"width\":3}"),
+         "invalid type: integer `1`, expected variant identifier at line 1 column 73",
+         "invalid type: integer `1`, expected variant identifier", "", "ok"},
+        {with_id(",\"name\":\"n\",\"shape\":{\"kind\":2}"),
+         "invalid type: integer `2`, expected variant identifier at line 1 column 73",
+         "invalid type: integer `2`, expected variant identifier", "",
+         "invalid value: integer `2`, expected variant index 0 <= i < 2"},
+        {with_id(",\"name\":\"n\",\"shape\":{\"kind\":\"Box\"}"),
+         "unknown variant `Box`, expected `dot` or `box` at line 1 column 77",
+         "unknown variant `Box`, expected `dot` or `box`", "",
+         "unknown variant `Box`, expected `dot` or `box`"},
+        // A variant's own failure is found in the buffered rest: positioned past the tagged object.
+        {with_id(",\"shape\":{\"kind\":\"box\"} ,\"name\":\"n\""),
+         "missing field `width` at line 1 column 68", "missing field `width`", "", "missing field `width`"},
+        {with_id(",\"name\":\"n\",\"shape\":[\"dot\",1]"),
+         "invalid length 1, expected 0 elements in sequence at line 1 column 74",
+         "invalid length 1, expected 0 elements in sequence", "",
+         "invalid length 1, expected 0 elements in sequence"},
+        {with_id(",\"name\":\"n\",\"shape\":[]"), "missing field `kind` at line 1 column 66",
+         "missing field `kind`", "", "missing field `kind`"},
+        {with_id(",\"name\":\"n\",\"shape\":[\"box\"]"),
+         "invalid length 0, expected struct variant Shape::Box with 2 elements at line 1 column 72",
+         "invalid length 0, expected struct variant Shape::Box with 2 elements", "",
+         "invalid length 0, expected struct variant Shape::Box with 2 elements"},
+        // Unit enum forms.
+        {with_id(",\"name\":\"n\",\"mode\":{\"slow\":null}"), "ok", "ok", "ok", "ok"},
+        {with_id(",\"name\":\"n\",\"mode\":{\"slow\":{}}"),
+         "invalid type: map, expected unit at line 1 column 71", "invalid type: map, expected unit", "",
+         "ok"},
+        {with_id(",\"name\":\"n\",\"mode\":{}"), "expected value at line 1 column 65",
+         "invalid value: map, expected map with a single key", "",
+         "invalid value: map, expected map with a single key"},
+        {with_id(",\"name\":\"n\",\"mode\":{\"slow\":null,\"off\":null}"),
+         "expected value at line 1 column 75", "invalid value: map, expected map with a single key", "",
+         "invalid value: map, expected map with a single key"},
+        {with_id(",\"name\":\"n\",\"mode\":1"), "expected value at line 1 column 64",
+         "invalid type: integer `1`, expected string or map", "",
+         "invalid type: integer `1`, expected string or map"},
+        {with_id(",\"name\":\"n\",\"mode\":\"Slow\""),
+         "unknown variant `Slow`, expected one of `fast`, `slow`, `off` at line 1 column 69",
+         "unknown variant `Slow`, expected one of `fast`, `slow`, `off`", "",
+         "unknown variant `Slow`, expected one of `fast`, `slow`, `off`"},
+        // Nesting: 127 levels read, the 128th fails, also under a key the record skips.
+        {with_id(",\"name\":\"n\",\"x\":" + deep126), "ok", "ok", "ok", "ok"},
+        {with_id(",\"name\":\"n\",\"x\":" + deep127), "recursion limit exceeded at line 1 column 187",
+         "unparsable", "unparsable", "unparsable"},
+        // Only space, tab, line feed and carriage return surround a value.
+        {"\xEF\xBB\xBF{}", "expected value at line 1 column 1", "unparsable", "unparsable", "unparsable"},
+        {"\f{}", "expected value at line 1 column 1", "unparsable", "unparsable", "unparsable"},
+        {with_id(",\"name\":\"n\"") + "\n \f", "trailing characters at line 2 column 2", "unparsable",
+         "unparsable", "unparsable"},
+        {with_id(",\"name\":\"n\"") + "\xEF\xBB\xBF", "trailing characters at line 1 column 57", "unparsable",
+         "unparsable", "unparsable"},
+        {" \r\n\t" + with_id(",\"name\":\"n\"") + " \r\n\t", "ok", "ok", "ok", "ok"},
+        // Keys match exactly, after unescaping.
+        {with_id(",\"Name\":\"n\""), "missing field `name` at line 1 column 56", "missing field `name`", "",
+         "missing field `name`"},
+        {with_id(",\"n\\u0061me\":\"n\""), "ok", "ok", "ok", "ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        for (Kind k : kAll) {
+            SCOPED_TRACE(kind_name(k));
+            std::string expected = k == Kind::text       ? c.text
+                                   : k == Kind::value    ? c.value
+                                   : k == Kind::buffered ? c.buffered
+                                                         : c.argument;
+            if (k == Kind::argument && expected.empty()) expected = c.value == "ok" ? "ok" : pre + c.value;
+            std::string got = read_as<Sample>(k, c.input);
+            if (expected == "unparsable")
+                EXPECT_EQ(got.substr(0, expected.size()), expected) << got;
+            else
+                EXPECT_EQ(got, expected);
+        }
+    }
+}
+
+TEST(RecordKinds, MissingArgumentIsWordedByTheChannel) {
+    json::Value args = json::Value::object();
+    auto r = json::argument<Sample>(args, "save_sample", "sample");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(
+        r.error().text(),
+        "invalid args `sample` for command `save_sample`: command save_sample missing required key sample");
+}
+
+TEST(RecordKinds, DefaultsAndTheLaterOfTwoKeysInAValue) {
+    Sample s;
+    ASSERT_EQ(read_as<Sample>(Kind::value, with_id(",\"name\":\"a\",\"name\":\"b\""), &s), "ok");
+    EXPECT_EQ(s.name, "b");
+    EXPECT_EQ(s.count, 7);
+    EXPECT_EQ(s.mode, sample::Mode::fast);
+    EXPECT_FALSE(s.note);
+    EXPECT_TRUE(std::holds_alternative<sample::Shape::Dot>(s.shape.variant));
+    ASSERT_EQ(
+        read_as<Sample>(Kind::buffered, with_id(",\"name\":\"n\",\"shape\":{\"width\":3,\"kind\":1}"), &s),
+        "ok");
+    EXPECT_EQ(std::get<sample::Box>(s.shape.variant), (sample::Box{3, 0}));
+}
+
+TEST(RecordKinds, CompactWriteReadsBackToEqualRecordAndSameText) {
+    Sample s;
+    s.id.bytes[15] = 0xab;
+    s.name = "tab\t quote\" slash/ \x1f \xc3\xa9";
+    s.note = "n";
+    s.count = 65535;
+    s.mode = sample::Mode::off;
+    s.shape.variant = sample::Box{1, 2};
+    std::string text = json::to_compact(s);
+    EXPECT_EQ(text,
+              "{\"id\":\"00000000-0000-0000-0000-0000000000ab\",\"name\":\"tab\\t quote\\\" slash/ \\u001f "
+              "\xc3\xa9\","
+              "\"note\":\"n\",\"count\":65535,\"mode\":\"off\",\"shape\":{\"kind\":\"box\",\"width\":1,"
+              "\"height\":2}}");
+    for (Kind k : kAll) {
+        SCOPED_TRACE(kind_name(k));
+        Sample back;
+        ASSERT_EQ(read_as<Sample>(k, text, &back), "ok");
+        EXPECT_EQ(back, s);
+        EXPECT_EQ(json::to_compact(back), text);
+    }
+    s.note.reset();
+    EXPECT_NE(json::to_compact(s).find("\"note\":null"), std::string::npos);
+}
+
+TEST(RecordKinds, PrettyLayout) {
+    Sample s;
+    s.name = "n";
+    EXPECT_EQ(
+        json::to_pretty(s),
+        "{\n  \"id\": \"00000000-0000-0000-0000-000000000000\",\n  \"name\": \"n\",\n  \"note\": null,\n"
+        "  \"count\": 7,\n  \"mode\": \"fast\",\n  \"shape\": {\n    \"kind\": \"dot\"\n  }\n}");
+    std::string out;
+    json::Writer w(out, json::Layout::pretty);
+    w.begin_object();
+    w.key("format");
+    w.string("v1");
+    w.key("empty");
+    w.begin_array();
+    w.end_array();
+    w.key("none");
+    w.begin_object();
+    w.end_object();
+    w.end_object();
+    EXPECT_EQ(out, "{\n  \"format\": \"v1\",\n  \"empty\": [],\n  \"none\": {}\n}");
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,688 @@
+#include "core/json/text_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/text/utf8.h"
+
+namespace quorvane::json {
+
+namespace {
+
+constexpr std::string_view kEofList = "EOF while parsing a list";
+constexpr std::string_view kEofObject = "EOF while parsing an object";
+constexpr std::string_view kEofString = "EOF while parsing a string";
+constexpr std::string_view kEofValue = "EOF while parsing a value";
+constexpr std::string_view kExpectedColon = "expected `:`";
+constexpr std::string_view kExpectedListEnd = "expected `,` or `]`";
+constexpr std::string_view kExpectedObjectEnd = "expected `,` or `}`";
+constexpr std::string_view kExpectedIdent = "expected ident";
+constexpr std::string_view kExpectedValue = "expected value";
+constexpr std::string_view kInvalidEscape = "invalid escape";
+constexpr std::string_view kInvalidNumber = "invalid number";
+constexpr std::string_view kOutOfRange = "number out of range";
+constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
+constexpr std::string_view kControl = "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr std::string_view kKeyString = "key must be a string";
+constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
+constexpr std::string_view kTrailingComma = "trailing comma";
+constexpr std::string_view kTrailingCharacters = "trailing characters";
+constexpr std::string_view kEndOfHexEscape = "unexpected end of hex escape";
+constexpr std::string_view kRecursion = "recursion limit exceeded";
+
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Length of the valid UTF-8 sequence at p (n bytes available), 0 if invalid.
+std::size_t utf8_length(const unsigned char* p, std::size_t n) {
+    unsigned char c = p[0];
+    auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return i < n && p[i] >= lo && p[i] <= hi;
+    };
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+}
+
+}  // namespace
+
+TextReader::TextReader(std::string_view text, ReadOptions options)
+    : text_(text),
+      depth_(options.max_depth > 0 ? options.max_depth + 1 : std::numeric_limits<int>::max()),
+      options_(options) {}
+
+int TextReader::skip_ws() {
+    const std::size_t n = text_.size();
+    while (pos_ < n) {
+        char c = text_[pos_];
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+        ++pos_;
+    }
+    return -1;
+}
+
+void TextReader::position_of(std::size_t index, std::size_t& line, std::size_t& column) const {
+    line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (text_[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    column = index - line_start;
+}
+
+Error TextReader::peek_error(std::string_view message) const {
+    Error e{std::string(message)};
+    position_of(std::min(text_.size(), pos_ + 1), e.line, e.column);
+    return e;
+}
+
+Error TextReader::error(std::string_view message) const {
+    Error e{std::string(message)};
+    position_of(pos_, e.line, e.column);
+    return e;
+}
+
+Error TextReader::fix(Error e) const {
+    if (!e.has_position()) position_of(pos_, e.line, e.column);
+    return e;
+}
+
+Status<Error> TextReader::literal(std::string_view word) {
+    ++pos_;
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        if (pos_ >= text_.size()) return fail(error(kEofValue));
+        if (text_[pos_++] != word[i]) return fail(error(kExpectedIdent));
+    }
+    return Unit{};
+}
+
+Result<std::string_view, Error> TextReader::string() {
+    scratch_.clear();
+    bool copied = false;
+    bool bad_utf8 = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+    const std::size_t n = text_.size();
+    std::size_t start = pos_;
+    for (;;) {
+        while (pos_ < n) {
+            unsigned char c = p[pos_];
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+            ++pos_;
+        }
+        if (pos_ >= n) return fail(error(kEofString));
+        unsigned char c = p[pos_];
+        if (c >= 0x80) {
+            std::size_t len = utf8_length(p + pos_, n - pos_);
+            if (len == 0) {
+                bad_utf8 = true;
+                len = 1;
+            }
+            pos_ += len;
+            continue;
+        }
+        if (c == '"') {
+            std::string_view out;
+            if (copied) {
+                scratch_.append(text_.data() + start, pos_ - start);
+                out = scratch_;
+            } else {
+                out = text_.substr(start, pos_ - start);
+            }
+            ++pos_;
+            // Stored text is UTF-8; a string that is not reads as no text at all.
+            if (bad_utf8) return fail(error(kInvalidCodePoint));
+            return out;
+        }
+        if (c != '\\') {
+            ++pos_;
+            return fail(error(kControl));
+        }
+        scratch_.append(text_.data() + start, pos_ - start);
+        copied = true;
+        ++pos_;
+        if (pos_ >= n) return fail(error(kEofString));
+        char esc = text_[pos_++];
+        switch (esc) {
+            case '"':
+                scratch_ += '"';
+                break;
+            case '\\':
+                scratch_ += '\\';
+                break;
+            case '/':
+                scratch_ += '/';
+                break;
+            case 'b':
+                scratch_ += '\b';
+                break;
+            case 'f':
+                scratch_ += '\f';
+                break;
+            case 'n':
+                scratch_ += '\n';
+                break;
+            case 'r':
+                scratch_ += '\r';
+                break;
+            case 't':
+                scratch_ += '\t';
+                break;
+            case 'u': {
+                auto hex4 = [&]() -> Result<std::uint32_t, Error> {
+                    if (n - pos_ < 4) {
+                        pos_ = n;
+                        return fail(error(kEofString));
+                    }
+                    std::uint32_t v = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        int h = hex_value(text_[pos_ + static_cast<std::size_t>(i)]);
+                        if (h < 0) {
+                            pos_ += 4;
+                            return fail(error(kInvalidEscape));
+                        }
+                        v = v * 16 + static_cast<std::uint32_t>(h);
+                    }
+                    pos_ += 4;
+                    return v;
+                };
+                std::uint32_t cp = QV_TRY(hex4());
+                if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(error(kLoneSurrogate));
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (pos_ >= n) return fail(error(kEofString));
+                    if (text_[pos_] != '\\') {
+                        ++pos_;
+                        return fail(error(kEndOfHexEscape));
+                    }
+                    ++pos_;
+                    if (pos_ >= n) return fail(error(kEofString));
+                    if (text_[pos_] != 'u') {
+                        ++pos_;
+                        return fail(error(kEndOfHexEscape));
+                    }
+                    ++pos_;
+                    std::uint32_t lo = QV_TRY(hex4());
+                    if (lo < 0xDC00 || lo > 0xDFFF) return fail(error(kLoneSurrogate));
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                }
+                text::append_utf8(scratch_, static_cast<char32_t>(cp));
+                break;
+            }
+            default:
+                return fail(error(kInvalidEscape));
+        }
+        start = pos_;
+    }
+}
+
+Result<Number, Error> TextReader::number() {
+    const std::size_t n = text_.size();
+    const std::size_t start = pos_;
+    bool negative = false;
+    if (text_[pos_] == '-') {
+        negative = true;
+        ++pos_;
+    }
+    if (pos_ >= n) return fail(error(kEofValue));
+    char first = text_[pos_++];
+    std::uint64_t significand = 0;
+    bool is_float = false;
+    if (first == '0') {
+        if (pos_ < n && is_digit(text_[pos_])) return fail(peek_error(kInvalidNumber));
+    } else if (first >= '1' && first <= '9') {
+        significand = static_cast<std::uint64_t>(first - '0');
+        while (pos_ < n && is_digit(text_[pos_])) {
+            auto digit = static_cast<std::uint64_t>(text_[pos_] - '0');
+            if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) is_float = true;
+            significand = significand * 10 + digit;
+            ++pos_;
+        }
+    } else {
+        return fail(error(kInvalidNumber));
+    }
+    if (pos_ < n && text_[pos_] == '.') {
+        ++pos_;
+        if (pos_ >= n) return fail(peek_error(kEofValue));
+        if (!is_digit(text_[pos_])) return fail(peek_error(kInvalidNumber));
+        while (pos_ < n && is_digit(text_[pos_]))
+            ++pos_;
+        is_float = true;
+    }
+    if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        ++pos_;
+        if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+        if (pos_ >= n) return fail(error(kEofValue));
+        if (!is_digit(text_[pos_++])) return fail(error(kInvalidNumber));
+        while (pos_ < n && is_digit(text_[pos_]))
+            ++pos_;
+        is_float = true;
+    }
+    if (!is_float) {
+        if (!negative) return Number::from_u64(significand);
+        // "-0" and integers below the i64 range are doubles, as in the readers
+        // of the server and the interface that share these texts.
+        if (significand != 0 && significand <= (std::uint64_t{1} << 63))
+            return Number::from_i64(static_cast<std::int64_t>(0 - significand));
+    }
+    std::string_view lexeme = text_.substr(start, pos_ - start);
+    double value = 0;
+    auto res = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), value);
+    if (res.ec == std::errc::result_out_of_range) {
+        // g++ 12 reports underflow as out of range too: tell the two apart by
+        // where the first significant digit stands.
+        std::size_t i = negative ? 1 : 0;
+        long long magnitude = 0;  // decimal places before (or, negative, after) the point
+        bool seen_point = false, seen_digit = false;
+        for (; i < lexeme.size() && lexeme[i] != 'e' && lexeme[i] != 'E'; ++i) {
+            char c = lexeme[i];
+            if (c == '.') {
+                seen_point = true;
+                continue;
+            }
+            if (!seen_digit) {
+                if (c == '0') {
+                    if (seen_point) --magnitude;
+                    continue;
+                }
+                seen_digit = true;
+            }
+            if (!seen_point) ++magnitude;
+        }
+        long long exponent = 0;
+        if (i < lexeme.size()) {
+            std::string_view e = lexeme.substr(i + 1);
+            bool eneg = !e.empty() && e[0] == '-';
+            if (!e.empty() && (e[0] == '-' || e[0] == '+')) e.remove_prefix(1);
+            for (char c : e)
+                exponent = std::min<long long>(exponent * 10 + (c - '0'), 1000000);
+            if (eneg) exponent = -exponent;
+        }
+        if (seen_digit && magnitude + exponent > 0) return fail(error(kOutOfRange));
+        value = negative ? -0.0 : 0.0;
+    }
+    return Number::from_f64(value);
+}
+
+Status<Error> TextReader::enter() {
+    if (--depth_ == 0) return fail(peek_error(kRecursion));
+    ++pos_;
+    return Unit{};
+}
+
+Result<bool, Error> TextReader::array_next(bool& first) {
+    int c = skip_ws();
+    if (c < 0) return fail(peek_error(kEofList));
+    if (c == ']') return false;
+    if (first) {
+        first = false;
+        return true;
+    }
+    if (c != ',') return fail(peek_error(kExpectedListEnd));
+    ++pos_;
+    c = skip_ws();
+    if (c == ']') return fail(peek_error(kTrailingComma));
+    if (c < 0) return fail(peek_error(kEofValue));
+    return true;
+}
+
+Result<std::optional<std::string_view>, Error> TextReader::object_next_key(bool& first) {
+    int c = skip_ws();
+    if (c < 0) return fail(peek_error(kEofObject));
+    if (c == '}') return std::optional<std::string_view>{};
+    if (first) {
+        first = false;
+    } else {
+        if (c != ',') return fail(peek_error(kExpectedObjectEnd));
+        ++pos_;
+        c = skip_ws();
+    }
+    if (c == '"') {
+        ++pos_;
+        return std::optional<std::string_view>(QV_TRY(string()));
+    }
+    if (c == '}') return fail(peek_error(kTrailingComma));
+    if (c < 0) return fail(peek_error(kEofValue));
+    return fail(peek_error(kKeyString));
+}
+
+Status<Error> TextReader::colon() {
+    int c = skip_ws();
+    if (c == ':') {
+        ++pos_;
+        return Unit{};
+    }
+    return fail(peek_error(c < 0 ? kEofObject : kExpectedColon));
+}
+
+Status<Error> TextReader::end_array() {
+    int c = skip_ws();
+    if (c == ']') {
+        ++pos_;
+        return Unit{};
+    }
+    if (c == ',') {
+        ++pos_;
+        c = skip_ws();
+        return fail(peek_error(c == ']' ? kTrailingComma : kTrailingCharacters));
+    }
+    return fail(peek_error(c < 0 ? kEofList : kTrailingCharacters));
+}
+
+Status<Error> TextReader::end_object() {
+    int c = skip_ws();
+    if (c == '}') {
+        ++pos_;
+        return Unit{};
+    }
+    if (c == ',') return fail(peek_error(kTrailingComma));
+    return fail(peek_error(c < 0 ? kEofObject : kTrailingCharacters));
+}
+
+void TextReader::abort_array() {
+    int c = skip_ws();
+    if (c == ']') {
+        ++pos_;
+    } else if (c == ',') {
+        ++pos_;
+        skip_ws();
+    }
+}
+
+void TextReader::abort_object() {
+    if (skip_ws() == '}') ++pos_;
+}
+
+Error TextReader::invalid_type(std::string_view expecting) {
+    int c = pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : 0;
+    Error e;
+    switch (c) {
+        case 'n':
+            if (auto st = literal("null"); !st) return std::move(st).error();
+            e = json::invalid_type(found_null, expecting);
+            break;
+        case 't':
+            if (auto st = literal("true"); !st) return std::move(st).error();
+            e = json::invalid_type(found_bool(true), expecting);
+            break;
+        case 'f':
+            if (auto st = literal("false"); !st) return std::move(st).error();
+            e = json::invalid_type(found_bool(false), expecting);
+            break;
+        case '"': {
+            ++pos_;
+            auto s = string();
+            if (!s) return std::move(s).error();
+            e = json::invalid_type(found_string(*s), expecting);
+            break;
+        }
+        case '[':
+            e = json::invalid_type(found_sequence, expecting);
+            break;
+        case '{':
+            e = json::invalid_type(found_map, expecting);
+            break;
+        default:
+            if (c == '-' || is_digit(c)) {
+                auto num = number();
+                if (!num) return std::move(num).error();
+                e = json::invalid_type(found_number(*num), expecting);
+                break;
+            }
+            return peek_error(kExpectedValue);
+    }
+    return fix(std::move(e));
+}
+
+Result<std::size_t, Error> TextReader::unit_enum(std::span<const std::string_view> names) {
+    auto match = [&](std::string_view name) -> Result<std::size_t, Error> {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return i;
+        return fail(fix(unknown_variant(name, names)));
+    };
+    int c = skip_ws();
+    if (c < 0) return fail(peek_error(kEofValue));
+    if (c == '"') {
+        ++pos_;
+        std::string_view name = QV_TRY(string());
+        return match(name);
+    }
+    if (c != '{') return fail(peek_error(kExpectedValue));
+    QV_TRY(enter());
+    c = skip_ws();
+    if (c == '}') return fail(peek_error(kExpectedValue));
+    if (c < 0) return fail(peek_error(kEofValue));
+    if (c != '"') return fail(peek_error(kKeyString));
+    ++pos_;
+    std::string_view name = QV_TRY(string());
+    std::size_t index = QV_TRY(match(name));
+    QV_TRY(colon());
+    c = skip_ws();
+    if (c < 0) return fail(peek_error(kEofValue));
+    if (c != 'n') return fail(invalid_type("unit"));
+    QV_TRY(literal("null"));
+    leave();
+    c = skip_ws();
+    if (c == '}') {
+        ++pos_;
+        return index;
+    }
+    return fail(error(c < 0 ? kEofObject : kExpectedValue));
+}
+
+Status<Error> TextReader::skip_number() {
+    auto num = number();
+    // A skipped number is checked for its form only, not its range.
+    if (!num && num.error().message != kOutOfRange) return fail(std::move(num).error());
+    return Unit{};
+}
+
+Status<Error> TextReader::skip_value() {
+    // Iterative, so that a hostile depth cannot exhaust the stack: the stack
+    // here is one byte per open container.
+    std::string open;
+    const bool count = options_.limit_skipped_depth;
+    for (;;) {
+        // A value is expected here.
+        int c = skip_ws();
+        if (c < 0) return fail(peek_error(kEofValue));
+        bool opened = false;
+        switch (c) {
+            case 'n':
+                QV_TRY(literal("null"));
+                break;
+            case 't':
+                QV_TRY(literal("true"));
+                break;
+            case 'f':
+                QV_TRY(literal("false"));
+                break;
+            case '"':
+                ++pos_;
+                QV_TRY(string());
+                break;
+            case '[':
+            case '{': {
+                if (count) {
+                    QV_TRY(enter());
+                } else {
+                    ++pos_;
+                }
+                bool first = true;
+                if (c == '[') {
+                    if (QV_TRY(array_next(first))) {
+                        open.push_back('[');
+                        opened = true;
+                    } else {
+                        ++pos_;
+                        if (count) leave();
+                    }
+                } else {
+                    if (QV_TRY(object_next_key(first))) {
+                        QV_TRY(colon());
+                        open.push_back('{');
+                        opened = true;
+                    } else {
+                        ++pos_;
+                        if (count) leave();
+                    }
+                }
+                break;
+            }
+            default:
+                if (c == '-' || is_digit(c)) {
+                    QV_TRY(skip_number());
+                    break;
+                }
+                return fail(peek_error(kExpectedValue));
+        }
+        if (opened) continue;
+        // After a value: close finished containers until one wants another value.
+        for (;;) {
+            if (open.empty()) return Unit{};
+            bool first = false;
+            if (open.back() == '[') {
+                if (QV_TRY(array_next(first))) break;
+            } else {
+                if (QV_TRY(object_next_key(first))) {
+                    QV_TRY(colon());
+                    break;
+                }
+            }
+            ++pos_;
+            open.pop_back();
+            if (count) leave();
+        }
+    }
+}
+
+Result<Buffered, Error> TextReader::buffer_value() {
+    int c = skip_ws();
+    if (c < 0) return fail(peek_error(kEofValue));
+    switch (c) {
+        case 'n':
+            QV_TRY(literal("null"));
+            return Buffered();
+        case 't':
+            QV_TRY(literal("true"));
+            return Buffered::boolean(true);
+        case 'f':
+            QV_TRY(literal("false"));
+            return Buffered::boolean(false);
+        case '"':
+            ++pos_;
+            return Buffered::string(std::string(QV_TRY(string())));
+        case '[': {
+            QV_TRY(enter());
+            Buffered::Array items;
+            bool first = true;
+            while (QV_TRY(array_next(first)))
+                items.push_back(QV_TRY(buffer_value()));
+            leave();
+            QV_TRY(end_array());
+            return Buffered::array(std::move(items));
+        }
+        case '{': {
+            QV_TRY(enter());
+            Buffered::Map members;
+            bool first = true;
+            while (auto key = QV_TRY(object_next_key(first))) {
+                std::string k(*key);
+                QV_TRY(colon());
+                members.emplace_back(std::move(k), QV_TRY(buffer_value()));
+            }
+            leave();
+            QV_TRY(end_object());
+            return Buffered::map(std::move(members));
+        }
+        default:
+            if (c == '-' || is_digit(c)) return Buffered::number(QV_TRY(number()));
+            return fail(peek_error(kExpectedValue));
+    }
+}
+
+Result<Value, Error> TextReader::parse_value() {
+    int c = skip_ws();
+    if (c < 0) return fail(peek_error(kEofValue));
+    switch (c) {
+        case 'n':
+            QV_TRY(literal("null"));
+            return Value();
+        case 't':
+            QV_TRY(literal("true"));
+            return Value(true);
+        case 'f':
+            QV_TRY(literal("false"));
+            return Value(false);
+        case '"':
+            ++pos_;
+            return Value(std::string(QV_TRY(string())));
+        case '[': {
+            QV_TRY(enter());
+            Value items = Value::array();
+            bool first = true;
+            while (QV_TRY(array_next(first)))
+                items.push_back(QV_TRY(parse_value()));
+            leave();
+            QV_TRY(end_array());
+            return items;
+        }
+        case '{': {
+            QV_TRY(enter());
+            Value members = Value::object();
+            bool first = true;
+            while (auto key = QV_TRY(object_next_key(first))) {
+                std::string k(*key);
+                QV_TRY(colon());
+                members[std::move(k)] = QV_TRY(parse_value());  // the later of two repeated keys wins
+            }
+            leave();
+            QV_TRY(end_object());
+            return members;
+        }
+        default:
+            if (c == '-' || is_digit(c)) {
+                Number num = QV_TRY(number());
+                switch (num.kind) {
+                    case Number::Kind::u64:
+                        return Value(num.u);
+                    case Number::Kind::i64:
+                        return Value(num.i);
+                    case Number::Kind::f64:
+                        break;
+                }
+                return Value(num.d);
+            }
+            return fail(peek_error(kExpectedValue));
+    }
+}
+
+Status<Error> TextReader::end() {
+    if (skip_ws() >= 0) return fail(peek_error(kTrailingCharacters));
+    return Unit{};
+}
+
+Result<Value, Error> parse_value(std::string_view text, ReadOptions options) {
+    TextReader reader(text, options);
+    Value v = QV_TRY(reader.parse_value());
+    QV_TRY(reader.end());
+    return v;
+}
+
+}  // namespace quorvane::json

@@ -1,0 +1,99 @@
+#pragma once
+// The pull scanner over stored JSON text. Records are read while the text is
+// scanned, so the first fault in text order is the one reported, with the
+// line and column at which the scanner stood. The methods mirror the steps a
+// record reader takes (peek, read a scalar, enter and leave a container,
+// check its end); the positions they report are part of the failure texts
+// users see, which is why each method says where it leaves the position.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/base/result.h"
+#include "core/json/buffered.h"
+#include "core/json/error.h"
+#include "core/json/number.h"
+#include "core/json/value.h"
+
+namespace quorvane::json {
+
+struct ReadOptions {
+    // Whether the value of a key that a record does not have counts against
+    // the nesting limit while it is skipped. Document texts count it; the
+    // server's answers and imported collections skip such values to any depth.
+    bool limit_skipped_depth = true;
+    // Arrays and objects that may stand inside one another, the outermost
+    // included. 0 removes the limit (only for text this program wrote itself).
+    int max_depth = 127;
+};
+
+class TextReader {
+  public:
+    explicit TextReader(std::string_view text, ReadOptions options = {});
+
+    // Skips whitespace (space, tab, line feed, carriage return) and returns
+    // the next byte, or -1 at the end of the text.
+    int skip_ws();
+    void eat() { ++pos_; }
+    std::size_t offset() const { return pos_; }
+
+    // A failure at the next unread byte (its column counted from 1).
+    Error peek_error(std::string_view message) const;
+    // A failure just past the last byte read.
+    Error error(std::string_view message) const;
+    // Gives an unpositioned failure the position just past the last byte read.
+    Error fix(Error e) const;
+
+    // Scalars; the opening byte has been peeked, not eaten.
+    Status<Error> literal(std::string_view word);  // "null", "true", "false"
+    // After the opening quote has been eaten. The view lasts until the next string.
+    Result<std::string_view, Error> string();
+    Result<Number, Error> number();
+
+    // Containers. enter() checks the nesting limit at the bracket and eats it.
+    Status<Error> enter();
+    void leave() { ++depth_; }
+    Result<bool, Error> array_next(bool& first);
+    Result<std::optional<std::string_view>, Error> object_next_key(bool& first);
+    Status<Error> colon();
+    // The closing checks after a container's reader is done, and what they
+    // consume when the reader failed instead (whitespace, the closing
+    // bracket, or for arrays a following comma).
+    Status<Error> end_array();
+    Status<Error> end_object();
+    void abort_array();
+    void abort_object();
+
+    // The failure for a value of the wrong type: scalars are read first (a
+    // malformed one fails with its syntax text), containers are not entered.
+    Error invalid_type(std::string_view expecting);
+    // A unit enum: its name as a string, or {"name":null}.
+    Result<std::size_t, Error> unit_enum(std::span<const std::string_view> names);
+
+    // Whole values.
+    Status<Error> skip_value();
+    Result<Buffered, Error> buffer_value();
+    Result<Value, Error> parse_value();
+
+    // Only whitespace may follow the top-level value.
+    Status<Error> end();
+
+  private:
+    Status<Error> skip_number();
+    void position_of(std::size_t index, std::size_t& line, std::size_t& column) const;
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int depth_;  // units left; an opening bracket that would take the last one fails
+    ReadOptions options_;
+    std::string scratch_;
+};
+
+// Parses a whole text into a JSON value tree (the later of two repeated keys
+// wins), with the stored-text rules: positions, nesting limit, no trailing text.
+Result<Value, Error> parse_value(std::string_view text, ReadOptions options = {});
+
+}  // namespace quorvane::json
