@@ -174,8 +174,10 @@ concept IsUntagged = requires {
 
 }  // namespace quorvane::json
 
-#include "core/json/codecs.h"
+// The generic codecs first: the built-in ones build on them.
 #include "core/json/detail/record_impl.h"
+
+#include "core/json/codecs.h"
 
 namespace quorvane::json {
 
