@@ -324,3 +324,101 @@ TEST(RecordKinds, PrettyLayout) {
 
 }  // namespace
 }  // namespace quorvane
+
+// Flattened keys and untagged choices, as the request and run records use them.
+namespace quorvane {
+namespace sample {
+struct Pair {
+    std::string a, b;
+    friend bool operator==(const Pair&, const Pair&) = default;
+};
+struct Named {
+    std::string key;
+    friend bool operator==(const Named&, const Named&) = default;
+};
+using Choice = std::variant<Pair, Named>;
+struct Flags {
+    std::optional<Mode> mode;
+    bool on = true;
+};
+struct Outer {
+    std::string name;
+    Mode setting = Mode::fast;
+    std::vector<Choice> choices;
+    friend bool operator==(const Outer&, const Outer&) = default;
+};
+inline Mode from_flags(Flags&& f) {
+    return f.mode ? *f.mode : f.on ? Mode::fast : Mode::off;
+}
+inline Flags to_flags(const Mode& m) {
+    return Flags{m, m != Mode::off};
+}
+}  // namespace sample
+
+template <>
+struct json::Record<sample::Pair> {
+    static constexpr std::string_view expecting = "tuple variant Choice::Pair";
+    static constexpr json::Forms forms = json::Forms::array_only;
+    static constexpr auto fields =
+        std::tuple{json::required("a", &sample::Pair::a), json::required("b", &sample::Pair::b)};
+};
+template <>
+struct json::Record<sample::Named> {
+    static constexpr std::string_view expecting = "struct variant Choice::Named";
+    static constexpr json::Forms forms = json::Forms::object_only;
+    static constexpr auto fields = std::tuple{json::required("key", &sample::Named::key)};
+};
+template <>
+struct json::Untagged<sample::Choice> {
+    static constexpr std::string_view name = "Choice";
+};
+template <>
+struct json::Record<sample::Flags> {
+    static constexpr std::string_view expecting = "struct Flags";
+    static constexpr auto fields =
+        std::tuple{json::optional("mode", &sample::Flags::mode), json::defaulted("on", &sample::Flags::on)};
+};
+template <>
+struct json::Record<sample::Outer> {
+    static constexpr std::string_view expecting = "struct Outer";
+    static constexpr auto fields = std::tuple{json::required("name", &sample::Outer::name),
+                                              json::defaulted("choices", &sample::Outer::choices)};
+    static constexpr auto flatten =
+        json::flatten<sample::Flags>(&sample::Outer::setting, sample::from_flags, sample::to_flags);
+};
+
+namespace {
+TEST(RecordKinds, FlattenedKeysAndUntaggedChoices) {
+    struct Case {
+        std::string input, text, value;
+    };
+    const Case cases[] = {
+        {"{\"on\":false,\"name\":\"n\"}", "ok", "ok"},
+        {"{\"on\":null,\"name\":\"n\"}", "invalid type: null, expected a boolean at line 1 column 22",
+         "invalid type: null, expected a boolean"},
+        {"{\"on\":true,\"on\":false,\"name\":\"n\"}", "duplicate field `on` at line 1 column 33", "ok"},
+        {"{\"mode\":{\"slow\":{}}}", "missing field `name` at line 1 column 20", "missing field `name`"},
+        {"{\"mode\":{\"slow\":{}},\"name\":\"n\"}", "ok", "ok"},
+        {"[\"n\"]", "invalid type: sequence, expected struct Outer at line 1 column 0",
+         "invalid type: sequence, expected struct Outer"},
+        {"{\"name\":\"n\",\"choices\":[[\"a\",\"b\"],{\"key\":\"k\"}]}", "ok", "ok"},
+        {"{\"name\":\"n\",\"choices\":[[\"a\"]]}",
+         "data did not match any variant of untagged enum Choice at line 1 column 29",
+         "data did not match any variant of untagged enum Choice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(read_as<sample::Outer>(Kind::text, c.input), c.text);
+        EXPECT_EQ(read_as<sample::Outer>(Kind::value, c.input), c.value);
+    }
+    sample::Outer o;
+    ASSERT_EQ(
+        read_as<sample::Outer>(
+            Kind::text, "{\"on\":false,\"name\":\"n\",\"choices\":[[\"a\",\"b\"],{\"key\":\"k\"}]}", &o),
+        "ok");
+    EXPECT_EQ(o.setting, sample::Mode::off);
+    EXPECT_EQ(json::to_compact(o),
+              "{\"name\":\"n\",\"choices\":[[\"a\",\"b\"],{\"key\":\"k\"}],\"mode\":\"off\",\"on\":false}");
+}
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,149 @@
+// The scanner's syntax texts and positions, numbers and strings, and the
+// writer's escapes and float layout.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/json/record.h"
+
+namespace quorvane::json {
+namespace {
+
+std::string parse_text(std::string_view text) {
+    auto v = parse_value(text);
+    return v.ok() ? to_compact_text(*v) : v.error().text();
+}
+
+TEST(TextReader, SyntaxTextsAndPositions) {
+    struct Case {
+        std::string input, expected;
+    };
+    const Case cases[] = {
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"  \n ", "EOF while parsing a value at line 2 column 1"},
+        {"[1,2", "EOF while parsing a list at line 1 column 4"},
+        {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+        {"\"abc", "EOF while parsing a string at line 1 column 4"},
+        {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+        {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+        {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+        {"nul", "EOF while parsing a value at line 1 column 3"},
+        {"nulL", "expected ident at line 1 column 4"},
+        {"tru", "EOF while parsing a value at line 1 column 3"},
+        {"}", "expected value at line 1 column 1"},
+        {"\"\\x\"", "invalid escape at line 1 column 3"},
+        {"\"\\u12G4\"", "invalid escape at line 1 column 7"},
+        {"01", "invalid number at line 1 column 2"},
+        {"-x", "invalid number at line 1 column 2"},
+        {"1.", "EOF while parsing a value at line 1 column 2"},
+        {"1.e5", "invalid number at line 1 column 3"},
+        {"1e", "EOF while parsing a value at line 1 column 2"},
+        {"+1", "expected value at line 1 column 1"},
+        {"1e400", "number out of range at line 1 column 5"},
+        {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        {"{1:2}", "key must be a string at line 1 column 2"},
+        {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+        {"[1,]", "trailing comma at line 1 column 4"},
+        {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
+        {"\"\\ud800x\"", "unexpected end of hex escape at line 1 column 8"},
+        {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+        {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
+        {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},
+        {"{} {}", "trailing characters at line 1 column 4"},
+        {"{} x", "trailing characters at line 1 column 4"},
+        {"[1]\xc2\xa0", "trailing characters at line 1 column 4"},
+        // Values that read: escapes decoded, surrogate pairs joined, the later key kept.
+        {"\"\\u00e9\\ud83d\\ude00\\/\\b\"", "\"\xc3\xa9\xf0\x9f\x98\x80/\\b\""},
+        {"{\"b\":1,\"a\":2,\"b\":3}", "{\"a\":2,\"b\":3}"},
+        {"[18446744073709551615,-9223372036854775808,18446744073709551616,-9223372036854775809,-0,1E2,0.5]",
+         "[18446744073709551615,-9223372036854775808,1.8446744073709552e19,-9.223372036854776e18,-0.0,100.0,"
+         "0.5]"},
+        {"1e-400", "0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(parse_text(c.input), c.expected);
+    }
+}
+
+TEST(TextReader, SkippedValuesAreCheckedButTheirRangeIsNot) {
+    struct Opt {
+        std::optional<std::string> a;
+    };
+    // A record with one field; everything else is skipped.
+    struct Case {
+        std::string input, expected;
+    };
+    const Case cases[] = {
+        {"{\"x\":[1,{\"y\":[true,null,\"s\"]}],\"a\":\"v\"}", "ok"},
+        {"{\"x\":1e999}", "ok"},
+        {"{\"x\":[1 2]}", "expected `,` or `]` at line 1 column 9"},
+        {"{\"x\":{\"y\" 1}}", "expected `:` at line 1 column 11"},
+        {"{\"x\":nul}", "expected ident at line 1 column 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        TextReader r(c.input);
+        auto st = TextSrc(r).read_struct<Unit>(
+            "struct Opt",
+            [](auto& obj) -> Result<Unit, Error> {
+                while (auto key = QV_TRY(obj.next_key())) {
+                    if (*key == "a") {
+                        auto v = QV_TRY(obj.value());
+                        QV_TRY(v.take_string("a string"));
+                    } else {
+                        QV_TRY(obj.skip_value());
+                    }
+                }
+                return Unit{};
+            },
+            reject);
+        EXPECT_EQ(st.ok() ? "ok" : st.error().text(), c.expected);
+    }
+    // Where the caller says so, a skipped value may nest past the limit.
+    std::string deep = "{\"x\":" + std::string(200, '[') + std::string(200, ']') + "}";
+    TextReader limited(deep);
+    EXPECT_FALSE(limited.skip_value().ok());
+    TextReader unlimited(deep, ReadOptions{.limit_skipped_depth = false});
+    EXPECT_TRUE(unlimited.skip_value().ok());
+}
+
+TEST(Numbers, FloatLayoutAndFoundTexts) {
+    struct Case {
+        double d;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {200.0, "200.0"},       {0.5, "0.5"},
+        {-1.5, "-1.5"},         {1e15, "1000000000000000.0"},
+        {1e16, "1e16"},         {1.5e300, "1.5e300"},
+        {1e-7, "1e-7"},         {0.000123, "0.000123"},
+        {1.25e-5, "0.0000125"}, {0.1 + 0.2, "0.30000000000000004"},
+        {-0.0, "-0.0"},         {123456.789, "123456.789"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(format_double(c.d), c.expected);
+        EXPECT_EQ(parse_text(c.expected), c.expected);
+    }
+    EXPECT_EQ(found_number(Number::from_f64(200.0)), "floating point `200.0`");
+    EXPECT_EQ(found_number(Number::from_i64(-1)), "integer `-1`");
+    EXPECT_EQ(found_string("a\"b\\c\n\x01"), "string \"a\\\"b\\\\c\\n\\u{1}\"");
+}
+
+TEST(Writer, StringEscapesAndNonFiniteNumbers) {
+    std::string out;
+    Writer w(out);
+    w.begin_array();
+    w.string("\"\\/\b\f\n\r\t\x01\x1f\x7f\xc3\xa9");
+    w.f64(std::numeric_limits<double>::infinity());
+    w.i64(-3);
+    w.end_array();
+    EXPECT_EQ(out, "[\"\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\xc3\xa9\",null,-3]");
+    EXPECT_EQ(w.max_depth(), 1);
+}
+
+}  // namespace
+}  // namespace quorvane::json
