@@ -13,6 +13,14 @@ std::string plural(std::size_t n, std::string_view word) {
 
 }  // namespace
 
+// Line ends inside a quoted field, for the line numbers of later messages.
+void CsvReader::count_lines(std::string_view chunk) {
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        if (chunk[i] == '\n' || (chunk[i] == '\r' && (i + 1 >= chunk.size() || chunk[i + 1] != '\n')))
+            ++line_;
+    }
+}
+
 Result<bool, std::string> CsvReader::next(std::vector<std::string>& fields) {
     fields.clear();
     // Empty lines give no record, whatever their line-end style.
@@ -49,20 +57,20 @@ Result<bool, std::string> CsvReader::next(std::vector<std::string>& fields) {
                     // fold every later row into this field.
                     return fail("unterminated quoted field starting on line " + std::to_string(quote_line));
                 }
-                const char q = text_[pos_];
-                if (q == '"') {
-                    if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-                        fields.back() += '"';
-                        pos_ += 2;
-                        continue;
-                    }
-                    ++pos_;
-                    break;
+                const std::size_t quote = text_.find('"', pos_);
+                const std::size_t stop = quote == std::string_view::npos ? text_.size() : quote;
+                const std::string_view chunk = text_.substr(pos_, stop - pos_);
+                count_lines(chunk);
+                fields.back().append(chunk);
+                pos_ = stop;
+                if (pos_ >= text_.size()) continue;
+                if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+                    fields.back() += '"';
+                    pos_ += 2;
+                    continue;
                 }
-                if (q == '\n' || (q == '\r' && !(pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')))
-                    ++line_;
-                fields.back() += q;
                 ++pos_;
+                break;
             }
             at_field_start = false;
             continue;

@@ -24,6 +24,8 @@ class CsvReader {
     Result<bool, std::string> next(std::vector<std::string>& fields);
 
   private:
+    void count_lines(std::string_view chunk);
+
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;             // physical line of pos_, for messages
