@@ -1,6 +1,12 @@
 #include <cstdio>
 
+#include "apps/desktop/native/lib/run.h"
+
 int main() {
-    std::puts("Quorvane: work in progress");
+    auto result = quorvane::app::run();
+    if (!result) {
+        std::fprintf(stderr, "failed to run the Quorvane desktop app: %s\n", result.error().message.c_str());
+        return 1;
+    }
     return 0;
 }

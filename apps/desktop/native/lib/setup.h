@@ -1,0 +1,23 @@
+#pragma once
+// The setup hook: runs once on the interface thread after the window exists
+// and before any command is served, and opens what the commands need.
+
+#include <filesystem>
+
+#include "apps/desktop/native/shell/app.h"
+#include "core/base/result.h"
+
+namespace quorvane::app {
+
+inline constexpr const char* kDatabaseFile = "quorvane.db";
+inline constexpr const char* kServerSettingsFile = "server.json";
+
+// The data directory is the user's data directory joined with the
+// application identifier; everything else is setup_in.
+Status<shell::SetupError> setup(shell::App& app);
+
+// The steps from the data directory on: create it with its parents, open
+// and migrate the database, register AppState.
+Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path& data_dir);
+
+}  // namespace quorvane::app

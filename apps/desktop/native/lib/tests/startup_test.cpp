@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "apps/desktop/native/lib/app_state.h"
+#include "apps/desktop/native/lib/config.h"
+#include "apps/desktop/native/lib/context.h"
+#include "apps/desktop/native/lib/invoke_handler.h"
+#include "apps/desktop/native/lib/setup.h"
+#include "apps/desktop/native/lib/web_assets.h"
+#include "apps/desktop/native/shell/mailbox.h"
+#include "apps/desktop/native/shell/scheme.h"
+
+namespace quorvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("quorvane-lib-" + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+int user_version(const fs::path& db) {
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &statement, nullptr);
+    sqlite3_step(statement);
+    const int version = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return version;
+}
+
+void set_user_version(const fs::path& db, int version) {
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(handle, ("PRAGMA user_version = " + std::to_string(version)).c_str(), nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(handle);
+}
+
+TEST(Setup, FirstStartCreatesTheDirectoryAndAnEmptyCurrentDatabase) {
+    TempDir tmp;
+    shell::App app(app_config(), 1);
+    const fs::path dir = tmp.path() / "missing" / "parents" / "com.quorvane.desktop";
+    auto ok = setup_in(app, dir);
+    ASSERT_TRUE(ok.ok()) << ok.error().message;
+    EXPECT_EQ(user_version(dir / kDatabaseFile), 3);
+    EXPECT_FALSE(fs::exists(dir / kServerSettingsFile));
+    auto state = app.state<AppState>();
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->db.is_open());
+}
+
+TEST(Setup, StopsOnADatabaseFromANewerSchemaWithoutTouchingIt) {
+    TempDir tmp;
+    set_user_version(tmp.path() / kDatabaseFile, 4);
+    shell::App app(app_config(), 1);
+    auto failed = setup_in(app, tmp.path());
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(shell::setup_failure_message(failed.error().message),
+              "Failed to setup app: error encountered during setup hook: "
+              "the database was created by a newer Quorvane (schema 4, this version supports 3)");
+    EXPECT_EQ(user_version(tmp.path() / kDatabaseFile), 4);
+    EXPECT_FALSE(app.state<AppState>());
+}
+
+TEST(Setup, ADataDirectoryThatCannotBeCreatedStopsBeforeTheDatabase) {
+    TempDir tmp;
+    std::ofstream(tmp.path() / "file") << "x";
+    shell::App app(app_config(), 1);
+    auto failed = setup_in(app, tmp.path() / "file" / "com.quorvane.desktop");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().message.find("file/com.quorvane.desktop"), std::string::npos)
+        << failed.error().message;
+    EXPECT_FALSE(app.state<AppState>());
+}
+
+TEST(Context, TheEmbeddedPageIsServedWithThePolicy) {
+    auto context = build_context_on_thread(embedded_web_assets());
+    ASSERT_TRUE(context.ok()) << context.error().message;
+    const auto page =
+        shell::answer_scheme_request(context->assets, "/some/route", context->config.content_security_policy);
+    EXPECT_NE(page.body.find("<div id=\"root\"></div>"), std::string_view::npos);
+    EXPECT_NE(page.body.find("type=\"module\" crossorigin"), std::string_view::npos);
+    EXPECT_EQ(page.body.find("<script>"), std::string_view::npos) << "the page must carry no inline script";
+    ASSERT_EQ(page.headers.size(), 1u);
+    EXPECT_EQ(page.headers[0].second,
+              "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: http:; "
+              "connect-src ipc: http://ipc.localhost; frame-src blob:");
+    EXPECT_EQ(context->assets.size(), 3u) << "one page, one script, one stylesheet";
+}
+
+TEST(Context, ACorruptTableStopsTheStartWithStatus101) {
+    static const unsigned char garbage[] = "definitely not brotli";
+    const shell::EmbeddedAsset table[] = {{"/index.html", garbage, sizeof garbage - 1}};
+    auto context = build_context_on_thread(table);
+    ASSERT_FALSE(context.ok());
+    EXPECT_EQ(context.error().status, 101);
+    EXPECT_EQ(context.error().message.rfind("the generated context failed during creation: ", 0), 0u);
+}
+
+TEST(InvokeHandler, AnswersAppInfoAndLeavesOtherNamesUnhandled) {
+    shell::App app(app_config(), 1);
+    auto mailbox = std::make_shared<shell::Mailbox>(nullptr);
+    shell::Reply info(mailbox, "t", 1, "app_info");
+    EXPECT_TRUE(invoke_handler(app, {"app_info", "{}", false}, info));
+    for (const char* name : {"App_info", "app_info ", "list_projects"}) {
+        SCOPED_TRACE(name);
+        shell::Reply other(mailbox, "t", 2, name);
+        EXPECT_FALSE(invoke_handler(app, {name, "{}", false}, other));
+        EXPECT_FALSE(other.answered());
+        other.reject_text("handled by the shell");
+    }
+    const auto answers = mailbox->take();
+    ASSERT_FALSE(answers.empty());
+    EXPECT_TRUE(answers[0].ok);
+    EXPECT_EQ(answers[0].text, R"({"version":"0.2.12","platform":"linux"})");
+}
+
+}  // namespace
+}  // namespace quorvane::app

@@ -1,0 +1,196 @@
+// Test harness for the window test (never shipped): the real start-up with a
+// probe that runs once setup has succeeded. It watches the page through the
+// web view, records what it saw in a JSON report, takes a screenshot and
+// closes the window as a user would.
+//   quorvane_window_probe <report.json> <screenshot.png>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "apps/desktop/native/lib/run.h"
+
+namespace {
+
+using nlohmann::json;
+using quorvane::shell::App;
+
+constexpr const char* kStatusText = "document.querySelector('.shell-status-info')?.textContent ?? ''";
+
+constexpr const char* kPolicyProbe = R"js(
+(() => {
+  const probe = (window.__probe = { violations: [], inline: false, remote: false, fetch: 'pending', unknown: null, events: [] });
+  document.addEventListener('securitypolicyviolation', (e) => probe.violations.push(e.violatedDirective));
+  const inline = document.createElement('script');
+  inline.textContent = 'window.__probe.inline = true;';
+  document.head.appendChild(inline);
+  const remote = document.createElement('script');
+  remote.src = 'http://127.0.0.1:9/remote.js';
+  remote.onload = () => { probe.remote = true; };
+  document.head.appendChild(remote);
+  fetch('http://127.0.0.1:9/').then(() => { probe.fetch = 'ok'; }, () => { probe.fetch = 'refused'; });
+  window.__QUORVANE__.invoke('App_info').then(() => { probe.unknown = 'resolved'; }, (e) => { probe.unknown = e; });
+  window.__QUORVANE__.listen('probe://event', (e) => probe.events.push(e.payload));
+  return true;
+})()
+)js";
+
+class Probe : public std::enable_shared_from_this<Probe> {
+  public:
+    Probe(std::string report_path, std::string screenshot_path)
+        : report_path_(std::move(report_path)), screenshot_path_(std::move(screenshot_path)) {}
+
+    void start(App& app) {
+        app_ = &app;
+        g_timeout_add_seconds(
+            60,
+            [](gpointer data) -> gboolean {
+                static_cast<Probe*>(data)->finish("the probe timed out");
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        wait_for_status("first_status", [self = shared_from_this()] { self->screenshot(); });
+    }
+
+  private:
+    using Next = std::function<void()>;
+
+    void evaluate(const std::string& script, std::function<void(std::string)> done) {
+        auto* holder = new std::function<void(std::string)>(std::move(done));
+        webkit_web_view_evaluate_javascript(
+            app_->web_view(), script.c_str(), -1, nullptr, nullptr, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::function<void(std::string)>> fn(
+                    static_cast<std::function<void(std::string)>*>(data));
+                GError* error = nullptr;
+                JSCValue* value =
+                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+                std::string text;
+                if (value) {
+                    gchar* s = jsc_value_to_string(value);
+                    text = s ? s : "";
+                    g_free(s);
+                    g_object_unref(value);
+                } else {
+                    text = std::string("error: ") + (error ? error->message : "?");
+                    g_clear_error(&error);
+                }
+                (*fn)(text);
+            },
+            holder);
+    }
+
+    void after(unsigned ms, Next next) {
+        auto* holder = new Next(std::move(next));
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, ms,
+            [](gpointer data) -> gboolean {
+                (*static_cast<Next*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            holder, [](gpointer data) { delete static_cast<Next*>(data); });
+    }
+
+    // Polls the status bar until app_info's answer is shown.
+    void wait_for_status(const std::string& key, Next next) {
+        evaluate(kStatusText, [self = shared_from_this(), key, next](std::string text) {
+            if (text.find("Quorvane ") == 0) {
+                self->report_[key] = text;
+                next();
+            } else {
+                self->after(100, [self, key, next] { self->wait_for_status(key, next); });
+            }
+        });
+    }
+
+    void screenshot() {
+        GtkWindow* window = app_->window();
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(window, &width, &height);
+        report_["initial_size"] = {width, height};
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+        GdkPixbuf* shot =
+            gdk ? gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk))
+                : nullptr;
+        report_["screenshot"] =
+            shot && gdk_pixbuf_save(shot, screenshot_path_.c_str(), "png", nullptr, nullptr);
+        if (shot) g_object_unref(shot);
+        policy();
+    }
+
+    void policy() {
+        evaluate(kPolicyProbe, [self = shared_from_this()](std::string) {
+            // From one task in sequence: the page must see them in that order.
+            self->app_->spawn([app = self->app_] {
+                for (int i = 1; i <= 3; ++i)
+                    app->emit("probe://event", "{\"n\":" + std::to_string(i) + "}");
+            });
+            self->after(800, [self] {
+                self->evaluate("JSON.stringify(window.__probe)", [self](std::string text) {
+                    self->report_["policy"] = json::parse(text, nullptr, false);
+                    self->route();
+                });
+            });
+        });
+    }
+
+    void route() {
+        webkit_web_view_load_uri(app_->web_view(), "quorvane://localhost/some/route");
+        after(200, [self = shared_from_this()] {
+            self->wait_for_status("route_status", [self] {
+                self->evaluate("location.pathname", [self](std::string path) {
+                    self->report_["route_path"] = path;
+                    self->minimum_size();
+                });
+            });
+        });
+    }
+
+    void minimum_size() {
+        gtk_window_resize(app_->window(), 600, 400);
+        after(700, [self = shared_from_this()] {
+            int width = 0;
+            int height = 0;
+            gtk_window_get_size(self->app_->window(), &width, &height);
+            self->report_["after_shrink"] = {width, height};
+            self->finish("");
+        });
+    }
+
+    void finish(const std::string& error) {
+        if (finished_) return;
+        finished_ = true;
+        if (!error.empty()) report_["error"] = error;
+        std::ofstream(report_path_) << report_.dump(2) << "\n";
+        app_->close_window();
+    }
+
+    App* app_ = nullptr;
+    std::string report_path_;
+    std::string screenshot_path_;
+    json report_ = json::object();
+    bool finished_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: quorvane_window_probe <report.json> <screenshot.png>\n");
+        return 2;
+    }
+    auto probe = std::make_shared<Probe>(argv[1], argv[2]);
+    auto result = quorvane::app::run_with([probe](App& app) { probe->start(app); });
+    if (!result) {
+        std::fprintf(stderr, "failed to run the Quorvane desktop app: %s\n", result.error().message.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The one ordered queue from the native side to the page (main thread only).
+//
+// Replies and events share it: the web view does not order the answer of a
+// script message against later script evaluations, so both travel the same
+// way. Nothing is delivered while a document loads: the bridge of the new
+// document announces itself with a fresh token, and answers that belong to
+// an earlier document are dropped then (its call ids would collide).
+
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "apps/desktop/native/shell/delivery.h"
+
+namespace quorvane::shell {
+
+class Outbox {
+  public:
+    void push(Delivery delivery);
+    // A new document is on its way: hold everything until its bridge is ready.
+    void page_loading();
+    // The new document replaced the old one for good.
+    void page_committed();
+    // The load failed before it replaced the document: the old page stays
+    // and gets what was held for it.
+    void page_load_failed();
+    // The bridge of the loading document announced itself. Only the first
+    // announcement per load counts; later ones (say, from a frame that
+    // copied the message port) are refused and return false.
+    bool page_ready(const std::string& token);
+    // The script for everything deliverable now, empty when there is nothing.
+    std::string take_script();
+
+    const std::optional<std::string>& token() const { return token_; }
+
+  private:
+    bool belongs_to_page(const Delivery& delivery) const;
+
+    std::optional<std::string> token_;
+    std::optional<std::string> previous_;
+    std::deque<Delivery> queue_;
+};
+
+}  // namespace quorvane::shell
