@@ -86,6 +86,9 @@ TEST(PreparedBodyJson, GoldenTextsRoundTrip) {
         auto from_arg = read_arg<PreparedBody>(c.text);
         ASSERT_TRUE(from_arg.ok()) << from_arg.error();
         EXPECT_EQ(*from_arg, c.body);
+        auto from_held = testing::read_held<PreparedBody>(c.text);
+        ASSERT_TRUE(from_held.ok()) << from_held.error();
+        EXPECT_EQ(*from_held, c.body);
     }
 }
 

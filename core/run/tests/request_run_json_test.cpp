@@ -70,6 +70,9 @@ TEST(RequestRunJson, GoldenTextReadsBackOnBothPaths) {
     auto from_arg = read_arg<RequestRun>(kSampleRunText);
     ASSERT_TRUE(from_arg.ok()) << from_arg.error();
     EXPECT_EQ(*from_arg, sample_run());
+    auto from_held = testing::read_held<RequestRun>(kSampleRunText);
+    ASSERT_TRUE(from_held.ok()) << from_held.error();
+    EXPECT_EQ(*from_held, sample_run());
 }
 
 TEST(RequestRunJson, FailedSendWritesNullResponseAndTheError) {
@@ -165,6 +168,49 @@ TEST(RequestRunJson, ArrayForm) {
     auto bad = read_arg<RequestRun>(bad_prepared_ten);
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error(), "invalid type: null, expected struct PreparedRequest");
+}
+
+// The server client calls the readers where a record stands inside its own
+// answer and goes on scanning after them.
+TEST(RequestRunJson, ReadersContinueTheCallersScan) {
+    const std::string answer =
+        R"({"run": )" + std::string(kSampleRunText) + R"( ,"after":[null,[1,2,3,4,5]]})";
+    json::TextReader reader(answer, json::ReadOptions{.limit_skipped_depth = false});
+    json::TextSrc src(reader);
+    auto read = src.read_struct<std::vector<std::optional<RunSummary>>>(
+        "an answer",
+        [](json::TextSrc::Object& obj) -> Result<std::vector<std::optional<RunSummary>>, json::Error> {
+            EXPECT_EQ(QV_TRY(obj.next_key()), std::optional<std::string_view>("run"));
+            auto at_run = QV_TRY(obj.value());
+            auto run = QV_TRY(deserialize_request_run(at_run.reader()));
+            EXPECT_EQ(run, sample_run());
+            EXPECT_EQ(QV_TRY(obj.next_key()), std::optional<std::string_view>("after"));
+            auto at_list = QV_TRY(obj.value());
+            return at_list.read_struct<std::vector<std::optional<RunSummary>>>(
+                "a list", json::reject,
+                [](json::TextSrc::Array& arr) -> Result<std::vector<std::optional<RunSummary>>, json::Error> {
+                    std::vector<std::optional<RunSummary>> summaries;
+                    while (auto next = QV_TRY(json_next_run_summary(arr)))
+                        summaries.push_back(*next);
+                    return summaries;
+                });
+        },
+        json::reject);
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    EXPECT_EQ(*read, (std::vector<std::optional<RunSummary>>{std::nullopt, RunSummary{1, 2, 3, 4, 5}}));
+    EXPECT_TRUE(reader.end().ok());
+
+    // A fault inside carries its position in the whole answer.
+    const std::string broken = R"({"run": )" + eight_elements() + "}";
+    json::TextReader at_broken(broken);
+    ASSERT_TRUE(at_broken.enter().ok());
+    bool first = true;
+    ASSERT_TRUE(at_broken.object_next_key(first).ok());
+    ASSERT_TRUE(at_broken.colon().ok());
+    auto failed = deserialize_request_run(at_broken);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().text(), at("invalid length 8, expected struct RequestRun with 9 elements",
+                                        static_cast<int>(broken.size()) - 1));
 }
 
 struct ArgRefusal {

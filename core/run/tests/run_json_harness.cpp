@@ -35,22 +35,22 @@ Result<T, std::string> read_arg(std::string_view text) {
     return std::move(value).value();
 }
 
-Result<RunSummary, std::string> read_held_summary(std::string_view text) {
+template <class T>
+Result<T, std::string> read_held(std::string_view text) {
     json::TextReader reader(text);
     auto held = reader.buffer_value();
     if (!held.ok()) return fail("held text does not parse: " + held.error().text());
-    auto value = json::from_buffered<RunSummary>(std::move(held).value());
+    auto value = json::from_buffered<T>(std::move(held).value());
     if (!value.ok()) return fail(value.error().text());
     return std::move(value).value();
 }
 
+Result<RunSummary, std::string> read_held_summary(std::string_view text) {
+    return read_held<RunSummary>(text);
+}
+
 Result<std::optional<RunSummary>, std::string> read_held_optional_summary(std::string_view text) {
-    json::TextReader reader(text);
-    auto held = reader.buffer_value();
-    if (!held.ok()) return fail("held text does not parse: " + held.error().text());
-    auto value = json::from_buffered<std::optional<RunSummary>>(std::move(held).value());
-    if (!value.ok()) return fail(value.error().text());
-    return std::move(value).value();
+    return read_held<std::optional<RunSummary>>(text);
 }
 
 template <class T>
@@ -79,6 +79,7 @@ std::string write(const RequestRun& run) {
 #define QV_READERS(T)                                               \
     template Result<T, std::string> read_text<T>(std::string_view); \
     template Result<T, std::string> read_arg<T>(std::string_view);  \
+    template Result<T, std::string> read_held<T>(std::string_view); \
     template std::string write<T>(const T&);
 
 QV_READERS(PreparedRequest)
@@ -87,6 +88,7 @@ QV_READERS(HttpResponse)
 QV_READERS(RunSummary)
 template Result<RequestRun, std::string> read_text<RequestRun>(std::string_view);
 template Result<RequestRun, std::string> read_arg<RequestRun>(std::string_view);
+template Result<RequestRun, std::string> read_held<RequestRun>(std::string_view);
 template Result<RunOptions, std::string> read_arg<RunOptions>(std::string_view);
 
 #undef QV_READERS

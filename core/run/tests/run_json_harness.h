@@ -28,6 +28,8 @@ Result<T, std::string> read_arg(std::string_view text);
 
 // The text is parsed into a held value first (members in text order,
 // repeated keys kept), then read.
+template <class T>
+Result<T, std::string> read_held(std::string_view text);
 Result<RunSummary, std::string> read_held_summary(std::string_view text);
 Result<std::optional<RunSummary>, std::string> read_held_optional_summary(std::string_view text);
 

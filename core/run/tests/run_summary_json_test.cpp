@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/run/run_event.h"
+#include "core/run/run_event_json.h"
 #include "core/run/run_summary.h"
 #include "core/run/tests/run_json_harness.h"
 #include "core/text/uuid.h"
@@ -113,6 +114,8 @@ TEST(RunEventJson, GoldenTexts) {
     EXPECT_EQ(write(RunEvent(RunFinished{RunSummary{1, 0, 0, 0, 7}})),
               R"({"type":"finished","data":{"totalRequests":1,"failedRequests":0,"totalTests":0,)"
               R"("failedTests":0,"durationMs":7}})");
+    EXPECT_EQ(run_event_payload_json("run \"1\"", RunEvent(IterationStarted{3})),
+              R"({"runId":"run \"1\"","event":{"type":"iterationStarted","data":3}})");
 }
 
 }  // namespace
