@@ -1,5 +1,7 @@
 #include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/run/prepared_request_json.h"
