@@ -1,0 +1,80 @@
+#pragma once
+// Ownership of the engine's runtimes, contexts and values, and the few
+// conversions the sandbox needs. Every JsValue must be gone before the
+// runtime that made it is freed: the engine asserts that no object is left.
+
+#include <quickjs.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace quorvane::scripting {
+
+class JsValue {
+  public:
+    JsValue() = default;
+    // Takes ownership of `value`.
+    JsValue(JSContext* ctx, JSValue value) : ctx_(ctx), value_(value) {}
+    static JsValue dup(JSContext* ctx, JSValueConst value) { return {ctx, JS_DupValue(ctx, value)}; }
+    JsValue(const JsValue&) = delete;
+    JsValue& operator=(const JsValue&) = delete;
+    JsValue(JsValue&& other) noexcept : ctx_(other.ctx_), value_(other.release()) {}
+    JsValue& operator=(JsValue&& other) noexcept {
+        if (this != &other) {
+            reset();
+            ctx_ = other.ctx_;
+            value_ = other.release();
+        }
+        return *this;
+    }
+    ~JsValue() { reset(); }
+
+    JSValueConst get() const { return value_; }
+    bool empty() const { return ctx_ == nullptr; }
+    bool is_exception() const { return JS_IsException(value_); }
+    // Gives up ownership without freeing.
+    JSValue release() {
+        ctx_ = nullptr;
+        return std::exchange(value_, JS_UNDEFINED);
+    }
+    void reset() {
+        if (ctx_ != nullptr) JS_FreeValue(ctx_, value_);
+        ctx_ = nullptr;
+        value_ = JS_UNDEFINED;
+    }
+
+  private:
+    JSContext* ctx_ = nullptr;
+    JSValue value_ = JS_UNDEFINED;
+};
+
+struct RuntimeDeleter {
+    void operator()(JSRuntime* rt) const { JS_FreeRuntime(rt); }
+};
+struct ContextDeleter {
+    void operator()(JSContext* ctx) const { JS_FreeContext(ctx); }
+};
+
+// The text of a JavaScript string value; none for other values or when
+// the engine cannot convert it.
+std::optional<std::string> string_value(JSContext* ctx, JSValueConst value);
+
+// The engine's string conversion of any value; none when it throws (the
+// exception is cleared).
+std::optional<std::string> converted_text(JSContext* ctx, JSValueConst value);
+
+// The text of the pending exception, which it clears: "Name: message" for an
+// error object, the out-of-memory hint for null and undefined, the string
+// conversion of anything else.
+std::string describe_script_exception(JSContext* ctx);
+
+// Throws a TypeError with `message`, shortened on a character boundary to
+// the 255 bytes the engine keeps (it would cut mid-character otherwise).
+JSValue throw_type_error(JSContext* ctx, std::string_view message);
+
+// A new Error object whose "message" holds the whole text, however long.
+JSValue new_error(JSContext* ctx, std::string_view message);
+
+}  // namespace quorvane::scripting

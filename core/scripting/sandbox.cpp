@@ -1,0 +1,241 @@
+#include "core/scripting/sandbox.h"
+
+#include <memory>
+
+#include <boost/asio/executor_work_guard.hpp>
+
+#include "core/scripting/bridge.h"
+#include "core/scripting/chai_loader.h"
+#include "core/scripting/embedded.h"
+#include "core/scripting/engine.h"
+#include "core/scripting/host_send.h"
+
+namespace quorvane::scripting {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int interrupt_at_deadline(JSRuntime*, void* opaque) {
+    return Clock::now() >= *static_cast<const Clock::time_point*>(opaque) ? 1 : 0;
+}
+
+// Texts that reach the library directly, or through the response
+// assertions (`.to`), or that inspect property descriptors: such scripts get
+// it evaluated before they run, exactly as if it were always there. Others
+// pay for it only if they reach it some other way.
+bool reaches_chai_early(std::string_view script) {
+    for (std::string_view word : {"chai", "expect", ".to", "Descriptor", "Reflect", "lookupGetter"}) {
+        if (script.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// Runs the context's promise jobs and the script thread's host events.
+class Driver {
+  public:
+    Driver(JSRuntime* rt, JSContext* ctx, boost::asio::io_context& io, const SendHost& send,
+           std::optional<Clock::time_point> hard_stop)
+        : rt_(rt), ctx_(ctx), io_(io), send_(send), hard_stop_(hard_stop) {}
+
+    // Until the promise settles; false when the hard stop ended the wait.
+    bool await(JSValueConst promise) {
+        for (;;) {
+            run_jobs();
+            if (JS_PromiseState(ctx_, promise) != JS_PROMISE_PENDING) return true;
+            if (!wait()) return false;
+        }
+    }
+
+    // Until no job and no host request is left; false at the hard stop.
+    bool drain() {
+        for (;;) {
+            run_jobs();
+            if (io_.poll_one() > 0) continue;
+            if (JS_IsJobPending(rt_)) continue;
+            if (send_.pending() == 0) return true;
+            if (!wait()) return false;
+        }
+    }
+
+  private:
+    void run_jobs() {
+        for (;;) {
+            JSContext* job_ctx = nullptr;
+            const int ran = JS_ExecutePendingJob(rt_, &job_ctx);
+            if (ran == 0) return;
+            // A job that throws is dropped; it is no error of the step.
+            if (ran < 0) JS_FreeValue(job_ctx, JS_GetException(job_ctx));
+        }
+    }
+
+    // One host event. Nothing but a host event can settle anything now, so
+    // with no request in flight this sleeps until the hard stop.
+    bool wait() {
+        if (io_.poll_one() > 0) return true;
+        if (!hard_stop_) {
+            io_.run_one();
+            return true;
+        }
+        if (io_.run_one_until(*hard_stop_) > 0) return true;
+        return Clock::now() < *hard_stop_;
+    }
+
+    JSRuntime* rt_;
+    JSContext* ctx_;
+    boost::asio::io_context& io_;
+    const SendHost& send_;
+    std::optional<Clock::time_point> hard_stop_;
+};
+
+struct Prepared {
+    std::optional<std::string> error;
+    JsValue export_function;
+    bool abandoned = false;
+};
+
+// The text of a rejected promise's reason, as if it had been thrown.
+std::string rejection_text(JSContext* ctx, JSValueConst promise) {
+    JS_Throw(ctx, JS_PromiseResult(ctx, promise));
+    return describe_script_exception(ctx);
+}
+
+std::optional<std::string> set_global(JSContext* ctx, JSValueConst global, const char* name, JSValue value) {
+    if (JS_IsException(value) || JS_SetPropertyStr(ctx, global, name, value) < 0) {
+        return describe_script_exception(ctx);
+    }
+    return std::nullopt;
+}
+
+Prepared prepare_script_context(JSContext* ctx, const PhaseInputs& in, Driver& driver, ChaiLoader* chai,
+                                const std::string& request_json,
+                                const std::optional<std::string>& response_json, const std::string& wrapped) {
+    Prepared out;
+    if ((out.error = register_host_functions(ctx))) return out;
+    JsValue global(ctx, JS_GetGlobalObject(ctx));
+    const std::string_view phase = phase_name(in.phase);
+    if ((out.error = set_global(ctx, global.get(), "__qor_phase",
+                                JS_NewStringLen(ctx, phase.data(), phase.size()))) ||
+        (out.error = set_global(ctx, global.get(), "__qor_request_json",
+                                JS_NewStringLen(ctx, request_json.data(), request_json.size()))) ||
+        (out.error =
+             set_global(ctx, global.get(), "__qor_response_json",
+                        response_json ? JS_NewStringLen(ctx, response_json->data(), response_json->size())
+                                      : JS_UNDEFINED))) {
+        return out;
+    }
+
+    if (chai == nullptr) {
+        out.error = std::get<std::string>(in.chai);
+        return out;
+    }
+    if (!chai->install()) {
+        out.error = describe_script_exception(ctx);
+        return out;
+    }
+    if (reaches_chai_early(in.script)) {
+        JsValue library(ctx, chai->load());
+        if (library.is_exception()) {
+            out.error = describe_script_exception(ctx);
+            return out;
+        }
+    }
+
+    const std::string_view prelude = embedded::prelude_source();
+    // The engine reads sources up to a NUL byte, which the embedded text has.
+    JsValue exported(ctx, JS_Eval(ctx, prelude.data(), prelude.size(), "prelude.js", JS_EVAL_TYPE_GLOBAL));
+    if (exported.is_exception()) {
+        out.error = describe_script_exception(ctx);
+        return out;
+    }
+    if (!JS_IsFunction(ctx, exported.get())) {
+        out.error = "prelude.js did not return the export function";
+        return out;
+    }
+    out.export_function = std::move(exported);
+
+    JsValue promise(ctx, JS_Eval(ctx, wrapped.c_str(), wrapped.size(), "script.js", JS_EVAL_TYPE_GLOBAL));
+    if (promise.is_exception()) {
+        out.error = describe_script_exception(ctx);
+        return out;
+    }
+    if (!driver.await(promise.get())) {
+        out.abandoned = true;
+        return out;
+    }
+    if (JS_PromiseState(ctx, promise.get()) == JS_PROMISE_REJECTED)
+        out.error = rejection_text(ctx, promise.get());
+    return out;
+}
+
+Result<run::PreparedRequest, std::string> read_exported_request(JSContext* ctx,
+                                                                JSValueConst export_function) {
+    JsValue text(ctx, JS_Call(ctx, export_function, JS_UNDEFINED, 0, nullptr));
+    if (text.is_exception()) return fail(describe_script_exception(ctx));
+    auto json = string_value(ctx, text.get());
+    if (!json) return fail(std::string("the request was not exported as text"));
+    return js_request_to_prepared(*json);
+}
+
+}  // namespace
+
+std::string wrap_user_script(std::string_view script) {
+    std::string wrapped = "(async () => {\n";
+    wrapped.append(script);
+    wrapped += "\n})()";
+    return wrapped;
+}
+
+PhaseResult run_script_phase(const PhaseInputs& in) {
+    PhaseResult result;
+    std::unique_ptr<JSRuntime, RuntimeDeleter> rt(JS_NewRuntime());
+    if (!rt) {
+        result.error = "could not create the script runtime: the engine could not allocate it";
+        return result;
+    }
+    JS_SetMemoryLimit(rt.get(), static_cast<size_t>(in.limits.memory_limit_bytes));
+    const Clock::time_point deadline = in.deadline;
+    JS_SetInterruptHandler(rt.get(), &interrupt_at_deadline, const_cast<Clock::time_point*>(&deadline));
+    std::unique_ptr<JSContext, ContextDeleter> context(JS_NewContext(rt.get()));
+    if (!context) {
+        result.error = "could not create the script context: the engine could not allocate it";
+        return result;
+    }
+    JSContext* ctx = context.get();
+
+    const std::string request_json = bridge_to_js(in.request);
+    std::optional<std::string> response_json;
+    if (in.response) response_json = bridge_from_js(*in.response);
+    const std::string wrapped = wrap_user_script(in.script);
+
+    // Host results arrive while the phase waits; the work guard keeps the
+    // waits blocking rather than ending when nothing is queued.
+    auto work = boost::asio::make_work_guard(in.io);
+    SendHost send(ctx, in.io, in.executor, in.deadline);
+    std::optional<ChaiLoader> chai;
+    if (const auto* bytecode = std::get_if<ChaiBytecode>(&in.chai)) chai.emplace(ctx, *bytecode);
+    StepContext step{&in.host, &send, chai ? &*chai : nullptr};
+    JS_SetContextOpaque(ctx, &step);
+    Driver driver(rt.get(), ctx, in.io, send, in.hard_stop);
+
+    Prepared prepared = prepare_script_context(ctx, in, driver, chai ? &*chai : nullptr, request_json,
+                                               response_json, wrapped);
+    result.error = std::move(prepared.error);
+    if (prepared.abandoned || !driver.drain()) {
+        result.abandoned = true;
+    } else if (in.phase == ScriptPhase::PreRequest && !prepared.export_function.empty()) {
+        auto request = read_exported_request(ctx, prepared.export_function.get());
+        if (request.ok()) {
+            result.request = std::move(*request);
+        } else if (!result.error) {
+            result.error = "qor.request could not be applied: " + request.error();
+        }
+    }
+
+    // Every value goes before the context and the runtime do.
+    prepared.export_function.reset();
+    send.release();
+    if (chai) chai->release();
+    return result;
+}
+
+}  // namespace quorvane::scripting

@@ -1,0 +1,52 @@
+#pragma once
+// One script step inside a fresh engine: runtime with the step's memory
+// limit and a deadline interrupt, a full context prepared with the host
+// functions, phase globals, chai, the bootstrap and the user's script, then
+// the drain of promise jobs and host requests, and in the pre-request phase
+// the read-back of the request.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/io_context.hpp>
+
+#include "core/http/executor.h"
+#include "core/run/http_response.h"
+#include "core/run/prepared_request.h"
+#include "core/scripting/chai_cache.h"
+#include "core/scripting/host.h"
+#include "core/scripting/script_limits.h"
+
+namespace quorvane::scripting {
+
+struct PhaseInputs {
+    ScriptLimits limits;
+    std::string_view script;  // as stored; wrapped here
+    const run::PreparedRequest& request;
+    const std::optional<run::HttpResponse>& response;
+    ScriptPhase phase = ScriptPhase::PreRequest;
+    ScriptHostState& host;
+    const http::HttpExecutor& executor;
+    std::chrono::steady_clock::time_point deadline;
+    // Waits end here; none: the step waits as long as it has to.
+    std::optional<std::chrono::steady_clock::time_point> hard_stop;
+    // The script thread's own context: host results arrive through it.
+    boost::asio::io_context& io;
+    const ChaiCompilation& chai;
+};
+
+struct PhaseResult {
+    std::optional<std::string> error;
+    std::optional<run::PreparedRequest> request;  // the pre-request read-back
+    bool abandoned = false;                       // the hard stop ended a wait
+};
+
+PhaseResult run_script_phase(const PhaseInputs& inputs);
+
+// "(async () => {\n" + script + "\n})()": top-level await and return work,
+// declarations stay local, and every failure rejects the promise.
+std::string wrap_user_script(std::string_view script);
+
+}  // namespace quorvane::scripting

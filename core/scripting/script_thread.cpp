@@ -1,0 +1,179 @@
+#include "core/scripting/script_thread.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "core/scripting/sandbox.h"
+#include "core/text/unicode.h"
+
+namespace quorvane::scripting {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kScriptThreadStack = 8 * 1024 * 1024;
+
+using Delivery = std::function<void(std::optional<ScriptThreadResult>)>;
+
+struct ThreadStart {
+    ScriptJob job;
+    Delivery deliver;
+};
+
+void* script_thread_main(void* arg) {
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
+    pthread_setname_np(pthread_self(), "qor-script");
+    // Nothing may escape the thread: a failure here is the caller's
+    // "stopped unexpectedly", never the end of the process.
+    std::optional<ScriptThreadResult> result;
+    try {
+        result = run_script_blocking(std::move(start->job));
+    } catch (...) {
+        result.reset();
+    }
+    try {
+        start->deliver(std::move(result));
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+// Starts a detached script thread; the reason when it cannot be started.
+std::optional<std::string> start_script_thread(ScriptJob job, Delivery deliver) {
+    pthread_attr_t attributes;
+    if (int rc = pthread_attr_init(&attributes); rc != 0) return std::strerror(rc);
+    int rc = pthread_attr_setstacksize(&attributes, kScriptThreadStack);
+    if (rc == 0) rc = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(job), std::move(deliver)});
+    pthread_t thread;
+    if (rc == 0) rc = pthread_create(&thread, &attributes, &script_thread_main, start.get());
+    pthread_attr_destroy(&attributes);
+    if (rc != 0) return std::strerror(rc);
+    start.release();  // owned by the thread now
+    return std::nullopt;
+}
+
+std::string timed_out_text(const ScriptLimits& limits) {
+    return "Script timed out after " + std::to_string(limits.time_limit_ms) + " ms";
+}
+
+// start + limit, or none when that instant cannot be represented.
+std::optional<Clock::time_point> add_ms(Clock::time_point start, std::uint64_t ms) {
+    using namespace std::chrono;
+    const auto room = duration_cast<milliseconds>(Clock::time_point::max() - start).count();
+    if (room < 0 || ms > static_cast<std::uint64_t>(room)) return std::nullopt;
+    return start + milliseconds(static_cast<milliseconds::rep>(ms));
+}
+
+ScriptThreadResult timed_run(ScriptJob& job, boost::asio::io_context& io) {
+    const Clock::time_point start = Clock::now();
+    const std::optional<Clock::time_point> limit_end = add_ms(start, job.limits.time_limit_ms);
+    const Clock::time_point deadline = limit_end.value_or(Clock::time_point::max());
+    std::optional<Clock::time_point> hard_stop;
+    if (job.limits.time_limit_ms <= UINT64_MAX - 1000)
+        hard_stop = add_ms(start, job.limits.time_limit_ms + 1000);
+
+    ScriptHostState host;
+    host.scopes = std::move(job.scopes);
+    PhaseResult phase =
+        run_script_phase(PhaseInputs{job.limits, job.script, job.request, job.response, job.phase, host,
+                                     job.executor, deadline, hard_stop, io, compile_chai_once()});
+
+    ScriptThreadResult result;
+    result.outcome.error =
+        phase.abandoned ? std::optional<std::string>(timed_out_text(job.limits)) : std::move(phase.error);
+    if (Clock::now() >= deadline) {
+        result.outcome.error = timed_out_text(job.limits);
+        result.outcome.timed_out = true;
+    }
+    result.outcome.console = std::move(host.console);
+    result.outcome.tests = std::move(host.tests);
+    result.scopes = std::move(host.scopes);
+    result.request = !phase.abandoned && phase.request ? std::move(*phase.request) : std::move(job.request);
+    return result;
+}
+
+ScriptJob make_job(ScriptLimits limits, std::string_view script, const run::PreparedRequest& request,
+                   const VariableScopes& scopes, const http::HttpExecutor& executor,
+                   std::optional<run::HttpResponse> response, ScriptPhase phase) {
+    return ScriptJob{limits, std::string(script), request, scopes, executor, std::move(response), phase};
+}
+
+ScriptOutcome apply_result(std::optional<ScriptThreadResult> result, run::PreparedRequest& request,
+                           VariableScopes& scopes, ScriptPhase phase) {
+    if (!result) return new_script_outcome("the script thread stopped unexpectedly");
+    if (phase == ScriptPhase::PreRequest && !result->outcome.timed_out) request = std::move(result->request);
+    scopes = std::move(result->scopes);
+    return std::move(result->outcome);
+}
+
+bool is_blank(std::string_view script) {
+    return text::trim_unicode_whitespace(script).empty();
+}
+
+}  // namespace
+
+ScriptThreadResult run_script_blocking(ScriptJob job) {
+    std::optional<boost::asio::io_context> io;
+    try {
+        io.emplace(1);
+    } catch (const std::exception& e) {
+        return ScriptThreadResult{
+            new_script_outcome(std::string("could not start the script runtime: ") + e.what()),
+            std::move(job.request), std::move(job.scopes)};
+    }
+    return timed_run(job, *io);
+}
+
+boost::asio::awaitable<ScriptOutcome> run_script_on_thread(
+    ScriptLimits limits, std::string_view script, run::PreparedRequest& request, VariableScopes& scopes,
+    const http::HttpExecutor& executor, std::optional<run::HttpResponse> response, ScriptPhase phase) {
+    if (is_blank(script)) co_return ScriptOutcome{};
+    ScriptJob job = make_job(limits, script, request, scopes, executor, std::move(response), phase);
+    auto caller = co_await boost::asio::this_coro::executor;
+    std::optional<std::string> start_error;
+    auto result = co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
+                                                       void(std::optional<ScriptThreadResult>)>(
+        [&](auto handler) {
+            using Handler = decltype(handler);
+            auto shared = std::make_shared<Handler>(std::move(handler));
+            // The result comes back on the caller's executor, which counts
+            // the step as outstanding work until then.
+            auto target = boost::asio::prefer(caller, boost::asio::execution::outstanding_work.tracked);
+            auto deliver = [shared, target](std::optional<ScriptThreadResult> r) {
+                boost::asio::post(target, [shared, r = std::move(r)]() mutable { (*shared)(std::move(r)); });
+            };
+            start_error = start_script_thread(std::move(job), deliver);
+            if (start_error) deliver(std::nullopt);
+        },
+        boost::asio::use_awaitable);
+    if (start_error) co_return new_script_outcome("could not start the script thread: " + *start_error);
+    co_return apply_result(std::move(result), request, scopes, phase);
+}
+
+ScriptOutcome run_script_and_wait(ScriptLimits limits, std::string_view script, run::PreparedRequest& request,
+                                  VariableScopes& scopes, const http::HttpExecutor& executor,
+                                  std::optional<run::HttpResponse> response, ScriptPhase phase) {
+    if (is_blank(script)) return ScriptOutcome{};
+    auto promise = std::make_shared<std::promise<std::optional<ScriptThreadResult>>>();
+    auto future = promise->get_future();
+    auto start_error = start_script_thread(
+        make_job(limits, script, request, scopes, executor, std::move(response), phase),
+        [promise](std::optional<ScriptThreadResult> r) { promise->set_value(std::move(r)); });
+    if (start_error) return new_script_outcome("could not start the script thread: " + *start_error);
+    return apply_result(future.get(), request, scopes, phase);
+}
+
+}  // namespace quorvane::scripting

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/scripting/tests/step_fixture.h"
+
+namespace quorvane::scripting {
+namespace {
+
+using testing::Step;
+
+constexpr char kOutOfMemoryHint[] = " (this can also mean the script ran out of memory)";
+
+TEST(Sandbox, ScriptOutcomes) {
+    struct Case {
+        std::string script;
+        std::optional<std::string> error;
+        std::vector<run::ConsoleLine> console;
+    };
+    const Case cases[] = {
+        {R"(console.log("a", 1, {b:2}, undefined))", std::nullopt, {{"log", "a 1 {\"b\":2} undefined"}}},
+        {R"(console.error(new TypeError("x")); console.warn(); console.info("i"))",
+         std::nullopt,
+         {{"error", "TypeError: x"}, {"warn", ""}, {"info", "i"}}},
+        {R"(const o = {}; o.o = o; console.log(null, NaN, new Date(0), [1, "2"], () => 1, Symbol("s"), 10n, o))",
+         std::nullopt,
+         {{"log", "null null \"1970-01-01T00:00:00.000Z\" [1,\"2\"] () => 1 Symbol(s) 10 [object Object]"}}},
+        {"throw null", std::string("Script threw null") + kOutOfMemoryHint, {}},
+        {"throw undefined", std::string("Script threw undefined") + kOutOfMemoryHint, {}},
+        {R"(throw new TypeError("x"))", "TypeError: x", {}},
+        {R"(throw "plain text")", "plain text", {}},
+        {"throw 42", "42", {}},
+        {"throw {}", "[object Object]", {}},
+        {R"(throw {message: 5, name: "N"})", "[object Object]", {}},
+        {R"(throw {message: "m", name: "N"})", "N: m", {}},
+        {R"(const e = new Error("m"); e.name = ""; throw e)", "m", {}},
+        {"let = ;", "SyntaxError: unexpected token in expression: ';'", {}},
+        {R"(await null; console.log("after await"); return; throw 1)",
+         std::nullopt,
+         {{"log", "after await"}}},
+        {R"(await Promise.reject(new RangeError("r")))", "RangeError: r", {}},
+        // A rejection nobody awaits is no failure of the step.
+        {R"(Promise.reject(new Error("late")); console.log("done"))", std::nullopt, {{"log", "done"}}},
+        {R"(var v = 1; function f() {} console.log(typeof globalThis.v, typeof globalThis.f))",
+         std::nullopt,
+         {{"log", "undefined undefined"}}},
+        {R"(console.log([typeof __qor_phase, typeof __qor_request_json, typeof __qor_response_json,
+             typeof __qor_console, typeof __qor_send, typeof __qor_test, typeof __qor_var_get,
+             typeof __qor_var_set, typeof __qor_var_unset, typeof __qor_var_has].join()))",
+         std::nullopt,
+         {{"log",
+           "undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined,"
+           "undefined"}}},
+        {R"(console.log(typeof chai, typeof console, typeof qor, chai.version, Object.keys(console).join()))",
+         std::nullopt,
+         {{"log", "object object object 4.3.8 log,info,warn,error"}}},
+        {"chai.expect(1).to.equal(2)", "AssertionError: expected 1 to equal 2", {}},
+        {R"(qor.iterationData.set("a", "b"))", "TypeError: not a function", {}},
+        {"qor.sendRequest(null)", "TypeError: cannot read property 'header' of null", {}},
+        {"qor.response.code", "TypeError: cannot read property 'code' of undefined", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto run = Step{c.script}.run();
+        EXPECT_EQ(run.outcome.error, c.error);
+        EXPECT_EQ(run.outcome.console, c.console);
+        EXPECT_FALSE(run.outcome.timed_out);
+    }
+}
+
+TEST(Sandbox, BlankScriptsDoNothing) {
+    Step step{" \t\r\n\u00a0\u2028\u3000"};
+    step.scopes.environment = {{"k", "v"}};
+    auto run = step.run();
+    EXPECT_EQ(run.outcome, ScriptOutcome{});
+    EXPECT_EQ(run.request, step.request);
+    EXPECT_EQ(run.scopes, step.scopes);
+}
+
+TEST(Sandbox, RunawayScriptsEndAtTheDeadline) {
+    const std::string cases[] = {
+        "for (;;) {}",
+        // The interrupt cannot be caught.
+        R"(try { for (;;) {} } catch (e) { console.log("caught") } console.log("after"))",
+        R"(/^(a+)+$/.test("aaaaaaaaaaaaaaaaaaaaaaaaaa!"))",
+        // Waiting for nothing ends at the hard stop, one second later.
+        "await new Promise(() => {})",
+        // Finishing normally but late is a time-out too.
+        "const end = Date.now() + 150; while (Date.now() < end) {} await null",
+    };
+    for (const std::string& script : cases) {
+        SCOPED_TRACE(script);
+        Step step{script};
+        step.limits.time_limit_ms = script.find("Date.now") != std::string::npos ? 100 : 200;
+        auto run = step.run();
+        EXPECT_EQ(run.outcome.error,
+                  "Script timed out after " + std::to_string(step.limits.time_limit_ms) + " ms");
+        EXPECT_TRUE(run.outcome.timed_out);
+        EXPECT_TRUE(run.outcome.console.empty());
+    }
+}
+
+TEST(Sandbox, TimedOutPreRequestKeepsVariablesAndLogsButNotTheRequest) {
+    Step step{R"(qor.environment.set("k", "v"); console.log("before"); qor.test("t", () => {});
+                 qor.request.url = "x"; for (;;) {})"};
+    step.limits.time_limit_ms = 200;
+    auto run = step.run();
+    EXPECT_EQ(run.outcome.error, "Script timed out after 200 ms");
+    EXPECT_TRUE(run.outcome.timed_out);
+    EXPECT_EQ(run.scopes.environment, (VariableMap{{"k", "v"}}));
+    EXPECT_EQ(run.request.url, step.request.url);
+    EXPECT_EQ(run.outcome.console, (std::vector<run::ConsoleLine>{{"log", "before"}}));
+    ASSERT_EQ(run.outcome.tests.size(), 1u);
+    EXPECT_TRUE(run.outcome.tests[0].passed);
+}
+
+TEST(Sandbox, EngineLimitsBecomeErrorsNotCrashes) {
+    struct Case {
+        std::string script;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"let a = []; for (let i = 0; i < 200000; i++) a = [a]; JSON.stringify(a)",
+         "InternalError: stack overflow"},
+        {"let p = {}; for (let i = 0; i < 200000; i++) p = new Proxy(p, {}); p.x",
+         "InternalError: stack overflow"},
+        {"function f() { return f() + 1 } f()", "InternalError: stack overflow"},
+        {"const a = []; for (;;) a.push(new Array(1e5).fill(1))", "InternalError: out of memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Step step{c.script};
+        step.limits.time_limit_ms = 10000;
+        auto run = step.run();
+        EXPECT_EQ(run.outcome.error, c.error);
+        EXPECT_FALSE(run.outcome.timed_out);
+    }
+    // The next step of the process runs normally.
+    EXPECT_EQ(Step{"console.log(1)"}.run().log(), "1");
+}
+
+TEST(Sandbox, PreRequestReadBack) {
+    struct Case {
+        std::string script;
+        std::optional<std::string> error;
+        run::PreparedRequest request;
+    };
+    const run::PreparedRequest unchanged = testing::sample_request();
+    const Case cases[] = {
+        {R"(qor.request.url = "x"; qor.request.method = "post"; qor.request.headers.add({key: "B", value: 2});
+            throw new Error("after"))",
+         "Error: after",
+         {"POST", "x", {{"A", "1"}, {"B", "2"}}, run::NoneBody{}}},
+        {R"(qor.request.body = {mode: "raw", raw: "{}", contentType: "application/json"})",
+         std::nullopt,
+         {"GET", unchanged.url, unchanged.headers, run::BytesBody{"{}", "application/json"}}},
+        {R"(qor.request.body = "nope")",
+         "qor.request could not be applied: invalid type: string \"nope\", expected internally tagged enum "
+         "JsBody "
+         "at line 1 column 98",
+         unchanged},
+        {R"(qor.request.body = 5; throw new Error("first"))", "Error: first", unchanged},
+        {R"(qor.request = {url: "z"}; qor.request.headers = null)", std::nullopt, unchanged},
+        {"qor.request.url = 'changed'; let = ;", "SyntaxError: unexpected token in expression: ';'",
+         unchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto run = Step{c.script}.run();
+        EXPECT_EQ(run.outcome.error, c.error);
+        EXPECT_EQ(run.request, c.request);
+    }
+}
+
+TEST(Sandbox, TestPhaseNeverChangesTheRequest) {
+    Step step{R"(qor.request.url = "x"; qor.globals.set("g", 1); console.log(typeof qor.request.headers.add,
+                 typeof qor.request.headers.upsert, typeof qor.request.headers.remove, qor.request.headers.get("a")))",
+              ScriptPhase::Test, run::HttpResponse{}};
+    auto run = step.run();
+    EXPECT_EQ(run.outcome.error, std::nullopt);
+    EXPECT_EQ(run.log(), "undefined undefined undefined 1");
+    EXPECT_EQ(run.request, step.request);
+    EXPECT_EQ(run.scopes.globals, (VariableMap{{"g", "1"}}));
+}
+
+}  // namespace
+}  // namespace quorvane::scripting
