@@ -124,6 +124,19 @@ SecretList make_secret_list(std::vector<std::string> values) {
     return values;
 }
 
+SecretList collect_secret_values(const variables::RunContext& context) {
+    std::vector<std::string> values;
+    auto take = [&](const std::vector<model::Variable>& list) {
+        for (const model::Variable& v : list) {
+            if (v.enabled && v.secret) values.push_back(v.value);
+        }
+    };
+    take(context.globals);
+    take(context.project.variables);
+    if (context.environment) take(context.environment->variables);
+    return make_secret_list(std::move(values));
+}
+
 void mask_replace_all(std::string& text, const SecretList& secrets) {
     for (const std::string& secret : secrets) {
         std::size_t hit = text.find(secret);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/run/request_run.h"
+#include "core/variables/run_context.h"
 
 namespace quorvane::runner {
 
@@ -21,6 +22,10 @@ using SecretList = std::vector<std::string>;
 // Sorts and de-duplicates raw secret values (empty ones dropped) into a list
 // that the maskers below take.
 SecretList make_secret_list(std::vector<std::string> values);
+
+// The values of the enabled secret variables of the globals, the project and
+// the environment, as loaded: values that scripts set later are not secrets.
+SecretList collect_secret_values(const variables::RunContext& context);
 
 // Replaces every occurrence of each secret, in list order, by MASKED_VALUE.
 // A text without any secret is left untouched (no copy is made).

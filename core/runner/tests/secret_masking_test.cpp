@@ -16,6 +16,26 @@ TEST(SecretList, SortsLongestFirstAndDropsNeighbouringCopies) {
     EXPECT_EQ(make_secret_list({""}), SecretList{});
 }
 
+TEST(SecretList, CollectsEnabledNonEmptySecretsOfTheContext) {
+    auto var = [](std::string value, bool enabled, bool secret) {
+        model::Variable v;
+        v.key = "k";
+        v.value = std::move(value);
+        v.enabled = enabled;
+        v.secret = secret;
+        return v;
+    };
+    variables::RunContext context;
+    EXPECT_TRUE(collect_secret_values(context).empty());
+    context.globals = {var("g-secret", true, true), var("plain", true, false), var("off", false, true),
+                       var("", true, true)};
+    context.project.variables = {var("pp", true, true)};
+    EXPECT_EQ(collect_secret_values(context), (SecretList{"g-secret", "pp"}));
+    context.environment.emplace();
+    context.environment->variables = {var("g-secret", true, true), var("env-long-secret", true, true)};
+    EXPECT_EQ(collect_secret_values(context), (SecretList{"env-long-secret", "g-secret", "pp"}));
+}
+
 TEST(MaskReplaceAll, ReplacesLongerSecretsWhole) {
     struct Case {
         std::string_view input;

@@ -28,7 +28,8 @@ TEST(LocalScope, ReadsTheScopeArgument) {
         auto value = json::parse_value(c.argument);
         ASSERT_TRUE(value.ok());
         auto scope = json::from_value<LocalScope>(*value);
-        EXPECT_EQ(scope.ok() ? local_scope_name(*scope) : std::string_view(scope.error().message), c.expected);
+        EXPECT_EQ(scope.ok() ? local_scope_name(*scope) : std::string_view(scope.error().message),
+                  c.expected);
     }
 }
 
