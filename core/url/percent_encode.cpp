@@ -48,18 +48,21 @@ bool in_encode_set(unsigned char byte, EncodeSet set) {
 
 void append_percent_encoded(std::string& out, std::string_view utf8, EncodeSet set) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    for (char c : utf8) {
-        auto byte = static_cast<unsigned char>(c);
+    out.reserve(out.size() + utf8.size());
+    std::size_t run_start = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        auto byte = static_cast<unsigned char>(utf8[i]);
+        if (!in_encode_set(byte, set)) continue;
+        out.append(utf8.data() + run_start, i - run_start);
+        run_start = i + 1;
         if (set == EncodeSet::Form && byte == ' ') {
             out += '+';
-        } else if (in_encode_set(byte, set)) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
         } else {
-            out += c;
+            const char escape[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+            out.append(escape, 3);
         }
     }
+    out.append(utf8.data() + run_start, utf8.size() - run_start);
 }
 
 std::string percent_decode(std::string_view input) {

@@ -91,8 +91,13 @@ std::string preprocess(std::string_view input) {
         --end;
     std::string out;
     out.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i)
-        if (input[i] != '\t' && input[i] != '\n' && input[i] != '\r') out += input[i];
+    std::size_t run_start = begin;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (input[i] != '\t' && input[i] != '\n' && input[i] != '\r') continue;
+        out.append(input.data() + run_start, i - run_start);
+        run_start = i + 1;
+    }
+    out.append(input.data() + run_start, end - run_start);
     // The parser works on scalar values; broken UTF-8 reads as U+FFFD.
     if (!text::is_valid_utf8(out)) out = text::utf8_lossy(out);
     return out;
@@ -127,6 +132,22 @@ class Parser {
         return p_ < size() ? std::string_view(s_).substr(static_cast<std::size_t>(p_)) : std::string_view();
     }
     bool special() const { return special_; }
+    // The byte at p_ (which the caller has taken as no stop) and those after
+    // it up to the first of `stops` or the end, leaving p_ on the last of
+    // them. Components are encoded byte by byte, so a whole run can be taken
+    // in one step.
+    std::string_view take_run(std::string_view stops) {
+        std::string_view rest = from_pointer();
+        std::size_t end = 1;
+        for (; end < rest.size(); ++end) {
+            bool stop = false;
+            for (char c : stops)
+                stop |= rest[end] == c;
+            if (stop) break;
+        }
+        p_ += static_cast<std::int64_t>(end) - 1;
+        return rest.substr(0, end);
+    }
     bool is_slash(int c) const { return c == '/' || (special_ && c == '\\'); }
 
     void set_scheme(std::string scheme) {
@@ -330,7 +351,7 @@ Status<UrlError> Parser::step(int c) {
                 buffer_.clear();
                 state_ = State::Host;
             } else {
-                buffer_ += static_cast<char>(c);
+                buffer_ += take_run(special() ? "@/?#\\" : "@/?#");
             }
             break;
 
@@ -346,10 +367,11 @@ Status<UrlError> Parser::step(int c) {
                 set_host(QV_TRY(parse_host(buffer_, !special())));
                 buffer_.clear();
                 state_ = State::PathStart;
-            } else {
-                if (c == '[') inside_brackets_ = true;
-                if (c == ']') inside_brackets_ = false;
+            } else if (c == '[' || c == ']') {
+                inside_brackets_ = c == '[';
                 buffer_ += static_cast<char>(c);
+            } else {
+                buffer_ += take_run(special() ? ":/?#[]\\" : ":/?#[]");
             }
             break;
 
@@ -486,8 +508,7 @@ Status<UrlError> Parser::step(int c) {
                     state_ = State::Fragment;
                 }
             } else {
-                char b = static_cast<char>(c);
-                append_percent_encoded(buffer_, std::string_view(&b, 1), EncodeSet::Path);
+                append_percent_encoded(buffer_, take_run(special() ? "/\\?#" : "/?#"), EncodeSet::Path);
             }
             break;
 
@@ -499,30 +520,22 @@ Status<UrlError> Parser::step(int c) {
                 url_.fragment = "";
                 state_ = State::Fragment;
             } else if (c != kEof) {
-                char b = static_cast<char>(c);
-                append_percent_encoded(url_.path, std::string_view(&b, 1), EncodeSet::C0Control);
+                append_percent_encoded(url_.path, take_run("?#"), EncodeSet::C0Control);
             }
             break;
 
         case State::Query:
-            if (c == '#' || c == kEof) {
-                append_percent_encoded(*url_.query, buffer_,
+            if (c == '#') {
+                url_.fragment = "";
+                state_ = State::Fragment;
+            } else if (c != kEof) {
+                append_percent_encoded(*url_.query, take_run("#"),
                                        special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
-                buffer_.clear();
-                if (c == '#') {
-                    url_.fragment = "";
-                    state_ = State::Fragment;
-                }
-            } else {
-                buffer_ += static_cast<char>(c);
             }
             break;
 
         case State::Fragment:
-            if (c != kEof) {
-                char b = static_cast<char>(c);
-                append_percent_encoded(*url_.fragment, std::string_view(&b, 1), EncodeSet::Fragment);
-            }
+            if (c != kEof) append_percent_encoded(*url_.fragment, take_run(""), EncodeSet::Fragment);
             break;
     }
     return {};

@@ -286,7 +286,23 @@ bool has_right_to_left_letter(std::string_view text) {
     return false;
 }
 
-// Node 20's URL departs from the standard in four places the generator
+// The labels of the host of an href such as Node prints it.
+std::vector<std::string_view> host_labels(std::string_view href) {
+    std::size_t start = href.find("://");
+    if (start == std::string_view::npos) return {};
+    std::string_view authority = href.substr(start + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    authority = authority.substr(0, authority.find(':'));
+    std::vector<std::string_view> labels;
+    for (std::size_t dot; (dot = authority.find('.')) != std::string_view::npos;
+         authority.remove_prefix(dot + 1))
+        labels.push_back(authority.substr(0, dot));
+    labels.push_back(authority);
+    return labels;
+}
+
+// Node 20's URL departs from the standard in five places the generator
 // reaches. A mismatch is excused only when it has exactly that shape, with
 // our side giving the standard's answer; anything else fails the test.
 std::optional<std::string_view> known_node_deviation(const Input& input, const Answer& ours,
@@ -304,16 +320,22 @@ std::optional<std::string_view> known_node_deviation(const Input& input, const A
     //    only the non-ASCII labels.
     if (ours.error == UrlError::IdnaError && node.starts_with("ok ") && has_right_to_left_letter(text))
         return "Bidi rule not applied to the ASCII labels of a right-to-left domain";
+    // 3. A Punycode label that decodes to ASCII alone ("xn--mnchen-") is an
+    //    error under UTS #46; Node takes it as it is.
+    if (ours.error == UrlError::IdnaError && node.starts_with("ok "))
+        for (std::string_view label : host_labels(node))
+            if (label.size() > 4 && label.starts_with("xn--") && label.ends_with('-'))
+                return "Punycode label without non-ASCII code points accepted";
     if (!ours.url || !node.starts_with("ok ")) return std::nullopt;
     const Url& url = *ours.url;
-    // 3. ".." that empties a non-special path leaves the empty segment
+    // 4. ".." that empties a non-special path leaves the empty segment
     //    ("sc://h/.." is "sc://h/"); Node drops it.
     if (!url.special() && !url.opaque_path && url.path == "/") {
         Url without = url;
         without.path.clear();
         if (node.substr(3) == without.href()) return "'..' emptying a non-special path drops the root '/'";
     }
-    // 4. ".." never removes a file path's drive letter, and a drive letter
+    // 5. ".." never removes a file path's drive letter, and a drive letter
     //    is exactly two code points; Node also keeps a first segment that
     //    merely starts like one ("file:///a:b/.." keeps "a:b").
     if (url.scheme == "file") {

@@ -163,6 +163,7 @@ TEST(ParseUrl, ReportsWhyATextIsNoUrl) {
         {"sc://a^b/", "error: invalid domain character"},
         {"http://xn--/", "error: invalid international domain name"},
         {"http://xn--a.com/", "error: invalid international domain name"},
+        {"http://xn--mnchen-/", "error: invalid international domain name"},
         {"http://%C2%AD/", "error: invalid international domain name"},
         {"http://a\u200Db/", "error: invalid international domain name"},
         {"http://\xFF/", "error: invalid international domain name"},
