@@ -216,7 +216,8 @@ void append_json_string(std::string& out, std::string_view text) {
 }
 
 // Runs the reference script with the inputs file as standard input and
-// returns its output lines, or nothing when node cannot be started.
+// returns its output lines (none when it failed), or nothing when node
+// cannot be started.
 std::optional<std::vector<std::string>> run_node(const std::filesystem::path& inputs) {
     const std::string script = (std::filesystem::path(__FILE__).parent_path() / "node_href.js").string();
     int pipe_fds[2];
@@ -244,7 +245,8 @@ std::optional<std::vector<std::string>> run_node(const std::filesystem::path& in
     close(pipe_fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    // A script that started and then failed must not pass for an absent node.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::vector<std::string>{};
 
     std::vector<std::string> lines;
     std::size_t start = 0;
