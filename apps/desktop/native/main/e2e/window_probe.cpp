@@ -41,6 +41,40 @@ constexpr const char* kPolicyProbe = R"js(
 })()
 )js";
 
+constexpr const char* kStorageProbe = R"js(
+(() => {
+  const before = localStorage.getItem('quorvane.layout');
+  localStorage.setItem('quorvane.layout', 'side');
+  return String(before);
+})()
+)js";
+
+constexpr const char* kMenuProbe = R"js(
+(() => {
+  window.__probe.menu = 0;
+  window.__QUORVANE__.setAppMenu([
+    { type: 'submenu', label: 'File', items: [
+      { type: 'item', label: 'Say hello', accelerator: 'CmdOrCtrl+Shift+H', run: () => { window.__probe.menu += 1; } },
+      { type: 'separator' },
+      { type: 'check', label: 'Checked', checked: true, run: () => {} },
+    ] },
+    { type: 'submenu', label: 'Edit', items: [{ type: 'predefined', item: 'Copy' }, { type: 'predefined', item: 'SelectAll' }] },
+  ]).then(() => { window.__probe.menuSet = true; }, (e) => { window.__probe.menuSet = e; });
+  return true;
+})()
+)js";
+
+constexpr const char* kConfirmProbe = R"js(
+(async () => {
+  window.__probe.answers = [];
+  const ask = () => window.__QUORVANE__.shell('dialog.message', {
+    title: 'Delete “Demo”?', message: 'The project is removed.', kind: 'warning', okLabel: 'Delete', cancelLabel: 'Cancel',
+  });
+  window.__probe.answers.push(await ask());
+  window.__probe.answers.push(await ask());
+})(), true
+)js";
+
 class Probe : public std::enable_shared_from_this<Probe> {
   public:
     Probe(std::string report_path, std::string screenshot_path)
@@ -55,7 +89,7 @@ class Probe : public std::enable_shared_from_this<Probe> {
                 return G_SOURCE_REMOVE;
             },
             this);
-        wait_for_status("first_status", [self = shared_from_this()] { self->screenshot(); });
+        wait_for_status("first_status", [self = shared_from_this()] { self->storage(); });
     }
 
   private:
@@ -122,7 +156,68 @@ class Probe : public std::enable_shared_from_this<Probe> {
         report_["screenshot"] =
             shot && gdk_pixbuf_save(shot, screenshot_path_.c_str(), "png", nullptr, nullptr);
         if (shot) g_object_unref(shot);
-        policy();
+        route();
+    }
+
+    // Local storage must outlive the process: the test starts the program
+    // twice on the same data directory.
+    void storage() {
+        evaluate(kStorageProbe, [self = shared_from_this()](std::string before) {
+            self->report_["stored_layout_before"] = before;
+            self->policy();
+        });
+    }
+
+    // An application menu entry chosen by its accelerator calls back the page.
+    void menu() {
+        evaluate(kMenuProbe, [self = shared_from_this()](std::string) {
+            self->after(400, [self] {
+                // The window's accelerator table, as a key press reaches it; a
+                // synthetic X event would not go through the keyboard focus.
+                const auto mods = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+                self->report_["accelerator_bound"] = static_cast<bool>(
+                    gtk_accel_groups_activate(G_OBJECT(self->app_->window()), GDK_KEY_h, mods));
+                self->after(400, [self] {
+                    self->evaluate("String(window.__probe.menu)", [self](std::string chosen) {
+                        self->report_["menu_chosen"] = chosen;
+                        self->dialogs();
+                    });
+                });
+            });
+        });
+    }
+
+    static GtkWindow* open_message_dialog() {
+        GList* windows = gtk_window_list_toplevels();
+        GtkWindow* found = nullptr;
+        for (GList* w = windows; w; w = w->next) {
+            if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+                found = GTK_WINDOW(w->data);
+            }
+        }
+        g_list_free(windows);
+        return found;
+    }
+
+    // A confirmation answers the label of the button pressed; closing it
+    // counts as the cancel button.
+    void dialogs() {
+        evaluate(kConfirmProbe, [self = shared_from_this()](std::string) {
+            self->after(400, [self] {
+                GtkWindow* first = open_message_dialog();
+                self->report_["dialog_shown"] = first != nullptr;
+                if (first) gtk_window_activate_default(first);
+                self->after(400, [self] {
+                    if (GtkWindow* second = open_message_dialog()) gtk_window_close(second);
+                    self->after(400, [self] {
+                        self->evaluate("JSON.stringify(window.__probe.answers)", [self](std::string answers) {
+                            self->report_["dialog_answers"] = json::parse(answers, nullptr, false);
+                            self->screenshot();
+                        });
+                    });
+                });
+            });
+        });
     }
 
     void policy() {
@@ -135,7 +230,7 @@ class Probe : public std::enable_shared_from_this<Probe> {
             self->after(800, [self] {
                 self->evaluate("JSON.stringify(window.__probe)", [self](std::string text) {
                     self->report_["policy"] = json::parse(text, nullptr, false);
-                    self->route();
+                    self->menu();
                 });
             });
         });

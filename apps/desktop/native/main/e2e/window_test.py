@@ -85,9 +85,27 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(policy["unknown"], "Command App_info not found")
         self.assertEqual(policy["events"], [{"n": 1}, {"n": 2}, {"n": 3}])
 
+        self.assertEqual(report["stored_layout_before"], "null")
+        self.assertTrue(report["accelerator_bound"])
+        self.assertEqual(report["menu_chosen"], "1")
+        self.assertTrue(report["dialog_shown"])
+        self.assertEqual(report["dialog_answers"], ["Delete", "Cancel"])
+
         self.assertEqual(report["route_path"], "/some/route")
         self.assertEqual(report["route_status"], "Quorvane 0.2.12 · linux")
         self.assertEqual(report["after_shrink"], [900, 560])
+
+    def test_local_storage_survives_a_restart(self):
+        seen = []
+        for run_number in range(2):
+            report_path = os.path.join(self.root, "report-%d.json" % run_number)
+            shot = os.path.join(self.root, "shot-%d.png" % run_number)
+            run = subprocess.run(XVFB + [ARGS.probe, report_path, shot], env=environment(self.root),
+                                 capture_output=True, text=True, timeout=150)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            with open(report_path) as f:
+                seen.append(json.load(f)["stored_layout_before"])
+        self.assertEqual(seen, ["null", "side"])
 
     def test_newer_database_stops_the_start(self):
         os.makedirs(data_dir(self.root))
