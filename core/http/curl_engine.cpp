@@ -1,6 +1,8 @@
 #include "core/http/curl_engine.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -296,6 +298,13 @@ void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
 
 void CurlEngine::Loop::run() {
     thread_id = std::this_thread::get_id();
+    // A write to a connection the peer has closed must fail with EPIPE, not
+    // end the process: the TLS layer writes with plain write(). Blocked for
+    // this thread only; the signal stays pending and is never delivered.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     for (;;) {
         std::deque<std::function<void()>> tasks;
         {

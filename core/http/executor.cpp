@@ -48,6 +48,7 @@ struct Exchange {
     Clock::time_point deadline;
     int redirects = 0;
     std::optional<url::Url> redirect_target;
+    bool guard_refused_socket = false;  // set on the I/O thread by the socket check
     ExecuteCallback done;
 
     void finish(ExecuteResult result) {
@@ -58,6 +59,20 @@ struct Exchange {
 using ExchangePtr = std::shared_ptr<Exchange>;
 
 void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve);
+
+// The guard's verdict on one address, with the test exemption applied.
+bool guard_refuses(const ClientCore& c, const IpAddress& a) {
+    return c.block_private_addresses && is_private_or_local_address(a) &&
+           !(c.testing.guard_exempt && c.testing.guard_exempt(a));
+}
+
+bool guard_refuses_literal(const ClientCore& c, const url::Url& u) {
+    if (!c.block_private_addresses || !is_private_url_host(u)) return false;
+    std::string_view host = u.host;
+    if (u.host_kind == url::HostKind::Ipv6) host = host.substr(1, host.size() - 2);
+    auto a = IpAddress::parse(host);
+    return a && guard_refuses(c, *a);
+}
 
 bool has_row(const HeaderList& rows, std::string_view name) {
     return std::any_of(rows.begin(), rows.end(), [&](const run::HeaderPair& r) { return ascii_iequals(r.first, name); });
@@ -240,7 +255,7 @@ void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
     const ClientCore& c = *ex->client;
     // A private literal is refused before the count, so that an 11th
     // redirect to one still reads as refused.
-    if (c.block_private_addresses && is_private_url_host(target)) {
+    if (guard_refuses_literal(c, target)) {
         return fail_exchange(ex, client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::BlockedAddress,
                                               std::string(kBlockedAddressCauseText)));
     }
@@ -266,7 +281,7 @@ void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
 
 void on_transfer_done(const ExchangePtr& ex, detail::TransferResult r) {
     const ClientCore& c = *ex->client;
-    if (r.socket_refused && c.block_private_addresses) {
+    if (r.socket_refused && ex->guard_refused_socket) {
         return fail_exchange(ex, client_error(ClientErrorKind::Connect, sending_text(ex->url), CauseKind::BlockedAddress,
                                               std::string(kBlockedAddressCauseText)));
     }
@@ -298,17 +313,24 @@ detail::BodyUse on_head(Exchange& ex, const detail::TransferResult& head) {
     return detail::BodyUse::Keep;
 }
 
-bool allow_socket(const ClientCore& c, const sockaddr* address) {
+bool allow_socket(Exchange& ex, const sockaddr* address) {
+    const ClientCore& c = *ex.client;
     auto ip = IpAddress::from_sockaddr(address);
-    if (!ip) return !c.block_private_addresses;
     // Second line behind the resolver: whatever address the engine ends up
     // with, a private one is never connected to.
-    if (c.block_private_addresses && is_private_or_local_address(*ip)) return false;
-    return !c.testing.on_connect || c.testing.on_connect(*ip);
+    if ((!ip && c.block_private_addresses) || (ip && guard_refuses(c, *ip))) {
+        ex.guard_refused_socket = true;
+        return false;
+    }
+    return !ip || !c.testing.on_connect || c.testing.on_connect(*ip);
 }
 
 void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
     const ClientCore& c = *ex->client;
+    if (ex->url.scheme != "http" && ex->url.scheme != "https") {
+        return fail_exchange(ex, client_error(ClientErrorKind::Request, sending_text(ex->url), CauseKind::Plain,
+                                              "URL scheme is not allowed"));
+    }
     const auto remaining =
         std::chrono::duration_cast<std::chrono::milliseconds>(ex->deadline - Clock::now()).count();
     if (remaining <= 0) {
@@ -322,7 +344,9 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
         const bool queued = c.engine->post_blocking([ex, resolver, guard] {
             Result<std::vector<IpAddress>, ResolveFailure> found = fail(ResolveFailure{});
             if (guard) {
-                found = check_private_addresses(ex->url.host, resolver);
+                const ClientCore* core = ex->client.get();
+                found = check_private_addresses(ex->url.host, resolver,
+                                                [core](const IpAddress& a) { return guard_refuses(*core, a); });
             } else if (auto plain = resolver(ex->url.host); plain.ok()) {
                 found = std::move(plain).value();
             } else {
@@ -362,9 +386,10 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
     rq.no_proxy = c.block_private_addresses;
     rq.resolve = std::move(resolve);
     rq.timeout_ms = static_cast<long>(std::min<long long>(remaining, 0x7fffffff));
-    auto core = ex->client;
     if (c.block_private_addresses || c.testing.on_connect) {
-        rq.allow_socket = [core](const sockaddr* a) { return allow_socket(*core, a); };
+        // The exchange outlives its transfer: the completion holds it.
+        Exchange* raw = ex.get();
+        rq.allow_socket = [raw](const sockaddr* a) { return allow_socket(*raw, a); };
     }
     c.engine->start_transfer(
         std::move(rq), ex->max_body_bytes, [ex](const detail::TransferResult& head) { return on_head(*ex, head); },
@@ -397,7 +422,7 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
         return done(fail(ExecutorError::invalid_url(without_user_info(request.url) + ": " +
                                                     std::string(url::url_error_text(parsed.error())))));
     }
-    if (block_private_addresses && is_private_url_host(parsed.value())) {
+    if (block_private_addresses && guard_refuses_literal(*client.core(), parsed.value())) {
         return done(fail(ExecutorError::blocked_address()));
     }
     const bool has_content_type =

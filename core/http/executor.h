@@ -27,6 +27,9 @@ struct ExecutorTestHooks {
     // Sees the address of every socket about to be opened; false refuses it
     // before any packet is sent.
     std::function<bool(const IpAddress&)> on_connect;
+    // Addresses the guard lets through, so that guarded exchanges can reach
+    // the loopback test server; every other private address stays refused.
+    std::function<bool(const IpAddress&)> guard_exempt;
 };
 
 struct ExecutorOptions {

@@ -28,12 +28,17 @@ Result<std::vector<IpAddress>, std::string> system_resolve(const std::string& ho
 
 Result<std::vector<IpAddress>, ResolveFailure> check_private_addresses(const std::string& host,
                                                                        const NameResolver& resolve) {
+    return check_private_addresses(host, resolve, is_private_or_local_address);
+}
+
+Result<std::vector<IpAddress>, ResolveFailure> check_private_addresses(
+    const std::string& host, const NameResolver& resolve, const std::function<bool(const IpAddress&)>& refused) {
     auto addresses = resolve(host);
     if (!addresses.ok()) {
         return fail(ResolveFailure{false, "failed to resolve `" + host + "`: " + addresses.error()});
     }
     for (const IpAddress& address : addresses.value()) {
-        if (is_private_or_local_address(address)) {
+        if (refused(address)) {
             return fail(ResolveFailure{true, std::string(kBlockedAddressCauseText)});
         }
     }

@@ -28,5 +28,8 @@ struct ResolveFailure {
 // otherwise be steered to the private one by the connection's fallback.
 Result<std::vector<IpAddress>, ResolveFailure> check_private_addresses(const std::string& host,
                                                                        const NameResolver& resolve);
+// The same with the test of what is refused given.
+Result<std::vector<IpAddress>, ResolveFailure> check_private_addresses(
+    const std::string& host, const NameResolver& resolve, const std::function<bool(const IpAddress&)>& refused);
 
 }  // namespace quorvane::http

@@ -10,7 +10,7 @@ namespace {
 using Entry = std::pair<std::uint16_t, std::string_view>;
 
 // Sorted by code for the binary search below.
-constexpr std::array<Entry, 63> kPhrases{{
+constexpr auto kPhrases = std::to_array<Entry>({
     {100, "Continue"},
     {101, "Switching Protocols"},
     {102, "Processing"},
@@ -73,7 +73,7 @@ constexpr std::array<Entry, 63> kPhrases{{
     {508, "Loop Detected"},
     {510, "Not Extended"},
     {511, "Network Authentication Required"},
-}};
+});
 
 }  // namespace
 

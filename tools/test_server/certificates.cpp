@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace quorvane::testing {
+namespace quorvane::test_server {
 namespace {
 
 void run(const std::string& command) {
@@ -46,4 +46,4 @@ TestCertificates::~TestCertificates() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test_server

@@ -8,7 +8,7 @@
 
 #include "tools/test_server/test_server.h"
 
-namespace quorvane::testing {
+namespace quorvane::test_server {
 
 class TestCertificates {
 public:
@@ -29,4 +29,4 @@ private:
     TlsFiles self_signed_;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test_server

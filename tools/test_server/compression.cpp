@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace quorvane::testing {
+namespace quorvane::test_server {
 namespace {
 
 std::string zlib_compress(std::string_view data, int window_bits) {
@@ -41,4 +41,4 @@ std::string brotli_compress(std::string_view data) {
     return out;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test_server

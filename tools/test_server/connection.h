@@ -9,7 +9,7 @@
 
 #include "tools/test_server/test_server.h"
 
-namespace quorvane::testing::detail {
+namespace quorvane::test_server::detail {
 
 class Connection {
 public:
@@ -29,4 +29,4 @@ using Dispatch = std::function<TestResponse(TestRequest)>;
 
 void serve_http2(Connection& connection, const Dispatch& dispatch);
 
-}  // namespace quorvane::testing::detail
+}  // namespace quorvane::test_server::detail

@@ -10,7 +10,7 @@
 
 #include "tools/test_server/connection.h"
 
-namespace quorvane::testing::detail {
+namespace quorvane::test_server::detail {
 namespace {
 
 struct Stream {
@@ -159,4 +159,4 @@ void serve_http2(Connection& connection, const Dispatch& dispatch) {
     nghttp2_session_del(s.session);
 }
 
-}  // namespace quorvane::testing::detail
+}  // namespace quorvane::test_server::detail

@@ -3,7 +3,7 @@
 #include "tools/test_server/compression.h"
 #include "tools/test_server/test_server.h"
 
-namespace quorvane::testing {
+namespace quorvane::test_server {
 namespace {
 
 constexpr std::string_view kCompressedText = "compressed body text";
@@ -95,4 +95,4 @@ void install_standard_routes(TestServer& server) {
     });
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test_server

@@ -5,6 +5,8 @@
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,7 +21,7 @@
 
 #include "tools/test_server/connection.h"
 
-namespace quorvane::testing {
+namespace quorvane::test_server {
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -309,6 +311,11 @@ void TestServer::State::serve_http1(detail::Connection& c) {
 }
 
 void TestServer::State::serve(int fd) {
+    // TLS writes to a client that has gone must fail, not raise SIGPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     SSL* ssl = nullptr;
     bool h2 = false;
     if (ctx != nullptr) {
@@ -457,4 +464,4 @@ bool TestServer::wait_for_requests(std::size_t n, std::chrono::milliseconds time
     return state_->changed.wait_for(lock, timeout, [&] { return state_->requests.size() >= n; });
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test_server

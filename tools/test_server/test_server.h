@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvane::testing {
+namespace quorvane::test_server {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
@@ -101,4 +101,4 @@ void install_standard_routes(TestServer& server);
 // Percent-decodes a query component ("+" stays "+").
 std::string percent_decode(std::string_view text);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test_server

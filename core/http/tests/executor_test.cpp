@@ -1,26 +1,473 @@
+// The executor against a real loopback server.
+
 #include "core/http/executor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "core/http/header_check.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::http {
 namespace {
 
-using testing::TestServer;
+using test_server::TestRequest;
+using test_server::TestResponse;
+using test_server::TestServer;
+using Strings = std::vector<std::string>;
 
-run::PreparedRequest get(std::string url) { return {"GET", std::move(url), {}, run::NoneBody{}}; }
+run::PreparedRequest request(std::string method, std::string url, run::HeaderList headers = {},
+                             run::PreparedBody body = run::NoneBody{}) {
+    return {std::move(method), std::move(url), std::move(headers), std::move(body)};
+}
+run::PreparedRequest get(std::string url, run::HeaderList headers = {}) {
+    return request("GET", std::move(url), std::move(headers));
+}
 
-TEST(ExecutorSmoke, Get) {
+HttpExecutor make_executor(ExecutorOptions options = {}) {
+    auto built = build_http_clients(std::move(options));
+    EXPECT_TRUE(built.ok());
+    return std::move(built).value();
+}
+
+ExecuteResult send(const HttpExecutor& ex, run::PreparedRequest r, bool verify = true) {
+    return ex.execute(std::move(r), verify).get();
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// A port nothing listens on: taken from a server that is gone again.
+std::uint16_t closed_port() {
+    TestServer gone;
+    return gone.port();
+}
+
+class Loopback : public ::testing::Test {
+protected:
+    Loopback() { test_server::install_standard_routes(server); }
+    TestRequest last() {
+        auto all = server.requests();
+        EXPECT_FALSE(all.empty());
+        return all.empty() ? TestRequest{} : all.back();
+    }
     TestServer server;
-    testing::install_standard_routes(server);
-    auto ex = build_http_clients({});
-    ASSERT_TRUE(ex.ok());
-    auto r = ex->execute(get(server.url("/echo")), true).get();
+    HttpExecutor ex = make_executor();
+};
+
+TEST_F(Loopback, RequestLineAndDefaultHeaders) {
+    auto r = send(ex, get(server.url("/echo?q=a b")));
     ASSERT_TRUE(r.ok()) << r.error().text();
-    EXPECT_EQ(r->status, 200);
-    std::cout << r->body << "\n";
-    for (auto& h : r->headers) std::cout << h.first << " = " << h.second << "\n";
+    TestRequest seen = last();
+    EXPECT_EQ(seen.target, "/echo?q=a%20b");
+    EXPECT_EQ(seen.header_values("user-agent"), Strings{"Quorvane/0.2.12"});
+    EXPECT_EQ(seen.header_values("accept"), Strings{"*/*"});
+    EXPECT_EQ(seen.header_values("accept-encoding"), Strings{"gzip,deflate,br"});
+    EXPECT_FALSE(seen.header("content-type"));
+    EXPECT_FALSE(seen.header("expect"));
+    EXPECT_FALSE(seen.header("cookie"));
+
+    // Own rows replace the defaults; repeats go out once per row, in order;
+    // the method is sent exactly as given.
+    r = send(ex, request("get", server.url("/echo"),
+                         {{"User-Agent", "mine/1"}, {"X-Twice", "1"}, {"Accept", "text/plain"}, {"x-twice", "2"},
+                          {"X-Empty", ""}, {"X-Tab", "a\tb"}}));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    seen = last();
+    EXPECT_EQ(seen.method, "get");
+    EXPECT_EQ(seen.header_values("user-agent"), Strings{"mine/1"});
+    EXPECT_EQ(seen.header_values("accept"), Strings{"text/plain"});
+    EXPECT_EQ(seen.header_values("x-twice"), (Strings{"1", "2"}));
+    EXPECT_EQ(seen.header_values("x-empty"), Strings{""});
+    EXPECT_EQ(seen.header_values("x-tab"), Strings{"a\tb"});
+    for (const auto& [name, value] : seen.headers) {
+        if (name != "Host") {
+            EXPECT_EQ(name, ascii_lower(name));
+        }
+    }
+}
+
+TEST_F(Loopback, ContentTypeOfEachBody) {
+    const std::string file = (std::filesystem::temp_directory_path() / "qv-ct-part.txt").string();
+    std::ofstream(file) << "part";
+    const struct {
+        const char* name;
+        run::HeaderList rows;
+        run::PreparedBody body;
+        Strings content_types;
+        std::string sent_body;  // empty: not compared
+    } cases[] = {
+        {"bytes with a type", {}, run::BytesBody{"{}", "application/json"}, {"application/json"}, "{}"},
+        {"bytes with a type and a row", {{"content-TYPE", "text/x"}}, run::BytesBody{"{}", "application/json"},
+         {"text/x"}, "{}"},
+        {"bytes without a type", {}, run::BytesBody{"raw", std::nullopt}, {}, "raw"},
+        {"empty bytes", {}, run::BytesBody{"", std::nullopt}, {}, ""},
+        {"form", {}, run::FormBody{{{"a", "1"}, {"b", "x y&z"}}}, {"application/x-www-form-urlencoded"},
+         "a=1&b=x+y%26z"},
+        {"form with a row", {{"Content-Type", "text/custom"}}, run::FormBody{{{"a", "1"}}}, {"text/custom"}, "a=1"},
+        {"multipart drops the row", {{"Content-Type", "text/wrong"}},
+         run::MultipartBody{{run::MultipartText{"t", "v"}, run::MultipartFile{"f", file}}}, {"multipart/form-data"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = send(ex, request("POST", server.url("/echo"), c.rows, c.body));
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        TestRequest seen = last();
+        Strings types = seen.header_values("content-type");
+        if (!types.empty() && starts_with(types[0], "multipart/form-data; boundary=")) types[0] = "multipart/form-data";
+        EXPECT_EQ(types, c.content_types);
+        EXPECT_EQ(seen.header_values("content-length"), Strings{std::to_string(seen.body.size())});
+        if (!c.sent_body.empty()) {
+            EXPECT_EQ(seen.body, c.sent_body);
+        }
+        EXPECT_FALSE(seen.header("expect"));
+    }
+    std::filesystem::remove(file);
+}
+
+TEST_F(Loopback, MultipartStreamsFilesWithNameAndType) {
+    const std::string file = (std::filesystem::temp_directory_path() / "qv-upload.json").string();
+    const std::string content(50000, 'j');
+    std::ofstream(file) << content;
+    auto r = send(ex, request("POST", server.url("/echo"), {},
+                              run::MultipartBody{{run::MultipartText{"note", "hi"}, run::MultipartFile{"doc", file}}}));
+    std::filesystem::remove(file);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    TestRequest seen = last();
+    const std::string type = seen.header("content-type").value_or("");
+    ASSERT_TRUE(starts_with(type, "multipart/form-data; boundary="));
+    const std::string boundary = type.substr(std::string("multipart/form-data; boundary=").size());
+    EXPECT_EQ(seen.body, "--" + boundary + "\r\ncontent-disposition: form-data; name=\"note\"\r\n\r\nhi\r\n--" +
+                             boundary +
+                             "\r\ncontent-disposition: form-data; name=\"doc\"; filename=\"qv-upload.json\"\r\n"
+                             "content-type: application/json\r\n\r\n" +
+                             content + "\r\n--" + boundary + "--\r\n");
+}
+
+TEST_F(Loopback, RefusedBeforeAnyConnection) {
+    const std::string missing = (std::filesystem::temp_directory_path() / "qv-no-such-file").string();
+    const struct {
+        const char* name;
+        run::PreparedRequest request;
+        std::string text;  // exact, or the prefix when it ends in "..."
+    } cases[] = {
+        {"empty method", request("", server.url("/")), "invalid HTTP method ``"},
+        {"method with a blank", request("GE T", server.url("/")), "invalid HTTP method `GE T`"},
+        {"no scheme", get("example.com/x"), "invalid URL: example.com/x: relative URL without a base"},
+        {"scheme alone", get("http://"), "invalid URL: http://: empty host"},
+        {"password never shown", get("http://user:secret@exa mple.com/"),
+         "invalid URL: http://exa mple.com/: invalid domain character"},
+        {"CR LF in a value", get(server.url("/"), {{"X-A", "1\r\nX-Injected: 2"}}), "request failed: ..."},
+        {"LF in a value", get(server.url("/"), {{"X-A", "1\n2"}}), "request failed: ..."},
+        {"DEL in a value", get(server.url("/"), {{"X-A", "1\x7f"}}), "request failed: ..."},
+        {"NUL in a value", get(server.url("/"), {{"X-A", std::string("1\0", 2)}}), "request failed: ..."},
+        {"blank in a name", get(server.url("/"), {{"X A", "1"}}), "request failed: ..."},
+        {"empty name", get(server.url("/"), {{"", "1"}}), "request failed: ..."},
+        {"CR LF in a content type", request("POST", server.url("/"), {}, run::BytesBody{"x", "a\r\nb: c"}),
+         "request failed: ..."},
+        {"ftp", get("ftp://127.0.0.1:" + std::to_string(server.port()) + "/"), "request failed: ..."},
+        {"local file", get("file:///etc/hostname"), "request failed: ..."},
+        {"missing form-data file",
+         request("POST", server.url("/"), {}, run::MultipartBody{{run::MultipartFile{"up", missing}}}),
+         "could not read `" + missing + "` for form-data field `up`: No such file or directory"},
+        {"blank form-data file", request("POST", server.url("/"), {}, run::MultipartBody{{run::MultipartFile{"up", " "}}}),
+         "could not read ` ` for form-data field `up`: no file chosen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = send(ex, c.request);
+        ASSERT_FALSE(r.ok());
+        if (ends_with(c.text, "...")) {
+            EXPECT_TRUE(starts_with(r.error().text(), c.text.substr(0, c.text.size() - 3))) << r.error().text();
+        } else {
+            EXPECT_EQ(r.error().text(), c.text);
+        }
+    }
+    EXPECT_EQ(server.connections(), 0u);
+}
+
+TEST_F(Loopback, ResponseCaptureUsesTheFixedPhrasesAndLossyValues) {
+    server.route("/odd", [](const TestRequest&) {
+        TestResponse r;
+        r.raw_head =
+            "HTTP/1.1 299 Custom Phrase\r\nX-A: 1\r\nX-B:  \xff" "b \r\nx-a: 3\r\ncontent-length: 2\r\n\r\n";
+        r.body = "ok";
+        return r;
+    });
+    auto r = send(ex, get(server.url("/odd")));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->status, 299);
+    EXPECT_EQ(r->status_text, "");
+    EXPECT_EQ(r->headers, (run::HeaderList{{"x-a", "1"}, {"x-a", "3"}, {"x-b", "\xEF\xBF\xBD" "b"}, {"content-length", "2"}}));
+    EXPECT_EQ(r->body, "ok");
+    EXPECT_EQ(r->size_bytes, 2u);
+
+    const struct {
+        int status;
+        std::string_view text;
+    } statuses[] = {{203, "Non Authoritative Information"}, {404, "Not Found"}, {500, "Internal Server Error"}};
+    for (const auto& s : statuses) {
+        SCOPED_TRACE(s.status);
+        auto got = send(ex, get(server.url("/status/" + std::to_string(s.status))));
+        ASSERT_TRUE(got.ok()) << got.error().text();
+        EXPECT_EQ(got->status, s.status);
+        EXPECT_EQ(got->status_text, s.text);
+    }
+}
+
+TEST_F(Loopback, ContentCodingsAreDecoded) {
+    for (const char* path : {"/gzip", "/deflate", "/br"}) {
+        SCOPED_TRACE(path);
+        auto r = send(ex, get(server.url(path)));
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        EXPECT_EQ(r->body, "compressed body text");
+        EXPECT_EQ(r->size_bytes, 20u);
+    }
+    auto bad = send(ex, get(server.url("/bad-gzip")));
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(starts_with(bad.error().text(), "request failed: ")) << bad.error().text();
+}
+
+TEST_F(Loopback, BodyLimitCutsWithoutAnError) {
+    const struct {
+        std::uint64_t limit;
+        std::size_t kept;
+    } cases[] = {{10, 10}, {0, 0}, {25, 25}, {1000, 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        ExecutorOptions options;
+        options.max_body_bytes = c.limit;
+        auto limited = make_executor(options);
+        auto r = send(limited, get(server.url("/bytes/25")));
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        EXPECT_EQ(r->body, std::string(c.kept, 'x'));
+        EXPECT_EQ(r->size_bytes, c.kept);
+    }
+}
+
+TEST_F(Loopback, OneTotalTimeOutCoversTheBody) {
+    ExecutorOptions options;
+    options.timeout_ms = 500;
+    auto quick = make_executor(options);
+    for (const char* path : {"/hang", "/slow-body?ms=200"}) {
+        SCOPED_TRACE(path);
+        auto r = send(quick, get(server.url(path)));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().kind, ExecutorErrorKind::Timeout);
+        EXPECT_EQ(r.error().text(), "request timed out");
+    }
+}
+
+TEST_F(Loopback, TimeCoversTheWholeBody) {
+    auto r = send(ex, get(server.url("/slow-body?ms=50")));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->body, "0123456789");
+    EXPECT_GE(r->time_ms, 450u);
+}
+
+TEST_F(Loopback, BrokenExchangesAreRequestOrConnectErrors) {
+    auto truncated = send(ex, get(server.url("/truncated")));
+    ASSERT_FALSE(truncated.ok());
+    EXPECT_EQ(truncated.error().kind, ExecutorErrorKind::Request);
+    EXPECT_TRUE(starts_with(truncated.error().text(), "request failed: ")) << truncated.error().text();
+
+    auto refused = send(ex, get("http://127.0.0.1:" + std::to_string(closed_port()) + "/"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, ExecutorErrorKind::Connect);
+    EXPECT_TRUE(starts_with(refused.error().text(), "could not connect: ")) << refused.error().text();
+}
+
+TEST_F(Loopback, UrlCredentialsBecomeBasicAuthAndNeverShow) {
+    const std::string authority = "127.0.0.1:" + std::to_string(server.port());
+    auto r = send(ex, get("http://us%20er:p%40ss@" + authority + "/echo"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(last().header_values("authorization"), Strings{"Basic dXMgZXI6cEBzcw=="});  // "us er:p@ss"
+    EXPECT_EQ(last().target, "/echo");
+
+    auto own = send(ex, get("http://user:pass@" + authority + "/echo", {{"Authorization", "Bearer t"}}));
+    ASSERT_TRUE(own.ok());
+    EXPECT_EQ(last().header_values("authorization"), Strings{"Bearer t"});
+
+    for (const std::string& url : {"http://user:secret@127.0.0.1:" + std::to_string(closed_port()) + "/",
+                                   "http://user:secret@" + authority + "/truncated",
+                                   "http://user:secret@" + authority + "/redirect/11"}) {
+        SCOPED_TRACE(url);
+        auto failed = send(ex, get(url));
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().text().find("secret"), std::string::npos) << failed.error().text();
+    }
+}
+
+TEST_F(Loopback, TenRedirectsAreFollowedAndTheEleventhFails) {
+    auto ten = send(ex, get(server.url("/redirect/10")));
+    ASSERT_TRUE(ten.ok()) << ten.error().text();
+    EXPECT_EQ(ten->status, 200);
+    EXPECT_EQ(ten->body, "done");
+    EXPECT_EQ(server.requests().size(), 11u);
+
+    auto eleven = send(ex, get(server.url("/redirect/11")));
+    ASSERT_FALSE(eleven.ok());
+    EXPECT_EQ(eleven.error().kind, ExecutorErrorKind::Request);
+    EXPECT_TRUE(starts_with(eleven.error().text(), "request failed: error following redirect")) << eleven.error().text();
+    EXPECT_TRUE(ends_with(eleven.error().text(), "too many redirects")) << eleven.error().text();
+}
+
+TEST_F(Loopback, RedirectsNotFollowedWhenOff) {
+    ExecutorOptions options;
+    options.follow_redirects = false;
+    auto r = send(make_executor(options), get(server.url("/redirect/3")));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->status, 302);
+    EXPECT_EQ(r->status_text, "Found");
+    EXPECT_NE(std::find(r->headers.begin(), r->headers.end(), run::HeaderPair{"location", "/redirect/2"}),
+              r->headers.end());
+}
+
+TEST_F(Loopback, RedirectMethodAndBodyRules) {
+    const struct {
+        int status;
+        const char* method;
+        const char* then_method;
+        bool body_kept;
+    } cases[] = {
+        {301, "POST", "GET", false}, {302, "POST", "GET", false}, {303, "PUT", "GET", false},
+        {303, "HEAD", "HEAD", false}, {302, "DELETE", "GET", false},
+        {307, "POST", "POST", true}, {308, "PUT", "PUT", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.method);
+        auto r = send(ex, request(c.method, server.url("/redirect-to?url=/echo&status=" + std::to_string(c.status)),
+                                  {{"X-Keep", "1"}}, run::BytesBody{"payload", "text/plain"}));
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        TestRequest seen = last();
+        EXPECT_EQ(seen.path(), "/echo");
+        EXPECT_EQ(seen.method, c.then_method);
+        EXPECT_EQ(seen.body, c.body_kept ? "payload" : "");
+        EXPECT_EQ(seen.header("content-type").has_value(), c.body_kept);
+        EXPECT_EQ(seen.header_values("x-keep"), Strings{"1"});
+    }
+
+    // A multipart body is streamed again after a 307.
+    const std::string file = (std::filesystem::temp_directory_path() / "qv-307.txt").string();
+    std::ofstream(file) << "again";
+    auto r = send(ex, request("POST", server.url("/redirect-to?url=/echo&status=307"), {},
+                              run::MultipartBody{{run::MultipartFile{"f", file}}}));
+    std::filesystem::remove(file);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    auto all = server.requests();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 1].body, all[all.size() - 2].body);
+    EXPECT_NE(all.back().body.find("again"), std::string::npos);
+}
+
+TEST_F(Loopback, RedirectTargetsThatAreNotFollowed) {
+    auto unparsable = send(ex, get(server.url("/redirect-to?url=http%3A%2F%2F%5Bbad")));
+    ASSERT_TRUE(unparsable.ok()) << unparsable.error().text();
+    EXPECT_EQ(unparsable->status, 302);
+
+    for (const char* target : {"ftp%3A%2F%2F127.0.0.1%2F", "file%3A%2F%2F%2Fetc%2Fhostname"}) {
+        SCOPED_TRACE(target);
+        auto r = send(ex, get(server.url(std::string("/redirect-to?url=") + target)));
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(starts_with(r.error().text(), "request failed: ")) << r.error().text();
+    }
+}
+
+TEST_F(Loopback, CredentialsStayWithTheirOrigin) {
+    TestServer other;
+    test_server::install_standard_routes(other);
+    const run::HeaderList secrets = {{"Authorization", "Bearer t"}, {"Cookie", "c=1"}, {"X-Plain", "p"}};
+
+    auto same = send(ex, get(server.url("/redirect-to?url=/echo"), secrets));
+    ASSERT_TRUE(same.ok()) << same.error().text();
+    EXPECT_EQ(last().header_values("authorization"), Strings{"Bearer t"});
+    EXPECT_EQ(last().header_values("cookie"), Strings{"c=1"});
+
+    // Another port is another origin.
+    auto cross = send(ex, get(server.url("/redirect-to?url=" + test_server::percent_decode(other.url("/echo"))), secrets));
+    ASSERT_TRUE(cross.ok()) << cross.error().text();
+    auto seen = other.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].header("authorization"));
+    EXPECT_FALSE(seen[0].header("cookie"));
+    EXPECT_EQ(seen[0].header_values("x-plain"), Strings{"p"});
+}
+
+TEST_F(Loopback, OwnCookieRowIsTheOnlyCookieHeader) {
+    ASSERT_TRUE(send(ex, get(server.url("/set-cookie?c=sid%3Dabc"))).ok());
+    auto own = send(ex, get(server.url("/cookies"), {{"Cookie", "mine=1"}}));
+    ASSERT_TRUE(own.ok());
+    EXPECT_EQ(last().header_values("cookie"), Strings{"mine=1"});
+
+    auto stored = send(ex, get(server.url("/cookies")));
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(last().header_values("cookie"), Strings{"sid=abc"});
+}
+
+TEST_F(Loopback, CookiesAreSharedByBothClientsAndKeptFromRedirects) {
+    server.route("/login", [](const TestRequest&) {
+        TestResponse r;
+        r.status = 302;
+        r.headers = {{"set-cookie", "session=1; Path=/"}, {"location", "/cookies"}};
+        return r;
+    });
+    auto r = send(ex, get(server.url("/login")), /*verify=*/false);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->body, "session=1\n");
+
+    r = send(ex, get(server.url("/cookies")), /*verify=*/true);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->body, "session=1\n");
+
+    // A copy of the executor shares the store too.
+    HttpExecutor copy = ex;
+    r = send(copy, get(server.url("/cookies")));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->body, "session=1\n");
+}
+
+TEST_F(Loopback, ConcurrentCallsFromManyThreads) {
+    constexpr int kThreads = 4;
+    constexpr int kEach = 10;
+    std::vector<std::thread> threads;
+    std::atomic<int> succeeded{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<std::future<ExecuteResult>> pending;
+            for (int i = 0; i < kEach; ++i) {
+                const std::string name = "k" + std::to_string(t * kEach + i);
+                pending.push_back(ex.execute(get(server.url("/set-cookie?c=" + name + "%3Dv")), true));
+            }
+            for (auto& f : pending) succeeded += f.get().ok() ? 1 : 0;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(succeeded, kThreads * kEach);
+    // Every response stored its cookie, even those that finished together.
+    auto r = send(ex, get(server.url("/cookies")));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(std::count(r->body.begin(), r->body.end(), '='), kThreads * kEach);
+}
+
+TEST_F(Loopback, LastCopyDroppedInsideItsCallback) {
+    auto owned = std::make_shared<HttpExecutor>(make_executor());
+    std::promise<bool> finished;
+    HttpExecutor* raw = owned.get();
+    raw->execute(get(server.url("/echo")), true, [owned = std::move(owned), &finished](ExecuteResult r) mutable {
+        owned.reset();  // the engine's last owner goes away on its own I/O thread
+        finished.set_value(r.ok());
+    });
+    auto done = finished.get_future();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(done.get());
 }
 
 }  // namespace

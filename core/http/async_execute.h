@@ -1,0 +1,39 @@
+#pragma once
+// execute() as an Asio asynchronous operation, for tasks of the shared
+// runtime: `co_await async_execute(ex, request, true, asio::use_awaitable)`.
+// The completion runs on the handler's own executor, never on the I/O
+// thread of the HTTP engine.
+
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <memory>
+
+#include "core/http/executor.h"
+
+namespace quorvane::http {
+
+template <class CompletionToken>
+auto async_execute(const HttpExecutor& executor, run::PreparedRequest request, bool verify_tls,
+                   CompletionToken&& token) {
+    return boost::asio::async_initiate<CompletionToken, void(ExecuteResult)>(
+        [&executor](auto handler, run::PreparedRequest r, bool verify) {
+            using Handler = decltype(handler);
+            auto target = boost::asio::get_associated_executor(handler);
+            // Keeps the handler's context running until the exchange ends.
+            auto work = boost::asio::make_work_guard(target);
+            auto held = std::make_shared<Handler>(std::move(handler));
+            executor.execute(std::move(r), verify, [held, work](ExecuteResult result) mutable {
+                auto ex = work.get_executor();
+                boost::asio::post(ex, [held, work = std::move(work), result = std::move(result)]() mutable {
+                    work.reset();
+                    (*held)(std::move(result));
+                });
+            });
+        },
+        token, std::move(request), verify_tls);
+}
+
+}  // namespace quorvane::http
