@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "core/scripting/tests/step_fixture.h"
+#include "tools/test_server/certificates.h"
+#include "tools/test_server/test_server.h"
+
+namespace quorvane::scripting {
+namespace {
+
+using std::chrono::milliseconds;
+using test_server::TestRequest;
+using test_server::TestResponse;
+using test_server::TestServer;
+using testing::Step;
+
+class SendRequest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto built = http::build_http_clients(http::ExecutorOptions{});
+        ASSERT_TRUE(built.ok()) << built.error().text();
+        executor_ = *built;
+        server_.route("/slow", [](const TestRequest& r) {
+            TestResponse out;
+            out.head_delay = milliseconds(150);
+            out.body = "slow " + r.query("n").value_or("");
+            return out;
+        });
+        server_.route("/hang", [](const TestRequest&) {
+            TestResponse out;
+            out.never_answer = true;
+            return out;
+        });
+        server_.route("/bytes", [](const TestRequest&) {
+            TestResponse out;
+            out.status = 201;
+            out.headers = {{"X-T", "t"}};
+            out.body = "\xff\xfeok";
+            return out;
+        });
+        server_.route("*", [](const TestRequest&) { return TestResponse{}; });
+    }
+
+    Step step(std::string script) const {
+        Step s(std::move(script));
+        s.executor = executor_;
+        return s;
+    }
+
+    std::string url(std::string_view path) const { return server_.url(path); }
+
+    http::HttpExecutor executor_;
+    TestServer server_;
+};
+
+TEST_F(SendRequest, CallsThatNobodyAwaitsBothSettle) {
+    auto run =
+        step("qor.sendRequest('" + url("/slow?n=1") + "', (e, r) => console.log(e, r.code, r.text()));\n" +
+             "qor.sendRequest('" + url("/slow?n=2") +
+             "').then(r => qor.test('second', () => qor.expect(r.text()).to.equal('slow 2')));")
+            .run();
+    EXPECT_EQ(run.outcome.error, std::nullopt);
+    EXPECT_EQ(run.log(), "null 200 slow 1");
+    ASSERT_EQ(run.outcome.tests.size(), 1u);
+    EXPECT_TRUE(run.outcome.tests[0].passed) << run.outcome.tests[0].error.value_or("");
+    // Both were in flight at once: each needed a connection of its own.
+    EXPECT_EQ(server_.connections(), 2u);
+}
+
+TEST_F(SendRequest, CallStillOpenAtTheDeadlineIsRejected) {
+    Step s =
+        step("qor.sendRequest('" + url("/hang") + "').catch(e => console.log(e.name + ': ' + e.message));");
+    s.limits.time_limit_ms = 300;
+    auto run = s.run();
+    EXPECT_EQ(run.outcome.error, "Script timed out after 300 ms");
+    EXPECT_TRUE(run.outcome.timed_out);
+    EXPECT_EQ(run.log(), "Error: qor.sendRequest aborted: script time limit reached");
+}
+
+TEST_F(SendRequest, SendsExactlyWhatTheScriptBuilt) {
+    auto run = step(R"(
+        await qor.sendRequest({url: ")" +
+                    url("/form?v={{x}}") + R"(", method: "post", header: {X: 1, Y: "b"},
+            body: {mode: "formdata", formdata: [{key: "f", type: "file", src: "/etc/passwd", value: "v"}]}});
+        await qor.sendRequest({url: ")" +
+                    url("/raw") + R"(", method: "put",
+            headers: [{key: "Content-Type", value: "text/plain", disabled: true}], body: {mode: "raw", raw: {a: 1}}});
+        await qor.sendRequest({url: ")" +
+                    url("/form") + R"(", body: {mode: "urlencoded",
+            urlencoded: [{key: "a b", value: 2}]}});
+    )")
+                   .run();
+    ASSERT_EQ(run.outcome.error, std::nullopt);
+    auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/form?v={{x}}");
+    EXPECT_EQ(requests[0].header("X"), "1");
+    EXPECT_EQ(requests[0].header("Y"), "b");
+    EXPECT_NE(requests[0].body.find("name=\"f\"\r\n\r\nv\r\n"), std::string::npos) << requests[0].body;
+    EXPECT_EQ(requests[0].body.find("filename"), std::string::npos);
+    EXPECT_EQ(requests[1].method, "PUT");
+    EXPECT_EQ(requests[1].header("Content-Type"), "text/plain");
+    EXPECT_EQ(requests[1].body, R"({"a":1})");
+    EXPECT_EQ(requests[2].method, "GET");
+    EXPECT_EQ(requests[2].body, "a+b=2");
+}
+
+TEST_F(SendRequest, ResponsesAndFailuresReachTheScript) {
+    auto run = step(R"(
+        const r = await qor.sendRequest(")" +
+                    url("/bytes") + R"(");
+        console.log(r.code, r.status, r.size, r.text() === "\ufffd\ufffdok", r.headers.get("x-t"),
+                    typeof r.responseTime, typeof r.to.be.success);
+        await qor.sendRequest("http://127.0.0.1:1/").catch(e => console.log(e.message.split(": ")[0]));
+        await qor.sendRequest("not a url").catch(e => console.log(e.message));
+        await qor.sendRequest({url: "x", method: "BAD METHOD"}).catch(e => console.log(e.message));
+    )")
+                   .run();
+    EXPECT_EQ(run.outcome.error, std::nullopt);
+    EXPECT_EQ(run.log(),
+              "201 Created 4 true t number object\n"
+              "qor.sendRequest failed\n"
+              "qor.sendRequest failed: invalid URL: not a url: relative URL without a base\n"
+              "qor.sendRequest failed: invalid HTTP method `BAD METHOD`");
+}
+
+TEST_F(SendRequest, CertificatesAreAlwaysVerified) {
+    test_server::TestCertificates certificates;
+    test_server::ServerOptions options;
+    options.tls = certificates.self_signed();
+    TestServer tls(options);
+    tls.route("*", [](const TestRequest&) { return TestResponse{}; });
+    auto run = step("await qor.sendRequest('" + tls.url("/") +
+                    "').then(() => console.log('sent'), e => console.log(e.message))")
+                   .run();
+    EXPECT_EQ(run.outcome.error, std::nullopt);
+    EXPECT_EQ(run.log().rfind("qor.sendRequest failed: could not connect: ", 0), 0u) << run.log();
+    EXPECT_NE(run.log().find("certificate"), std::string::npos) << run.log();
+    EXPECT_EQ(tls.requests().size(), 0u);
+}
+
+TEST_F(SendRequest, AwaitedFromAnExecutorWithoutBlockingIt) {
+    boost::asio::thread_pool pool(1);
+    run::PreparedRequest request = testing::sample_request();
+    VariableScopes scopes;
+    const std::string script = "const r = await qor.sendRequest('" + url("/slow?n=3") +
+                               "'); qor.request.url = r.text(); qor.globals.set('g', r.code);";
+    auto outcome = boost::asio::co_spawn(
+        pool,
+        [&]() -> boost::asio::awaitable<ScriptOutcome> {
+            co_return co_await run_script_on_thread(ScriptLimits{}, script, request, scopes, executor_,
+                                                    std::nullopt, ScriptPhase::PreRequest);
+        },
+        boost::asio::use_future);
+    // The pool's one thread stays free for other work while the step runs.
+    auto other = boost::asio::post(pool, boost::asio::use_future([] { return 7; }));
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(outcome.get(), ScriptOutcome{});
+    EXPECT_EQ(request.url, "slow 3");
+    EXPECT_EQ(scopes.globals, (VariableMap{{"g", "200"}}));
+}
+
+}  // namespace
+}  // namespace quorvane::scripting
