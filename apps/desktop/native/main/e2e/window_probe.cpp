@@ -37,6 +37,7 @@ constexpr const char* kPolicyProbe = R"js(
   fetch('http://127.0.0.1:9/').then(() => { probe.fetch = 'ok'; }, () => { probe.fetch = 'refused'; });
   window.__QUORVANE__.invoke('App_info').then(() => { probe.unknown = 'resolved'; }, (e) => { probe.unknown = e; });
   window.__QUORVANE__.listen('probe://event', (e) => probe.events.push(e.payload));
+  window.__QUORVANE__.listen('probe://early', (e) => probe.events.push(e.payload));
   return true;
 })()
 )js";
@@ -82,6 +83,9 @@ class Probe : public std::enable_shared_from_this<Probe> {
 
     void start(App& app) {
         app_ = &app;
+        // Sent before the page has loaded: held natively until the bridge is
+        // ready, then by the bridge until the page subscribes.
+        app.emit("probe://early", "{\"early\":true}");
         g_timeout_add_seconds(
             60,
             [](gpointer data) -> gboolean {

@@ -83,7 +83,7 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(policy["fetch"], "refused")
         self.assertEqual(policy["violations"].count("script-src-elem"), 2)
         self.assertEqual(policy["unknown"], "Command App_info not found")
-        self.assertEqual(policy["events"], [{"n": 1}, {"n": 2}, {"n": 3}])
+        self.assertEqual(policy["events"], [{"early": True}, {"n": 1}, {"n": 2}, {"n": 3}])
 
         self.assertEqual(report["stored_layout_before"], "null")
         self.assertTrue(report["accelerator_bound"])

@@ -2,6 +2,7 @@
 
 #include "apps/desktop/native/shell/accelerator.h"
 #include "apps/desktop/native/shell/data_dir.h"
+#include "apps/desktop/native/shell/link_opener.h"
 #include "apps/desktop/native/shell/menu_model.h"
 #include "apps/desktop/native/shell/navigation.h"
 
@@ -123,6 +124,12 @@ TEST(DataDir, IdentifierNamesADirectoryBelowTheBase) {
     auto dir = app_data_dir("com.quorvane.desktop");
     ASSERT_TRUE(dir.ok());
     EXPECT_EQ(dir->filename(), "com.quorvane.desktop");
+}
+
+TEST(LinkOpener, ALinkNoApplicationHandlesIsReportedNotOpened) {
+    auto opened = open_link("x-quorvane-unhandled:nothing");
+    ASSERT_FALSE(opened.ok());
+    EXPECT_FALSE(opened.error().message.empty());
 }
 
 }  // namespace
