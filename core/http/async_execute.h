@@ -3,6 +3,9 @@
 // runtime: `co_await async_execute(ex, request, true, asio::use_awaitable)`.
 // The completion runs on the handler's own executor, never on the I/O
 // thread of the HTTP engine.
+//
+// Pass a named request (std::move(request)): g++ 12 destroys a brace-built
+// temporary inside a co_await expression twice.
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>

@@ -251,22 +251,27 @@ run::HttpResponse capture(const Exchange& ex, detail::TransferResult&& r) {
     return out;
 }
 
-void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
-    const ClientCore& c = *ex->client;
-    // A private literal is refused before the count, so that an 11th
-    // redirect to one still reads as refused.
+// Whether a redirect to `target` may be followed after `followed` others.
+// With the guard on, a private literal is refused before the count, so that
+// an 11th redirect to one still reads as refused; a host name is checked
+// when its connection is resolved.
+std::optional<ClientError> redirect_policy(const ClientCore& c, const url::Url& target, int followed) {
     if (guard_refuses_literal(c, target)) {
-        return fail_exchange(ex, client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::BlockedAddress,
-                                              std::string(kBlockedAddressCauseText)));
+        return client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::BlockedAddress,
+                            std::string(kBlockedAddressCauseText));
     }
-    if (ex->redirects >= kMaxRedirects) {
-        return fail_exchange(
-            ex, client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain, "too many redirects"));
+    if (followed >= kMaxRedirects) {
+        return client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain, "too many redirects");
     }
     if (target.scheme != "http" && target.scheme != "https") {
-        return fail_exchange(ex, client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain,
-                                              "URL scheme is not allowed"));
+        return client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain,
+                            "URL scheme is not allowed");
     }
+    return std::nullopt;
+}
+
+void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
+    if (auto refused = redirect_policy(*ex->client, target, ex->redirects)) return fail_exchange(ex, *refused);
     ++ex->redirects;
     if (redirect_drops_body(status)) {
         ex->bytes.reset();
@@ -413,6 +418,21 @@ const run::MultipartFile* first_file(const std::vector<run::MultipartField>& fie
     return nullptr;
 }
 
+// One client: redirect limit and guard, total time-out, certificate
+// verification, and the engine and cookie store it shares with its sibling.
+HttpClient build_http_client(const ExecutorOptions& options, std::shared_ptr<detail::CurlEngine> engine,
+                             std::shared_ptr<CookieJar> jar) {
+    auto core = std::make_shared<ClientCore>();
+    core->engine = std::move(engine);
+    core->jar = std::move(jar);
+    core->timeout_ms = options.timeout_ms;
+    core->follow_redirects = options.follow_redirects;
+    core->verify_tls = options.verify_tls;
+    core->block_private_addresses = options.block_private_addresses;
+    core->testing = options.testing;
+    return HttpClient(std::move(core));
+}
+
 }  // namespace
 
 void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done) const {
@@ -490,21 +510,12 @@ Result<HttpExecutor, ExecutorError> build_http_clients(ExecutorOptions options) 
                                                                        {{CauseKind::Plain, engine.error()}}})));
     }
     auto jar = std::make_shared<CookieJar>();
-    auto build_http_client = [&](bool verify) {
-        auto core = std::make_shared<ClientCore>();
-        core->engine = engine.value();
-        core->jar = jar;
-        core->timeout_ms = options.timeout_ms;
-        core->follow_redirects = options.follow_redirects;
-        core->verify_tls = verify;
-        core->block_private_addresses = options.block_private_addresses;
-        core->testing = options.testing;
-        return HttpClient(std::move(core));
-    };
+    ExecutorOptions insecure = options;
+    insecure.verify_tls = false;
     HttpExecutor out;
     out.max_body_bytes = options.max_body_bytes;
-    out.client = build_http_client(options.verify_tls);
-    out.insecure_client = build_http_client(false);
+    out.client = build_http_client(options, engine.value(), jar);
+    out.insecure_client = build_http_client(insecure, engine.value(), jar);
     out.block_private_addresses = options.block_private_addresses;
     out.refuse_local_files = options.refuse_local_files;
     return out;

@@ -236,6 +236,16 @@ TEST_F(Loopback, ContentCodingsAreDecoded) {
     EXPECT_TRUE(starts_with(bad.error().text(), "request failed: ")) << bad.error().text();
 }
 
+TEST_F(Loopback, HeadAnswersWithoutWaitingForABody) {
+    ExecutorOptions options;
+    options.timeout_ms = 2000;
+    auto r = send(make_executor(options), request("HEAD", server.url("/bytes/25")));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "");
+    EXPECT_EQ(last().method, "HEAD");
+}
+
 TEST_F(Loopback, BodyLimitCutsWithoutAnError) {
     const struct {
         std::uint64_t limit;
