@@ -26,13 +26,24 @@ Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path&
     auto db = store::open_store((data_dir / kDatabaseFile).string());
     if (!db) return fail(shell::SetupError{db.error().message()});
 
-    // Pending the modules they come from, in this order after the database:
-    // the HTTP executor (30000 ms, redirects, TLS verified) into AppState,
-    // the server session from kServerSettingsFile, the sync handle, and the
-    // start-up task that resumes synchronisation for a signed-in user.
+    http::ExecutorOptions options;
+    options.timeout_ms = 30000;
+    options.follow_redirects = true;
+    options.verify_tls = true;
+    options.block_private_addresses = false;
+    options.refuse_local_files = false;
+    auto executor = http::build_http_clients(std::move(options));
+    if (!executor) return fail(shell::SetupError{executor.error().text()});
+
     auto state = std::make_shared<AppState>();
+    state->executor = std::move(*executor);
     state->db = std::move(*db);
     app.manage(std::move(state));
+
+    // Pending the modules they come from, in this order: the server session
+    // loaded from kServerSettingsFile (with the credential store named by the
+    // identifier), the sync handle, and the start-up task that resumes
+    // synchronisation for a signed-in user.
     return Unit{};
 }
 

@@ -17,7 +17,7 @@ inline constexpr const char* kServerSettingsFile = "server.json";
 Status<shell::SetupError> setup(shell::App& app);
 
 // The steps from the data directory on: create it with its parents, open
-// and migrate the database, register AppState.
+// and migrate the database, build the HTTP executor, register AppState.
 Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path& data_dir);
 
 }  // namespace quorvane::app
