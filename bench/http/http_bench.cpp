@@ -55,7 +55,8 @@ double seconds_since(Clock::time_point start) {
 std::vector<std::string> make_urls(const quorvane::test_server::TestServer& server, int n) {
     std::vector<std::string> urls;
     urls.reserve(n);
-    for (int i = 0; i < n; ++i) urls.push_back(server.url("/item?i=" + std::to_string(i)));
+    for (int i = 0; i < n; ++i)
+        urls.push_back(server.url("/item?i=" + std::to_string(i)));
     return urls;
 }
 
@@ -86,7 +87,8 @@ Stats run_in_flight(const HttpExecutor& ex, const std::vector<std::string>& urls
     std::size_t next = 0;
     while (next < urls.size() || !window.empty()) {
         while (next < urls.size() && window.size() < in_flight) {
-            window.push_back({Clock::now(), ex.execute(PreparedRequest{"GET", urls[next++], {}, NoneBody{}}, true)});
+            window.push_back(
+                {Clock::now(), ex.execute(PreparedRequest{"GET", urls[next++], {}, NoneBody{}}, true)});
         }
         Pending p = std::move(window.front());
         window.erase(window.begin());
@@ -106,7 +108,8 @@ Stats run_curl(const std::vector<std::string>& urls) {
         std::ofstream out(config);
         // time_total of each transfer, one a line.
         out << "silent\nwrite-out = \"%{time_total} %{http_code}\\n\"\n";
-        for (const std::string& url : urls) out << "url = \"" << url << "\"\noutput = \"/dev/null\"\n";
+        for (const std::string& url : urls)
+            out << "url = \"" << url << "\"\noutput = \"/dev/null\"\n";
     }
     const std::string command = "curl --noproxy '*' -K '" + config.string() + "'";
     const auto start = Clock::now();
@@ -166,8 +169,8 @@ int main(int argc, char** argv) {
     print(sequential);
     print(parallel);
     if (curl.median_us > 0) {
-        std::printf("executor / curl per-request time: median %.2fx, p99 %.2fx\n", sequential.median_us / curl.median_us,
-                    sequential.p99_us / curl.p99_us);
+        std::printf("executor / curl per-request time: median %.2fx, p99 %.2fx\n",
+                    sequential.median_us / curl.median_us, sequential.p99_us / curl.p99_us);
     }
     return sequential.failures + parallel.failures == 0 ? 0 : 1;
 }

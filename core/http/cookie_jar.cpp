@@ -16,15 +16,21 @@ constexpr std::size_t kMaxCookies = 3000;
 constexpr CookieJar::Seconds kEarliest = std::numeric_limits<CookieJar::Seconds>::min();
 constexpr CookieJar::Seconds kLatest = std::numeric_limits<CookieJar::Seconds>::max();
 
-bool is_wsp(char c) { return c == ' ' || c == '\t'; }
+bool is_wsp(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim_wsp(std::string_view s) {
-    while (!s.empty() && is_wsp(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_wsp(s.back())) s.remove_suffix(1);
+    while (!s.empty() && is_wsp(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_wsp(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_date_delimiter(unsigned char c) {
     return c == 0x09 || (c >= 0x20 && c <= 0x2f) || (c >= 0x3b && c <= 0x40) || (c >= 0x5b && c <= 0x60) ||
@@ -125,13 +131,16 @@ std::optional<CookieJar::Seconds> parse_cookie_date(std::string_view text) {
     std::optional<int> day, month, year;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && is_date_delimiter(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && is_date_delimiter(static_cast<unsigned char>(text[i])))
+            ++i;
         const std::size_t start = i;
-        while (i < text.size() && !is_date_delimiter(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && !is_date_delimiter(static_cast<unsigned char>(text[i])))
+            ++i;
         const std::string_view token = text.substr(start, i - start);
         if (token.empty()) continue;
         // Each number form may be followed by non-digits ("5th", "1994x").
-        auto numeric_then_rest = [](std::string_view t, std::size_t min, std::size_t max) -> std::optional<int> {
+        auto numeric_then_rest = [](std::string_view t, std::size_t min,
+                                    std::size_t max) -> std::optional<int> {
             auto v = leading_number(t, min, max);
             if (!v || (!t.empty() && is_digit(t.front()))) return std::nullopt;
             return v;
@@ -173,7 +182,8 @@ std::optional<CookieJar::Seconds> parse_cookie_date(std::string_view text) {
 }
 
 CookieJar::Seconds CookieJar::now_seconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -272,8 +282,9 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
     if (expired) return;
     cookie.created = next_created_++;
     if (cookies_.size() >= kMaxCookies) {
-        cookies_.erase(std::min_element(cookies_.begin(), cookies_.end(),
-                                        [](const Cookie& a, const Cookie& b) { return a.created < b.created; }));
+        cookies_.erase(
+            std::min_element(cookies_.begin(), cookies_.end(),
+                             [](const Cookie& a, const Cookie& b) { return a.created < b.created; }));
     }
     cookies_.push_back(std::move(cookie));
 }

@@ -15,7 +15,7 @@
 namespace quorvane::http {
 
 class CookieJar {
-public:
+  public:
     // Seconds since the Unix epoch; 64 bits so far-future expiry dates fit.
     using Seconds = std::int64_t;
     static Seconds now_seconds();
@@ -27,7 +27,7 @@ public:
     std::string cookie_header(const url::Url& to, Seconds now = now_seconds()) const;
     std::size_t size() const;
 
-private:
+  private:
     struct Cookie {
         std::string name;
         std::string value;

@@ -46,7 +46,8 @@ struct Transfer {
 };
 
 std::string_view trim_ows(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
         s.remove_suffix(1);
     }
@@ -57,7 +58,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     std::string_view line(data, length);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     TransferResult& r = t->result;
     if (line.substr(0, 5) == "HTTP/") {
         // A new response head: an interim 1xx or a proxy's answer is
@@ -92,7 +94,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
-    r.headers.emplace_back(ascii_lower(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1))));
+    r.headers.emplace_back(ascii_lower(trim_ows(line.substr(0, colon))),
+                           std::string(trim_ows(line.substr(colon + 1))));
     return length;
 }
 
@@ -125,7 +128,8 @@ size_t on_body_read(char* out, size_t size, size_t count, void* user) {
 
 curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
     auto* t = static_cast<Transfer*>(user);
-    if (purpose == CURLSOCKTYPE_IPCXN && t->request.allow_socket && !t->request.allow_socket(&address->addr)) {
+    if (purpose == CURLSOCKTYPE_IPCXN && t->request.allow_socket &&
+        !t->request.allow_socket(&address->addr)) {
         t->result.socket_refused = true;
         return CURL_SOCKET_BAD;
     }
@@ -171,7 +175,8 @@ struct CurlEngine::Loop {
             curl_easy_cleanup(t->easy);
             delete t;
         }
-        for (CURL* easy : idle_handles) curl_easy_cleanup(easy);
+        for (CURL* easy : idle_handles)
+            curl_easy_cleanup(easy);
         if (multi) curl_multi_cleanup(multi);
         if (share) curl_share_cleanup(share);
     }
@@ -265,9 +270,11 @@ void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
     set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
     set(CURLOPT_OPENSOCKETFUNCTION, on_open_socket);
     set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(t.get()));
-    for (const std::string& line : rq.header_lines) t->headers = curl_slist_append(t->headers, line.c_str());
+    for (const std::string& line : rq.header_lines)
+        t->headers = curl_slist_append(t->headers, line.c_str());
     set(CURLOPT_HTTPHEADER, t->headers);
-    for (const std::string& entry : rq.resolve) t->resolve = curl_slist_append(t->resolve, entry.c_str());
+    for (const std::string& entry : rq.resolve)
+        t->resolve = curl_slist_append(t->resolve, entry.c_str());
     if (t->resolve) set(CURLOPT_RESOLVE, t->resolve);
 
     const bool has_body = rq.bytes || rq.form;
@@ -386,7 +393,9 @@ CurlEngine::~CurlEngine() {
     }
 }
 
-void CurlEngine::post(std::function<void()> task) { loop_->post(std::move(task)); }
+void CurlEngine::post(std::function<void()> task) {
+    loop_->post(std::move(task));
+}
 
 bool CurlEngine::post_blocking(std::function<void()> job) {
     if (blocking_) return blocking_(std::move(job));

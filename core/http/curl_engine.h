@@ -30,8 +30,8 @@ struct TransferRequest {
     std::shared_ptr<const std::string> bytes;  // sent with its length
     std::shared_ptr<MultipartForm> form;       // streamed from disk
     bool verify_tls = true;
-    std::string ca_file;     // extra trusted roots (tests only)
-    bool no_proxy = false;   // with the guard on, every connection goes direct
+    std::string ca_file;    // extra trusted roots (tests only)
+    bool no_proxy = false;  // with the guard on, every connection goes direct
     // Pins the host to addresses already checked, so the engine never looks
     // the name up a second time ("host:port:addr,addr").
     std::vector<std::string> resolve;
@@ -47,19 +47,19 @@ enum class BodyUse {
 };
 
 struct TransferResult {
-    int code = 0;               // CURLcode
-    std::string error_detail;   // the engine's error buffer
+    int code = 0;              // CURLcode
+    std::string error_detail;  // the engine's error buffer
     bool socket_refused = false;
-    bool head_done = false;     // the final response's head arrived
+    bool head_done = false;  // the final response's head arrived
     long status = 0;
-    run::HeaderList headers;    // lower-case names, raw value bytes
+    run::HeaderList headers;  // lower-case names, raw value bytes
     std::string body;
-    bool stopped = false;       // ended on purpose (head only, or body limit)
-    std::string read_error;     // the request body could not be read
+    bool stopped = false;    // ended on purpose (head only, or body limit)
+    std::string read_error;  // the request body could not be read
 };
 
 class CurlEngine {
-public:
+  public:
     using BlockingRunner = std::function<bool(std::function<void()>)>;
 
     // `blocking` runs blocking jobs; when empty the engine keeps a pool of
@@ -82,7 +82,7 @@ public:
 
     struct Loop;
 
-private:
+  private:
     CurlEngine() = default;
     std::shared_ptr<Loop> loop_;
     std::thread io_thread_;

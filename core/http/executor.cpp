@@ -75,12 +75,15 @@ bool guard_refuses_literal(const ClientCore& c, const url::Url& u) {
 }
 
 bool has_row(const HeaderList& rows, std::string_view name) {
-    return std::any_of(rows.begin(), rows.end(), [&](const run::HeaderPair& r) { return ascii_iequals(r.first, name); });
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const run::HeaderPair& r) { return ascii_iequals(r.first, name); });
 }
 
 // The URL as shown in failure texts: never with user information, which
 // may hold a password.
-std::string shown_url(const url::Url& u) { return u.href_without_credentials(); }
+std::string shown_url(const url::Url& u) {
+    return u.href_without_credentials();
+}
 
 // The URL handed to the engine: credentials travel in a header instead, and
 // a fragment is never sent.
@@ -130,8 +133,12 @@ ClientError client_error(ClientErrorKind kind, std::string text, CauseKind cause
     return e;
 }
 
-std::string sending_text(const url::Url& u) { return "error sending request for url (" + shown_url(u) + ")"; }
-std::string redirect_text(const url::Url& u) { return "error following redirect for url (" + shown_url(u) + ")"; }
+std::string sending_text(const url::Url& u) {
+    return "error sending request for url (" + shown_url(u) + ")";
+}
+std::string redirect_text(const url::Url& u) {
+    return "error following redirect for url (" + shown_url(u) + ")";
+}
 
 bool is_connect_failure(CURLcode code) {
     switch (code) {
@@ -148,16 +155,20 @@ bool is_connect_failure(CURLcode code) {
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         case CURLE_SSL_INVALIDCERTSTATUS:
         case CURLE_USE_SSL_FAILED:
-        case CURLE_PROXY: return true;
-        default: return false;
+        case CURLE_PROXY:
+            return true;
+        default:
+            return false;
     }
 }
 
 ClientError transfer_error(const Exchange& ex, const detail::TransferResult& r) {
     const auto code = static_cast<CURLcode>(r.code);
     const url::Url& u = ex.url;
-    std::string text = r.head_done ? "error reading response body for url (" + shown_url(u) + ")" : sending_text(u);
-    if (!r.read_error.empty()) return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, r.read_error);
+    std::string text =
+        r.head_done ? "error reading response body for url (" + shown_url(u) + ")" : sending_text(u);
+    if (!r.read_error.empty())
+        return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, r.read_error);
     std::string detail = r.error_detail.empty() ? std::string(curl_easy_strerror(code)) : r.error_detail;
     if (code == CURLE_OPERATION_TIMEDOUT) {
         return client_error(ClientErrorKind::Timeout, std::move(text), CauseKind::Timeout, std::move(detail));
@@ -173,17 +184,21 @@ ClientError transfer_error(const Exchange& ex, const detail::TransferResult& r) 
 }
 
 // Fails the exchange with what the client reported.
-void fail_exchange(const ExchangePtr& ex, const ClientError& error) { ex->finish(fail(classify_send_error(error))); }
+void fail_exchange(const ExchangePtr& ex, const ClientError& error) {
+    ex->finish(fail(classify_send_error(error)));
+}
 
 std::optional<ClientError> check_rows(const url::Url& u, const HeaderList& rows) {
     for (const auto& [name, value] : rows) {
         if (!is_token(name)) {
-            return client_error(ClientErrorKind::Request, "error building request for url (" + shown_url(u) + ")",
-                                CauseKind::Plain, "invalid HTTP header name");
+            return client_error(ClientErrorKind::Request,
+                                "error building request for url (" + shown_url(u) + ")", CauseKind::Plain,
+                                "invalid HTTP header name");
         }
         if (!is_valid_header_value(value)) {
-            return client_error(ClientErrorKind::Request, "error building request for url (" + shown_url(u) + ")",
-                                CauseKind::Plain, "invalid HTTP header value for `" + name + "`");
+            return client_error(ClientErrorKind::Request,
+                                "error building request for url (" + shown_url(u) + ")", CauseKind::Plain,
+                                "invalid HTTP header value for `" + name + "`");
         }
     }
     return std::nullopt;
@@ -194,7 +209,8 @@ std::vector<std::string> header_lines(const Exchange& ex) {
     std::vector<std::string> lines;
     lines.reserve(rows.size() + 10);
     for (const auto& [name, value] : rows) {
-        const bool blank = std::all_of(value.begin(), value.end(), [](char c) { return c == ' ' || c == '\t'; });
+        const bool blank =
+            std::all_of(value.begin(), value.end(), [](char c) { return c == ' ' || c == '\t'; });
         // "name;" is the engine's form of an empty value; "name:" alone
         // would remove the header instead.
         lines.push_back(blank ? ascii_lower(name) + ";" : ascii_lower(name) + ": " + value);
@@ -207,8 +223,8 @@ std::vector<std::string> header_lines(const Exchange& ex) {
         if (!cookies.empty()) lines.push_back("cookie: " + cookies);
     }
     if (ex.url.has_credentials() && !has_row(rows, "authorization")) {
-        lines.push_back("authorization: Basic " +
-                        text::base64_encode(percent_decode(ex.url.username) + ":" + percent_decode(ex.url.password)));
+        lines.push_back("authorization: Basic " + text::base64_encode(percent_decode(ex.url.username) + ":" +
+                                                                      percent_decode(ex.url.password)));
     }
     if (!has_row(rows, "content-length")) {
         if (ex.bytes) {
@@ -242,11 +258,13 @@ run::HttpResponse capture(const Exchange& ex, detail::TransferResult&& r) {
     }
     out.headers.reserve(r.headers.size());
     for (std::string_view name : order) {
-        for (std::size_t i : by_name[name]) out.headers.push_back(header_pair(name, r.headers[i].second));
+        for (std::size_t i : by_name[name])
+            out.headers.push_back(header_pair(name, r.headers[i].second));
     }
     out.body = std::move(r.body);
     out.size_bytes = out.body.size();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ex.start).count();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ex.start).count();
     out.time_ms = elapsed < 0 ? 0 : static_cast<std::uint64_t>(elapsed);
     return out;
 }
@@ -261,7 +279,8 @@ std::optional<ClientError> redirect_policy(const ClientCore& c, const url::Url& 
                             std::string(kBlockedAddressCauseText));
     }
     if (followed >= kMaxRedirects) {
-        return client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain, "too many redirects");
+        return client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain,
+                            "too many redirects");
     }
     if (target.scheme != "http" && target.scheme != "https") {
         return client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain,
@@ -271,7 +290,8 @@ std::optional<ClientError> redirect_policy(const ClientCore& c, const url::Url& 
 }
 
 void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
-    if (auto refused = redirect_policy(*ex->client, target, ex->redirects)) return fail_exchange(ex, *refused);
+    if (auto refused = redirect_policy(*ex->client, target, ex->redirects))
+        return fail_exchange(ex, *refused);
     ++ex->redirects;
     if (redirect_drops_body(status)) {
         ex->bytes.reset();
@@ -287,8 +307,9 @@ void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
 void on_transfer_done(const ExchangePtr& ex, detail::TransferResult r) {
     const ClientCore& c = *ex->client;
     if (r.socket_refused && ex->guard_refused_socket) {
-        return fail_exchange(ex, client_error(ClientErrorKind::Connect, sending_text(ex->url), CauseKind::BlockedAddress,
-                                              std::string(kBlockedAddressCauseText)));
+        return fail_exchange(
+            ex, client_error(ClientErrorKind::Connect, sending_text(ex->url), CauseKind::BlockedAddress,
+                             std::string(kBlockedAddressCauseText)));
     }
     const bool ended_on_purpose = r.stopped && r.code == CURLE_WRITE_ERROR;
     if (r.code != CURLE_OK && !ended_on_purpose) return fail_exchange(ex, transfer_error(*ex, r));
@@ -333,14 +354,14 @@ bool allow_socket(Exchange& ex, const sockaddr* address) {
 void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
     const ClientCore& c = *ex->client;
     if (ex->url.scheme != "http" && ex->url.scheme != "https") {
-        return fail_exchange(ex, client_error(ClientErrorKind::Request, sending_text(ex->url), CauseKind::Plain,
-                                              "URL scheme is not allowed"));
+        return fail_exchange(ex, client_error(ClientErrorKind::Request, sending_text(ex->url),
+                                              CauseKind::Plain, "URL scheme is not allowed"));
     }
     const auto remaining =
         std::chrono::duration_cast<std::chrono::milliseconds>(ex->deadline - Clock::now()).count();
     if (remaining <= 0) {
-        return fail_exchange(ex, client_error(ClientErrorKind::Timeout, sending_text(ex->url), CauseKind::Timeout,
-                                              "operation timed out"));
+        return fail_exchange(ex, client_error(ClientErrorKind::Timeout, sending_text(ex->url),
+                                              CauseKind::Timeout, "operation timed out"));
     }
     const bool pin = c.block_private_addresses || c.testing.resolver;
     if (pin && ex->url.host_kind == url::HostKind::Domain && resolve.empty()) {
@@ -350,20 +371,22 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
             Result<std::vector<IpAddress>, ResolveFailure> found = fail(ResolveFailure{});
             if (guard) {
                 const ClientCore* core = ex->client.get();
-                found = check_private_addresses(ex->url.host, resolver,
-                                                [core](const IpAddress& a) { return guard_refuses(*core, a); });
+                found = check_private_addresses(
+                    ex->url.host, resolver, [core](const IpAddress& a) { return guard_refuses(*core, a); });
             } else if (auto plain = resolver(ex->url.host); plain.ok()) {
                 found = std::move(plain).value();
             } else {
-                found = fail(ResolveFailure{false, "failed to resolve `" + ex->url.host + "`: " + plain.error()});
+                found =
+                    fail(ResolveFailure{false, "failed to resolve `" + ex->url.host + "`: " + plain.error()});
             }
             ex->client->engine->post([ex, found = std::move(found)]() mutable {
                 if (!found.ok()) {
                     const auto kind = found.error().blocked ? CauseKind::BlockedAddress : CauseKind::Plain;
-                    return fail_exchange(ex, client_error(ClientErrorKind::Connect, sending_text(ex->url), kind,
-                                                          found.error().text));
+                    return fail_exchange(ex, client_error(ClientErrorKind::Connect, sending_text(ex->url),
+                                                          kind, found.error().text));
                 }
-                std::string entry = "+" + ex->url.host + ":" + std::to_string(ex->url.port_or_default()) + ":";
+                std::string entry =
+                    "+" + ex->url.host + ":" + std::to_string(ex->url.port_or_default()) + ":";
                 bool first = true;
                 for (const IpAddress& a : found.value()) {
                     if (!first) entry += ",";
@@ -397,7 +420,8 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
         rq.allow_socket = [raw](const sockaddr* a) { return allow_socket(*raw, a); };
     }
     c.engine->start_transfer(
-        std::move(rq), ex->max_body_bytes, [ex](const detail::TransferResult& head) { return on_head(*ex, head); },
+        std::move(rq), ex->max_body_bytes,
+        [ex](const detail::TransferResult& head) { return on_head(*ex, head); },
         [ex](detail::TransferResult r) { on_transfer_done(ex, std::move(r)); });
 }
 
@@ -436,7 +460,8 @@ HttpClient build_http_client(const ExecutorOptions& options, std::shared_ptr<det
 }  // namespace
 
 void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done) const {
-    if (!is_token(request.method)) return done(fail(ExecutorError::invalid_method(std::move(request.method))));
+    if (!is_token(request.method))
+        return done(fail(ExecutorError::invalid_method(std::move(request.method))));
     auto parsed = url::parse_url(request.url);
     if (!parsed.ok()) {
         return done(fail(ExecutorError::invalid_url(without_user_info(request.url) + ": " +
@@ -445,8 +470,8 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
     if (block_private_addresses && guard_refuses_literal(*client.core(), parsed.value())) {
         return done(fail(ExecutorError::blocked_address()));
     }
-    const bool has_content_type =
-        std::any_of(request.headers.begin(), request.headers.end(), [](const auto& h) { return is_content_type_name(h.first); });
+    const bool has_content_type = std::any_of(request.headers.begin(), request.headers.end(),
+                                              [](const auto& h) { return is_content_type_name(h.first); });
 
     auto ex = std::make_shared<Exchange>();
     ex->client = (verify_tls ? client : insecure_client).core();
@@ -486,7 +511,8 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
         return;
     }
     if (auto* bytes = std::get_if<run::BytesBody>(&request.body)) {
-        if (bytes->content_type && !has_content_type) ex->rows.emplace_back("Content-Type", *bytes->content_type);
+        if (bytes->content_type && !has_content_type)
+            ex->rows.emplace_back("Content-Type", *bytes->content_type);
         ex->bytes = std::make_shared<const std::string>(std::move(bytes->content));
     } else if (auto* form = std::get_if<run::FormBody>(&request.body)) {
         if (!has_content_type) ex->rows.emplace_back("content-type", "application/x-www-form-urlencoded");
@@ -505,9 +531,10 @@ std::future<ExecuteResult> HttpExecutor::execute(run::PreparedRequest request, b
 Result<HttpExecutor, ExecutorError> build_http_clients(ExecutorOptions options) {
     auto engine = detail::CurlEngine::start(std::move(options.blocking_pool));
     if (!engine.ok()) {
-        return fail(ExecutorError::client(error_chain_text(ClientError{ClientErrorKind::Request,
-                                                                       "error building the HTTP client",
-                                                                       {{CauseKind::Plain, engine.error()}}})));
+        return fail(
+            ExecutorError::client(error_chain_text(ClientError{ClientErrorKind::Request,
+                                                               "error building the HTTP client",
+                                                               {{CauseKind::Plain, engine.error()}}})));
     }
     auto jar = std::make_shared<CookieJar>();
     ExecutorOptions insecure = options;

@@ -57,12 +57,12 @@ struct ClientCore;
 // One configured client. Copies share its connection pool and the cookie
 // store it shares with its sibling.
 class HttpClient {
-public:
+  public:
     HttpClient() = default;
     explicit HttpClient(std::shared_ptr<const ClientCore> core) : core_(std::move(core)) {}
     const std::shared_ptr<const ClientCore>& core() const { return core_; }
 
-private:
+  private:
     std::shared_ptr<const ClientCore> core_;
 };
 

@@ -18,30 +18,46 @@ bool has_cause(const ClientError& error, CauseKind kind) {
 
 std::string_view executor_error_kind_name(ExecutorErrorKind kind) {
     switch (kind) {
-        case ExecutorErrorKind::Client: return "Client";
-        case ExecutorErrorKind::InvalidMethod: return "InvalidMethod";
-        case ExecutorErrorKind::InvalidUrl: return "InvalidUrl";
-        case ExecutorErrorKind::Timeout: return "Timeout";
-        case ExecutorErrorKind::Connect: return "Connect";
-        case ExecutorErrorKind::Certificate: return "Certificate";
-        case ExecutorErrorKind::Request: return "Request";
-        case ExecutorErrorKind::BlockedAddress: return "BlockedAddress";
-        case ExecutorErrorKind::LocalFile: return "LocalFile";
-        case ExecutorErrorKind::File: return "File";
+        case ExecutorErrorKind::Client:
+            return "Client";
+        case ExecutorErrorKind::InvalidMethod:
+            return "InvalidMethod";
+        case ExecutorErrorKind::InvalidUrl:
+            return "InvalidUrl";
+        case ExecutorErrorKind::Timeout:
+            return "Timeout";
+        case ExecutorErrorKind::Connect:
+            return "Connect";
+        case ExecutorErrorKind::Certificate:
+            return "Certificate";
+        case ExecutorErrorKind::Request:
+            return "Request";
+        case ExecutorErrorKind::BlockedAddress:
+            return "BlockedAddress";
+        case ExecutorErrorKind::LocalFile:
+            return "LocalFile";
+        case ExecutorErrorKind::File:
+            return "File";
     }
     return "Request";
 }
 
 std::string ExecutorError::text() const {
     switch (kind) {
-        case ExecutorErrorKind::Client: return "could not create the HTTP client: " + detail;
-        case ExecutorErrorKind::InvalidMethod: return "invalid HTTP method `" + detail + "`";
-        case ExecutorErrorKind::InvalidUrl: return "invalid URL: " + detail;
-        case ExecutorErrorKind::Timeout: return "request timed out";
-        case ExecutorErrorKind::Connect: return "could not connect: " + detail;
+        case ExecutorErrorKind::Client:
+            return "could not create the HTTP client: " + detail;
+        case ExecutorErrorKind::InvalidMethod:
+            return "invalid HTTP method `" + detail + "`";
+        case ExecutorErrorKind::InvalidUrl:
+            return "invalid URL: " + detail;
+        case ExecutorErrorKind::Timeout:
+            return "request timed out";
+        case ExecutorErrorKind::Connect:
+            return "could not connect: " + detail;
         case ExecutorErrorKind::Certificate:
             return "could not connect: " + detail + std::string(kCertificateAdvice);
-        case ExecutorErrorKind::Request: return "request failed: " + detail;
+        case ExecutorErrorKind::Request:
+            return "request failed: " + detail;
         case ExecutorErrorKind::BlockedAddress:
             return "Quorvane's server does not call private or local network addresses.";
         case ExecutorErrorKind::LocalFile:
@@ -56,10 +72,12 @@ std::string ExecutorError::debug_text() const {
     std::string out(executor_error_kind_name(kind));
     switch (kind) {
         case ExecutorErrorKind::Timeout:
-        case ExecutorErrorKind::BlockedAddress: return out;
+        case ExecutorErrorKind::BlockedAddress:
+            return out;
         case ExecutorErrorKind::File:
             return out + " { key: \"" + detail + "\", src: \"" + src + "\", reason: \"" + reason + "\" }";
-        default: return out + "(\"" + detail + "\")";
+        default:
+            return out + "(\"" + detail + "\")";
     }
 }
 

@@ -60,7 +60,9 @@ struct ExecutorError {
     std::string src;     // File only
     std::string reason;  // File only
 
-    static ExecutorError client(std::string chain) { return {ExecutorErrorKind::Client, std::move(chain), {}, {}}; }
+    static ExecutorError client(std::string chain) {
+        return {ExecutorErrorKind::Client, std::move(chain), {}, {}};
+    }
     static ExecutorError invalid_method(std::string method) {
         return {ExecutorErrorKind::InvalidMethod, std::move(method), {}, {}};
     }
@@ -68,13 +70,19 @@ struct ExecutorError {
         return {ExecutorErrorKind::InvalidUrl, std::move(url_and_reason), {}, {}};
     }
     static ExecutorError timeout() { return {ExecutorErrorKind::Timeout, {}, {}, {}}; }
-    static ExecutorError connect(std::string chain) { return {ExecutorErrorKind::Connect, std::move(chain), {}, {}}; }
+    static ExecutorError connect(std::string chain) {
+        return {ExecutorErrorKind::Connect, std::move(chain), {}, {}};
+    }
     static ExecutorError certificate(std::string chain) {
         return {ExecutorErrorKind::Certificate, std::move(chain), {}, {}};
     }
-    static ExecutorError request(std::string chain) { return {ExecutorErrorKind::Request, std::move(chain), {}, {}}; }
+    static ExecutorError request(std::string chain) {
+        return {ExecutorErrorKind::Request, std::move(chain), {}, {}};
+    }
     static ExecutorError blocked_address() { return {ExecutorErrorKind::BlockedAddress, {}, {}, {}}; }
-    static ExecutorError local_file(std::string key) { return {ExecutorErrorKind::LocalFile, std::move(key), {}, {}}; }
+    static ExecutorError local_file(std::string key) {
+        return {ExecutorErrorKind::LocalFile, std::move(key), {}, {}};
+    }
     static ExecutorError file(std::string key, std::string src, std::string reason) {
         return {ExecutorErrorKind::File, std::move(key), std::move(src), std::move(reason)};
     }

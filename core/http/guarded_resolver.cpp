@@ -32,7 +32,8 @@ Result<std::vector<IpAddress>, ResolveFailure> check_private_addresses(const std
 }
 
 Result<std::vector<IpAddress>, ResolveFailure> check_private_addresses(
-    const std::string& host, const NameResolver& resolve, const std::function<bool(const IpAddress&)>& refused) {
+    const std::string& host, const NameResolver& resolve,
+    const std::function<bool(const IpAddress&)>& refused) {
     auto addresses = resolve(host);
     if (!addresses.ok()) {
         return fail(ResolveFailure{false, "failed to resolve `" + host + "`: " + addresses.error()});

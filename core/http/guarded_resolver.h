@@ -30,6 +30,7 @@ Result<std::vector<IpAddress>, ResolveFailure> check_private_addresses(const std
                                                                        const NameResolver& resolve);
 // The same with the test of what is refused given.
 Result<std::vector<IpAddress>, ResolveFailure> check_private_addresses(
-    const std::string& host, const NameResolver& resolve, const std::function<bool(const IpAddress&)>& refused);
+    const std::string& host, const NameResolver& resolve,
+    const std::function<bool(const IpAddress&)>& refused);
 
 }  // namespace quorvane::http

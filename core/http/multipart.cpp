@@ -25,8 +25,8 @@ std::string new_boundary() {
     std::random_device rd;
     std::mt19937_64 gen((std::uint64_t{rd()} << 32) ^ rd());
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%016" PRIx64 "-%016" PRIx64 "-%016" PRIx64 "-%016" PRIx64, gen(), gen(), gen(),
-                  gen());
+    std::snprintf(buf, sizeof buf, "%016" PRIx64 "-%016" PRIx64 "-%016" PRIx64 "-%016" PRIx64, gen(), gen(),
+                  gen(), gen());
     return buf;
 }
 
@@ -35,10 +35,14 @@ std::string new_boundary() {
 std::string escape_quoted(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c == '"') out += "%22";
-        else if (c == '\r') out += "%0D";
-        else if (c == '\n') out += "%0A";
-        else out += c;
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
     }
     return out;
 }
@@ -111,7 +115,8 @@ Result<std::size_t, std::string> MultipartForm::Reader::read(char* out, std::siz
         filled += static_cast<std::size_t>(got);
         offset_ += static_cast<std::uint64_t>(got);
         const bool sized_done = s.size && offset_ == *s.size;
-        if (got == 0 && s.size && !sized_done) return fail("`" + s.src + "` became shorter while it was sent");
+        if (got == 0 && s.size && !sized_done)
+            return fail("`" + s.src + "` became shorter while it was sent");
         if (sized_done || got == 0) {
             ++segment_;
             offset_ = 0;

@@ -20,7 +20,7 @@ namespace quorvane::http {
 // files stay open until the form is dropped, so a redirect that repeats the
 // body reads them again from the start.
 class MultipartForm {
-public:
+  public:
     MultipartForm() = default;
     MultipartForm(const MultipartForm&) = delete;
     MultipartForm& operator=(const MultipartForm&) = delete;
@@ -35,17 +35,17 @@ public:
     // at the end; a file that ends before the size it had when it was opened
     // is an error, since the declared length could no longer be met.
     class Reader {
-    public:
+      public:
         explicit Reader(const MultipartForm& form) : form_(&form) {}
         Result<std::size_t, std::string> read(char* out, std::size_t size);
 
-    private:
+      private:
         const MultipartForm* form_;
         std::size_t segment_ = 0;
         std::uint64_t offset_ = 0;
     };
 
-private:
+  private:
     struct Segment {
         std::string text;  // used when fd < 0
         int fd = -1;

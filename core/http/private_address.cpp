@@ -70,8 +70,8 @@ bool is_private_or_local_address(const IpAddress& address) {
     if (!address.v6) return is_private_v4(b[0], b[1], b[2], b[3]);
     const bool first_80_zero = std::all_of(b.begin(), b.begin() + 10, [](std::uint8_t x) { return x == 0; });
     if (first_80_zero && b[10] == 0xff && b[11] == 0xff) return is_private_v4(b[12], b[13], b[14], b[15]);
-    const bool first_120_zero = first_80_zero && b[10] == 0 && b[11] == 0 && b[12] == 0 && b[13] == 0 &&
-                                b[14] == 0;
+    const bool first_120_zero =
+        first_80_zero && b[10] == 0 && b[11] == 0 && b[12] == 0 && b[13] == 0 && b[14] == 0;
     if (first_120_zero && (b[15] == 0 || b[15] == 1)) return true;
     const unsigned group = (unsigned{b[0]} << 8) | b[1];
     if ((group & 0xfe00) == 0xfc00) return true;
@@ -82,7 +82,8 @@ bool is_private_or_local_address(const IpAddress& address) {
 bool is_private_url_host(const url::Url& u) {
     std::string_view host = u.host;
     if (u.host_kind == url::HostKind::Ipv6) {
-        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
     } else if (u.host_kind != url::HostKind::Ipv4) {
         return false;
     }

@@ -25,7 +25,9 @@ bool is_followed_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool redirect_drops_body(long status) { return status == 301 || status == 302 || status == 303; }
+bool redirect_drops_body(long status) {
+    return status == 301 || status == 302 || status == 303;
+}
 
 std::string redirected_method(long status, const std::string& method) {
     if (!redirect_drops_body(status) || method == "GET" || method == "HEAD") return method;

@@ -30,13 +30,14 @@ TestCertificates::TestCertificates() {
     run(std::string("openssl req -x509 ") + kKey + " -keyout " + d + "ca.key' -out " + d +
         "ca.pem' -days 2 -subj '/CN=Quorvane Test CA' -addext basicConstraints=critical,CA:TRUE"
         " -addext keyUsage=critical,keyCertSign,cRLSign");
-    run(std::string("openssl req ") + kKey + " -keyout " + d + "leaf.key' -out " + d + "leaf.csr' -subj /CN=127.0.0.1");
+    run(std::string("openssl req ") + kKey + " -keyout " + d + "leaf.key' -out " + d +
+        "leaf.csr' -subj /CN=127.0.0.1");
     {
         std::ofstream ext(dir_ + "/leaf.ext");
         ext << kNames << "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
     }
-    run("openssl x509 -req -in " + d + "leaf.csr' -CA " + d + "ca.pem' -CAkey " + d + "ca.key' -CAcreateserial -out " +
-        d + "leaf.pem' -days 2 -extfile " + d + "leaf.ext'");
+    run("openssl x509 -req -in " + d + "leaf.csr' -CA " + d + "ca.pem' -CAkey " + d +
+        "ca.key' -CAcreateserial -out " + d + "leaf.pem' -days 2 -extfile " + d + "leaf.ext'");
     run(std::string("openssl req -x509 ") + kKey + " -keyout " + d + "self.key' -out " + d +
         "self.pem' -days 2 -subj /CN=127.0.0.1 -addext " + kNames);
 }

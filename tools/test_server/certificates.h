@@ -11,7 +11,7 @@
 namespace quorvane::test_server {
 
 class TestCertificates {
-public:
+  public:
     // Throws std::runtime_error when the openssl tool fails.
     TestCertificates();
     ~TestCertificates();
@@ -19,10 +19,10 @@ public:
     TestCertificates& operator=(const TestCertificates&) = delete;
 
     const std::string& ca_file() const { return ca_file_; }
-    const TlsFiles& trusted() const { return trusted_; }          // signed by ca_file()
+    const TlsFiles& trusted() const { return trusted_; }  // signed by ca_file()
     const TlsFiles& self_signed() const { return self_signed_; }
 
-private:
+  private:
     std::string dir_;
     std::string ca_file_;
     TlsFiles trusted_;

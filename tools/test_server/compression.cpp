@@ -26,14 +26,18 @@ std::string zlib_compress(std::string_view data, int window_bits) {
 
 }  // namespace
 
-std::string gzip_compress(std::string_view data) { return zlib_compress(data, 16 + MAX_WBITS); }
-std::string deflate_compress(std::string_view data) { return zlib_compress(data, MAX_WBITS); }
+std::string gzip_compress(std::string_view data) {
+    return zlib_compress(data, 16 + MAX_WBITS);
+}
+std::string deflate_compress(std::string_view data) {
+    return zlib_compress(data, MAX_WBITS);
+}
 
 std::string brotli_compress(std::string_view data) {
     std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 16, '\0');
     size_t size = out.size();
-    if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                               reinterpret_cast<const uint8_t*>(data.data()), &size,
+    if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                               data.size(), reinterpret_cast<const uint8_t*>(data.data()), &size,
                                reinterpret_cast<uint8_t*>(out.data()))) {
         throw std::runtime_error("brotli compression failed");
     }

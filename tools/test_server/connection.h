@@ -12,14 +12,14 @@
 namespace quorvane::test_server::detail {
 
 class Connection {
-public:
+  public:
     Connection(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
     // Appends what arrives; false at the end of the stream or on an error.
     bool read_some(std::string& buffer);
     bool write_all(std::string_view bytes);
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
     SSL* ssl_;
 };

@@ -27,7 +27,9 @@ struct Session {
     std::map<std::int32_t, Stream> streams;
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 ssize_t send_bytes(nghttp2_session*, const std::uint8_t* data, size_t length, int, void* user) {
     auto* s = static_cast<Session*>(user);
@@ -53,10 +55,14 @@ int on_header(nghttp2_session*, const nghttp2_frame* frame, const std::uint8_t* 
     std::string n(reinterpret_cast<const char*>(name), name_length);
     std::string v(reinterpret_cast<const char*>(value), value_length);
     TestRequest& r = it->second.request;
-    if (n == ":method") r.method = v;
-    else if (n == ":path") r.target = v;
-    else if (n == ":authority") it->second.authority = v;
-    else if (n.empty() || n[0] != ':') r.headers.emplace_back(std::move(n), std::move(v));
+    if (n == ":method")
+        r.method = v;
+    else if (n == ":path")
+        r.target = v;
+    else if (n == ":authority")
+        it->second.authority = v;
+    else if (n.empty() || n[0] != ':')
+        r.headers.emplace_back(std::move(n), std::move(v));
     return 0;
 }
 
@@ -68,8 +74,8 @@ int on_data(nghttp2_session*, std::uint8_t, std::int32_t stream_id, const std::u
     return 0;
 }
 
-ssize_t read_body(nghttp2_session*, std::int32_t stream_id, std::uint8_t* out, size_t length, std::uint32_t* flags,
-                  nghttp2_data_source*, void* user) {
+ssize_t read_body(nghttp2_session*, std::int32_t stream_id, std::uint8_t* out, size_t length,
+                  std::uint32_t* flags, nghttp2_data_source*, void* user) {
     auto* s = static_cast<Session*>(user);
     auto it = s->streams.find(stream_id);
     if (it == s->streams.end()) {
@@ -89,7 +95,8 @@ void respond(Session& s, std::int32_t stream_id) {
     TestRequest& r = st.request;
     r.raw = r.method + " " + r.target + " HTTP/2\r\n";
     if (!st.authority.empty()) r.raw += ":authority: " + st.authority + "\r\n";
-    for (const auto& [n, v] : r.headers) r.raw += n + ": " + v + "\r\n";
+    for (const auto& [n, v] : r.headers)
+        r.raw += n + ": " + v + "\r\n";
     r.raw += "\r\n" + r.body;
     TestResponse answer = (*s.dispatch)(r);
     st.body = std::move(answer.body);
@@ -106,12 +113,13 @@ void respond(Session& s, std::int32_t stream_id) {
     if (!has_length) fields.emplace_back("content-length", std::to_string(st.body.size()));
     std::vector<nghttp2_nv> nva;
     for (auto& [n, v] : fields) {
-        nva.push_back({reinterpret_cast<std::uint8_t*>(n.data()), reinterpret_cast<std::uint8_t*>(v.data()), n.size(),
-                       v.size(), NGHTTP2_NV_FLAG_NONE});
+        nva.push_back({reinterpret_cast<std::uint8_t*>(n.data()), reinterpret_cast<std::uint8_t*>(v.data()),
+                       n.size(), v.size(), NGHTTP2_NV_FLAG_NONE});
     }
     nghttp2_data_provider provider{};
     provider.read_callback = read_body;
-    nghttp2_submit_response(s.session, stream_id, nva.data(), nva.size(), st.body.empty() ? nullptr : &provider);
+    nghttp2_submit_response(s.session, stream_id, nva.data(), nva.size(),
+                            st.body.empty() ? nullptr : &provider);
 }
 
 int on_frame(nghttp2_session*, const nghttp2_frame* frame, void* user) {
@@ -151,8 +159,8 @@ void serve_http2(Connection& connection, const Dispatch& dispatch) {
            (nghttp2_session_want_read(s.session) != 0 || nghttp2_session_want_write(s.session) != 0)) {
         buffer.clear();
         if (!connection.read_some(buffer)) break;
-        if (nghttp2_session_mem_recv(s.session, reinterpret_cast<const std::uint8_t*>(buffer.data()), buffer.size()) <
-            0) {
+        if (nghttp2_session_mem_recv(s.session, reinterpret_cast<const std::uint8_t*>(buffer.data()),
+                                     buffer.size()) < 0) {
             break;
         }
     }

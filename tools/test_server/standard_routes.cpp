@@ -32,7 +32,8 @@ void install_standard_routes(TestServer& server) {
             return std::stol(path.substr(prefix.size()));
         };
         if (auto code = number_after("/status/")) return text(static_cast<int>(*code), "");
-        if (auto n = number_after("/bytes/")) return text(200, std::string(static_cast<std::size_t>(*n), 'x'));
+        if (auto n = number_after("/bytes/"))
+            return text(200, std::string(static_cast<std::size_t>(*n), 'x'));
         if (auto n = number_after("/redirect/")) {
             if (*n <= 0) return text(200, "done");
             TestResponse out = text(status_param(r, 302), "");
@@ -78,11 +79,13 @@ void install_standard_routes(TestServer& server) {
     server.route("/set-cookie", [](const TestRequest& r) {
         TestResponse out = text(200, "ok");
         const auto q = r.target.find('?');
-        std::string_view rest = q == std::string::npos ? std::string_view{} : std::string_view(r.target).substr(q + 1);
+        std::string_view rest =
+            q == std::string::npos ? std::string_view{} : std::string_view(r.target).substr(q + 1);
         while (!rest.empty()) {
             const auto amp = rest.find('&');
             std::string_view pair = rest.substr(0, amp);
-            if (pair.substr(0, 2) == "c=") out.headers.emplace_back("set-cookie", percent_decode(pair.substr(2)));
+            if (pair.substr(0, 2) == "c=")
+                out.headers.emplace_back("set-cookie", percent_decode(pair.substr(2)));
             if (amp == std::string_view::npos) break;
             rest.remove_prefix(amp + 1);
         }
@@ -90,7 +93,8 @@ void install_standard_routes(TestServer& server) {
     });
     server.route("/cookies", [](const TestRequest& r) {
         std::string body;
-        for (const auto& v : r.header_values("cookie")) body += v + "\n";
+        for (const auto& v : r.header_values("cookie"))
+            body += v + "\n";
         return text(200, body);
     });
 }

@@ -24,31 +24,47 @@
 namespace quorvane::test_server {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
 std::string_view reason_for(int status) {
     switch (status) {
-        case 100: return "Continue";
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 303: return "See Other";
-        case 307: return "Temporary Redirect";
-        case 308: return "Permanent Redirect";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Whatever";
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Whatever";
     }
 }
 
@@ -68,7 +84,8 @@ int hex_value(char c) {
 std::string percent_decode(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+            hex_value(text[i + 2]) >= 0) {
             out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
             i += 2;
         } else {
@@ -78,7 +95,9 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
-std::string TestRequest::path() const { return target.substr(0, target.find('?')); }
+std::string TestRequest::path() const {
+    return target.substr(0, target.find('?'));
+}
 
 std::optional<std::string> TestRequest::query(std::string_view name) const {
     const auto q = target.find('?');
@@ -88,7 +107,8 @@ std::optional<std::string> TestRequest::query(std::string_view name) const {
         const auto amp = rest.find('&');
         std::string_view pair = rest.substr(0, amp);
         const auto eq = pair.find('=');
-        if (pair.substr(0, eq) == name) return eq == std::string_view::npos ? "" : percent_decode(pair.substr(eq + 1));
+        if (pair.substr(0, eq) == name)
+            return eq == std::string_view::npos ? "" : percent_decode(pair.substr(eq + 1));
         if (amp == std::string_view::npos) break;
         rest.remove_prefix(amp + 1);
     }
@@ -188,7 +208,8 @@ struct TestServer::State {
     bool send_response(detail::Connection& c, const TestRequest& request, const TestResponse& response);
 };
 
-bool TestServer::State::send_response(detail::Connection& c, const TestRequest& request, const TestResponse& r) {
+bool TestServer::State::send_response(detail::Connection& c, const TestRequest& request,
+                                      const TestResponse& r) {
     if (r.head_delay.count() > 0 && !pause(r.head_delay)) return false;
     if (r.never_answer) {
         std::unique_lock lock(mutex);
@@ -201,7 +222,8 @@ bool TestServer::State::send_response(detail::Connection& c, const TestRequest& 
     std::string head = r.raw_head;
     if (head.empty()) {
         head = "HTTP/1.1 " + std::to_string(r.status) + " " + std::string(reason_for(r.status)) + "\r\n";
-        for (const auto& [n, v] : r.headers) head += n + ": " + v + "\r\n";
+        for (const auto& [n, v] : r.headers)
+            head += n + ": " + v + "\r\n";
         if (!chunked && !has_field(r.headers, "content-length")) {
             head += "content-length: " + std::to_string(r.body.size()) + "\r\n";
         }
@@ -246,13 +268,15 @@ void TestServer::State::serve_http1(detail::Connection& c) {
         if (sp1 == std::string_view::npos || sp2 == sp1) return;
         request.method = std::string(line.substr(0, sp1));
         request.target = std::string(line.substr(sp1 + 1, sp2 - sp1 - 1));
-        std::string_view rest = line_end == std::string_view::npos ? std::string_view{} : head.substr(line_end + 2);
+        std::string_view rest =
+            line_end == std::string_view::npos ? std::string_view{} : head.substr(line_end + 2);
         while (!rest.empty()) {
             const auto end = rest.find("\r\n");
             std::string_view field = rest.substr(0, end);
             const auto colon = field.find(':');
             if (colon != std::string_view::npos) {
-                request.headers.emplace_back(std::string(field.substr(0, colon)), std::string(trim(field.substr(colon + 1))));
+                request.headers.emplace_back(std::string(field.substr(0, colon)),
+                                             std::string(trim(field.substr(colon + 1))));
             }
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 2);
@@ -268,7 +292,8 @@ void TestServer::State::serve_http1(detail::Connection& c) {
                 while ((size_end = buffer.find("\r\n", consumed)) == std::string::npos) {
                     if (!c.read_some(buffer)) return;
                 }
-                const std::size_t size = std::stoul(buffer.substr(consumed, size_end - consumed), nullptr, 16);
+                const std::size_t size =
+                    std::stoul(buffer.substr(consumed, size_end - consumed), nullptr, 16);
                 consumed = size_end + 2;
                 if (size == 0) {
                     std::size_t trailer_end;
@@ -348,8 +373,8 @@ void TestServer::State::serve(int fd) {
 
 namespace {
 
-int select_alpn(SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in, unsigned int inlen,
-                void* arg) {
+int select_alpn(SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in,
+                unsigned int inlen, void* arg) {
     const bool offer_h2 = arg != nullptr;
     static const unsigned char kH2[] = {2, 'h', '2'};
     static const unsigned char kHttp11[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
@@ -359,7 +384,8 @@ int select_alpn(SSL*, const unsigned char** out, unsigned char* outlen, const un
         *out = selected;
         return SSL_TLSEXT_ERR_OK;
     }
-    if (SSL_select_next_proto(&selected, outlen, kHttp11, sizeof kHttp11, in, inlen) == OPENSSL_NPN_NEGOTIATED) {
+    if (SSL_select_next_proto(&selected, outlen, kHttp11, sizeof kHttp11, in, inlen) ==
+        OPENSSL_NPN_NEGOTIATED) {
         *out = selected;
         return SSL_TLSEXT_ERR_OK;
     }
@@ -422,7 +448,8 @@ TestServer::~TestServer() {
     {
         std::lock_guard lock(s.mutex);
         s.stopping = true;
-        for (int fd : s.open_fds) ::shutdown(fd, SHUT_RDWR);
+        for (int fd : s.open_fds)
+            ::shutdown(fd, SHUT_RDWR);
     }
     s.changed.notify_all();
     ::shutdown(s.listen_fd, SHUT_RDWR);
@@ -432,7 +459,8 @@ TestServer::~TestServer() {
         std::lock_guard lock(s.mutex);
         threads.swap(s.threads);
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     ::close(s.listen_fd);
     if (s.ctx != nullptr) SSL_CTX_free(s.ctx);
 }
@@ -442,11 +470,13 @@ void TestServer::route(std::string path, Handler handler) {
     state_->routes[std::move(path)] = std::move(handler);
 }
 
-std::uint16_t TestServer::port() const { return state_->port; }
+std::uint16_t TestServer::port() const {
+    return state_->port;
+}
 
 std::string TestServer::url(std::string_view path_and_query) const {
-    return std::string(state_->ctx != nullptr ? "https" : "http") + "://127.0.0.1:" + std::to_string(state_->port) +
-           std::string(path_and_query);
+    return std::string(state_->ctx != nullptr ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(state_->port) + std::string(path_and_query);
 }
 
 std::size_t TestServer::connections() const {

@@ -26,8 +26,8 @@ struct TestRequest {
     std::string body;    // without chunk framing
     std::string raw;     // the bytes received (HTTP/2: head rebuilt as text)
 
-    std::string path() const;  // target without the query
-    std::optional<std::string> query(std::string_view name) const;  // first value, percent-decoded
+    std::string path() const;                                             // target without the query
+    std::optional<std::string> query(std::string_view name) const;        // first value, percent-decoded
     std::vector<std::string> header_values(std::string_view name) const;  // any case
     std::optional<std::string> header(std::string_view name) const;
 };
@@ -36,10 +36,10 @@ struct TestResponse {
     int status = 200;
     Fields headers;  // content-length is added unless a length or chunked coding is given
     std::string body;
-    std::chrono::milliseconds head_delay{0};  // wait before anything is sent
-    bool never_answer = false;               // hold the connection open, send nothing
-    std::size_t chunk_size = 0;               // > 0: send the body in pieces ...
-    std::chrono::milliseconds chunk_delay{0};  // ... with this pause before each
+    std::chrono::milliseconds head_delay{0};    // wait before anything is sent
+    bool never_answer = false;                  // hold the connection open, send nothing
+    std::size_t chunk_size = 0;                 // > 0: send the body in pieces ...
+    std::chrono::milliseconds chunk_delay{0};   // ... with this pause before each
     std::optional<std::size_t> truncate_after;  // close after this many body bytes
     bool close = false;                         // close the connection after answering
     std::string raw_head;  // when set, sent in place of the generated status line and headers
@@ -58,7 +58,7 @@ struct ServerOptions {
 };
 
 class TestServer {
-public:
+  public:
     explicit TestServer(ServerOptions options = {});
     ~TestServer();
     TestServer(const TestServer&) = delete;
@@ -78,7 +78,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 

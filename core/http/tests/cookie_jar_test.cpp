@@ -48,7 +48,8 @@ TEST(CookieJar, WhichRequestsReceiveACookie) {
         {"http://h.test/", "sid=abc; Max-Age=0", "http://h.test/", ""},
         {"http://h.test/", "sid=abc; Max-Age=-5", "http://h.test/", ""},
         {"http://h.test/", "sid=abc; Expires=Wed, 21 Oct 2015 07:28:00 GMT", "http://h.test/", ""},
-        {"http://h.test/", "sid=abc; Expires=Wed, 21 Oct 2015 07:28:00 GMT; Max-Age=60", "http://h.test/", "sid=abc"},
+        {"http://h.test/", "sid=abc; Expires=Wed, 21 Oct 2015 07:28:00 GMT; Max-Age=60", "http://h.test/",
+         "sid=abc"},
         {"http://h.test/", "sid=abc; Expires=Fri, 01 Jan 2100 00:00:00 GMT", "http://h.test/", "sid=abc"},
         {"http://h.test/", "sid=abc; Expires=garbage", "http://h.test/", "sid=abc"},
         // Malformed pairs are ignored; attributes and blanks are trimmed.

@@ -39,7 +39,9 @@ ExecuteResult send(const HttpExecutor& ex, run::PreparedRequest r, bool verify =
     return ex.execute(std::move(r), verify).get();
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -51,7 +53,7 @@ std::uint16_t closed_port() {
 }
 
 class Loopback : public ::testing::Test {
-protected:
+  protected:
     Loopback() { test_server::install_standard_routes(server); }
     TestRequest last() {
         auto all = server.requests();
@@ -77,8 +79,12 @@ TEST_F(Loopback, RequestLineAndDefaultHeaders) {
     // Own rows replace the defaults; repeats go out once per row, in order;
     // the method is sent exactly as given.
     r = send(ex, request("get", server.url("/echo"),
-                         {{"User-Agent", "mine/1"}, {"X-Twice", "1"}, {"Accept", "text/plain"}, {"x-twice", "2"},
-                          {"X-Empty", ""}, {"X-Tab", "a\tb"}}));
+                         {{"User-Agent", "mine/1"},
+                          {"X-Twice", "1"},
+                          {"Accept", "text/plain"},
+                          {"x-twice", "2"},
+                          {"X-Empty", ""},
+                          {"X-Tab", "a\tb"}}));
     ASSERT_TRUE(r.ok()) << r.error().text();
     seen = last();
     EXPECT_EQ(seen.method, "get");
@@ -105,15 +111,27 @@ TEST_F(Loopback, ContentTypeOfEachBody) {
         std::string sent_body;  // empty: not compared
     } cases[] = {
         {"bytes with a type", {}, run::BytesBody{"{}", "application/json"}, {"application/json"}, "{}"},
-        {"bytes with a type and a row", {{"content-TYPE", "text/x"}}, run::BytesBody{"{}", "application/json"},
-         {"text/x"}, "{}"},
+        {"bytes with a type and a row",
+         {{"content-TYPE", "text/x"}},
+         run::BytesBody{"{}", "application/json"},
+         {"text/x"},
+         "{}"},
         {"bytes without a type", {}, run::BytesBody{"raw", std::nullopt}, {}, "raw"},
         {"empty bytes", {}, run::BytesBody{"", std::nullopt}, {}, ""},
-        {"form", {}, run::FormBody{{{"a", "1"}, {"b", "x y&z"}}}, {"application/x-www-form-urlencoded"},
+        {"form",
+         {},
+         run::FormBody{{{"a", "1"}, {"b", "x y&z"}}},
+         {"application/x-www-form-urlencoded"},
          "a=1&b=x+y%26z"},
-        {"form with a row", {{"Content-Type", "text/custom"}}, run::FormBody{{{"a", "1"}}}, {"text/custom"}, "a=1"},
-        {"multipart drops the row", {{"Content-Type", "text/wrong"}},
-         run::MultipartBody{{run::MultipartText{"t", "v"}, run::MultipartFile{"f", file}}}, {"multipart/form-data"},
+        {"form with a row",
+         {{"Content-Type", "text/custom"}},
+         run::FormBody{{{"a", "1"}}},
+         {"text/custom"},
+         "a=1"},
+        {"multipart drops the row",
+         {{"Content-Type", "text/wrong"}},
+         run::MultipartBody{{run::MultipartText{"t", "v"}, run::MultipartFile{"f", file}}},
+         {"multipart/form-data"},
          ""},
     };
     for (const auto& c : cases) {
@@ -122,7 +140,8 @@ TEST_F(Loopback, ContentTypeOfEachBody) {
         ASSERT_TRUE(r.ok()) << r.error().text();
         TestRequest seen = last();
         Strings types = seen.header_values("content-type");
-        if (!types.empty() && starts_with(types[0], "multipart/form-data; boundary=")) types[0] = "multipart/form-data";
+        if (!types.empty() && starts_with(types[0], "multipart/form-data; boundary="))
+            types[0] = "multipart/form-data";
         EXPECT_EQ(types, c.content_types);
         EXPECT_EQ(seen.header_values("content-length"), Strings{std::to_string(seen.body.size())});
         if (!c.sent_body.empty()) {
@@ -137,19 +156,21 @@ TEST_F(Loopback, MultipartStreamsFilesWithNameAndType) {
     const std::string file = (std::filesystem::temp_directory_path() / "qv-upload.json").string();
     const std::string content(50000, 'j');
     std::ofstream(file) << content;
-    auto r = send(ex, request("POST", server.url("/echo"), {},
-                              run::MultipartBody{{run::MultipartText{"note", "hi"}, run::MultipartFile{"doc", file}}}));
+    auto r = send(
+        ex, request("POST", server.url("/echo"), {},
+                    run::MultipartBody{{run::MultipartText{"note", "hi"}, run::MultipartFile{"doc", file}}}));
     std::filesystem::remove(file);
     ASSERT_TRUE(r.ok()) << r.error().text();
     TestRequest seen = last();
     const std::string type = seen.header("content-type").value_or("");
     ASSERT_TRUE(starts_with(type, "multipart/form-data; boundary="));
     const std::string boundary = type.substr(std::string("multipart/form-data; boundary=").size());
-    EXPECT_EQ(seen.body, "--" + boundary + "\r\ncontent-disposition: form-data; name=\"note\"\r\n\r\nhi\r\n--" +
-                             boundary +
-                             "\r\ncontent-disposition: form-data; name=\"doc\"; filename=\"qv-upload.json\"\r\n"
-                             "content-type: application/json\r\n\r\n" +
-                             content + "\r\n--" + boundary + "--\r\n");
+    EXPECT_EQ(seen.body,
+              "--" + boundary + "\r\ncontent-disposition: form-data; name=\"note\"\r\n\r\nhi\r\n--" +
+                  boundary +
+                  "\r\ncontent-disposition: form-data; name=\"doc\"; filename=\"qv-upload.json\"\r\n"
+                  "content-type: application/json\r\n\r\n" +
+                  content + "\r\n--" + boundary + "--\r\n");
 }
 
 TEST_F(Loopback, RefusedBeforeAnyConnection) {
@@ -178,7 +199,8 @@ TEST_F(Loopback, RefusedBeforeAnyConnection) {
         {"missing form-data file",
          request("POST", server.url("/"), {}, run::MultipartBody{{run::MultipartFile{"up", missing}}}),
          "could not read `" + missing + "` for form-data field `up`: No such file or directory"},
-        {"blank form-data file", request("POST", server.url("/"), {}, run::MultipartBody{{run::MultipartFile{"up", " "}}}),
+        {"blank form-data file",
+         request("POST", server.url("/"), {}, run::MultipartBody{{run::MultipartFile{"up", " "}}}),
          "could not read ` ` for form-data field `up`: no file chosen"},
     };
     for (const auto& c : cases) {
@@ -186,7 +208,8 @@ TEST_F(Loopback, RefusedBeforeAnyConnection) {
         auto r = send(ex, c.request);
         ASSERT_FALSE(r.ok());
         if (ends_with(c.text, "...")) {
-            EXPECT_TRUE(starts_with(r.error().text(), c.text.substr(0, c.text.size() - 3))) << r.error().text();
+            EXPECT_TRUE(starts_with(r.error().text(), c.text.substr(0, c.text.size() - 3)))
+                << r.error().text();
         } else {
             EXPECT_EQ(r.error().text(), c.text);
         }
@@ -198,7 +221,8 @@ TEST_F(Loopback, ResponseCaptureUsesTheFixedPhrasesAndLossyValues) {
     server.route("/odd", [](const TestRequest&) {
         TestResponse r;
         r.raw_head =
-            "HTTP/1.1 299 Custom Phrase\r\nX-A: 1\r\nX-B:  \xff" "b \r\nx-a: 3\r\ncontent-length: 2\r\n\r\n";
+            "HTTP/1.1 299 Custom Phrase\r\nX-A: 1\r\nX-B:  \xff"
+            "b \r\nx-a: 3\r\ncontent-length: 2\r\n\r\n";
         r.body = "ok";
         return r;
     });
@@ -206,14 +230,20 @@ TEST_F(Loopback, ResponseCaptureUsesTheFixedPhrasesAndLossyValues) {
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(r->status, 299);
     EXPECT_EQ(r->status_text, "");
-    EXPECT_EQ(r->headers, (run::HeaderList{{"x-a", "1"}, {"x-a", "3"}, {"x-b", "\xEF\xBF\xBD" "b"}, {"content-length", "2"}}));
+    EXPECT_EQ(r->headers, (run::HeaderList{{"x-a", "1"},
+                                           {"x-a", "3"},
+                                           {"x-b",
+                                            "\xEF\xBF\xBD"
+                                            "b"},
+                                           {"content-length", "2"}}));
     EXPECT_EQ(r->body, "ok");
     EXPECT_EQ(r->size_bytes, 2u);
 
     const struct {
         int status;
         std::string_view text;
-    } statuses[] = {{203, "Non Authoritative Information"}, {404, "Not Found"}, {500, "Internal Server Error"}};
+    } statuses[] = {
+        {203, "Non Authoritative Information"}, {404, "Not Found"}, {500, "Internal Server Error"}};
     for (const auto& s : statuses) {
         SCOPED_TRACE(s.status);
         auto got = send(ex, get(server.url("/status/" + std::to_string(s.status))));
@@ -326,7 +356,8 @@ TEST_F(Loopback, TenRedirectsAreFollowedAndTheEleventhFails) {
     auto eleven = send(ex, get(server.url("/redirect/11")));
     ASSERT_FALSE(eleven.ok());
     EXPECT_EQ(eleven.error().kind, ExecutorErrorKind::Request);
-    EXPECT_TRUE(starts_with(eleven.error().text(), "request failed: error following redirect")) << eleven.error().text();
+    EXPECT_TRUE(starts_with(eleven.error().text(), "request failed: error following redirect"))
+        << eleven.error().text();
     EXPECT_TRUE(ends_with(eleven.error().text(), "too many redirects")) << eleven.error().text();
 }
 
@@ -348,14 +379,15 @@ TEST_F(Loopback, RedirectMethodAndBodyRules) {
         const char* then_method;
         bool body_kept;
     } cases[] = {
-        {301, "POST", "GET", false}, {302, "POST", "GET", false}, {303, "PUT", "GET", false},
-        {303, "HEAD", "HEAD", false}, {302, "DELETE", "GET", false},
-        {307, "POST", "POST", true}, {308, "PUT", "PUT", true},
+        {301, "POST", "GET", false},  {302, "POST", "GET", false},   {303, "PUT", "GET", false},
+        {303, "HEAD", "HEAD", false}, {302, "DELETE", "GET", false}, {307, "POST", "POST", true},
+        {308, "PUT", "PUT", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.method);
-        auto r = send(ex, request(c.method, server.url("/redirect-to?url=/echo&status=" + std::to_string(c.status)),
-                                  {{"X-Keep", "1"}}, run::BytesBody{"payload", "text/plain"}));
+        auto r = send(
+            ex, request(c.method, server.url("/redirect-to?url=/echo&status=" + std::to_string(c.status)),
+                        {{"X-Keep", "1"}}, run::BytesBody{"payload", "text/plain"}));
         ASSERT_TRUE(r.ok()) << r.error().text();
         TestRequest seen = last();
         EXPECT_EQ(seen.path(), "/echo");
@@ -402,7 +434,8 @@ TEST_F(Loopback, CredentialsStayWithTheirOrigin) {
     EXPECT_EQ(last().header_values("cookie"), Strings{"c=1"});
 
     // Another port is another origin.
-    auto cross = send(ex, get(server.url("/redirect-to?url=" + test_server::percent_decode(other.url("/echo"))), secrets));
+    auto cross = send(
+        ex, get(server.url("/redirect-to?url=" + test_server::percent_decode(other.url("/echo"))), secrets));
     ASSERT_TRUE(cross.ok()) << cross.error().text();
     auto seen = other.requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -456,10 +489,12 @@ TEST_F(Loopback, ConcurrentCallsFromManyThreads) {
                 const std::string name = "k" + std::to_string(t * kEach + i);
                 pending.push_back(ex.execute(get(server.url("/set-cookie?c=" + name + "%3Dv")), true));
             }
-            for (auto& f : pending) succeeded += f.get().ok() ? 1 : 0;
+            for (auto& f : pending)
+                succeeded += f.get().ok() ? 1 : 0;
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(succeeded, kThreads * kEach);
     // Every response stored its cookie, even those that finished together.
     auto r = send(ex, get(server.url("/cookies")));
@@ -471,10 +506,11 @@ TEST_F(Loopback, LastCopyDroppedInsideItsCallback) {
     auto owned = std::make_shared<HttpExecutor>(make_executor());
     std::promise<bool> finished;
     HttpExecutor* raw = owned.get();
-    raw->execute(get(server.url("/echo")), true, [owned = std::move(owned), &finished](ExecuteResult r) mutable {
-        owned.reset();  // the engine's last owner goes away on its own I/O thread
-        finished.set_value(r.ok());
-    });
+    raw->execute(get(server.url("/echo")), true,
+                 [owned = std::move(owned), &finished](ExecuteResult r) mutable {
+                     owned.reset();  // the engine's last owner goes away on its own I/O thread
+                     finished.set_value(r.ok());
+                 });
     auto done = finished.get_future();
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(done.get());

@@ -42,15 +42,15 @@ struct Lookups {
 };
 
 class Guard : public ::testing::Test {
-protected:
+  protected:
     Guard() { test_server::install_standard_routes(server); }
 
     HttpExecutor guarded(bool exempt_loopback_server = false) {
         ExecutorOptions options;
         options.block_private_addresses = true;
         options.testing.on_connect = [log = log](const IpAddress& a) { return log->allow(a); };
-        options.testing.resolver = [lookups = lookups](const std::string& host)
-            -> Result<std::vector<IpAddress>, std::string> {
+        options.testing.resolver =
+            [lookups = lookups](const std::string& host) -> Result<std::vector<IpAddress>, std::string> {
             ++lookups->count;
             auto ip = [](const char* t) { return *IpAddress::parse(t); };
             if (host == "public.test") return std::vector{ip("198.51.100.7")};
@@ -170,7 +170,8 @@ TEST_F(Guard, RedirectTargetsAreChecked) {
         const char* name;
         std::string url;
     } cases[] = {
-        {"to a private literal", at("127.0.0.1", "/redirect-to?url=http%3A%2F%2F127.0.0.2%3A" + port + "%2Fecho")},
+        {"to a private literal",
+         at("127.0.0.1", "/redirect-to?url=http%3A%2F%2F127.0.0.2%3A" + port + "%2Fecho")},
         {"to a name with a private address", at("127.0.0.1", "/redirect-to?url=http%3A%2F%2Finside.test%2F")},
         // Refused as private, not as an 11th redirect.
         {"eleventh to a private literal", at("127.0.0.1", "/to-private?n=10")},
@@ -181,7 +182,8 @@ TEST_F(Guard, RedirectTargetsAreChecked) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().text(), kBlocked);
     }
-    for (const std::string& a : log->seen()) EXPECT_EQ(a, "127.0.0.1");
+    for (const std::string& a : log->seen())
+        EXPECT_EQ(a, "127.0.0.1");
 }
 
 TEST_F(Guard, NoProxyWhileGuarded) {

@@ -45,7 +45,7 @@ std::string read_all(const MultipartForm& form) {
 }
 
 class MultipartFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("qv-mp-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
@@ -62,13 +62,15 @@ TEST_F(MultipartFiles, EncodesTextAndStreamedFileParts) {
     // Larger than one read step, so the file arrives in several pieces.
     const std::string content(10000, 'z');
     const std::string src = write("notes.txt", content);
-    auto form = build_multipart_form({run::MultipartText{"a\"b", "1"}, run::MultipartFile{"doc", src}}, false);
+    auto form =
+        build_multipart_form({run::MultipartText{"a\"b", "1"}, run::MultipartFile{"doc", src}}, false);
     ASSERT_TRUE(form.ok()) << form.error().text();
     const std::string& b = form.value()->boundary();
-    const std::string expected = "--" + b + "\r\ncontent-disposition: form-data; name=\"a%22b\"\r\n\r\n1\r\n--" + b +
-                                 "\r\ncontent-disposition: form-data; name=\"doc\"; filename=\"notes.txt\"\r\n"
-                                 "content-type: text/plain\r\n\r\n" +
-                                 content + "\r\n--" + b + "--\r\n";
+    const std::string expected =
+        "--" + b + "\r\ncontent-disposition: form-data; name=\"a%22b\"\r\n\r\n1\r\n--" + b +
+        "\r\ncontent-disposition: form-data; name=\"doc\"; filename=\"notes.txt\"\r\n"
+        "content-type: text/plain\r\n\r\n" +
+        content + "\r\n--" + b + "--\r\n";
     EXPECT_EQ(read_all(*form.value()), expected);
     EXPECT_EQ(form.value()->content_length(), expected.size());
     // A second pass (a 307 or 308 redirect) reads the same bytes again.
@@ -85,12 +87,21 @@ TEST_F(MultipartFiles, RefusalsInFieldOrder) {
         bool refuse;
         std::string text;
     } cases[] = {
-        {"blank src, shown untrimmed", {run::MultipartFile{"f", "  "}}, false,
+        {"blank src, shown untrimmed",
+         {run::MultipartFile{"f", "  "}},
+         false,
          "could not read `  ` for form-data field `f`: no file chosen"},
-        {"empty src", {run::MultipartFile{"f", ""}}, false, "could not read `` for form-data field `f`: no file chosen"},
-        {"missing file after a good one", {run::MultipartFile{"a", good}, run::MultipartFile{"b", missing}}, false,
+        {"empty src",
+         {run::MultipartFile{"f", ""}},
+         false,
+         "could not read `` for form-data field `f`: no file chosen"},
+        {"missing file after a good one",
+         {run::MultipartFile{"a", good}, run::MultipartFile{"b", missing}},
+         false,
          "could not read `" + missing + "` for form-data field `b`: No such file or directory"},
-        {"local files refused", {run::MultipartText{"t", "v"}, run::MultipartFile{"pic", good}}, true,
+        {"local files refused",
+         {run::MultipartText{"t", "v"}, run::MultipartFile{"pic", good}},
+         true,
          "Quorvane's server does not send local files; form-data field `pic` is a file."},
     };
     for (const auto& c : cases) {
@@ -109,7 +120,8 @@ TEST_F(MultipartFiles, FileThatShrinksWhileSentIsAnError) {
     MultipartForm::Reader reader(*form.value());
     char buf[4096];
     Result<std::size_t, std::string> n = std::size_t{1};
-    while (n.ok() && n.value() > 0) n = reader.read(buf, sizeof buf);
+    while (n.ok() && n.value() > 0)
+        n = reader.read(buf, sizeof buf);
     ASSERT_FALSE(n.ok());
     EXPECT_NE(n.error().find("became shorter"), std::string::npos);
 }

@@ -12,21 +12,46 @@ TEST(PrivateAddress, RangeBoundaries) {
         const char* address;
         bool blocked;
     } cases[] = {
-        {"0.0.0.0", true}, {"0.255.255.255", true}, {"1.0.0.0", false},
-        {"10.1.2.3", true}, {"11.0.0.0", false},
-        {"100.63.255.255", false}, {"100.64.0.0", true}, {"100.127.255.255", true}, {"100.128.0.0", false},
-        {"127.0.0.1", true}, {"127.255.255.255", true},
-        {"169.254.1.1", true}, {"169.253.1.1", false},
-        {"172.15.255.255", false}, {"172.16.0.0", true}, {"172.31.255.255", true}, {"172.32.0.0", false},
-        {"192.168.0.1", true}, {"192.169.0.1", false},
-        {"224.0.0.1", true}, {"239.255.255.255", true}, {"240.0.0.1", false},
-        {"255.255.255.254", false}, {"255.255.255.255", true},
-        {"198.51.100.7", false}, {"8.8.8.8", false},
-        {"::", true}, {"::1", true}, {"::2", false},
-        {"fc00::1", true}, {"fd00::1", true}, {"fe00::1", false},
-        {"fe80::1", true}, {"febf::1", true}, {"fec0::1", false},
-        {"ff02::1", true}, {"ff00::", true},
-        {"::ffff:192.168.0.1", true}, {"::ffff:127.0.0.1", true}, {"::ffff:198.51.100.7", false},
+        {"0.0.0.0", true},
+        {"0.255.255.255", true},
+        {"1.0.0.0", false},
+        {"10.1.2.3", true},
+        {"11.0.0.0", false},
+        {"100.63.255.255", false},
+        {"100.64.0.0", true},
+        {"100.127.255.255", true},
+        {"100.128.0.0", false},
+        {"127.0.0.1", true},
+        {"127.255.255.255", true},
+        {"169.254.1.1", true},
+        {"169.253.1.1", false},
+        {"172.15.255.255", false},
+        {"172.16.0.0", true},
+        {"172.31.255.255", true},
+        {"172.32.0.0", false},
+        {"192.168.0.1", true},
+        {"192.169.0.1", false},
+        {"224.0.0.1", true},
+        {"239.255.255.255", true},
+        {"240.0.0.1", false},
+        {"255.255.255.254", false},
+        {"255.255.255.255", true},
+        {"198.51.100.7", false},
+        {"8.8.8.8", false},
+        {"::", true},
+        {"::1", true},
+        {"::2", false},
+        {"fc00::1", true},
+        {"fd00::1", true},
+        {"fe00::1", false},
+        {"fe80::1", true},
+        {"febf::1", true},
+        {"fec0::1", false},
+        {"ff02::1", true},
+        {"ff00::", true},
+        {"::ffff:192.168.0.1", true},
+        {"::ffff:127.0.0.1", true},
+        {"::ffff:198.51.100.7", false},
         // Only the mapped form defers to the IPv4 rows; the old compatible
         // form is an ordinary address.
         {"::192.168.0.1", false},
@@ -66,7 +91,8 @@ TEST(PrivateAddress, UrlHostLiteralsInEveryForm) {
 TEST(GuardedResolver, RefusesTheWholeNameWhenAnyAddressIsPrivate) {
     NameResolver resolver = [](const std::string& host) -> Result<std::vector<IpAddress>, std::string> {
         if (host == "public.test") return std::vector{*IpAddress::parse("198.51.100.7")};
-        if (host == "mixed.test") return std::vector{*IpAddress::parse("198.51.100.7"), *IpAddress::parse("10.0.0.1")};
+        if (host == "mixed.test")
+            return std::vector{*IpAddress::parse("198.51.100.7"), *IpAddress::parse("10.0.0.1")};
         return fail(std::string("Name or service not known"));
     };
     auto ok = check_private_addresses("public.test", resolver);

@@ -15,14 +15,19 @@ using test_server::TestCertificates;
 using test_server::TestServer;
 
 constexpr std::string_view kAdvice =
-    ". The server's TLS certificate is not trusted; to skip the check, choose \"Don't verify\" in the request's "
+    ". The server's TLS certificate is not trusted; to skip the check, choose \"Don't verify\" in the "
+    "request's "
     "Settings, or turn off \"Verify TLS certificates\" in the environment";
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends_with(std::string_view s, std::string_view x) { return s.size() >= x.size() && s.substr(s.size() - x.size()) == x; }
+bool starts_with(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
+bool ends_with(std::string_view s, std::string_view x) {
+    return s.size() >= x.size() && s.substr(s.size() - x.size()) == x;
+}
 
 class Tls : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { certs_ = new TestCertificates(); }
     static void TearDownTestSuite() {
         delete certs_;
@@ -82,8 +87,10 @@ TEST_F(Tls, TrustedCertificateNegotiatesHttp2ThroughAlpn) {
     EXPECT_EQ(r->status_text, "OK");
     EXPECT_EQ(server->requests().back().protocol, "HTTP/2");
 
-    auto post = ex.execute({"POST", server->url("/echo"), {{"X-Row", "1"}}, run::BytesBody{"h2 body", "text/plain"}}, true)
-                    .get();
+    auto post =
+        ex.execute({"POST", server->url("/echo"), {{"X-Row", "1"}}, run::BytesBody{"h2 body", "text/plain"}},
+                   true)
+            .get();
     ASSERT_TRUE(post.ok()) << post.error().text();
     const auto seen = server->requests().back();
     EXPECT_EQ(seen.body, "h2 body");
