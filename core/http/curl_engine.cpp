@@ -381,7 +381,16 @@ Result<std::shared_ptr<CurlEngine>, std::string> CurlEngine::start(BlockingRunne
 }
 
 CurlEngine::~CurlEngine() {
-    if (pool_) pool_->threads.join();
+    if (pool_) {
+        if (pool_->threads.get_executor().running_in_this_thread()) {
+            // A pool thread cannot join its own pool: let it stop and leave
+            // the (idle) pool object behind rather than deadlock.
+            pool_->threads.stop();
+            static_cast<void>(pool_.release());
+        } else {
+            pool_->threads.join();
+        }
+    }
     if (!loop_) return;
     loop_->request_stop();
     if (io_thread_.joinable()) {

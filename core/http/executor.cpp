@@ -367,7 +367,9 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
     if (pin && ex->url.host_kind == url::HostKind::Domain && resolve.empty()) {
         NameResolver resolver = c.testing.resolver ? c.testing.resolver : NameResolver(system_resolve);
         const bool guard = c.block_private_addresses;
-        const bool queued = c.engine->post_blocking([ex, resolver, guard] {
+        // The job hands its exchange on rather than keeping a copy: the pool
+        // thread must never drop the last reference to the engine.
+        const bool queued = c.engine->post_blocking([ex, resolver, guard]() mutable {
             Result<std::vector<IpAddress>, ResolveFailure> found = fail(ResolveFailure{});
             if (guard) {
                 const ClientCore* core = ex->client.get();
@@ -379,7 +381,8 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
                 found =
                     fail(ResolveFailure{false, "failed to resolve `" + ex->url.host + "`: " + plain.error()});
             }
-            ex->client->engine->post([ex, found = std::move(found)]() mutable {
+            detail::CurlEngine* engine = ex->client->engine.get();
+            engine->post([ex = std::move(ex), found = std::move(found)]() mutable {
                 if (!found.ok()) {
                     const auto kind = found.error().blocked ? CauseKind::BlockedAddress : CauseKind::Plain;
                     return fail_exchange(ex, client_error(ClientErrorKind::Connect, sending_text(ex->url),
@@ -426,8 +429,9 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
 }
 
 // The exchange, its body ready, handed to the I/O thread.
-void launch(const ExchangePtr& ex) {
-    ex->client->engine->post([ex] {
+void launch(ExchangePtr ex) {
+    detail::CurlEngine* engine = ex->client->engine.get();
+    engine->post([ex = std::move(ex)] {
         if (auto bad = check_rows(ex->url, ex->rows)) return fail_exchange(ex, *bad);
         ex->start = Clock::now();
         ex->deadline = ex->start + std::chrono::milliseconds(ex->client->timeout_ms);
@@ -497,15 +501,17 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
         // Opening files may wait on a slow disk: never on the caller's thread.
         run::MultipartFile first = *file;
         auto fields = std::make_shared<std::vector<run::MultipartField>>(std::move(multipart->fields));
-        const bool queued = ex->client->engine->post_blocking([ex, fields] {
+        const bool queued = ex->client->engine->post_blocking([ex, fields]() mutable {
             auto form = build_multipart_form(*fields, false);
             if (!form.ok()) {
-                return ex->client->engine->post(
-                    [ex, error = std::move(form).error()]() mutable { ex->finish(fail(std::move(error))); });
+                detail::CurlEngine* engine = ex->client->engine.get();
+                return engine->post([ex = std::move(ex), error = std::move(form).error()]() mutable {
+                    ex->finish(fail(std::move(error)));
+                });
             }
             ex->form = std::move(form).value();
             ex->rows.emplace_back("content-type", ex->form->content_type());
-            launch(ex);
+            launch(std::move(ex));
         });
         if (!queued) ex->finish(fail(ExecutorError::file(first.key, first.src, "background task failed")));
         return;

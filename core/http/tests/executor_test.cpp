@@ -503,17 +503,38 @@ TEST_F(Loopback, ConcurrentCallsFromManyThreads) {
 }
 
 TEST_F(Loopback, LastCopyDroppedInsideItsCallback) {
-    auto owned = std::make_shared<HttpExecutor>(make_executor());
-    std::promise<bool> finished;
-    HttpExecutor* raw = owned.get();
-    raw->execute(get(server.url("/echo")), true,
-                 [owned = std::move(owned), &finished](ExecuteResult r) mutable {
-                     owned.reset();  // the engine's last owner goes away on its own I/O thread
-                     finished.set_value(r.ok());
-                 });
-    auto done = finished.get_future();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_TRUE(done.get());
+    const std::string file = (std::filesystem::temp_directory_path() / "qv-last-copy.txt").string();
+    std::ofstream(file) << "x";
+    const std::string port = std::to_string(server.port());
+    const struct {
+        const char* name;
+        run::PreparedRequest request;
+    } cases[] = {
+        {"plain", get(server.url("/echo"))},
+        // These pass through the blocking pool, whose thread must not end up
+        // holding the engine's last reference.
+        {"resolved name", get("http://server.test:" + port + "/echo")},
+        {"form-data file",
+         request("POST", server.url("/echo"), {}, run::MultipartBody{{run::MultipartFile{"f", file}}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecutorOptions options;
+        options.testing.resolver = [](const std::string&) -> Result<std::vector<IpAddress>, std::string> {
+            return std::vector{IpAddress::v4(127, 0, 0, 1)};
+        };
+        auto owned = std::make_shared<HttpExecutor>(make_executor(options));
+        auto finished = std::make_shared<std::promise<bool>>();
+        HttpExecutor* raw = owned.get();
+        raw->execute(c.request, true, [owned = std::move(owned), finished](ExecuteResult r) mutable {
+            owned.reset();  // the engine's last owner goes away on its own I/O thread
+            finished->set_value(r.ok());
+        });
+        auto done = finished->get_future();
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(done.get());
+    }
+    std::filesystem::remove(file);
 }
 
 }  // namespace
