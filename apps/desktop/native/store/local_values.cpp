@@ -10,7 +10,7 @@ Result<LocalValues, StoreError> load_local_values(sqlite::Connection& db, LocalS
                                                   std::string_view owner_id) {
     sqlite::Statement statement =
         QV_TRY(db.prepare("SELECT key, value FROM local_values WHERE scope = ?1 AND owner_id = ?2"));
-    QV_TRY(statement.bind_all(local_scope_text(scope), owner_id));
+    QV_TRY(statement.bind_all(local_scope_name(scope), owner_id));
     LocalValues values;
     while (QV_TRY(statement.step())) {
         std::string key = QV_TRY(statement.read_text(0));
@@ -22,12 +22,12 @@ Result<LocalValues, StoreError> load_local_values(sqlite::Connection& db, LocalS
 Status<StoreError> replace_local_values(sqlite::Connection& db, LocalScope scope, std::string_view owner_id,
                                         const LocalValues& values) {
     sqlite::Transaction transaction = QV_TRY(sqlite::Transaction::begin(db));
-    QV_TRY(db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id = ?2", local_scope_text(scope),
+    QV_TRY(db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id = ?2", local_scope_name(scope),
                       owner_id));
     sqlite::Statement insert =
         QV_TRY(db.prepare("INSERT INTO local_values (scope, owner_id, key, value) VALUES (?1, ?2, ?3, ?4)"));
     for (const auto& [key, value] : values) {
-        QV_TRY(insert.bind_all(local_scope_text(scope), owner_id, key, value));
+        QV_TRY(insert.bind_all(local_scope_name(scope), owner_id, key, value));
         QV_TRY(insert.run());
         insert.reset();
     }

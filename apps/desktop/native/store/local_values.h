@@ -9,12 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/desktop/native/store/local_scope.h"
 #include "apps/desktop/native/store/sqlite/connection.h"
 #include "apps/desktop/native/store/store_error.h"
 #include "core/base/result.h"
+#include "core/variables/local_scope.h"
 
 namespace quorvane::store {
+
+// The scope names are shared with the commands that read them as arguments.
+using variables::local_scope_name;
+using variables::LocalScope;
 
 // Key to value, in ascending byte order of the keys. The same type as the
 // variable maps of a run, so that a scope's final values pass straight in.

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "apps/desktop/native/store/schema.h"
+#include "core/json/text_reader.h"
+#include "core/json/writer.h"
 #include "core/text/uuid.h"
 
 namespace quorvane::store {
@@ -60,12 +62,10 @@ Result<std::string, StoreError> insert_adopting_project(Connection& db) {
     return id;
 }
 
-Result<nlohmann::json, StoreError> parse_document(const std::string& text) {
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        return fail(StoreError::from_document(e.what()));
-    }
+Result<json::Value, StoreError> parse_document(const std::string& text) {
+    auto value = json::parse_value(text);
+    if (!value.ok()) return fail(StoreError::from_document(value.error().text()));
+    return std::move(value).value();
 }
 
 }  // namespace
@@ -78,14 +78,10 @@ Result<std::string, StoreError> retarget_environment_doc(const nlohmann::json& d
         return fail(StoreError::from_document("environment " + std::string(environment_id) +
                                               " is not a JSON object"));
     }
-    nlohmann::json rewritten = document;
+    json::Value rewritten = document;
     rewritten["id"] = std::string(new_id);
     rewritten["projectId"] = std::string(project_id);
-    try {
-        return rewritten.dump();
-    } catch (const nlohmann::json::exception& e) {
-        return fail(StoreError::from_document(e.what()));
-    }
+    return json::to_compact_text(rewritten);
 }
 
 Status<StoreError> migrate_schema(Connection& db) {
@@ -96,7 +92,7 @@ Status<StoreError> migrate_schema(Connection& db) {
     if (projects.empty()) projects.push_back(QV_TRY(insert_adopting_project(db)));
 
     for (const StoredEnvironment& environment : environments) {
-        nlohmann::json document = QV_TRY(parse_document(environment.doc));
+        json::Value document = QV_TRY(parse_document(environment.doc));
 
         // The first project takes the row itself, keeping its workspace and
         // server version; the local values stay with the unchanged id.

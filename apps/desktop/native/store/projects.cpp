@@ -3,7 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "apps/desktop/native/store/document_codec.h"
 #include "apps/desktop/native/store/document_rows.h"
+#include "apps/desktop/native/store/environments.h"
 #include "apps/desktop/native/store/sqlite/transaction.h"
 
 namespace quorvane::store {
@@ -32,6 +34,35 @@ Result<run::ProjectSummary, sqlite::SqliteError> read_summary(const sqlite::Stat
 }
 
 }  // namespace
+
+Result<std::optional<model::Project>, StoreError> get_project_doc(Connection& db, const text::Uuid& id) {
+    std::optional<std::string> text = QV_TRY(read_project_text(db, id));
+    if (!text) return std::optional<model::Project>{};
+    return std::optional<model::Project>(QV_TRY(decode_project(*text)));
+}
+
+Status<StoreError> put_project_doc(Connection& db, const model::Project& project) {
+    std::string text = QV_TRY(encode_project(project));
+    return write_project_text(db, project.id, text);
+}
+
+Status<StoreError> put_project_docs(Connection& db, const std::vector<model::Project>& projects) {
+    sqlite::Transaction transaction = QV_TRY(sqlite::Transaction::begin(db));
+    for (const model::Project& project : projects)
+        QV_TRY(put_project_doc(db, project));
+    QV_TRY(transaction.commit());
+    return {};
+}
+
+Status<StoreError> put_project_with_environments(Connection& db, const model::Project& project,
+                                                 const std::vector<model::Environment>& environments) {
+    sqlite::Transaction transaction = QV_TRY(sqlite::Transaction::begin(db));
+    QV_TRY(put_project_doc(db, project));
+    for (const model::Environment& environment : environments)
+        QV_TRY(put_environment_doc(db, environment));
+    QV_TRY(transaction.commit());
+    return {};
+}
 
 Result<std::vector<run::ProjectSummary>, StoreError> list_project_summaries(Connection& db) {
     sqlite::Statement statement =

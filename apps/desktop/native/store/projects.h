@@ -1,15 +1,37 @@
 #pragma once
 // The projects of the store: read, write, list and delete.
+//
+// Every write sets the row's dirty mark for the sync engine and keeps the
+// row's workspace and server version, which only the sync engine writes.
 
+#include <optional>
 #include <vector>
 
 #include "apps/desktop/native/store/sqlite/connection.h"
 #include "apps/desktop/native/store/store_error.h"
 #include "core/base/result.h"
+#include "core/model/project.h"
 #include "core/run/project_summary.h"
 #include "core/text/uuid.h"
 
 namespace quorvane::store {
+
+// The project with that id, or nothing when no row has it.
+Result<std::optional<model::Project>, StoreError> get_project_doc(sqlite::Connection& db,
+                                                                  const text::Uuid& id);
+
+// Inserts the row or replaces its document. One statement: it joins the
+// caller's transaction, if there is one. A document that cannot be written
+// runs nothing.
+Status<StoreError> put_project_doc(sqlite::Connection& db, const model::Project& project);
+
+// All of them or, on the first error, none.
+Status<StoreError> put_project_docs(sqlite::Connection& db, const std::vector<model::Project>& projects);
+
+// The project, then its environments (so each takes the project's
+// workspace), all or none.
+Status<StoreError> put_project_with_environments(sqlite::Connection& db, const model::Project& project,
+                                                 const std::vector<model::Environment>& environments);
 
 // Every project by name (NOCASE: ASCII letters without case), then id. Reads
 // only the id, the name and the workspace, not whole documents; one row that

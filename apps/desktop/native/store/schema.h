@@ -9,11 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "apps/desktop/native/store/sqlite/connection.h"
 #include "apps/desktop/native/store/store_error.h"
 #include "core/base/result.h"
+#include "core/json/value.h"
 
 namespace quorvane::store {
 
@@ -39,7 +38,7 @@ Status<StoreError> migrate_schema(sqlite::Connection& db);
 
 // An environment document with "id" and "projectId" set (added when missing),
 // every other member kept, written compact with keys in ascending order.
-Result<std::string, StoreError> retarget_environment_doc(const nlohmann::json& document,
+Result<std::string, StoreError> retarget_environment_doc(const json::Value& document,
                                                          std::string_view environment_id,
                                                          std::string_view new_id,
                                                          std::string_view project_id);

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "apps/desktop/native/store/document_rows.h"
+#include "apps/desktop/native/store/projects.h"
 #include "apps/desktop/native/store/schema.h"
 #include "apps/desktop/native/store/tests/store_fixture.h"
 
@@ -29,16 +29,19 @@ text::Uuid save_id(std::uint32_t n) {
 
 // Large enough that a save spans several pages, so the kill tends to land
 // inside one.
-std::string save_doc(std::uint32_t n) {
-    return "{\"name\":\"save " + std::to_string(n) + "\",\"pad\":\"" + std::string(24 * 1024, 'a' + n % 26) +
-           "\"}";
+model::Project save_doc(std::uint32_t n) {
+    model::Project project;
+    project.id = save_id(n);
+    project.name = "save " + std::to_string(n);
+    project.description = std::string(24 * 1024, static_cast<char>('a' + n % 26));
+    return project;
 }
 
 [[noreturn]] void run_saves(const std::string& path, int report_fd) {
     auto db = open_store(path);
     if (!db.ok()) _exit(2);
     for (std::uint32_t n = 0; n < kSaves; ++n) {
-        if (!write_project_text(*db, save_id(n), save_doc(n)).ok()) _exit(3);
+        if (!put_project_doc(*db, save_doc(n)).ok()) _exit(3);
         if (write(report_fd, &n, sizeof n) != sizeof n) _exit(4);
     }
     _exit(0);
@@ -77,9 +80,9 @@ TEST(StoreCrash, KilledWriterLosesNoReturnedSave) {
     ASSERT_TRUE(db.ok()) << db.error().message();
     EXPECT_EQ(testing::query_one(*db, "PRAGMA integrity_check"), "ok");
     for (std::uint32_t saved : returned) {
-        auto doc = read_project_text(*db, save_id(saved));
+        auto doc = get_project_doc(*db, save_id(saved));
         ASSERT_TRUE(doc.ok()) << doc.error().message();
-        ASSERT_EQ(*doc, save_doc(saved)) << "save " << saved;
+        ASSERT_EQ(*doc, std::optional<model::Project>(save_doc(saved))) << "save " << saved;
     }
     // At most the save in flight at the kill may have committed besides.
     std::size_t rows = std::stoul(testing::query_one(*db, "SELECT count(*) FROM projects"));

@@ -1,4 +1,6 @@
 #include "apps/desktop/native/store/schema.h"
+#include "apps/desktop/native/store/environments.h"
+#include "apps/desktop/native/store/projects.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "apps/desktop/native/store/tests/store_fixture.h"
+#include "core/json/text_reader.h"
 
 namespace quorvane::store {
 namespace {
@@ -185,6 +188,21 @@ TEST(Schema, EnvironmentsWithoutAnyProjectAreGivenOne) {
                std::string("{\"id\":\"") + kE + "\",\"name\":\"Dev\",\"projectId\":\"" + project_id + "\"}",
                project_id, "1"}}));
     EXPECT_EQ(query(db, "SELECT owner_id, key, value FROM local_values"), (Rows{{kE, "v", "kept"}}));
+
+    // What the user sees: the project in the list, the environment under it.
+    auto summaries = list_project_summaries(db);
+    ASSERT_TRUE(summaries.ok()) << summaries.error().message();
+    ASSERT_EQ(summaries->size(), 1u);
+    EXPECT_EQ((*summaries)[0].name, "Environments");
+    const text::Uuid owner = (*summaries)[0].id;
+    auto project = get_project_doc(db, owner);
+    ASSERT_TRUE(project.ok()) << project.error().message();
+    ASSERT_TRUE(project->has_value());
+    auto listed = list_environment_docs(db, owner);
+    ASSERT_TRUE(listed.ok()) << listed.error().message();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(text::to_string((*listed)[0].id), kE);
+    EXPECT_EQ((*listed)[0].project_id, owner);
 }
 
 TEST(Schema, FirstLayoutWithNothingStoredGainsNoProject) {
@@ -213,7 +231,7 @@ TEST(Schema, FailedStepKeepsThePreviousVersion) {
         {"environment document is not JSON",
          std::string("INSERT INTO collections (id, doc) VALUES ('") + kA + "', '{}');" +
              "INSERT INTO environments (id, doc) VALUES ('" + kE + "', '{\"id\":');",
-         "", "1", "collections"},
+         "a stored document is not valid: EOF while parsing a value at line 1 column 6", "1", "collections"},
         // Step 2 commits; step 3 then collides with an index of that name.
         {"later step fails",
          std::string("INSERT INTO environments (id, doc) VALUES ('") + kE + "', '{}');" +
@@ -228,11 +246,7 @@ TEST(Schema, FailedStepKeepsThePreviousVersion) {
         for (int attempt = 0; attempt < 2; ++attempt) {  // the next start resumes at the failed step
             auto db = open_store(path);
             ASSERT_FALSE(db.ok());
-            if (!c.message.empty()) {
-                EXPECT_EQ(db.error().message(), c.message);
-            } else {
-                EXPECT_EQ(db.error().kind, StoreError::Kind::Document);
-            }
+            EXPECT_EQ(db.error().message(), c.message);
             sqlite::Connection raw = open_raw(path);
             EXPECT_EQ(query_one(raw, "PRAGMA user_version"), c.version_after);
             EXPECT_EQ(query_one(raw, std::string("SELECT count(*) FROM sqlite_master WHERE name = '") +
@@ -262,7 +276,7 @@ TEST(Schema, RetargetSetsIdentityAndKeepsEveryOtherMember) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.doc);
-        auto out = retarget_environment_doc(nlohmann::json::parse(c.doc), "env-1", "new", "p");
+        auto out = retarget_environment_doc(json::parse_value(c.doc).value(), "env-1", "new", "p");
         if (*c.expected != '\0') {
             ASSERT_TRUE(out.ok()) << out.error().message();
             EXPECT_EQ(*out, c.expected);

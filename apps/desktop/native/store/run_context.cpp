@@ -1,0 +1,82 @@
+#include "apps/desktop/native/store/run_context.h"
+
+#include <utility>
+
+#include "apps/desktop/native/store/environments.h"
+#include "apps/desktop/native/store/globals.h"
+#include "apps/desktop/native/store/local_values.h"
+#include "apps/desktop/native/store/projects.h"
+#include "apps/desktop/native/store/variable_overlay.h"
+
+namespace quorvane::store {
+
+RunContextError RunContextError::missing(std::string kind_name, const text::Uuid& missing_id) {
+    RunContextError error;
+    error.kind = Kind::NotFound;
+    error.not_found = std::move(kind_name);
+    error.id = missing_id;
+    return error;
+}
+
+Result<RunContext, RunContextError> load_run_context(sqlite::Connection& db, const text::Uuid& project_id,
+                                                     const std::optional<text::Uuid>& environment_id) {
+    std::optional<model::Project> project = QV_TRY(get_project_doc(db, project_id));
+    if (!project) return fail(RunContextError::missing("project", project_id));
+    RunContext context;
+    context.project = std::move(*project);
+    LocalValues project_values =
+        QV_TRY(load_local_values(db, LocalScope::Project, text::to_string(project_id)));
+    context.project.variables = merge_local_values(context.project.variables, project_values);
+
+    if (environment_id) {
+        std::optional<model::Environment> environment = QV_TRY(get_environment_doc(db, *environment_id));
+        if (!environment) return fail(RunContextError::missing("environment", *environment_id));
+        LocalValues environment_values =
+            QV_TRY(load_local_values(db, LocalScope::Environment, text::to_string(*environment_id)));
+        environment->variables = merge_local_values(environment->variables, environment_values);
+        context.environment = std::move(environment);
+    }
+
+    LocalValues global_values = QV_TRY(load_local_values(db, LocalScope::Globals, ""));
+    std::vector<model::Variable> globals = QV_TRY(get_globals_doc(db));
+    context.globals = merge_local_values(globals, global_values);
+    return context;
+}
+
+Status<StoreError> apply_local_value_changes(sqlite::Connection& db, LocalScope scope,
+                                             std::string_view owner_id,
+                                             const std::vector<model::Variable>& variables,
+                                             const ScopeValues& final_values) {
+    LocalValues start;
+    for (const model::Variable& variable : variables) {
+        if (variable.enabled) start[variable.key] = variable.value;
+    }
+    ScopeDiff diff = diff_scope_values(start, final_values);
+    for (const auto& [name, value] : diff.upserts) {
+        QV_TRY(
+            db.execute("INSERT INTO local_values (scope, owner_id, key, value) VALUES (?1, ?2, ?3, ?4) "
+                       "ON CONFLICT(scope, owner_id, key) DO UPDATE SET value = excluded.value",
+                       local_scope_name(scope), owner_id, local_value_key(variables, name), value));
+    }
+    for (const std::string& name : diff.removed) {
+        QV_TRY(db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id = ?2 AND key = ?3",
+                          local_scope_name(scope), owner_id, local_value_key(variables, name)));
+    }
+    return {};
+}
+
+Status<StoreError> store_script_variable_changes(sqlite::Connection& db, const RunContext& context,
+                                                 const ScopeValues& environment, const ScopeValues& project,
+                                                 const ScopeValues& globals) {
+    QV_TRY(apply_local_value_changes(db, LocalScope::Project, text::to_string(context.project.id),
+                                     context.project.variables, project));
+    if (context.environment) {
+        QV_TRY(apply_local_value_changes(db, LocalScope::Environment,
+                                         text::to_string(context.environment->id),
+                                         context.environment->variables, environment));
+    }
+    QV_TRY(apply_local_value_changes(db, LocalScope::Globals, "", context.globals, globals));
+    return {};
+}
+
+}  // namespace quorvane::store
