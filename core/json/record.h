@@ -71,7 +71,8 @@
 //     json::read<T>(src)             any source, inside a custom codec
 //     json::argument<T>(args, command, key)   a command's argument, wrapped as
 //                                    "invalid args `key` for command `command`: ..."
-//     json::to_compact(v), json::write(w, v), json::write_fields(w, v)
+//     json::to_compact(v), json::to_pretty(v), json::write(w, v), json::write_fields(w, v),
+//     json::to_value_tree(v)
 // A type with its own rules specializes json::Codec<T> with
 // `template <class Src> static Result<T, Error> read(Src)` and
 // `static void write(Writer&, const T&)`; see codecs.h for the built-ins.
@@ -216,6 +217,14 @@ std::string to_pretty(const T& v) {
     Writer w(out, Layout::pretty);
     Codec<T>::write(w, v);
     return out;
+}
+
+// A record as a JSON value tree (a request body for the server): its objects
+// then hold their keys in byte order, not in declaration order.
+template <class T>
+Value to_value_tree(const T& v) {
+    // Our own text: it always parses, at any depth.
+    return parse_value(to_compact(v), ReadOptions{.max_depth = 0}).value();
 }
 
 // A whole stored text: leading and trailing whitespace only.

@@ -422,3 +422,18 @@ TEST(RecordKinds, FlattenedKeysAndUntaggedChoices) {
 }
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+TEST(RecordKinds, ValueTreeOfARecordHoldsKeysInByteOrder) {
+    sample::Sample s;
+    s.name = "n";
+    json::Value v = json::to_value_tree(s);
+    EXPECT_EQ(json::to_compact_text(v),
+              "{\"count\":7,\"id\":\"00000000-0000-0000-0000-000000000000\",\"mode\":\"fast\",\"name\":\"n\","
+              "\"note\":null,"
+              "\"shape\":{\"kind\":\"dot\"}}");
+    EXPECT_EQ(json::from_value<sample::Sample>(v).value(), s);
+}
+}  // namespace
+}  // namespace quorvane
