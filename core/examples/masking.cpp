@@ -1,0 +1,136 @@
+#include "core/examples/masking.h"
+
+#include <unicode/uchar.h>
+
+#include <array>
+
+#include "core/examples/sensitive_key.h"
+#include "core/json/text_reader.h"
+#include "core/json/writer.h"
+#include "core/text/unicode.h"
+#include "core/text/utf8.h"
+
+namespace quorvane::examples {
+namespace {
+
+constexpr std::array<std::string_view, 4> kAuthSchemes{"basic", "token", "bearer", "digest"};
+// A bare "digest" says more about the server than the other words do, and
+// is masked like any credential.
+constexpr std::array<std::string_view, 3> kBareSchemeWords{"basic", "token", "bearer"};
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+template <std::size_t N>
+bool is_one_of(std::string_view word, const std::array<std::string_view, N>& words) {
+    for (std::string_view w : words)
+        if (word == w) return true;
+    return false;
+}
+
+std::string without_placeholders(std::string_view value) {
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t open = value.find("{{", pos);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = value.find("}}", open + 2);
+        if (close == std::string_view::npos) break;
+        out.append(value.substr(pos, open - pos));
+        pos = close + 2;
+    }
+    out.append(value.substr(pos));
+    return out;
+}
+
+std::string child_path(const std::string& parent, std::string_view child) {
+    if (parent.empty()) return std::string(child);
+    std::string out = parent;
+    out.push_back('.');
+    out.append(child);
+    return out;
+}
+
+}  // namespace
+
+std::string mask_value(std::string_view value) {
+    const std::string rest = without_placeholders(value);
+    const std::string word = ascii_lower(text::trim_unicode_whitespace(rest));
+    if (word.empty() || is_one_of(word, kBareSchemeWords)) return std::string(value);
+    return std::string(MASKED_VALUE);
+}
+
+std::optional<AuthScheme> split_auth_scheme(std::string_view value) {
+    const std::string valid = text::utf8_lossy(value);
+    const std::string_view trimmed = text::trim_unicode_whitespace(valid);
+    for (std::size_t pos = 0; pos < trimmed.size();) {
+        const std::size_t at = pos;
+        const char32_t c = text::next_code_point(trimmed, pos);
+        if (!u_isUWhiteSpace(static_cast<UChar32>(c))) continue;
+        const std::string_view scheme = trimmed.substr(0, at);
+        if (!is_one_of(ascii_lower(scheme), kAuthSchemes)) return std::nullopt;
+        return AuthScheme{std::string(scheme),
+                          std::string(text::trim_start_unicode_whitespace(trimmed.substr(pos)))};
+    }
+    return std::nullopt;
+}
+
+std::string mask_header_value(std::string_view name, std::string_view value) {
+    if (auto auth = split_auth_scheme(value)) return auth->scheme + " " + mask_value(auth->credentials);
+    if (is_sensitive_key(name)) return mask_value(value);
+    return std::string(value);
+}
+
+std::vector<model::KeyValue> mask_response_headers(const run::HeaderList& headers) {
+    std::vector<model::KeyValue> rows;
+    rows.reserve(headers.size());
+    for (const auto& [name, value] : headers) {
+        // Header bytes need not be UTF-8, while the stored document must be.
+        model::KeyValue row;
+        row.key = text::utf8_lossy(name);
+        row.value = mask_header_value(row.key, text::utf8_lossy(value));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void mask_json_value(json::Value& value, const std::string& path, std::vector<std::string>& masked_paths) {
+    if (value.is_array()) {
+        auto& elements = value.get_ref<json::Value::array_t&>();
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            mask_json_value(elements[i], child_path(path, std::to_string(i)), masked_paths);
+        return;
+    }
+    if (!value.is_object()) return;
+    for (auto& [key, member] : value.get_ref<json::Value::object_t&>()) {
+        std::string member_path = child_path(path, key);
+        if (!member.is_null() && is_sensitive_key(key)) {
+            member = std::string(MASKED_VALUE);
+            masked_paths.push_back(std::move(member_path));
+        } else {
+            mask_json_value(member, member_path, masked_paths);
+        }
+    }
+}
+
+MaskedBody mask_json_body(std::string_view body) {
+    MaskedBody out;
+    auto parsed = json::parse_value(body);
+    if (!parsed.ok()) {
+        out.text = std::string(body);
+        return out;
+    }
+    mask_json_value(*parsed, std::string(), out.masked_paths);
+    // The writer cannot fail on a tree the reader built: its strings are
+    // valid UTF-8 and its numbers finite.
+    out.text.reserve(128);
+    json::Writer writer(out.text);
+    json::write_value(writer, *parsed);
+    return out;
+}
+
+}  // namespace quorvane::examples
