@@ -73,6 +73,16 @@ constexpr const char* kConfirmProbe = R"js(
   });
   window.__probe.answers.push(await ask());
   window.__probe.answers.push(await ask());
+  window.__probe.answers.push(await window.__QUORVANE__.shell('dialog.open', { title: 'Import', filters: [{ name: 'JSON', extensions: ['json'] }] }));
+  const dark = () => matchMedia('(prefers-color-scheme: dark)').matches;
+  const themes = [];
+  for (const theme of ['light', 'dark']) {
+    await window.__QUORVANE__.shell('window.setTheme', { theme });
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    themes.push([await window.__QUORVANE__.shell('window.theme'), dark()]);
+  }
+  themes.push(await window.__QUORVANE__.shell('window.setTheme', { theme: 'blue' }).catch((e) => e));
+  window.__probe.themes = themes;
 })(), true
 )js";
 
@@ -191,11 +201,11 @@ class Probe : public std::enable_shared_from_this<Probe> {
         });
     }
 
-    static GtkWindow* open_message_dialog() {
+    static GtkWindow* open_dialog(GType type) {
         GList* windows = gtk_window_list_toplevels();
         GtkWindow* found = nullptr;
         for (GList* w = windows; w; w = w->next) {
-            if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+            if (G_TYPE_CHECK_INSTANCE_TYPE(w->data, type) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
                 found = GTK_WINDOW(w->data);
             }
         }
@@ -208,15 +218,24 @@ class Probe : public std::enable_shared_from_this<Probe> {
     void dialogs() {
         evaluate(kConfirmProbe, [self = shared_from_this()](std::string) {
             self->after(400, [self] {
-                GtkWindow* first = open_message_dialog();
+                GtkWindow* first = open_dialog(GTK_TYPE_MESSAGE_DIALOG);
                 self->report_["dialog_shown"] = first != nullptr;
                 if (first) gtk_window_activate_default(first);
                 self->after(400, [self] {
-                    if (GtkWindow* second = open_message_dialog()) gtk_window_close(second);
-                    self->after(400, [self] {
-                        self->evaluate("JSON.stringify(window.__probe.answers)", [self](std::string answers) {
-                            self->report_["dialog_answers"] = json::parse(answers, nullptr, false);
-                            self->screenshot();
+                    if (GtkWindow* second = open_dialog(GTK_TYPE_MESSAGE_DIALOG)) gtk_window_close(second);
+                    self->after(600, [self] {
+                        GtkWindow* chooser = open_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG);
+                        self->report_["file_dialog_shown"] = chooser != nullptr;
+                        if (chooser) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+                        self->after(1000, [self] {
+                            self->evaluate("JSON.stringify([window.__probe.answers, window.__probe.themes])",
+                                           [self](std::string answers) {
+                                               const json both = json::parse(answers, nullptr, false);
+                                               self->report_["dialog_answers"] =
+                                                   both.is_array() ? both[0] : json();
+                                               self->report_["themes"] = both.is_array() ? both[1] : json();
+                                               self->screenshot();
+                                           });
                         });
                     });
                 });

@@ -30,6 +30,8 @@ def environment(root):
     env["XDG_DATA_HOME"] = os.path.join(root, "data", "not", "yet", "there")
     env["XDG_CACHE_HOME"] = os.path.join(root, "cache")
     env["XDG_CONFIG_HOME"] = os.path.join(root, "config")
+    # The file chooser keeps its settings through GSettings; no session bus here.
+    env["GSETTINGS_BACKEND"] = "memory"
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     return env
@@ -89,7 +91,11 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(report["accelerator_bound"])
         self.assertEqual(report["menu_chosen"], "1")
         self.assertTrue(report["dialog_shown"])
-        self.assertEqual(report["dialog_answers"], ["Delete", "Cancel"])
+        self.assertEqual(report["dialog_answers"], ["Delete", "Cancel", None])
+        self.assertTrue(report["file_dialog_shown"])
+        # The page's media query follows the window theme.
+        self.assertEqual(report["themes"][:2], [["light", False], ["dark", True]])
+        self.assertIn("theme must be", report["themes"][2])
 
         self.assertEqual(report["route_path"], "/some/route")
         self.assertEqual(report["route_status"], "Quorvane 0.2.12 · linux")
