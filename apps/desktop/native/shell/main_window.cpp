@@ -214,7 +214,11 @@ void MainWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* r
     gchar* text = jsc_value_to_string(value);
     std::string message(text ? text : "");
     g_free(text);
-    static_cast<MainWindow*>(self)->handle_message(message);
+    try {
+        static_cast<MainWindow*>(self)->handle_message(message);
+    } catch (...) {
+        // A message that cannot even be read has no call to answer.
+    }
 }
 
 void MainWindow::handle_message(const std::string& text) {
@@ -231,6 +235,7 @@ void MainWindow::handle_message(const std::string& text) {
         if (outbox_.page_ready(token)) deliver();
         return;
     }
+    if (kind != "invoke" && kind != "shell") return;
     // Calls from an earlier document, or from anything but the top
     // document's bridge, are not answered.
     if (!outbox_.token() || *outbox_.token() != token) return;
@@ -251,16 +256,16 @@ void MainWindow::handle_message(const std::string& text) {
         call.args = message.contains("args") ? str("args") : "{}";
     }
 
-    if (kind == "shell") {
-        handle_shell_operation(*this, app_, call, std::move(reply));
-        return;
-    }
-    if (kind != "invoke") return;
+    // Nothing may unwind into the web view's C frames; a reply still held
+    // here when something throws answers as abandoned.
     bool handled = false;
     try {
+        if (kind == "shell") {
+            handle_shell_operation(*this, app_, call, std::move(reply));
+            return;
+        }
         handled = handler_ && handler_(app_, call, reply);
     } catch (...) {
-        // The reply, if the handler still left it here, answers as abandoned.
         handled = true;
     }
     if (!handled && !reply.answered()) reply.reject_text("Command " + name + " not found");
