@@ -18,6 +18,11 @@ RunContextError RunContextError::missing(std::string kind_name, const text::Uuid
     return error;
 }
 
+std::string RunContextError::message() const {
+    if (kind == Kind::NotFound) return not_found + " " + text::to_string(id) + " not found";
+    return store.message();
+}
+
 Result<RunContext, RunContextError> load_run_context(sqlite::Connection& db, const text::Uuid& project_id,
                                                      const std::optional<text::Uuid>& environment_id) {
     std::optional<model::Project> project = QV_TRY(get_project_doc(db, project_id));

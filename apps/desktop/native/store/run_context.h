@@ -37,6 +37,10 @@ struct RunContextError {
     RunContextError(sqlite::SqliteError error) : RunContextError(StoreError(std::move(error))) {}
     static RunContextError missing(std::string kind_name, const text::Uuid& missing_id);
 
+    // "{kind} {id} not found" (the command layer's notFound text), or the
+    // store error's message.
+    std::string message() const;
+
     friend bool operator==(const RunContextError&, const RunContextError&) = default;
 };
 

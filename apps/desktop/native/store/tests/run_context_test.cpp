@@ -156,6 +156,7 @@ TEST_F(RunContextStore, LoadFailures) {
     auto missing_environment = load_run_context(db_, id(1), id(8));
     ASSERT_FALSE(missing_environment.ok());
     EXPECT_EQ(missing_environment.error(), RunContextError::missing("environment", id(8)));
+    EXPECT_EQ(missing_environment.error().message(), "environment " + ids(8) + " not found");
 
     exec(db_, "UPDATE globals SET doc = '{\"not\":\"a list\"}'");
     auto bad_globals = load_run_context(db_, id(1), std::nullopt);
