@@ -10,7 +10,7 @@
 // the response assertions reach the library even after a script replaced
 // or deleted the global.
 
-#include "core/scripting/chai_cache.h"
+#include "core/scripting/compiled_scripts.h"
 #include "core/scripting/engine.h"
 
 namespace quorvane::scripting {

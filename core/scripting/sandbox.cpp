@@ -87,6 +87,18 @@ class Driver {
     std::optional<Clock::time_point> hard_stop_;
 };
 
+JSValue eval_prelude(JSContext* ctx) {
+    const Bytecode& bytecode = compile_prelude_once();
+    if (bytecode.empty()) {
+        const std::string_view prelude = embedded::prelude_source();
+        // The engine reads sources up to a NUL byte, which the embedded text has.
+        return JS_Eval(ctx, prelude.data(), prelude.size(), "prelude.js", JS_EVAL_TYPE_GLOBAL);
+    }
+    JSValue function = JS_ReadObject(ctx, bytecode.data(), bytecode.size(), JS_READ_OBJ_BYTECODE);
+    if (JS_IsException(function)) return function;
+    return JS_EvalFunction(ctx, function);
+}
+
 struct Prepared {
     std::optional<std::string> error;
     JsValue export_function;
@@ -140,9 +152,7 @@ Prepared prepare_script_context(JSContext* ctx, const PhaseInputs& in, Driver& d
         }
     }
 
-    const std::string_view prelude = embedded::prelude_source();
-    // The engine reads sources up to a NUL byte, which the embedded text has.
-    JsValue exported(ctx, JS_Eval(ctx, prelude.data(), prelude.size(), "prelude.js", JS_EVAL_TYPE_GLOBAL));
+    JsValue exported(ctx, eval_prelude(ctx));
     if (exported.is_exception()) {
         out.error = describe_script_exception(ctx);
         return out;
@@ -235,6 +245,9 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
     prepared.export_function.reset();
     send.release();
     if (chai) chai->release();
+    JS_SetContextOpaque(ctx, nullptr);
+    JS_SetInterruptHandler(rt.get(), nullptr, nullptr);
+    result.engine = std::make_unique<RetiredEngine>(std::move(rt), std::move(context));
     return result;
 }
 

@@ -6,6 +6,7 @@
 // the read-back of the request.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,8 @@
 #include "core/http/executor.h"
 #include "core/run/http_response.h"
 #include "core/run/prepared_request.h"
-#include "core/scripting/chai_cache.h"
+#include "core/scripting/compiled_scripts.h"
+#include "core/scripting/engine.h"
 #include "core/scripting/host.h"
 #include "core/scripting/script_limits.h"
 
@@ -37,10 +39,25 @@ struct PhaseInputs {
     const ChaiCompilation& chai;
 };
 
+// A finished step's runtime and context, holding no value any more.
+// Freeing them is the costliest part of a step's end, so the script thread
+// frees them after it has handed its result over.
+class RetiredEngine {
+  public:
+    RetiredEngine(std::unique_ptr<JSRuntime, RuntimeDeleter> rt,
+                  std::unique_ptr<JSContext, ContextDeleter> ctx)
+        : rt_(std::move(rt)), ctx_(std::move(ctx)) {}
+
+  private:
+    std::unique_ptr<JSRuntime, RuntimeDeleter> rt_;  // declared first: freed last
+    std::unique_ptr<JSContext, ContextDeleter> ctx_;
+};
+
 struct PhaseResult {
     std::optional<std::string> error;
     std::optional<run::PreparedRequest> request;  // the pre-request read-back
     bool abandoned = false;                       // the hard stop ended a wait
+    std::unique_ptr<RetiredEngine> engine;
 };
 
 PhaseResult run_script_phase(const PhaseInputs& inputs);

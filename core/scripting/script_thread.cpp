@@ -32,14 +32,71 @@ struct ThreadStart {
     Delivery deliver;
 };
 
+std::string timed_out_text(const ScriptLimits& limits) {
+    return "Script timed out after " + std::to_string(limits.time_limit_ms) + " ms";
+}
+
+// start + limit, or none when that instant cannot be represented.
+std::optional<Clock::time_point> add_ms(Clock::time_point start, std::uint64_t ms) {
+    using namespace std::chrono;
+    const auto room = duration_cast<milliseconds>(Clock::time_point::max() - start).count();
+    if (room < 0 || ms > static_cast<std::uint64_t>(room)) return std::nullopt;
+    return start + milliseconds(static_cast<milliseconds::rep>(ms));
+}
+
+ScriptThreadResult timed_run(ScriptJob& job, boost::asio::io_context& io,
+                             std::unique_ptr<RetiredEngine>& engine) {
+    const Clock::time_point start = Clock::now();
+    const std::optional<Clock::time_point> limit_end = add_ms(start, job.limits.time_limit_ms);
+    const Clock::time_point deadline = limit_end.value_or(Clock::time_point::max());
+    std::optional<Clock::time_point> hard_stop;
+    if (job.limits.time_limit_ms <= UINT64_MAX - 1000)
+        hard_stop = add_ms(start, job.limits.time_limit_ms + 1000);
+
+    ScriptHostState host;
+    host.scopes = std::move(job.scopes);
+    PhaseResult phase =
+        run_script_phase(PhaseInputs{job.limits, job.script, job.request, job.response, job.phase, host,
+                                     job.executor, deadline, hard_stop, io, compile_chai_once()});
+    engine = std::move(phase.engine);
+
+    ScriptThreadResult result;
+    result.outcome.error =
+        phase.abandoned ? std::optional<std::string>(timed_out_text(job.limits)) : std::move(phase.error);
+    if (Clock::now() >= deadline) {
+        result.outcome.error = timed_out_text(job.limits);
+        result.outcome.timed_out = true;
+    }
+    result.outcome.console = std::move(host.console);
+    result.outcome.tests = std::move(host.tests);
+    result.scopes = std::move(host.scopes);
+    result.request = !phase.abandoned && phase.request ? std::move(*phase.request) : std::move(job.request);
+    return result;
+}
+
+// The thread's own event loop, then the timed run on it; the engine is
+// left in `engine` for the caller to free when it suits it.
+ScriptThreadResult run_script_keeping_engine(ScriptJob job, std::unique_ptr<RetiredEngine>& engine) {
+    std::optional<boost::asio::io_context> io;
+    try {
+        io.emplace(1);
+    } catch (const std::exception& e) {
+        return ScriptThreadResult{
+            new_script_outcome(std::string("could not start the script runtime: ") + e.what()),
+            std::move(job.request), std::move(job.scopes)};
+    }
+    return timed_run(job, *io, engine);
+}
+
 void* script_thread_main(void* arg) {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
     pthread_setname_np(pthread_self(), "qor-script");
     // Nothing may escape the thread: a failure here is the caller's
     // "stopped unexpectedly", never the end of the process.
     std::optional<ScriptThreadResult> result;
+    std::unique_ptr<RetiredEngine> engine;
     try {
-        result = run_script_blocking(std::move(start->job));
+        result = run_script_keeping_engine(std::move(start->job), engine);
     } catch (...) {
         result.reset();
     }
@@ -47,6 +104,8 @@ void* script_thread_main(void* arg) {
         start->deliver(std::move(result));
     } catch (...) {
     }
+    // The caller goes on while this thread frees the engine.
+    engine.reset();
     return nullptr;
 }
 
@@ -63,46 +122,6 @@ std::optional<std::string> start_script_thread(ScriptJob job, Delivery deliver) 
     if (rc != 0) return std::strerror(rc);
     start.release();  // owned by the thread now
     return std::nullopt;
-}
-
-std::string timed_out_text(const ScriptLimits& limits) {
-    return "Script timed out after " + std::to_string(limits.time_limit_ms) + " ms";
-}
-
-// start + limit, or none when that instant cannot be represented.
-std::optional<Clock::time_point> add_ms(Clock::time_point start, std::uint64_t ms) {
-    using namespace std::chrono;
-    const auto room = duration_cast<milliseconds>(Clock::time_point::max() - start).count();
-    if (room < 0 || ms > static_cast<std::uint64_t>(room)) return std::nullopt;
-    return start + milliseconds(static_cast<milliseconds::rep>(ms));
-}
-
-ScriptThreadResult timed_run(ScriptJob& job, boost::asio::io_context& io) {
-    const Clock::time_point start = Clock::now();
-    const std::optional<Clock::time_point> limit_end = add_ms(start, job.limits.time_limit_ms);
-    const Clock::time_point deadline = limit_end.value_or(Clock::time_point::max());
-    std::optional<Clock::time_point> hard_stop;
-    if (job.limits.time_limit_ms <= UINT64_MAX - 1000)
-        hard_stop = add_ms(start, job.limits.time_limit_ms + 1000);
-
-    ScriptHostState host;
-    host.scopes = std::move(job.scopes);
-    PhaseResult phase =
-        run_script_phase(PhaseInputs{job.limits, job.script, job.request, job.response, job.phase, host,
-                                     job.executor, deadline, hard_stop, io, compile_chai_once()});
-
-    ScriptThreadResult result;
-    result.outcome.error =
-        phase.abandoned ? std::optional<std::string>(timed_out_text(job.limits)) : std::move(phase.error);
-    if (Clock::now() >= deadline) {
-        result.outcome.error = timed_out_text(job.limits);
-        result.outcome.timed_out = true;
-    }
-    result.outcome.console = std::move(host.console);
-    result.outcome.tests = std::move(host.tests);
-    result.scopes = std::move(host.scopes);
-    result.request = !phase.abandoned && phase.request ? std::move(*phase.request) : std::move(job.request);
-    return result;
 }
 
 ScriptJob make_job(ScriptLimits limits, std::string_view script, const run::PreparedRequest& request,
@@ -126,15 +145,8 @@ bool is_blank(std::string_view script) {
 }  // namespace
 
 ScriptThreadResult run_script_blocking(ScriptJob job) {
-    std::optional<boost::asio::io_context> io;
-    try {
-        io.emplace(1);
-    } catch (const std::exception& e) {
-        return ScriptThreadResult{
-            new_script_outcome(std::string("could not start the script runtime: ") + e.what()),
-            std::move(job.request), std::move(job.scopes)};
-    }
-    return timed_run(job, *io);
+    std::unique_ptr<RetiredEngine> engine;
+    return run_script_keeping_engine(std::move(job), engine);
 }
 
 boost::asio::awaitable<ScriptOutcome> run_script_on_thread(

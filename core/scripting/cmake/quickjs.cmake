@@ -54,7 +54,9 @@ if(NOT TARGET quorvane_quickjs)
   find_package(Threads REQUIRED)
   target_link_libraries(quorvane_quickjs PUBLIC m Threads::Threads)
   if(QUORVANE_ASAN)
-    target_compile_options(quorvane_quickjs PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    # The sanitizer build also keeps the engine's assertions, among them the
+    # check that no value outlives the runtime that made it.
+    target_compile_options(quorvane_quickjs PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -UNDEBUG)
     target_link_options(quorvane_quickjs PUBLIC -fsanitize=address,undefined)
   endif()
 endif()

@@ -1,7 +1,8 @@
 #pragma once
-// The assertion library in the engine's bytecode form. Compiling its
-// 359,860-byte source takes far longer than loading bytecode, so the
-// process compiles it once and every script step loads the result.
+// The embedded scripts in the engine's bytecode form, compiled once per
+// process: compiling the 359,860-byte assertion library takes far longer
+// than loading bytecode, and even the bootstrap is cheaper to load than to
+// parse in every step.
 
 #include <cstdint>
 #include <string>
@@ -11,17 +12,23 @@
 
 namespace quorvane::scripting {
 
-// The compiled module "chai.js", or why it could not be compiled.
-using ChaiBytecode = std::vector<std::uint8_t>;
+// Compiled code, or why it could not be compiled.
+using Bytecode = std::vector<std::uint8_t>;
+using ChaiBytecode = Bytecode;
 using ChaiCompilation = std::variant<ChaiBytecode, std::string>;
 
 // Compiles `source` (prefixed so that the library's fallback to a global
-// named self finds the global object) as a module without evaluating it.
+// named self finds the global object) as the module "chai.js" without
+// evaluating it.
 ChaiCompilation compile_chai(std::string_view source);
 
 // The process-wide compilation of the embedded library, made by the first
 // caller; later callers on any thread wait for it and read the same result.
 // A failure is kept too: it is never retried while the process lives.
 const ChaiCompilation& compile_chai_once();
+
+// The bootstrap compiled as the classic script "prelude.js"; empty when it
+// cannot be compiled, and steps then evaluate its text.
+const Bytecode& compile_prelude_once();
 
 }  // namespace quorvane::scripting

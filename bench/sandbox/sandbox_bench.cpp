@@ -1,0 +1,108 @@
+// Runs script steps back to back, each the way the request pipeline runs
+// one (a new "qor-script" thread, a new engine, the bootstrap, the script),
+// and prints the median and 90th percentile per step and the resident set
+// size once it has settled.
+//
+//   sandbox_bench [steps]     (default 1000 per kind of script)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/scripting/script_thread.h"
+
+namespace {
+
+using namespace quorvane;
+using namespace quorvane::scripting;
+
+// A typical pre-request script: variables and a header, no assertion.
+constexpr char kPreRequest[] = R"(
+const id = qor.variables.get("userId");
+qor.environment.set("requestedAt", Date.now());
+qor.request.headers.upsert({key: "X-Trace", value: "trace-" + id});
+console.log("sending for", id);
+)";
+
+// A typical test script: two tests asserting through the library.
+constexpr char kTest[] = R"(
+qor.test("status is 200", () => { qor.response.to.have.status(200); });
+qor.test("body says ok", () => { qor.expect(qor.response.json().ok).to.equal(true); });
+)";
+
+long rss_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+struct Stats {
+    double median_ms;
+    double p90_ms;
+};
+
+Stats measure(const char* script, ScriptPhase phase, int steps, const http::HttpExecutor& executor) {
+    run::HttpResponse response;
+    response.status = 200;
+    response.status_text = "OK";
+    response.headers = {{"Content-Type", "application/json"}};
+    response.body = R"({"ok":true,"items":[1,2,3]})";
+    response.time_ms = 12;
+    response.size_bytes = response.body.size();
+    std::optional<run::HttpResponse> given;
+    if (phase == ScriptPhase::Test) given = response;
+
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(steps));
+    for (int i = 0; i < steps; ++i) {
+        run::PreparedRequest request{"GET", "https://api.example.test/users/42", {{"Accept", "application/json"}},
+                                     run::NoneBody{}};
+        VariableScopes scopes;
+        scopes.environment = {{"userId", "42"}, {"baseUrl", "https://api.example.test"}};
+        const auto start = std::chrono::steady_clock::now();
+        ScriptOutcome outcome = run_script_and_wait(ScriptLimits{}, script, request, scopes, executor, given, phase);
+        const auto end = std::chrono::steady_clock::now();
+        if (outcome.error || std::any_of(outcome.tests.begin(), outcome.tests.end(),
+                                         [](const run::TestResult& t) { return !t.passed; })) {
+            std::fprintf(stderr, "step failed: %s\n", outcome.error.value_or("a test failed").c_str());
+            std::exit(1);
+        }
+        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times[times.size() * 9 / 10]};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int steps = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
+    auto executor = http::build_http_clients(http::ExecutorOptions{});
+    if (!executor.ok()) {
+        std::fprintf(stderr, "%s\n", executor.error().text().c_str());
+        return 1;
+    }
+    // The first step of the process compiles the library; it is not what
+    // every later step costs.
+    measure(kTest, ScriptPhase::Test, 1, *executor);
+
+    const Stats pre = measure(kPreRequest, ScriptPhase::PreRequest, steps, *executor);
+    std::printf("pre-request step, no assertion: median %.3f ms, p90 %.3f ms over %d steps\n", pre.median_ms,
+                pre.p90_ms, steps);
+    const Stats test = measure(kTest, ScriptPhase::Test, steps, *executor);
+    std::printf("test step, two chai assertions: median %.3f ms, p90 %.3f ms over %d steps\n", test.median_ms,
+                test.p90_ms, steps);
+    const long before = rss_kib();
+    measure(kTest, ScriptPhase::Test, steps, *executor);
+    const long after = rss_kib();
+    std::printf("resident set size: %.1f MiB, %.1f MiB after %d more steps\n", before / 1024.0, after / 1024.0,
+                steps);
+    return 0;
+}

@@ -1,0 +1,67 @@
+#include "core/scripting/compiled_scripts.h"
+
+#include <memory>
+#include <mutex>
+
+#include "core/scripting/embedded.h"
+#include "core/scripting/engine.h"
+
+namespace quorvane::scripting {
+namespace {
+
+struct Failure {
+    std::string text;
+    bool thrown = false;  // the code itself failed, rather than the engine
+};
+
+// Compiles without evaluating and writes the bytecode. `strip` drops what
+// only Function.prototype.toString would show.
+std::variant<Bytecode, Failure> compile(const std::string& text, const char* name, int type, int strip) {
+    std::unique_ptr<JSRuntime, RuntimeDeleter> rt(JS_NewRuntime());
+    if (!rt) return Failure{"the engine could not create a runtime", false};
+    JS_SetStripInfo(rt.get(), strip);
+    std::unique_ptr<JSContext, ContextDeleter> ctx(JS_NewContext(rt.get()));
+    if (!ctx) return Failure{"the engine could not create a context", false};
+    // The engine needs the text to end with a NUL byte, which std::string has.
+    JsValue compiled(ctx.get(),
+                     JS_Eval(ctx.get(), text.c_str(), text.size(), name, type | JS_EVAL_FLAG_COMPILE_ONLY));
+    if (compiled.is_exception()) return Failure{describe_script_exception(ctx.get()), true};
+    size_t size = 0;
+    uint8_t* bytes = JS_WriteObject(ctx.get(), &size, compiled.get(), JS_WRITE_OBJ_BYTECODE);
+    if (bytes == nullptr) return Failure{describe_script_exception(ctx.get()), false};
+    Bytecode bytecode(bytes, bytes + size);
+    js_free(ctx.get(), bytes);
+    return bytecode;
+}
+
+}  // namespace
+
+ChaiCompilation compile_chai(std::string_view source) {
+    std::string text = "var self = globalThis;\n";
+    text.append(source);
+    auto compiled = compile(text, "chai.js", JS_EVAL_TYPE_MODULE, JS_STRIP_SOURCE);
+    if (auto* bytecode = std::get_if<Bytecode>(&compiled)) return std::move(*bytecode);
+    const Failure& failure = std::get<Failure>(compiled);
+    if (failure.thrown) return failure.text;
+    return "could not compile chai.js: " + failure.text;
+}
+
+const ChaiCompilation& compile_chai_once() {
+    // Process-wide by design: written once under the once-flag, then only read.
+    static std::once_flag once;
+    static ChaiCompilation compiled;
+    std::call_once(once, [] { compiled = compile_chai(embedded::chai_source()); });
+    return compiled;
+}
+
+const Bytecode& compile_prelude_once() {
+    static std::once_flag once;
+    static Bytecode compiled;
+    std::call_once(once, [] {
+        auto result = compile(std::string(embedded::prelude_source()), "prelude.js", JS_EVAL_TYPE_GLOBAL, 0);
+        if (auto* bytecode = std::get_if<Bytecode>(&result)) compiled = std::move(*bytecode);
+    });
+    return compiled;
+}
+
+}  // namespace quorvane::scripting
