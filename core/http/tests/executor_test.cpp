@@ -118,6 +118,8 @@ TEST_F(Loopback, ContentTypeOfEachBody) {
          "{}"},
         {"bytes without a type", {}, run::BytesBody{"raw", std::nullopt}, {}, "raw"},
         {"empty bytes", {}, run::BytesBody{"", std::nullopt}, {}, ""},
+        // Past the engine's own threshold for Expect: 100-continue.
+        {"large bytes", {}, run::BytesBody{std::string(2 << 20, 'b'), std::nullopt}, {}, std::string(2 << 20, 'b')},
         {"form",
          {},
          run::FormBody{{{"a", "1"}, {"b", "x y&z"}}},
