@@ -464,6 +464,10 @@ HttpClient build_http_client(const ExecutorOptions& options, std::shared_ptr<det
 }  // namespace
 
 void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done) const {
+    const HttpClient& chosen = verify_tls ? client : insecure_client;
+    if (!chosen.core()) {
+        return done(fail(ExecutorError::request("the HTTP client was never built")));
+    }
     if (!is_token(request.method))
         return done(fail(ExecutorError::invalid_method(std::move(request.method))));
     auto parsed = url::parse_url(request.url);
@@ -471,14 +475,14 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
         return done(fail(ExecutorError::invalid_url(without_user_info(request.url) + ": " +
                                                     std::string(url::url_error_text(parsed.error())))));
     }
-    if (block_private_addresses && guard_refuses_literal(*client.core(), parsed.value())) {
+    if (block_private_addresses && guard_refuses_literal(*chosen.core(), parsed.value())) {
         return done(fail(ExecutorError::blocked_address()));
     }
     const bool has_content_type = std::any_of(request.headers.begin(), request.headers.end(),
                                               [](const auto& h) { return is_content_type_name(h.first); });
 
     auto ex = std::make_shared<Exchange>();
-    ex->client = (verify_tls ? client : insecure_client).core();
+    ex->client = chosen.core();
     ex->max_body_bytes = max_body_bytes;
     ex->method = std::move(request.method);
     ex->url = std::move(parsed).value();
