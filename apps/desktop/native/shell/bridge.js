@@ -13,6 +13,9 @@
   const handlers = window.webkit && window.webkit.messageHandlers;
   const port = handlers && handlers.quorvane;
   if (!port || window.__QUORVANE__) return;
+  // Only the app's own page gets the channel, never a blob or blank
+  // document that took the window's place.
+  if (['blob:', 'about:', 'data:', 'javascript:', 'file:'].includes(location.protocol)) return;
 
   // A fresh token per document: the native side drops answers meant for an
   // earlier document of this view, whose call ids start over at 1 as well.
@@ -201,5 +204,5 @@
       popupMenu,
     }),
   });
-  post({ t: 'ready', token });
+  post({ t: 'ready', token, href: location.href });
 })();

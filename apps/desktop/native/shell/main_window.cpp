@@ -232,7 +232,7 @@ void MainWindow::handle_message(const std::string& text) {
     const std::string token = str("token");
     if (token.empty()) return;
     if (kind == "ready") {
-        if (outbox_.page_ready(token)) deliver();
+        if (main_document_allowed(str("href"), dev_origin_) && outbox_.page_ready(token)) deliver();
         return;
     }
     if (kind != "invoke" && kind != "shell") return;
@@ -303,10 +303,19 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     }
 }
 
-void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
     if (event == WEBKIT_LOAD_STARTED) self->outbox_.page_loading();
-    if (event == WEBKIT_LOAD_COMMITTED) self->outbox_.page_committed();
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        self->outbox_.page_committed();
+        // Frames may show blobs; the window's own document may not. The
+        // navigation policy cannot tell the top frame from the others, so a
+        // document that took the window's place is replaced by the app again.
+        const char* uri = webkit_web_view_get_uri(view);
+        if (!uri || !main_document_allowed(uri, self->dev_origin_)) {
+            webkit_web_view_load_uri(view, self->start_uri_.c_str());
+        }
+    }
 }
 
 void MainWindow::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {

@@ -15,6 +15,10 @@ bool within(std::string_view uri, std::string_view origin) {
 
 }  // namespace
 
+bool main_document_allowed(std::string_view uri, std::string_view dev_origin) {
+    return within(uri, kOrigin) || within(uri, dev_origin);
+}
+
 bool navigation_allowed(std::string_view uri, std::string_view dev_origin) {
     if (uri == "about:blank" || uri == "about:srcdoc") return true;
     if (uri.substr(0, 5) == "blob:") uri.remove_prefix(5);

@@ -86,6 +86,18 @@ constexpr const char* kConfirmProbe = R"js(
 })(), true
 )js";
 
+constexpr const char* kBlobProbe = R"js(
+(() => {
+  const url = URL.createObjectURL(new Blob(['<p id="blob">blob</p>'], { type: 'text/html' }));
+  const frame = document.createElement('iframe');
+  frame.src = url;
+  frame.onload = () => { window.__probe.frame = frame.contentDocument?.getElementById('blob') ? 'loaded' : 'empty'; };
+  document.body.appendChild(frame);
+  window.__probe.blobUrl = url;
+  return true;
+})()
+)js";
+
 class Probe : public std::enable_shared_from_this<Probe> {
   public:
     Probe(std::string report_path, std::string screenshot_path)
@@ -170,7 +182,7 @@ class Probe : public std::enable_shared_from_this<Probe> {
         report_["screenshot"] =
             shot && gdk_pixbuf_save(shot, screenshot_path_.c_str(), "png", nullptr, nullptr);
         if (shot) g_object_unref(shot);
-        route();
+        blob_document();
     }
 
     // Local storage must outlive the process: the test starts the program
@@ -254,6 +266,28 @@ class Probe : public std::enable_shared_from_this<Probe> {
                 self->evaluate("JSON.stringify(window.__probe)", [self](std::string text) {
                     self->report_["policy"] = json::parse(text, nullptr, false);
                     self->menu();
+                });
+            });
+        });
+    }
+
+    // Frames may show a blob; the window's own document is never one: a
+    // blob that took its place is replaced by the app's page again.
+    void blob_document() {
+        evaluate(kBlobProbe, [self = shared_from_this()](std::string) {
+            self->after(500, [self] {
+                self->evaluate("String(window.__probe.frame)", [self](std::string frame) {
+                    self->report_["blob_frame"] = frame;
+                    self->evaluate("location.href = window.__probe.blobUrl, true", [self](std::string) {
+                        self->after(800, [self] {
+                            self->wait_for_status("after_blob_status", [self] {
+                                self->evaluate("location.href", [self](std::string where) {
+                                    self->report_["after_blob_location"] = where;
+                                    self->route();
+                                });
+                            });
+                        });
+                    });
                 });
             });
         });

@@ -97,6 +97,10 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(report["themes"][:2], [["light", False], ["dark", True]])
         self.assertIn("theme must be", report["themes"][2])
 
+        self.assertEqual(report["blob_frame"], "loaded")
+        self.assertEqual(report["after_blob_location"], "quorvane://localhost/")
+        self.assertEqual(report["after_blob_status"], "Quorvane 0.2.12 · linux")
+
         self.assertEqual(report["route_path"], "/some/route")
         self.assertEqual(report["route_status"], "Quorvane 0.2.12 · linux")
         self.assertEqual(report["after_shrink"], [900, 560])

@@ -7,15 +7,16 @@ import vm from 'node:vm';
 
 const source = readFileSync(new URL('../bridge.js', import.meta.url), 'utf8');
 
-function page({ timers = setTimeout } = {}) {
+function page({ timers = setTimeout, href = 'quorvane://localhost/' } = {}) {
   const posted = [];
   const window = {
     webkit: { messageHandlers: { quorvane: { postMessage: (text) => posted.push(JSON.parse(text)) } } },
   };
-  const context = vm.createContext({ window, crypto, btoa, setTimeout: timers, ArrayBuffer, Uint8Array, JSON, Promise });
+  const location = new URL(href);
+  const context = vm.createContext({ window, location, crypto, btoa, setTimeout: timers, ArrayBuffer, Uint8Array, JSON, Promise });
   vm.runInContext(source, context);
   const bridge = window.__QUORVANE__;
-  const token = posted[0].token;
+  const token = posted[0]?.token;
   const receive = (header, text) => window.__QUORVANE_RECEIVE__(header, text);
   const reply = (id, ok, text, tok = token) => receive({ t: 'reply', token: tok, id, ok }, text);
   return { window, bridge, posted, token, receive, reply };
@@ -25,7 +26,7 @@ const settle = () => new Promise((resolve) => setImmediate(resolve));
 
 test('announces itself first and sends arguments as JSON text, untouched', () => {
   const { bridge, posted, token } = page();
-  assert.deepEqual(posted[0], { t: 'ready', token });
+  assert.deepEqual(posted[0], { t: 'ready', token, href: 'quorvane://localhost/' });
   assert.match(token, /^[0-9a-f]{32}$/);
   bridge.invoke('save_globals', { z: 1, a: [1.5, null], s: '\u2028' });
   bridge.invoke('app_info');
@@ -35,6 +36,14 @@ test('announces itself first and sends arguments as JSON text, untouched', () =>
   assert.equal(posted[2].args, '{}');
   assert.equal(posted[3].bytes, 'AP8=');
   assert.equal(posted[3].args, undefined);
+});
+
+test('a blob or blank document in the window gets no channel', () => {
+  for (const href of ['blob:quorvane://localhost/6f1c', 'about:blank', 'data:text/html,x']) {
+    const { window, posted } = page({ href });
+    assert.equal(window.__QUORVANE__, undefined, href);
+    assert.deepEqual(posted, [], href);
+  }
 });
 
 test('answers settle their own call once; stale and malformed answers do not leak', async () => {

@@ -33,6 +33,11 @@ TEST(Navigation, OnlyTheAppOriginItsBlobsAndBlankFrames) {
         SCOPED_TRACE(std::string(uri));
         EXPECT_EQ(navigation_allowed(uri), allowed);
     }
+    for (std::string_view frame_only : {"blob:quorvane://localhost/6f1c", "about:blank", "about:srcdoc"}) {
+        SCOPED_TRACE(std::string(frame_only));
+        EXPECT_FALSE(main_document_allowed(frame_only));
+    }
+    EXPECT_TRUE(main_document_allowed("quorvane://localhost/some/route"));
     EXPECT_TRUE(navigation_allowed("http://localhost:1420/src/main.jsx", "http://localhost:1420"));
     EXPECT_FALSE(navigation_allowed("http://localhost:14201/", "http://localhost:1420"));
 }
