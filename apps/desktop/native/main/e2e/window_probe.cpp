@@ -78,7 +78,7 @@ constexpr const char* kConfirmProbe = R"js(
   const themes = [];
   for (const theme of ['light', 'dark']) {
     await window.__QUORVANE__.shell('window.setTheme', { theme });
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    for (let i = 0; i < 50 && dark() !== (theme === 'dark'); ++i) await new Promise((resolve) => setTimeout(resolve, 100));
     themes.push([await window.__QUORVANE__.shell('window.theme'), dark()]);
   }
   themes.push(await window.__QUORVANE__.shell('window.setTheme', { theme: 'blue' }).catch((e) => e));
@@ -109,25 +109,29 @@ class Probe : public std::enable_shared_from_this<Probe> {
         // ready, then by the bridge until the page subscribes.
         app.emit("probe://early", "{\"early\":true}");
         g_timeout_add_seconds(
-            60,
+            90,
             [](gpointer data) -> gboolean {
-                static_cast<Probe*>(data)->finish("the probe timed out");
+                static_cast<Probe*>(data)->finish("the probe timed out at " +
+                                                  static_cast<Probe*>(data)->step_);
                 return G_SOURCE_REMOVE;
             },
             this);
-        wait_for_status("first_status", [self = shared_from_this()] { self->storage(); });
+        step("first status");
+        wait_for_status("first_status", "true", [self = shared_from_this()] { self->storage(); });
     }
 
   private:
     using Next = std::function<void()>;
+    using Text = std::function<void(std::string)>;
 
-    void evaluate(const std::string& script, std::function<void(std::string)> done) {
-        auto* holder = new std::function<void(std::string)>(std::move(done));
+    void step(std::string name) { step_ = std::move(name); }
+
+    void evaluate(const std::string& script, Text done) {
+        auto* holder = new Text(std::move(done));
         webkit_web_view_evaluate_javascript(
             app_->web_view(), script.c_str(), -1, nullptr, nullptr, nullptr,
             [](GObject* view, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<std::function<void(std::string)>> fn(
-                    static_cast<std::function<void(std::string)>*>(data));
+                std::unique_ptr<Text> fn(static_cast<Text*>(data));
                 GError* error = nullptr;
                 JSCValue* value =
                     webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
@@ -147,68 +151,85 @@ class Probe : public std::enable_shared_from_this<Probe> {
     }
 
     void after(unsigned ms, Next next) {
-        auto* holder = new Next(std::move(next));
         g_timeout_add_full(
             G_PRIORITY_DEFAULT, ms,
             [](gpointer data) -> gboolean {
                 (*static_cast<Next*>(data))();
                 return G_SOURCE_REMOVE;
             },
-            holder, [](gpointer data) { delete static_cast<Next*>(data); });
+            new Next(std::move(next)), [](gpointer data) { delete static_cast<Next*>(data); });
     }
 
-    // Polls the status bar until app_info's answer is shown.
-    void wait_for_status(const std::string& key, Next next) {
-        evaluate(kStatusText, [self = shared_from_this(), key, next](std::string text) {
-            if (text.find("Quorvane ") == 0) {
-                self->report_[key] = text;
-                next();
+    // Evaluates `script` every 100 ms until it yields a text other than ""
+    // (or a failed evaluation, while a document is being replaced). Waiting
+    // for the outcome rather than for a fixed time keeps a loaded machine
+    // from failing the test.
+    void poll(const std::string& script, Text done) {
+        evaluate(script, [self = shared_from_this(), script, done](std::string text) {
+            if (self->finished_) return;
+            if (!text.empty() && text.rfind("error: ", 0) != 0) {
+                done(text);
             } else {
-                self->after(100, [self, key, next] { self->wait_for_status(key, next); });
+                self->after(100, [self, script, done] { self->poll(script, done); });
             }
         });
     }
 
-    void screenshot() {
-        GtkWindow* window = app_->window();
-        int width = 0;
-        int height = 0;
-        gtk_window_get_size(window, &width, &height);
-        report_["initial_size"] = {width, height};
-        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-        GdkPixbuf* shot =
-            gdk ? gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk))
-                : nullptr;
-        report_["screenshot"] =
-            shot && gdk_pixbuf_save(shot, screenshot_path_.c_str(), "png", nullptr, nullptr);
-        if (shot) g_object_unref(shot);
-        blob_document();
+    // Waits until the status bar shows app_info's answer in a document for
+    // which `condition` holds.
+    void wait_for_status(const std::string& key, const std::string& condition, Next next) {
+        poll("((" + condition + ") && (" + kStatusText + ")) || ''",
+             [self = shared_from_this(), key, next](std::string text) {
+                 self->report_[key] = text;
+                 next();
+             });
     }
 
     // Local storage must outlive the process: the test starts the program
     // twice on the same data directory.
     void storage() {
+        step("storage");
         evaluate(kStorageProbe, [self = shared_from_this()](std::string before) {
             self->report_["stored_layout_before"] = before;
             self->policy();
         });
     }
 
+    void policy() {
+        step("policy");
+        evaluate(kPolicyProbe, [self = shared_from_this()](std::string) {
+            // From one task in sequence: the page must see them in that order.
+            self->app_->spawn([app = self->app_] {
+                for (int i = 1; i <= 3; ++i)
+                    app->emit("probe://event", "{\"n\":" + std::to_string(i) + "}");
+            });
+            const std::string settled =
+                "(() => { const p = window.__probe;"
+                " const refused = p.violations.filter((v) => v === 'script-src-elem').length;"
+                " return p.fetch !== 'pending' && p.unknown !== null && p.events.length >= 4 && refused >= 2"
+                " ? JSON.stringify(p) : ''; })()";
+            self->poll(settled, [self](std::string text) {
+                self->report_["policy"] = json::parse(text, nullptr, false);
+                self->menu();
+            });
+        });
+    }
+
     // An application menu entry chosen by its accelerator calls back the page.
     void menu() {
+        step("menu");
         evaluate(kMenuProbe, [self = shared_from_this()](std::string) {
-            self->after(400, [self] {
+            self->poll("window.__probe.menuSet === true ? 'set' : ''", [self](std::string) {
                 // The window's accelerator table, as a key press reaches it; a
                 // synthetic X event would not go through the keyboard focus.
                 const auto mods = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
                 self->report_["accelerator_bound"] = static_cast<bool>(
                     gtk_accel_groups_activate(G_OBJECT(self->app_->window()), GDK_KEY_h, mods));
-                self->after(400, [self] {
-                    self->evaluate("String(window.__probe.menu)", [self](std::string chosen) {
-                        self->report_["menu_chosen"] = chosen;
-                        self->dialogs();
-                    });
-                });
+                self->poll("window.__probe.menu > 0 ? String(window.__probe.menu) : ''",
+                           [self](std::string chosen) {
+                               self->report_["menu_chosen"] = chosen;
+                               self->dialogs();
+                           });
             });
         });
     }
@@ -225,67 +246,84 @@ class Probe : public std::enable_shared_from_this<Probe> {
         return found;
     }
 
+    // Waits for a dialog of `type` to be shown, then lets `act` answer it.
+    void when_dialog(GType type, std::function<void(GtkWindow*)> act, Next next) {
+        if (finished_) return;
+        if (GtkWindow* dialog = open_dialog(type)) {
+            act(dialog);
+            next();
+        } else {
+            after(100, [self = shared_from_this(), type, act, next] { self->when_dialog(type, act, next); });
+        }
+    }
+
     // A confirmation answers the label of the button pressed; closing it
-    // counts as the cancel button.
+    // counts as the cancel button; a cancelled file dialog answers null.
     void dialogs() {
+        step("dialogs");
         evaluate(kConfirmProbe, [self = shared_from_this()](std::string) {
-            self->after(400, [self] {
-                GtkWindow* first = open_dialog(GTK_TYPE_MESSAGE_DIALOG);
-                self->report_["dialog_shown"] = first != nullptr;
-                if (first) gtk_window_activate_default(first);
-                self->after(400, [self] {
-                    if (GtkWindow* second = open_dialog(GTK_TYPE_MESSAGE_DIALOG)) gtk_window_close(second);
-                    self->after(600, [self] {
-                        GtkWindow* chooser = open_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG);
-                        self->report_["file_dialog_shown"] = chooser != nullptr;
-                        if (chooser) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
-                        self->after(1000, [self] {
-                            self->evaluate("JSON.stringify([window.__probe.answers, window.__probe.themes])",
-                                           [self](std::string answers) {
-                                               const json both = json::parse(answers, nullptr, false);
-                                               self->report_["dialog_answers"] =
-                                                   both.is_array() ? both[0] : json();
-                                               self->report_["themes"] = both.is_array() ? both[1] : json();
-                                               self->screenshot();
-                                           });
-                        });
+            self->report_["dialog_shown"] = true;
+            self->when_dialog(
+                GTK_TYPE_MESSAGE_DIALOG, [](GtkWindow* d) { gtk_window_activate_default(d); },
+                [self] {
+                    self->poll("window.__probe.answers.length === 1 ? 'one' : ''", [self](std::string) {
+                        self->when_dialog(
+                            GTK_TYPE_MESSAGE_DIALOG, [](GtkWindow* d) { gtk_window_close(d); },
+                            [self] {
+                                self->when_dialog(
+                                    GTK_TYPE_FILE_CHOOSER_DIALOG,
+                                    [self](GtkWindow* d) {
+                                        self->report_["file_dialog_shown"] = true;
+                                        gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+                                    },
+                                    [self] {
+                                        self->poll(
+                                            "window.__probe.themes ? JSON.stringify([window.__probe.answers, "
+                                            "window.__probe.themes]) : ''",
+                                            [self](std::string text) {
+                                                const json both = json::parse(text, nullptr, false);
+                                                self->report_["dialog_answers"] =
+                                                    both.is_array() ? both[0] : json();
+                                                self->report_["themes"] = both.is_array() ? both[1] : json();
+                                                self->screenshot();
+                                            });
+                                    });
+                            });
                     });
                 });
-            });
         });
     }
 
-    void policy() {
-        evaluate(kPolicyProbe, [self = shared_from_this()](std::string) {
-            // From one task in sequence: the page must see them in that order.
-            self->app_->spawn([app = self->app_] {
-                for (int i = 1; i <= 3; ++i)
-                    app->emit("probe://event", "{\"n\":" + std::to_string(i) + "}");
-            });
-            self->after(800, [self] {
-                self->evaluate("JSON.stringify(window.__probe)", [self](std::string text) {
-                    self->report_["policy"] = json::parse(text, nullptr, false);
-                    self->menu();
-                });
-            });
-        });
+    void screenshot() {
+        step("screenshot");
+        GtkWindow* window = app_->window();
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(window, &width, &height);
+        report_["initial_size"] = {width, height};
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+        GdkPixbuf* shot =
+            gdk ? gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk))
+                : nullptr;
+        report_["screenshot"] =
+            shot && gdk_pixbuf_save(shot, screenshot_path_.c_str(), "png", nullptr, nullptr);
+        if (shot) g_object_unref(shot);
+        blob_document();
     }
 
     // Frames may show a blob; the window's own document is never one: a
-    // blob that took its place is replaced by the app's page again.
+    // blob that took its place is replaced by the app's page again (a fresh
+    // document, without the probe's marks).
     void blob_document() {
+        step("blob document");
         evaluate(kBlobProbe, [self = shared_from_this()](std::string) {
-            self->after(500, [self] {
-                self->evaluate("String(window.__probe.frame)", [self](std::string frame) {
-                    self->report_["blob_frame"] = frame;
-                    self->evaluate("location.href = window.__probe.blobUrl, true", [self](std::string) {
-                        self->after(800, [self] {
-                            self->wait_for_status("after_blob_status", [self] {
-                                self->evaluate("location.href", [self](std::string where) {
-                                    self->report_["after_blob_location"] = where;
-                                    self->route();
-                                });
-                            });
+            self->poll("window.__probe.frame ?? ''", [self](std::string frame) {
+                self->report_["blob_frame"] = frame;
+                self->evaluate("location.href = window.__probe.blobUrl, true", [self](std::string) {
+                    self->wait_for_status("after_blob_status", "!window.__probe", [self] {
+                        self->evaluate("location.href", [self](std::string where) {
+                            self->report_["after_blob_location"] = where;
+                            self->route();
                         });
                     });
                 });
@@ -294,26 +332,27 @@ class Probe : public std::enable_shared_from_this<Probe> {
     }
 
     void route() {
+        step("route");
         webkit_web_view_load_uri(app_->web_view(), "quorvane://localhost/some/route");
-        after(200, [self = shared_from_this()] {
-            self->wait_for_status("route_status", [self] {
-                self->evaluate("location.pathname", [self](std::string path) {
-                    self->report_["route_path"] = path;
-                    self->minimum_size();
-                });
-            });
+        wait_for_status("route_status", "location.pathname === '/some/route'", [self = shared_from_this()] {
+            self->report_["route_path"] = "/some/route";
+            self->minimum_size();
         });
     }
 
-    void minimum_size() {
-        gtk_window_resize(app_->window(), 600, 400);
-        after(700, [self = shared_from_this()] {
-            int width = 0;
-            int height = 0;
-            gtk_window_get_size(self->app_->window(), &width, &height);
-            self->report_["after_shrink"] = {width, height};
-            self->finish("");
-        });
+    void minimum_size(int tries = 0) {
+        step("minimum size");
+        if (tries == 0) gtk_window_resize(app_->window(), 600, 400);
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(app_->window(), &width, &height);
+        // Settled once the size left 1200 × 800, or after 5 s.
+        if ((width == 1200 && height == 800) && tries < 50) {
+            after(100, [self = shared_from_this(), tries] { self->minimum_size(tries + 1); });
+            return;
+        }
+        report_["after_shrink"] = {width, height};
+        finish("");
     }
 
     void finish(const std::string& error) {
@@ -327,6 +366,7 @@ class Probe : public std::enable_shared_from_this<Probe> {
     App* app_ = nullptr;
     std::string report_path_;
     std::string screenshot_path_;
+    std::string step_;
     json report_ = json::object();
     bool finished_ = false;
 };
