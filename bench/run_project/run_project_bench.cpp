@@ -1,0 +1,312 @@
+// A project run of 1,000 GET requests against a loopback server, each with a
+// pre-request script that sets two variables and a test script with two
+// tests, run through the project runner and, for comparison, through newman
+// on the same server with the same scripts as a v2.1 collection.
+//
+// Both runners run in child processes so that each one's peak RSS is its
+// own; the loopback server lives in this process. Each runner runs 5 times;
+// the medians are reported.
+//
+//   run_project_bench [--runs N] [--requests N] [--no-newman] [--scripts both|pre|test|none]
+//
+// --scripts leaves out one or both scripts on our side only, to see where
+// the time goes; the comparison always runs the full workload.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "core/http/executor.h"
+#include "core/run/run_event_json.h"
+#include "core/runner/project_run.h"
+#include "core/text/uuid.h"
+#include "tools/test_server/test_server.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorvane;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kBody = R"({"items":[1,2,3]})";
+
+std::string pre_request_script(std::size_t i) {
+    return "qor.variables.set('index', '" + std::to_string(i) +
+           "');\n"
+           "qor.environment.set('last', 'request " +
+           std::to_string(i) + "');";
+}
+
+constexpr std::string_view kTestScript =
+    "qor.test('status is 200', () => qor.expect(qor.response.code).to.eql(200));\n"
+    "qor.test('body has the three items', () => {\n"
+    "  const items = qor.response.json().items;\n"
+    "  qor.expect(items).to.eql([1, 2, 3]);\n"
+    "  qor.expect(items).to.have.lengthOf(3);\n"
+    "});";
+
+// The same script for the comparison runner, whose API object is `pm`.
+std::string for_newman(std::string script) {
+    for (std::size_t at = script.find("qor."); at != std::string::npos; at = script.find("qor.", at))
+        script.replace(at, 4, "pm.");
+    return script;
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// ---- our side: one run in this (child) process ----
+
+variables::RunContext workload(std::size_t requests, const std::string& base, const std::string& scripts) {
+    const bool pre = scripts == "both" || scripts == "pre";
+    const bool test = scripts == "both" || scripts == "test";
+    variables::RunContext context;
+    context.project.id = text::new_uuid_v7();
+    context.project.name = "bench";
+    for (std::size_t i = 0; i < requests; ++i) {
+        model::RequestItem r;
+        r.id = text::new_uuid_v7();
+        r.name = "request " + std::to_string(i);
+        r.url = "{{base}}/items?i=" + std::to_string(i);
+        r.scripts = {pre ? pre_request_script(i) : "", test ? std::string(kTestScript) : ""};
+        context.project.items.push_back(model::Item{std::move(r)});
+    }
+    model::Environment environment;
+    environment.id = text::new_uuid_v7();
+    environment.name = "bench";
+    environment.variables = {model::Variable{std::nullopt, "base", base, true, false}};
+    context.environment = std::move(environment);
+    return context;
+}
+
+int run_ours_once(std::size_t requests, const std::string& base, const std::string& scripts) {
+    const variables::RunContext context = workload(requests, base, scripts);
+    const std::size_t expected_tests = scripts == "both" || scripts == "test" ? 2 * requests : 0;
+    http::ExecutorOptions options;  // as start-up builds it
+    options.timeout_ms = 30000;
+    auto executor = http::build_http_clients(options);
+    if (!executor.ok()) {
+        std::cerr << executor.error().text() << "\n";
+        return 2;
+    }
+    // Every event is written as the run://event payload, as the command does.
+    std::size_t payload_bytes = 0;
+    runner::RunEventSink emit = [&](run::RunEvent event) {
+        payload_bytes += run::run_event_payload_json("bench", event).size();
+    };
+    boost::asio::io_context io;
+    auto done =
+        boost::asio::co_spawn(io, runner::execute_project_run(context, run::RunOptions{}, *executor, emit),
+                              boost::asio::use_future);
+    io.run();
+    const runner::ProjectRunResult result = done.get();
+    const run::RunSummary& s = result.summary;
+    std::cout << "requests " << s.total_requests << " failed " << s.failed_requests << " tests "
+              << s.total_tests << " failedTests " << s.failed_tests << " durationMs " << s.duration_ms
+              << " payloadBytes " << payload_bytes << "\n";
+    const bool all_passed = s.total_requests == requests && s.failed_requests == 0 &&
+                            s.total_tests == expected_tests && s.failed_tests == 0;
+    return all_passed ? 0 : 1;
+}
+
+// ---- the comparison collection ----
+
+void write_collection(const fs::path& file, std::size_t requests) {
+    std::ofstream out(file);
+    out << R"({"info":{"name":"bench","_postman_id":")" << text::to_string(text::new_uuid_v4())
+        << R"("},"item":[)";
+    for (std::size_t i = 0; i < requests; ++i) {
+        if (i) out << ',';
+        out << R"({"name":"request )" << i << R"(","event":[)"
+            << R"({"listen":"prerequest","script":{"type":"text/javascript","exec":[)"
+            << json_string(for_newman(pre_request_script(i))) << "]}},"
+            << R"({"listen":"test","script":{"type":"text/javascript","exec":[)"
+            << json_string(for_newman(std::string(kTestScript))) << "]}}],"
+            << R"("request":{"method":"GET","url":"{{base}}/items?i=)" << i << R"("}})";
+    }
+    out << "]}";
+}
+
+// ---- child processes ----
+
+struct ChildRun {
+    int status = -1;
+    double wall_ms = 0;
+    long peak_rss_kb = 0;
+    std::string output;
+};
+
+ChildRun run_child(const std::vector<std::string>& argv, const fs::path& output_file) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    ChildRun run;
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peak_rss_kb = usage.ru_maxrss;
+    std::ifstream in(output_file);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// "assertions │ 2000 │ 0 │" in the comparison runner's summary table.
+std::string newman_assertions(const std::string& output) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("assertions") == std::string::npos) continue;
+        std::string numbers;
+        for (char c : line)
+            numbers += (c >= '0' && c <= '9') ? c : ' ';
+        std::istringstream in(numbers);
+        std::string executed, failed;
+        in >> executed >> failed;
+        return executed + " executed, " + failed + " failed";
+    }
+    return "no summary";
+}
+
+struct Series {
+    std::vector<double> ms_per_request;
+    std::vector<double> peak_rss_mb;
+    bool all_passed = true;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t runs = 5, requests = 1000;
+    bool with_newman = true;
+    std::string scripts = "both";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--child" && i + 3 < argc)
+            return run_ours_once(std::stoul(argv[i + 1]), argv[i + 2], argv[i + 3]);
+        if (arg == "--runs" && i + 1 < argc)
+            runs = std::stoul(argv[++i]);
+        else if (arg == "--requests" && i + 1 < argc)
+            requests = std::stoul(argv[++i]);
+        else if (arg == "--no-newman")
+            with_newman = false;
+        else if (arg == "--scripts" && i + 1 < argc)
+            scripts = argv[++i];
+    }
+
+    test_server::TestServer server;
+    server.route("/items", [](const test_server::TestRequest&) {
+        test_server::TestResponse response;
+        response.headers = {{"Content-Type", "application/json"}};
+        response.body = std::string(kBody);
+        return response;
+    });
+    std::string base = server.url("");
+
+    const fs::path work = fs::temp_directory_path() / ("qv-run-project-bench-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    const fs::path collection = work / "collection.json";
+    write_collection(collection, requests);
+    const fs::path newman = fs::path(QUORVANE_BENCH_DIR) / "node_modules" / "newman" / "bin" / "newman.js";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string node = "/usr/bin/node";
+    if (with_newman && !fs::exists(newman)) {
+        std::cerr << "newman is not installed: run `npm ci` in " << QUORVANE_BENCH_DIR << "\n";
+        with_newman = false;
+    }
+
+    Series ours, theirs;
+    for (std::size_t r = 0; r < runs; ++r) {
+        ChildRun run =
+            run_child({self, "--child", std::to_string(requests), base, scripts}, work / "ours.txt");
+        ours.ms_per_request.push_back(run.wall_ms / static_cast<double>(requests));
+        ours.peak_rss_mb.push_back(static_cast<double>(run.peak_rss_kb) / 1024.0);
+        ours.all_passed = ours.all_passed && run.status == 0;
+        std::printf("quorvane run %zu: %.3f ms/request, peak RSS %.1f MB, exit %d: %s", r + 1,
+                    ours.ms_per_request.back(), ours.peak_rss_mb.back(), run.status, run.output.c_str());
+        std::fflush(stdout);
+    }
+    for (std::size_t r = 0; with_newman && r < runs; ++r) {
+        ChildRun run = run_child({node, newman.string(), "run", collection.string(), "--env-var",
+                                  "base=" + base, "--no-color", "--disable-unicode"},
+                                 work / "newman.txt");
+        theirs.ms_per_request.push_back(run.wall_ms / static_cast<double>(requests));
+        theirs.peak_rss_mb.push_back(static_cast<double>(run.peak_rss_kb) / 1024.0);
+        theirs.all_passed = theirs.all_passed && run.status == 0;
+        std::printf("newman   run %zu: %.3f ms/request, peak RSS %.1f MB, exit %d: assertions %s\n", r + 1,
+                    theirs.ms_per_request.back(), theirs.peak_rss_mb.back(), run.status,
+                    newman_assertions(run.output).c_str());
+        std::fflush(stdout);
+    }
+
+    const double our_ms = median(ours.ms_per_request), our_rss = median(ours.peak_rss_mb);
+    std::printf("\n%zu requests, median of %zu runs (whole process, start-up included)\n", requests, runs);
+    std::printf("  %-9s %14s %14s %12s\n", "runner", "ms/request", "peak RSS MB", "all passed");
+    std::printf("  %-9s %14.3f %14.1f %12s\n", "quorvane", our_ms, our_rss, ours.all_passed ? "yes" : "NO");
+    if (with_newman) {
+        const double their_ms = median(theirs.ms_per_request), their_rss = median(theirs.peak_rss_mb);
+        std::printf("  %-9s %14.3f %14.1f %12s\n", "newman", their_ms, their_rss,
+                    theirs.all_passed ? "yes" : "NO");
+        std::printf("  throughput %.1fx newman's (goal >= 10x); peak RSS %.2f of newman's (goal <= 0.20)\n",
+                    their_ms / our_ms, our_rss / their_rss);
+    }
+    fs::remove_all(work);
+    return ours.all_passed && (!with_newman || theirs.all_passed) ? 0 : 1;
+}
