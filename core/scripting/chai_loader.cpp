@@ -23,8 +23,8 @@ class Atom {
 }  // namespace
 
 bool ChaiLoader::install() {
-    getter_ = JsValue(ctx_, JS_NewCFunction(ctx_, &ChaiLoader::get, "chai", 0));
-    setter_ = JsValue(ctx_, JS_NewCFunction(ctx_, &ChaiLoader::set, "chai", 1));
+    getter_ = JsValue(ctx_, JS_NewCFunction(ctx_, &guarded<&ChaiLoader::get>, "chai", 0));
+    setter_ = JsValue(ctx_, JS_NewCFunction(ctx_, &guarded<&ChaiLoader::set>, "chai", 1));
     if (getter_.is_exception() || setter_.is_exception()) return false;
     JsValue global(ctx_, JS_GetGlobalObject(ctx_));
     Atom chai(ctx_, "chai");

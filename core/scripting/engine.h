@@ -5,6 +5,8 @@
 
 #include <quickjs.h>
 
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,5 +78,20 @@ JSValue throw_type_error(JSContext* ctx, std::string_view message);
 
 // A new Error object whose "message" holds the whole text, however long.
 JSValue new_error(JSContext* ctx, std::string_view message);
+
+// A native function the engine may call. C++ exceptions must not unwind
+// through the engine's C frames, so they become JavaScript exceptions here.
+template <JSValue (*F)(JSContext*, JSValueConst, int, JSValueConst*)>
+JSValue guarded(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv) {
+    try {
+        return F(ctx, this_value, argc, argv);
+    } catch (const std::bad_alloc&) {
+        return JS_ThrowOutOfMemory(ctx);
+    } catch (const std::exception& e) {
+        return JS_ThrowInternalError(ctx, "%s", e.what());
+    } catch (...) {
+        return JS_ThrowInternalError(ctx, "the host function failed");
+    }
+}
 
 }  // namespace quorvane::scripting

@@ -138,13 +138,13 @@ std::optional<std::string> register_host_functions(JSContext* ctx) {
         int length;
     };
     static constexpr std::array<HostFunction, 7> functions{{
-        {"__qor_console", host_console, 2},
-        {"__qor_send", host_send_function, 1},
-        {"__qor_test", host_test, 3},
-        {"__qor_var_get", host_var_get, 2},
-        {"__qor_var_set", host_var_set, 3},
-        {"__qor_var_unset", host_var_unset, 2},
-        {"__qor_var_has", host_var_has, 2},
+        {"__qor_console", guarded<host_console>, 2},
+        {"__qor_send", guarded<host_send_function>, 1},
+        {"__qor_test", guarded<host_test>, 3},
+        {"__qor_var_get", guarded<host_var_get>, 2},
+        {"__qor_var_set", guarded<host_var_set>, 3},
+        {"__qor_var_unset", guarded<host_var_unset>, 2},
+        {"__qor_var_has", guarded<host_var_has>, 2},
     }};
     JsValue global(ctx, JS_GetGlobalObject(ctx));
     for (const HostFunction& f : functions) {

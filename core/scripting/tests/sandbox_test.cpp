@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/scripting/tests/step_fixture.h"
@@ -76,6 +81,28 @@ TEST(Sandbox, BlankScriptsDoNothing) {
     EXPECT_EQ(run.outcome, ScriptOutcome{});
     EXPECT_EQ(run.request, step.request);
     EXPECT_EQ(run.scopes, step.scopes);
+}
+
+bool script_thread_running() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "qor-script") return true;
+    }
+    return false;
+}
+
+TEST(Sandbox, RunsOnAThreadOfItsOwn) {
+    Step step{"await new Promise(() => {})"};
+    step.limits.time_limit_ms = 100;
+    auto pending = std::async(std::launch::async, [&] { return step.run(); });
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        seen = script_thread_running();
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(pending.get().outcome.timed_out);
 }
 
 TEST(Sandbox, RunawayScriptsEndAtTheDeadline) {
