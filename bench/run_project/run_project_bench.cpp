@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
     }
     for (std::size_t r = 0; with_newman && r < runs; ++r) {
         ChildRun run = run_child({node, newman.string(), "run", collection.string(), "--env-var",
-                                  "base=" + base, "--no-color", "--disable-unicode"},
+                                  "base=" + base, "--color", "off", "--disable-unicode"},
                                  work / "newman.txt");
         theirs.ms_per_request.push_back(run.wall_ms / static_cast<double>(requests));
         theirs.peak_rss_mb.push_back(static_cast<double>(run.peak_rss_kb) / 1024.0);
@@ -293,6 +293,9 @@ int main(int argc, char** argv) {
         std::printf("newman   run %zu: %.3f ms/request, peak RSS %.1f MB, exit %d: assertions %s\n", r + 1,
                     theirs.ms_per_request.back(), theirs.peak_rss_mb.back(), run.status,
                     newman_assertions(run.output).c_str());
+        if (run.status != 0)
+            std::printf("%s\n",
+                        run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0).c_str());
         std::fflush(stdout);
     }
 

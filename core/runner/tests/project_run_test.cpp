@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/thread_pool.hpp>
+
 #include <chrono>
 #include <limits>
 #include <mutex>
@@ -162,6 +164,41 @@ TEST_F(ProjectRun, FinishedRunsAreMaskedBeforeTheyAreEmitted) {
     ASSERT_EQ(server_.requests().size(), 1u);
     EXPECT_EQ(server_.requests()[0].target, "/p/s3cret-value");
     EXPECT_EQ(finished_run(0).prepared.url, url("/p/\u2022\u2022\u2022\u2022\u2022\u2022"));
+}
+
+TEST_F(ProjectRun, RunsStartedTogetherKeepTheirOwnScopes) {
+    // Each run logs the value its own first request set; shared scopes
+    // would let one run see the other's.
+    auto context_for = [this](const std::string& mine) {
+        return context_of({
+            item(request("set", url("/set"), scripts("qor.variables.set('who', '" + mine + "')"))),
+            item(request("read", url("/read"), scripts("console.log(qor.variables.get('who'))"))),
+        });
+    };
+    const variables::RunContext first = context_for("first"), second = context_for("second");
+    run::RunOptions options;
+    options.iterations = 5;
+    std::vector<run::RunEvent> first_events, second_events;
+    RunEventSink first_sink = [&](run::RunEvent e) { first_events.push_back(std::move(e)); };
+    RunEventSink second_sink = [&](run::RunEvent e) { second_events.push_back(std::move(e)); };
+    boost::asio::thread_pool pool(4);
+    auto a = boost::asio::co_spawn(pool, execute_project_run(first, options, executor_, first_sink),
+                                   boost::asio::use_future);
+    auto b = boost::asio::co_spawn(pool, execute_project_run(second, options, executor_, second_sink),
+                                   boost::asio::use_future);
+    EXPECT_EQ(a.get().scopes.local, (variables::VariableMap{{"who", "first"}}));
+    EXPECT_EQ(b.get().scopes.local, (variables::VariableMap{{"who", "second"}}));
+    for (const auto* events : {&first_events, &second_events}) {
+        const std::string expected = events == &first_events ? "first" : "second";
+        ASSERT_EQ(events->size(), 5u * 3 + 1);
+        for (const run::RunEvent& event : *events) {
+            const auto* finished = std::get_if<run::RequestFinished>(&event);
+            if (finished && finished->run.request_name == "read") {
+                EXPECT_EQ(finished->run.console.at(0).message, expected);
+            }
+        }
+    }
+    pool.join();
 }
 
 TEST(ProjectRunSteps, SelectionKeepsDocumentOrder) {
