@@ -14,6 +14,10 @@ struct AppState {
     http::HttpExecutor executor;
     std::mutex db_mutex;
     store::sqlite::Connection db;  // guarded by db_mutex
+    // Guarded by db_mutex. Set when a holder of the lock ended abnormally,
+    // so the connection may be mid-transaction; never cleared. Commands
+    // take the lock only through commands::lock_database, which refuses it.
+    bool db_failed = false;
 };
 
 }  // namespace quorvane::app

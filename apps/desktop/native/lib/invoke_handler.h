@@ -1,16 +1,14 @@
 #pragma once
-// The command handler installed into the shell.
+// The command handler installed into the shell: hands every call to the
+// command dispatcher.
 
 #include "apps/desktop/native/shell/app.h"
 #include "apps/desktop/native/shell/channel.h"
 
 namespace quorvane::app {
 
-// The platform name that app_info reports.
-inline constexpr const char* kPlatform = "linux";
-
-// Answers app_info; every other name is left unhandled (the shell answers
-// "Command {} not found") until the command dispatcher takes over here.
+// Unknown names are left unhandled, and the shell answers "Command {} not
+// found"; every command is answered exactly once through the reply.
 bool invoke_handler(shell::App& app, const shell::CommandCall& call, shell::Reply& reply);
 
 }  // namespace quorvane::app

@@ -123,7 +123,7 @@ TEST(InvokeHandler, AnswersAppInfoAndLeavesOtherNamesUnhandled) {
     auto mailbox = std::make_shared<shell::Mailbox>(nullptr);
     shell::Reply info(mailbox, "t", 1, "app_info");
     EXPECT_TRUE(invoke_handler(app, {"app_info", "{}", false}, info));
-    for (const char* name : {"App_info", "app_info ", "list_projects"}) {
+    for (const char* name : {"App_info", "app_info ", "list_project"}) {
         SCOPED_TRACE(name);
         shell::Reply other(mailbox, "t", 2, name);
         EXPECT_FALSE(invoke_handler(app, {name, "{}", false}, other));

@@ -1,0 +1,58 @@
+#include "apps/desktop/native/commands/command_error.h"
+
+#include "core/json/writer.h"
+#include "core/text/utf8.h"
+
+namespace quorvane::commands {
+
+CommandError command_error_new(std::string_view code, std::string_view message) {
+    return {std::string(code), std::string(message)};
+}
+
+CommandError not_found_error(std::string_view kind, const text::Uuid& id) {
+    std::string message(kind);
+    message.push_back(' ');
+    text::append_uuid(message, id);
+    message.append(" not found");
+    return {"notFound", std::move(message)};
+}
+
+std::string serialize_command_error(const CommandError& error) {
+    // Messages may carry text from outside (a server's message, a file's
+    // parse error); the writer needs valid UTF-8.
+    std::string out;
+    json::Writer w(out);
+    w.begin_object();
+    w.key("code");
+    w.string(text::utf8_lossy(error.code));
+    w.key("message");
+    w.string(text::utf8_lossy(error.message));
+    w.end_object();
+    return out;
+}
+
+std::string command_error_to_invoke_error(const CommandError& error) {
+    return serialize_command_error(error);
+}
+
+CommandError store_error_to_command_error(const store::StoreError& error) {
+    return {store::kStoreErrorCode, error.message()};
+}
+
+CommandError run_context_error_to_command_error(const store::RunContextError& error) {
+    if (error.kind == store::RunContextError::Kind::NotFound)
+        return not_found_error(error.not_found, error.id);
+    return store_error_to_command_error(error.store);
+}
+
+CommandError example_error_to_command_error(const examples::ExampleError& error) {
+    if (error.kind == examples::ExampleError::Kind::RequestNotFound)
+        return not_found_error("request", error.request_id);
+    return {"noResponse", error.message()};
+}
+
+CommandError data_file_error_to_command_error(const runner::DataFileError& error) {
+    return {"data", error.message()};
+}
+
+}  // namespace quorvane::commands

@@ -1,0 +1,42 @@
+#pragma once
+// CommandError: the one shape in which every command fails, a code for
+// programs and a message for people, and the one conversion per error kind
+// that turns each subsystem's error into it.
+
+#include <string>
+#include <string_view>
+
+#include "apps/desktop/native/store/run_context.h"
+#include "apps/desktop/native/store/store_error.h"
+#include "core/examples/example_error.h"
+#include "core/runner/run_data.h"
+#include "core/text/uuid.h"
+
+namespace quorvane::commands {
+
+struct CommandError {
+    std::string code;
+    std::string message;
+    friend bool operator==(const CommandError&, const CommandError&) = default;
+};
+
+inline constexpr std::string_view kDatabaseUnavailable =
+    "the local database is unavailable after an earlier failure";
+inline constexpr std::string_view kNotAvailableYet = "not available yet";
+
+CommandError command_error_new(std::string_view code, std::string_view message);
+// "notFound", "{kind} {id} not found", the id in its lower-case form
+// whatever case the caller sent.
+CommandError not_found_error(std::string_view kind, const text::Uuid& id);
+
+// {"code":...,"message":...}, exactly these two members in this order.
+std::string serialize_command_error(const CommandError& error);
+// The value a failed call is rejected with.
+std::string command_error_to_invoke_error(const CommandError& error);
+
+CommandError store_error_to_command_error(const store::StoreError& error);
+CommandError run_context_error_to_command_error(const store::RunContextError& error);
+CommandError example_error_to_command_error(const examples::ExampleError& error);
+CommandError data_file_error_to_command_error(const runner::DataFileError& error);
+
+}  // namespace quorvane::commands

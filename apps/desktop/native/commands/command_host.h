@@ -1,0 +1,31 @@
+#pragma once
+// What the commands need of the running application, whichever program
+// hosts them: the desktop shell or the headless command host.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "apps/desktop/native/lib/app_state.h"
+
+namespace quorvane::commands {
+
+class CommandHost {
+  public:
+    virtual ~CommandHost() = default;
+
+    // Null only before the setup hook registered it.
+    virtual std::shared_ptr<app::AppState> app_state() = 0;
+    // Sends an event to the interface; the payload is JSON text. Any thread;
+    // events of one thread arrive in the order they were sent.
+    virtual void emit(std::string_view event, std::string payload_json) = 0;
+    // The shared multi-threaded runtime that task commands run on.
+    virtual boost::asio::any_io_executor runtime() = 0;
+    // Hands a checked link to the system's default handler for its scheme,
+    // never through a shell. False when it could not be handed over.
+    virtual bool open_link(const std::string& url) = 0;
+};
+
+}  // namespace quorvane::commands

@@ -1,0 +1,66 @@
+#pragma once
+// Commands driven in-process: a real store in a temporary directory, the
+// real executor, and a host that records events and opened links.
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/thread_pool.hpp>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/desktop/native/commands/command_host.h"
+#include "core/json/value.h"
+
+namespace quorvane::commands::testing {
+
+class RecordingHost : public CommandHost {
+  public:
+    explicit RecordingHost(std::shared_ptr<app::AppState> state) : state_(std::move(state)) {}
+    ~RecordingHost() override { pool_.join(); }
+
+    std::shared_ptr<app::AppState> app_state() override { return state_; }
+    void emit(std::string_view event, std::string payload_json) override;
+    boost::asio::any_io_executor runtime() override { return pool_.get_executor(); }
+    bool open_link(const std::string& url) override;
+
+    std::vector<std::pair<std::string, std::string>> events() const;
+    std::vector<std::string> opened() const;
+    bool refuse_links = false;
+
+  private:
+    std::shared_ptr<app::AppState> state_;
+    boost::asio::thread_pool pool_{4};
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, std::string>> events_;
+    std::vector<std::string> opened_;
+};
+
+struct Answer {
+    bool ok = false;
+    std::string json;
+    bool handled = true;
+    json::Value value() const;  // the answer parsed
+};
+
+class CommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Dispatches and waits for the answer, from a task too.
+    Answer call(const std::string& name, const std::string& args = "{}", bool bytes = false);
+    // The call must succeed; its parsed result.
+    json::Value ok(const std::string& name, const std::string& args = "{}");
+    // The call must fail with a command error; {code, message}.
+    std::pair<std::string, std::string> error(const std::string& name, const std::string& args = "{}");
+
+    std::filesystem::path dir_;
+    std::shared_ptr<app::AppState> state_;
+    std::shared_ptr<RecordingHost> host_;
+};
+
+}  // namespace quorvane::commands::testing

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "apps/desktop/native/commands/dispatcher.h"
+#include "command_fixture.h"
+
+namespace quorvane::commands {
+namespace {
+
+using testing::CommandTest;
+
+TEST(CommandTable, FiftySixNamesTwentyOnTheInterfaceThread) {
+    const auto table = command_table();
+    ASSERT_EQ(table.size(), 56u);
+    std::set<std::string_view> names, ui;
+    for (const auto& command : table) {
+        names.insert(command.name);
+        if (command.runs_on == RunsOn::interface_thread) ui.insert(command.name);
+    }
+    EXPECT_EQ(names.size(), 56u);
+    const std::set<std::string_view> expected_ui{
+        "app_info",         "list_projects",     "get_project",      "save_project",  "save_projects",
+        "create_project",   "list_environments", "save_environment", "get_globals",   "save_globals",
+        "get_local_values", "save_local_values", "parse_run_data",   "export_native", "save_example",
+        "render_markdown",  "get_sync_status",   "open_external",    "open_docs",     "open_suite_run"};
+    EXPECT_EQ(ui, expected_ui);
+}
+
+TEST_F(CommandTest, NamesMatchExactlyOrNotAtAll) {
+    for (const char* name :
+         {"Get_Project", "get_project ", " get_project", "", "app", "get_projects_and_more_x"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(call(name).handled);
+    }
+    EXPECT_EQ(command_not_found_text("Get_Project"), "Command Get_Project not found");
+}
+
+TEST_F(CommandTest, ArgumentFailuresAreTheChannelsText) {
+    struct Case {
+        const char* name;
+        const char* args;
+        bool bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"get_project", "{}", false,
+         "invalid args `id` for command `get_project`: command get_project missing required key id"},
+        {"get_project", R"({"id":null})", false,
+         "invalid args `id` for command `get_project`: invalid type: null, expected a formatted UUID string"},
+        {"get_project", R"({"id":7})", false,
+         "invalid args `id` for command `get_project`: invalid type: integer `7`, expected a formatted UUID "
+         "string"},
+        {"get_project", "{}", true,
+         "invalid args `id` for command `get_project`: command get_project expected a value for key id but "
+         "the "
+         "IPC call used a bytes payload"},
+        {"get_local_values", R"({"scope":"workspace","ownerId":""})", false,
+         "invalid args `scope` for command `get_local_values`: unknown variant `workspace`, expected one of "
+         "`environment`, `project`, `globals`"},
+        {"save_local_values", R"({"scope":"globals","ownerId":"","values":{"a":1}})", false,
+         "invalid args `values` for command `save_local_values`: invalid type: integer `1`, expected a "
+         "string"},
+        {"delete_project", R"({"id":"x"})", false, ""},
+        {"request_snippet",
+         R"({"projectId":"0190a000-0000-7000-8000-000000000001","requestId":"0190a000-0000-7000-8000-000000000002","language":"ruby"})",
+         false,
+         "invalid args `language` for command `request_snippet`: unknown variant `ruby`, expected `curl` or "
+         "`php`"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        const auto answer = call(c.name, c.args, c.bytes);
+        ASSERT_FALSE(answer.ok);
+        const auto v = answer.value();
+        ASSERT_TRUE(v.is_string()) << answer.json;
+        if (!c.text.empty())
+            EXPECT_EQ(v.get<std::string>(), c.text);
+        else
+            EXPECT_EQ(v.get<std::string>().rfind(
+                          "invalid args `id` for command `delete_project`: UUID parsing failed", 0),
+                      0u)
+                << v.get<std::string>();
+    }
+}
+
+TEST_F(CommandTest, ExtraMembersAreIgnoredAndAppInfoNeedsNoState) {
+    const auto info = ok("app_info", R"({"unused":[1,2]})");
+    EXPECT_EQ(info.dump(), R"({"platform":"linux","version":"0.2.12"})");
+    EXPECT_EQ(call("app_info", "{}").json, R"({"version":"0.2.12","platform":"linux"})");
+}
+
+TEST_F(CommandTest, CommandsOfLaterModulesSayTheyAreNotAvailableYet) {
+    for (const char* name : {"get_sync_status", "list_workspaces", "render_markdown"}) {
+        SCOPED_TRACE(name);
+        const std::string args = std::string(name) == "render_markdown" ? R"({"source":"# a"})" : "{}";
+        EXPECT_EQ(error(name, args), (std::pair<std::string, std::string>{"internal", "not available yet"}));
+    }
+}
+
+TEST(Responder, AnswersOnceAndADroppedOneStillAnswers) {
+    std::vector<std::pair<bool, std::string>> seen;
+    {
+        Responder responder("send_request", [&](bool ok, std::string json) { seen.emplace_back(ok, json); });
+        responder.answer(std::string("1"));
+        responder.answer(std::string("2"));
+        Responder dropped("run_project", [&](bool ok, std::string json) { seen.emplace_back(ok, json); });
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::pair<bool, std::string>{true, "1"}));
+    EXPECT_EQ(seen[1],
+              (std::pair<bool, std::string>{false, "\"command run_project ended without an answer\""}));
+}
+
+}  // namespace
+}  // namespace quorvane::commands

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apps/desktop/native/commands/database_lock.h"
+#include "command_fixture.h"
+#include "core/text/base64.h"
+
+namespace quorvane::commands {
+namespace {
+
+using testing::CommandTest;
+using Error = std::pair<std::string, std::string>;
+
+constexpr const char* kP1 = "0190a000-0000-7000-8000-0000000000a1";
+constexpr const char* kE1 = "0190a000-0000-7000-8000-0000000000e1";
+constexpr const char* kF1 = "0190a000-0000-7000-8000-0000000000f1";
+constexpr const char* kR1 = "0190a000-0000-7000-8000-0000000000c1";
+
+const std::string M = "\u2022\u2022\u2022\u2022\u2022\u2022";
+
+std::string id_arg(const char* key, const char* id) {
+    return std::string("\"") + key + "\":\"" + id + "\"";
+}
+
+class ExampleTest : public CommandTest {
+  protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        ok("save_project", std::string(R"({"project":{"id":")") + kP1 + R"(","name":"p","items":[)" +
+                               R"({"type":"folder","id":")" + kF1 + R"(","name":"f","items":[)" +
+                               R"({"type":"request","id":")" + kR1 +
+                               R"(","name":"login","url":"{{base}}/login"}]}]}})");
+    }
+    std::string save(const char* request_id, const std::string& run) {
+        return "{" + id_arg("projectId", kP1) + "," + id_arg("requestId", request_id) +
+               R"(,"name":" ","run":)" + run + "}";
+    }
+    std::string run_with_response(const std::string& response) {
+        return std::string(R"({"requestId":")") + kR1 +
+               R"(","requestName":"login","prepared":{"method":"GET","url":"http://h/","headers":[],"body":{"mode":"none"}},"response":)" +
+               response +
+               R"(,"error":null,"tests":[],"console":[],"preScriptError":null,"testScriptError":null})";
+    }
+};
+
+TEST_F(ExampleTest, SavesAMaskedExampleAndReportsTheMaskedPaths) {
+    const std::string body = R"({"user":{"token":"t"},"name":"n"})";
+    const std::string response =
+        R"({"status":200,"statusText":"OK","headers":[["Authorization","  Bearer   abc "],["Set-Cookie","sid=1"]],"body":")" +
+        text::base64_encode(body) + R"(","timeMs":1,"sizeBytes":2})";
+    const auto saved = ok("save_example", save(kR1, run_with_response(response)));
+    EXPECT_EQ(saved["maskedPaths"], json::Value::array({"user.token"}));
+    const auto& example = saved["example"];
+    EXPECT_EQ(example["name"], "200 OK");
+    EXPECT_EQ(example["headers"][0]["value"], "Bearer " + M);
+    EXPECT_EQ(example["headers"][1]["value"], M);
+    EXPECT_EQ(example["body"], R"({"name":"n","user":{"token":")" + M + R"("}})");
+    EXPECT_EQ(example["request"]["url"], "{{base}}/login");
+
+    const auto stored = ok("get_project", "{" + id_arg("id", kP1) + "}");
+    EXPECT_EQ(stored["items"][0]["items"][0]["examples"][0], example);
+}
+
+TEST_F(ExampleTest, RefusalsLeaveTheProjectUnchanged) {
+    const auto before = ok("get_project", "{" + id_arg("id", kP1) + "}");
+    EXPECT_EQ(error("save_example", save(kR1, run_with_response("null"))),
+              (Error{"noResponse", "the run has no response to save"}));
+    EXPECT_EQ(error("save_example", save(kF1, run_with_response("null"))),
+              (Error{"notFound", std::string("request ") + kF1 + " not found"}));
+    EXPECT_EQ(ok("get_project", "{" + id_arg("id", kP1) + "}"), before);
+}
+
+class DeleteTest : public CommandTest {
+  protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        ok("save_project", std::string(R"({"project":{"id":")") + kP1 + R"(","name":"p"}})");
+        ok("save_environment",
+           std::string(R"({"environment":{"id":")") + kE1 + R"(","name":"e","projectId":")" + kP1 + "\"}}");
+        ok("save_local_values",
+           "{\"scope\":\"environment\"," + id_arg("ownerId", kE1) + R"(,"values":{"a":"1"}})");
+        ok("save_local_values",
+           "{\"scope\":\"project\"," + id_arg("ownerId", kP1) + R"(,"values":{"b":"2"}})");
+    }
+    void share(const char* table, const char* id) {
+        auto guard = lock_database(*state_);
+        ASSERT_TRUE(guard.ok());
+        ASSERT_TRUE(guard->db()
+                        .execute(std::string("UPDATE ") + table + " SET workspace_id = 'w1' WHERE id = ?1",
+                                 std::string(id))
+                        .ok());
+    }
+};
+
+TEST_F(DeleteTest, ALocalProjectGoesWithItsEnvironmentsAndLocalValues) {
+    EXPECT_TRUE(ok("delete_project", "{" + id_arg("id", kP1) + "}").is_null());
+    EXPECT_EQ(error("get_project", "{" + id_arg("id", kP1) + "}").first, "notFound");
+    EXPECT_EQ(ok("list_environments", "{" + id_arg("projectId", kP1) + "}"), json::Value::array());
+    EXPECT_EQ(ok("get_local_values", "{\"scope\":\"environment\"," + id_arg("ownerId", kE1) + "}"),
+              json::Value::object());
+    EXPECT_EQ(ok("get_local_values", "{\"scope\":\"project\"," + id_arg("ownerId", kP1) + "}"),
+              json::Value::object());
+    EXPECT_TRUE(ok("delete_project", "{" + id_arg("id", kP1) + "}").is_null()) << "no row: nothing to delete";
+}
+
+TEST_F(DeleteTest, ALocalEnvironmentGoesWithItsLocalValues) {
+    EXPECT_TRUE(ok("delete_environment", "{" + id_arg("id", kE1) + "}").is_null());
+    EXPECT_EQ(ok("list_environments", "{" + id_arg("projectId", kP1) + "}"), json::Value::array());
+    EXPECT_EQ(ok("get_local_values", "{\"scope\":\"environment\"," + id_arg("ownerId", kE1) + "}"),
+              json::Value::object());
+    EXPECT_EQ(ok("get_local_values", "{\"scope\":\"project\"," + id_arg("ownerId", kP1) + "}").size(), 1u);
+}
+
+TEST_F(DeleteTest, SharedDocumentsStayWithoutAServer) {
+    share("environments", kE1);
+    EXPECT_EQ(error("delete_environment", "{" + id_arg("id", kE1) + "}"),
+              (Error{"offline", "Connect to the server to delete a shared environment."}));
+    EXPECT_EQ(ok("list_environments", "{" + id_arg("projectId", kP1) + "}").size(), 1u);
+    share("projects", kP1);
+    EXPECT_EQ(error("delete_project", "{" + id_arg("id", kP1) + "}"),
+              (Error{"offline", "Connect to the server to delete a shared project."}));
+    EXPECT_TRUE(call("get_project", "{" + id_arg("id", kP1) + "}").ok);
+}
+
+TEST_F(CommandTest, OpenExternalTakesOnlyWebAndMailLinks) {
+    struct Case {
+        const char* url;
+        const char* opened;  // null: refused as invalidUrl
+    };
+    const Case cases[] = {
+        {"HTTPS://EXAMPLE.com", "https://example.com/"},
+        {"http://example.com/a b?q=1", "http://example.com/a%20b?q=1"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"ftp://example.com/", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"tel:+123", nullptr},
+        {"example.com", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string args = std::string(R"({"url":)") + json::Value(c.url).dump() + "}";
+        if (c.opened) {
+            EXPECT_TRUE(ok("open_external", args).is_null());
+            ASSERT_FALSE(host_->opened().empty());
+            EXPECT_EQ(host_->opened().back(), c.opened);
+        } else {
+            EXPECT_EQ(error("open_external", args),
+                      (Error{"invalidUrl", "Only http, https and mailto links can be opened."}));
+        }
+    }
+    EXPECT_EQ(host_->opened().size(), 3u);
+    host_->refuse_links = true;
+    EXPECT_EQ(error("open_external", R"({"url":"https://example.com"})"),
+              (Error{"openFailed", "Could not open the link."}));
+}
+
+}  // namespace
+}  // namespace quorvane::commands
