@@ -169,6 +169,7 @@ void write_collection(const fs::path& file, std::size_t requests) {
 struct ChildRun {
     int status = -1;
     double wall_ms = 0;
+    double cpu_ms = 0;  // user + system, of the child and nothing else
     long peak_rss_kb = 0;
     std::string output;
 };
@@ -196,6 +197,10 @@ ChildRun run_child(const std::vector<std::string>& argv, const fs::path& output_
     run.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.peak_rss_kb = usage.ru_maxrss;
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
+    run.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
     std::ifstream in(output_file);
     std::stringstream text;
     text << in.rdbuf();
@@ -227,6 +232,7 @@ std::string newman_assertions(const std::string& output) {
 
 struct Series {
     std::vector<double> ms_per_request;
+    std::vector<double> cpu_ms_per_request;
     std::vector<double> peak_rss_mb;
     bool all_passed = true;
 };
@@ -277,10 +283,12 @@ int main(int argc, char** argv) {
         ChildRun run =
             run_child({self, "--child", std::to_string(requests), base, scripts}, work / "ours.txt");
         ours.ms_per_request.push_back(run.wall_ms / static_cast<double>(requests));
+        ours.cpu_ms_per_request.push_back(run.cpu_ms / static_cast<double>(requests));
         ours.peak_rss_mb.push_back(static_cast<double>(run.peak_rss_kb) / 1024.0);
         ours.all_passed = ours.all_passed && run.status == 0;
-        std::printf("quorvane run %zu: %.3f ms/request, peak RSS %.1f MB, exit %d: %s", r + 1,
-                    ours.ms_per_request.back(), ours.peak_rss_mb.back(), run.status, run.output.c_str());
+        std::printf("quorvane run %zu: %.3f ms/request (CPU %.3f), peak RSS %.1f MB, exit %d: %s", r + 1,
+                    ours.ms_per_request.back(), ours.cpu_ms_per_request.back(), ours.peak_rss_mb.back(),
+                    run.status, run.output.c_str());
         std::fflush(stdout);
     }
     for (std::size_t r = 0; with_newman && r < runs; ++r) {
@@ -288,11 +296,13 @@ int main(int argc, char** argv) {
                                   "base=" + base, "--color", "off", "--disable-unicode"},
                                  work / "newman.txt");
         theirs.ms_per_request.push_back(run.wall_ms / static_cast<double>(requests));
+        theirs.cpu_ms_per_request.push_back(run.cpu_ms / static_cast<double>(requests));
         theirs.peak_rss_mb.push_back(static_cast<double>(run.peak_rss_kb) / 1024.0);
         theirs.all_passed = theirs.all_passed && run.status == 0;
-        std::printf("newman   run %zu: %.3f ms/request, peak RSS %.1f MB, exit %d: assertions %s\n", r + 1,
-                    theirs.ms_per_request.back(), theirs.peak_rss_mb.back(), run.status,
-                    newman_assertions(run.output).c_str());
+        std::printf(
+            "newman   run %zu: %.3f ms/request (CPU %.3f), peak RSS %.1f MB, exit %d: assertions %s\n", r + 1,
+            theirs.ms_per_request.back(), theirs.cpu_ms_per_request.back(), theirs.peak_rss_mb.back(),
+            run.status, newman_assertions(run.output).c_str());
         if (run.status != 0)
             std::printf("%s\n",
                         run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0).c_str());
@@ -301,8 +311,11 @@ int main(int argc, char** argv) {
 
     const double our_ms = median(ours.ms_per_request), our_rss = median(ours.peak_rss_mb);
     std::printf("\n%zu requests, median of %zu runs (whole process, start-up included)\n", requests, runs);
-    std::printf("  %-9s %14s %14s %12s\n", "runner", "ms/request", "peak RSS MB", "all passed");
-    std::printf("  %-9s %14.3f %14.1f %12s\n", "quorvane", our_ms, our_rss, ours.all_passed ? "yes" : "NO");
+    const double our_cpu = median(ours.cpu_ms_per_request);
+    std::printf("  %-9s %12s %12s %12s %11s\n", "runner", "ms/request", "CPU ms/req", "peak RSS MB",
+                "all passed");
+    std::printf("  %-9s %12.3f %12.3f %12.1f %11s\n", "quorvane", our_ms, our_cpu, our_rss,
+                ours.all_passed ? "yes" : "NO");
     if (with_newman) {
         const double their_ms = median(theirs.ms_per_request), their_rss = median(theirs.peak_rss_mb);
         std::printf("  %-9s %14.3f %14.1f %12s\n", "newman", their_ms, their_rss,
