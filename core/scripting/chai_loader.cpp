@@ -33,6 +33,14 @@ bool ChaiLoader::install() {
                                    JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE) >= 0;
 }
 
+bool ChaiLoader::adopt_evaluated() {
+    JsValue global(ctx_, JS_GetGlobalObject(ctx_));
+    JsValue library(ctx_, JS_GetPropertyStr(ctx_, global.get(), "chai"));
+    if (!JS_IsObject(library.get())) return false;
+    library_ = std::move(library);
+    return true;
+}
+
 void ChaiLoader::release() {
     getter_.reset();
     setter_.reset();

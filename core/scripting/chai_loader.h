@@ -22,6 +22,10 @@ class ChaiLoader {
     // Defines the accessor on the global object; false with an exception pending.
     bool install();
 
+    // Takes the library a prepared engine evaluated before the step (the
+    // global `chai` holds it); false when it does not.
+    bool adopt_evaluated();
+
     // The library, evaluating it on first use; JS_EXCEPTION with the
     // evaluation's failure pending (kept and thrown again on later uses).
     JSValue load();

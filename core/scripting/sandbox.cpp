@@ -119,7 +119,7 @@ std::optional<std::string> set_global(JSContext* ctx, JSValueConst global, const
 }
 
 Prepared prepare_script_context(JSContext* ctx, const PhaseInputs& in, Driver& driver, ChaiLoader* chai,
-                                const std::string& request_json,
+                                bool chai_evaluated, const std::string& request_json,
                                 const std::optional<std::string>& response_json, const std::string& wrapped) {
     Prepared out;
     if ((out.error = register_host_functions(ctx))) return out;
@@ -140,15 +140,22 @@ Prepared prepare_script_context(JSContext* ctx, const PhaseInputs& in, Driver& d
         out.error = std::get<std::string>(in.chai);
         return out;
     }
-    if (!chai->install()) {
-        out.error = describe_script_exception(ctx);
-        return out;
-    }
-    if (reaches_chai_early(in.script)) {
-        JsValue library(ctx, chai->load());
-        if (library.is_exception()) {
+    if (chai_evaluated) {
+        if (!chai->adopt_evaluated()) {
+            out.error = "chai.js did not define the global chai";
+            return out;
+        }
+    } else {
+        if (!chai->install()) {
             out.error = describe_script_exception(ctx);
             return out;
+        }
+        if (reaches_chai_early(in.script)) {
+            JsValue library(ctx, chai->load());
+            if (library.is_exception()) {
+                out.error = describe_script_exception(ctx);
+                return out;
+            }
         }
     }
 
@@ -197,7 +204,15 @@ std::string wrap_user_script(std::string_view script) {
 
 PhaseResult run_script_phase(const PhaseInputs& in) {
     PhaseResult result;
-    std::unique_ptr<JSRuntime, RuntimeDeleter> rt(JS_NewRuntime());
+    std::unique_ptr<JSRuntime, RuntimeDeleter> rt;
+    std::unique_ptr<JSContext, ContextDeleter> context;
+    const bool chai_evaluated = in.prepared != nullptr && std::holds_alternative<ChaiBytecode>(in.chai);
+    if (chai_evaluated) {
+        rt = std::move(in.prepared->rt);
+        context = std::move(in.prepared->ctx);
+    } else {
+        rt.reset(JS_NewRuntime());
+    }
     if (!rt) {
         result.error = "could not create the script runtime: the engine could not allocate it";
         return result;
@@ -205,7 +220,7 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
     JS_SetMemoryLimit(rt.get(), static_cast<size_t>(in.limits.memory_limit_bytes));
     const Clock::time_point deadline = in.deadline;
     JS_SetInterruptHandler(rt.get(), &interrupt_at_deadline, const_cast<Clock::time_point*>(&deadline));
-    std::unique_ptr<JSContext, ContextDeleter> context(JS_NewContext(rt.get()));
+    if (!context) context.reset(JS_NewContext(rt.get()));
     if (!context) {
         result.error = "could not create the script context: the engine could not allocate it";
         return result;
@@ -227,8 +242,8 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
     JS_SetContextOpaque(ctx, &step);
     Driver driver(rt.get(), ctx, in.io, send, in.hard_stop);
 
-    Prepared prepared = prepare_script_context(ctx, in, driver, chai ? &*chai : nullptr, request_json,
-                                               response_json, wrapped);
+    Prepared prepared = prepare_script_context(ctx, in, driver, chai ? &*chai : nullptr, chai_evaluated,
+                                               request_json, response_json, wrapped);
     result.error = std::move(prepared.error);
     if (prepared.abandoned || !driver.drain()) {
         result.abandoned = true;

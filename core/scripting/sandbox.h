@@ -18,6 +18,7 @@
 #include "core/run/prepared_request.h"
 #include "core/scripting/compiled_scripts.h"
 #include "core/scripting/engine.h"
+#include "core/scripting/engine_reserve.h"
 #include "core/scripting/host.h"
 #include "core/scripting/script_limits.h"
 
@@ -37,6 +38,9 @@ struct PhaseInputs {
     // The script thread's own context: host results arrive through it.
     boost::asio::io_context& io;
     const ChaiCompilation& chai;
+    // An engine made ahead on this thread, with the library evaluated; the
+    // phase takes it. None: the phase makes its own.
+    PreparedEngine* prepared = nullptr;
 };
 
 // A finished step's runtime and context, holding no value any more.

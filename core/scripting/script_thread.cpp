@@ -1,7 +1,5 @@
 #include "core/scripting/script_thread.h"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -15,6 +13,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/scripting/engine_reserve.h"
 #include "core/scripting/sandbox.h"
 #include "core/text/unicode.h"
 
@@ -22,8 +21,6 @@ namespace quorvane::scripting {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t kScriptThreadStack = 8 * 1024 * 1024;
 
 using Delivery = std::function<void(std::optional<ScriptThreadResult>)>;
 
@@ -44,7 +41,7 @@ std::optional<Clock::time_point> add_ms(Clock::time_point start, std::uint64_t m
     return start + milliseconds(static_cast<milliseconds::rep>(ms));
 }
 
-ScriptThreadResult timed_run(ScriptJob& job, boost::asio::io_context& io,
+ScriptThreadResult timed_run(ScriptJob& job, boost::asio::io_context& io, PreparedEngine* prepared,
                              std::unique_ptr<RetiredEngine>& engine) {
     const Clock::time_point start = Clock::now();
     const std::optional<Clock::time_point> limit_end = add_ms(start, job.limits.time_limit_ms);
@@ -57,7 +54,7 @@ ScriptThreadResult timed_run(ScriptJob& job, boost::asio::io_context& io,
     host.scopes = std::move(job.scopes);
     PhaseResult phase =
         run_script_phase(PhaseInputs{job.limits, job.script, job.request, job.response, job.phase, host,
-                                     job.executor, deadline, hard_stop, io, compile_chai_once()});
+                                     job.executor, deadline, hard_stop, io, compile_chai_once(), prepared});
     engine = std::move(phase.engine);
 
     ScriptThreadResult result;
@@ -76,7 +73,8 @@ ScriptThreadResult timed_run(ScriptJob& job, boost::asio::io_context& io,
 
 // The thread's own event loop, then the timed run on it; the engine is
 // left in `engine` for the caller to free when it suits it.
-ScriptThreadResult run_script_keeping_engine(ScriptJob job, std::unique_ptr<RetiredEngine>& engine) {
+ScriptThreadResult run_script_keeping_engine(ScriptJob job, PreparedEngine* prepared,
+                                             std::unique_ptr<RetiredEngine>& engine) {
     std::optional<boost::asio::io_context> io;
     try {
         io.emplace(1);
@@ -85,43 +83,30 @@ ScriptThreadResult run_script_keeping_engine(ScriptJob job, std::unique_ptr<Reti
             new_script_outcome(std::string("could not start the script runtime: ") + e.what()),
             std::move(job.request), std::move(job.scopes)};
     }
-    return timed_run(job, *io, engine);
+    return timed_run(job, *io, prepared, engine);
 }
 
-void* script_thread_main(void* arg) {
-    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
-    pthread_setname_np(pthread_self(), "qor-script");
-    // Nothing may escape the thread: a failure here is the caller's
-    // "stopped unexpectedly", never the end of the process.
-    std::optional<ScriptThreadResult> result;
-    std::unique_ptr<RetiredEngine> engine;
-    try {
-        result = run_script_keeping_engine(std::move(start->job), engine);
-    } catch (...) {
-        result.reset();
-    }
-    try {
-        start->deliver(std::move(result));
-    } catch (...) {
-    }
-    // The caller goes on while this thread frees the engine.
-    engine.reset();
-    return nullptr;
-}
-
-// Starts a detached script thread; the reason when it cannot be started.
+// Starts the step on a script thread; the reason when none could be started.
 std::optional<std::string> start_script_thread(ScriptJob job, Delivery deliver) {
-    pthread_attr_t attributes;
-    if (int rc = pthread_attr_init(&attributes); rc != 0) return std::strerror(rc);
-    int rc = pthread_attr_setstacksize(&attributes, kScriptThreadStack);
-    if (rc == 0) rc = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(job), std::move(deliver)});
-    pthread_t thread;
-    if (rc == 0) rc = pthread_create(&thread, &attributes, &script_thread_main, start.get());
-    pthread_attr_destroy(&attributes);
-    if (rc != 0) return std::strerror(rc);
-    start.release();  // owned by the thread now
-    return std::nullopt;
+    auto start = std::make_shared<ThreadStart>(ThreadStart{std::move(job), std::move(deliver)});
+    return run_on_script_thread([start](std::optional<PreparedEngine> prepared) {
+        // Nothing may escape the thread: a failure here is the caller's
+        // "stopped unexpectedly", never the end of the process.
+        std::optional<ScriptThreadResult> result;
+        std::unique_ptr<RetiredEngine> engine;
+        try {
+            result =
+                run_script_keeping_engine(std::move(start->job), prepared ? &*prepared : nullptr, engine);
+        } catch (...) {
+            result.reset();
+        }
+        try {
+            start->deliver(std::move(result));
+        } catch (...) {
+        }
+        // The caller goes on while this thread frees the engine.
+        engine.reset();
+    });
 }
 
 ScriptJob make_job(ScriptLimits limits, std::string_view script, const run::PreparedRequest& request,
@@ -146,7 +131,7 @@ bool is_blank(std::string_view script) {
 
 ScriptThreadResult run_script_blocking(ScriptJob job) {
     std::unique_ptr<RetiredEngine> engine;
-    return run_script_keeping_engine(std::move(job), engine);
+    return run_script_keeping_engine(std::move(job), nullptr, engine);
 }
 
 boost::asio::awaitable<ScriptOutcome> run_script_on_thread(

@@ -4,22 +4,25 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "core/scripting/engine_reserve.h"
 #include "core/scripting/sandbox.h"
 #include "core/scripting/tests/step_fixture.h"
 
 namespace quorvane::scripting {
 namespace {
 
-PhaseResult run_phase(const ChaiCompilation& chai, const std::string& script) {
+PhaseResult run_phase(const ChaiCompilation& chai, const std::string& script,
+                      ScriptHostState* state = nullptr, PreparedEngine* prepared = nullptr) {
     boost::asio::io_context io;
-    ScriptHostState host;
+    ScriptHostState own;
+    ScriptHostState& host = state != nullptr ? *state : own;
     const run::PreparedRequest request = testing::sample_request();
     const std::optional<run::HttpResponse> response;
     const http::HttpExecutor executor;
     const auto now = std::chrono::steady_clock::now();
     return run_script_phase(PhaseInputs{ScriptLimits{}, script, request, response, ScriptPhase::PreRequest,
                                         host, executor, now + std::chrono::seconds(5),
-                                        now + std::chrono::seconds(6), io, chai});
+                                        now + std::chrono::seconds(6), io, chai, prepared});
 }
 
 TEST(Chai, CompilesOnceToBytecode) {
@@ -50,6 +53,47 @@ TEST(Chai, ALibraryThatFailsToEvaluateFailsTheStepThatReachesIt) {
     EXPECT_EQ(untouched.error, std::nullopt);
     ASSERT_TRUE(untouched.request.has_value());
     EXPECT_EQ(untouched.request->url, "x");
+}
+
+// Scripts cannot tell an engine that evaluated the library before the step
+// from one that evaluates it on first use, nor from one that did so eagerly.
+TEST(Chai, SameLibraryHoweverItWasEvaluated) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(const n = "ch" + "ai"; console.log(typeof globalThis[n].expect, globalThis[n].version))",
+         "function 4.3.8"},
+        {R"(const n = "ch" + "ai"; globalThis[n] = 5;
+            qor.test("t", () => qor["ex" + "pect"](1)["t" + "o"].equal(1)); console.log(globalThis[n]))",
+         "5"},
+        {R"(const n = "ch" + "ai"; delete globalThis[n];
+            qor.test("t", () => qor["ex" + "pect"](1)["t" + "o"].equal(1)); console.log(n in globalThis))",
+         "false"},
+        {R"(const e = qor["ex" + "pect"]; console.log(e === globalThis["ch" + "ai"]["ex" + "pect"]))",
+         "true"},
+        {R"(const n = "ch" + "ai"; globalThis[n];
+            const d = Object["getOwnProperty" + "Descr" + "iptor"](globalThis, n);
+            console.log([typeof d.value, d.writable, d.enumerable, d.configurable].join()))",
+         "object,true,true,true"},
+        {R"(chai.expect(1).to.equal(1); const d = Object.getOwnPropertyDescriptor(globalThis, "chai");
+            console.log([typeof d.value, d.writable, d.enumerable, d.configurable].join()))",
+         "object,true,true,true"},
+    };
+    for (const bool prepared : {false, true}) {
+        for (const auto& [script, log] : cases) {
+            SCOPED_TRACE(std::string(prepared ? "prepared: " : "on first use: ") + script);
+            std::optional<PreparedEngine> engine;
+            if (prepared) {
+                engine = prepare_engine(compile_chai_once());
+                ASSERT_TRUE(engine.has_value());
+            }
+            ScriptHostState host;
+            PhaseResult result = run_phase(compile_chai_once(), script, &host, engine ? &*engine : nullptr);
+            EXPECT_EQ(result.error, std::nullopt);
+            ASSERT_EQ(host.console.size(), 1u);
+            EXPECT_EQ(host.console[0].message, log);
+            for (const auto& test : host.tests)
+                EXPECT_TRUE(test.passed) << test.error.value_or("");
+        }
+    }
 }
 
 }  // namespace

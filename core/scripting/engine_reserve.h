@@ -1,0 +1,38 @@
+#pragma once
+// Script threads made ahead of need. Each holds a fresh runtime and context
+// in which the assertion library is already evaluated, and waits for the
+// one step it will run; then it frees the engine and ends, like any script
+// thread. Their set-up overlaps the step before instead of delaying the next
+// one. Without a waiting thread a step starts a thread of its own as usual.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/scripting/compiled_scripts.h"
+#include "core/scripting/engine.h"
+
+namespace quorvane::scripting {
+
+// A runtime and context made on the thread that will use them (the
+// runtime records that thread's stack), with the library's module
+// evaluated: the global `chai` holds it, as its own assignment left it.
+struct PreparedEngine {
+    std::unique_ptr<JSRuntime, RuntimeDeleter> rt;
+    std::unique_ptr<JSContext, ContextDeleter> ctx;
+};
+
+// Builds one on the calling thread; none when the library cannot be
+// compiled or evaluated, or the engine cannot be created.
+std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai);
+
+// What a script thread runs, given the engine prepared for it, if any.
+using ScriptThreadBody = std::function<void(std::optional<PreparedEngine>)>;
+
+// Runs `body` on a new "qor-script" thread (8 MiB stack, detached): a
+// waiting one when there is one, else a thread started now. The reason when
+// no thread could be started.
+std::optional<std::string> run_on_script_thread(ScriptThreadBody body);
+
+}  // namespace quorvane::scripting
