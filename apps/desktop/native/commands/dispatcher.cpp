@@ -16,11 +16,17 @@
 #include "apps/desktop/native/commands/open_external.h"
 #include "apps/desktop/native/commands/payloads.h"
 #include "apps/desktop/native/commands/projects.h"
+#include "apps/desktop/native/commands/request_commands.h"
 #include "core/json/writer.h"
 #include "core/run/project_summary_json.h"
 #include "core/run/request_run_json.h"
 #include "core/run/run_options_json.h"
 #include "core/runner/run_data.h"
+
+// Asio allocates coroutine frames with aligned_alloc and releases them with
+// free; g++ 12 pairs the inlined allocation with the frame's sized operator
+// delete and reports a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace quorvane::commands {
 namespace {
@@ -222,6 +228,41 @@ boost::asio::awaitable<CallResult> delete_call(std::shared_ptr<CommandHost> host
     co_return std::string("null");
 }
 
+boost::asio::awaitable<CallResult> send_request_call(std::shared_ptr<CommandHost> host, CommandCall call) {
+    auto state = state_of(*host);
+    if (!state) co_return fail(state.error());
+    const Args args(call);
+    auto project_id = args.get<text::Uuid>("projectId");
+    if (!project_id) co_return fail(project_id.error());
+    auto request_id = args.get<text::Uuid>("requestId");
+    if (!request_id) co_return fail(request_id.error());
+    auto environment_id = args.optional<text::Uuid>("environmentId");
+    if (!environment_id) co_return fail(environment_id.error());
+    auto draft = args.optional<model::RequestItem>("draft");
+    if (!draft) co_return fail(draft.error());
+    auto run = co_await send_request(**state, *project_id, *request_id, *environment_id, std::move(*draft));
+    if (!run) co_return fail(run.error());
+    co_return run::request_run_to_json(*run);
+}
+
+boost::asio::awaitable<CallResult> run_project_call(std::shared_ptr<CommandHost> host, CommandCall call) {
+    auto state = state_of(*host);
+    if (!state) co_return fail(state.error());
+    const Args args(call);
+    auto run_id = args.get<std::string>("runId");
+    if (!run_id) co_return fail(run_id.error());
+    auto project_id = args.get<text::Uuid>("projectId");
+    if (!project_id) co_return fail(project_id.error());
+    auto environment_id = args.optional<text::Uuid>("environmentId");
+    if (!environment_id) co_return fail(environment_id.error());
+    auto options = args.get<run::RunOptions>("options");
+    if (!options) co_return fail(options.error());
+    auto summary =
+        co_await run_project(*host, **state, *run_id, *project_id, *environment_id, std::move(*options));
+    if (!summary) co_return fail(summary.error());
+    co_return json::to_compact(*summary);
+}
+
 // ---------------------------------------------------------------- not yet available
 
 CallResult not_available_sync(const Command& command, const Args& args) {
@@ -275,12 +316,10 @@ constexpr std::array kCommands{
     ui("save_globals", save_globals_call),
     ui("get_local_values", get_local_values_call),
     ui("save_local_values", save_local_values_call),
-    later("send_request", TASK, uuid("projectId"), uuid("requestId"), optional_uuid("environmentId"),
-          ArgSpec{"draft", Kind::draft}),
+    task("send_request", send_request_call),
     later("request_snippet", TASK, uuid("projectId"), uuid("requestId"), optional_uuid("environmentId"),
           ArgSpec{"draft", Kind::draft}, ArgSpec{"language", Kind::snippet_language}),
-    later("run_project", TASK, text_arg("runId"), uuid("projectId"), optional_uuid("environmentId"),
-          ArgSpec{"options", Kind::run_options}),
+    task("run_project", run_project_call),
     ui("parse_run_data", parse_run_data_call),
     later("import_postman", TASK, text_arg("json")),
     later("import_native", TASK, text_arg("json")),

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+#include "apps/desktop/native/commands/database_lock.h"
+#include "command_fixture.h"
+#include "tools/test_server/test_server.h"
+
+namespace quorvane::commands {
+namespace {
+
+using json::Value;
+using testing::CommandTest;
+
+constexpr const char* kP = "0190a000-0000-7000-8000-0000000000a1";
+constexpr const char* kE = "0190a000-0000-7000-8000-0000000000e1";
+constexpr const char* kA = "0190a000-0000-7000-8000-0000000000c1";
+constexpr const char* kB = "0190a000-0000-7000-8000-0000000000c2";
+const std::string M = "\u2022\u2022\u2022\u2022\u2022\u2022";
+
+Value request(const char* id, const std::string& name, const std::string& url, const std::string& pre = "",
+              const std::string& test = "") {
+    return {{"type", "request"},
+            {"id", id},
+            {"name", name},
+            {"url", url},
+            {"scripts", {{"preRequest", pre}, {"test", test}}}};
+}
+
+// Marks the database unusable, as a command that failed while holding the lock would.
+void poison(app::AppState& state) {
+    try {
+        auto guard = lock_database(state);
+        throw std::runtime_error("failed while holding the lock");
+    } catch (const std::runtime_error&) {
+    }
+}
+
+class RequestCommandTest : public CommandTest {
+  protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        server_.route("*", [this](const test_server::TestRequest& r) {
+            if (on_request_) on_request_(r);
+            test_server::TestResponse response;
+            response.headers = {{"Content-Type", "text/plain"}};
+            response.body = "hello " + r.path();
+            return response;
+        });
+    }
+    void save(const Value& items, const Value& variables = Value::array()) {
+        const Value project{{"id", kP}, {"name", "p"}, {"variables", variables}, {"items", items}};
+        ok("save_project", Value{{"project", project}}.dump());
+    }
+    Value send(Value args) {
+        args["projectId"] = kP;
+        args["requestId"] = kA;
+        return ok("send_request", args.dump());
+    }
+    std::vector<Value> run_events() const {
+        std::vector<Value> out;
+        for (const auto& [name, payload] : host_->events()) {
+            EXPECT_EQ(name, "run://event");
+            out.push_back(*json::parse_value(payload));
+        }
+        return out;
+    }
+
+    test_server::TestServer server_;
+    std::function<void(const test_server::TestRequest&)> on_request_;
+};
+
+TEST_F(RequestCommandTest, ADraftIsSentAsEditedAndNothingIsSaved) {
+    save(Value::array({request(kA, "A", server_.url("/stored"))}));
+    const auto before = ok("get_project", Value{{"id", kP}}.dump());
+    const auto run = send({{"environmentId", nullptr}, {"draft", request(kA, "A", server_.url("/edited"))}});
+    EXPECT_EQ(run["prepared"]["url"], server_.url("/edited"));
+    EXPECT_EQ(run["response"]["status"], 200);
+    EXPECT_EQ(ok("get_project", Value{{"id", kP}}.dump()), before);
+    EXPECT_EQ(send(Value::object())["prepared"]["url"], server_.url("/stored"))
+        << "no draft: the stored request";
+}
+
+TEST_F(RequestCommandTest, AMissingRequestFailsWithADraftAndIsAnEmptyRunWithout) {
+    save(Value::array({request(kB, "B", server_.url("/b"))}));
+    const auto refused = error(
+        "send_request", Value{{"projectId", kP}, {"requestId", kA}, {"draft", request(kA, "A", "x")}}.dump());
+    EXPECT_EQ(refused,
+              (std::pair<std::string, std::string>{"notFound", std::string("request ") + kA + " not found"}));
+    const auto run = send(Value::object());
+    EXPECT_EQ(run["error"], std::string("request ") + kA + " not found");
+    EXPECT_EQ(run["requestName"], "");
+    EXPECT_EQ(
+        run["prepared"],
+        (Value{{"method", ""}, {"url", ""}, {"headers", Value::array()}, {"body", {{"mode", "none"}}}}));
+    EXPECT_TRUE(run["response"].is_null());
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_EQ(error("send_request", Value{{"projectId", kB}, {"requestId", kA}}.dump()).second,
+              std::string("project ") + kB + " not found");
+    EXPECT_EQ(error("send_request", Value{{"projectId", kP}, {"requestId", kA}, {"environmentId", kE}}.dump())
+                  .second,
+              std::string("environment ") + kE + " not found");
+}
+
+TEST_F(RequestCommandTest, ScriptSetValuesAreKeptAndSecretsMasked) {
+    const Value env{{"id", kE},
+                    {"name", "dev"},
+                    {"projectId", kP},
+                    {"variables", Value::array({{{"key", "token"}, {"value", "s3cr3t"}, {"secret", true}}})}};
+    save(Value::array({request(kA, "A", server_.url("/x?t={{token}}&n={{counter}}"),
+                               "qor.projectVariables.set('counter', "
+                               "String(Number(qor.projectVariables.get('counter') || 0) + 1));")}));
+    ok("save_environment", Value{{"environment", env}}.dump());
+
+    const auto first = send({{"environmentId", kE}});
+    EXPECT_EQ(first["prepared"]["url"], server_.url("/x?t=" + M + "&n=1"));
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.requests()[0].target, "/x?t=s3cr3t&n=1") << "masked in the answer only";
+    EXPECT_EQ(ok("get_local_values", Value{{"scope", "project"}, {"ownerId", kP}}.dump()),
+              (Value{{"counter", "1"}}));
+    EXPECT_EQ(send({{"environmentId", kE}})["prepared"]["url"], server_.url("/x?t=" + M + "&n=2"));
+    EXPECT_EQ(ok("get_local_values", Value{{"scope", "environment"}, {"ownerId", kE}}.dump()),
+              Value::object());
+}
+
+TEST_F(RequestCommandTest, AFailedWriteBackAddsOneConsoleLineAndStillAnswers) {
+    save(Value::array({request(kA, "A", server_.url("/a"), "console.log('before');")}));
+    on_request_ = [this](const test_server::TestRequest&) { poison(*state_); };
+    const auto run = send(Value::object());
+    EXPECT_EQ(run["response"]["status"], 200);
+    ASSERT_EQ(run["console"].size(), 2u);
+    EXPECT_EQ(run["console"][0]["message"], "before");
+    EXPECT_EQ(run["console"][1], (Value{{"level", "error"},
+                                        {"message",
+                                         "Could not save current values: the local database is unavailable "
+                                         "after an earlier failure"}}));
+}
+
+TEST_F(RequestCommandTest, RunEventsAreHeldBackUntilTheRunsNextEvent) {
+    save(Value::array({request(kA, "A", server_.url("/a")), request(kB, "B", server_.url("/b"))}));
+    std::vector<std::size_t> events_seen_by_b;
+    on_request_ = [&](const test_server::TestRequest& r) {
+        if (r.path() == "/b") events_seen_by_b.push_back(host_->events().size());
+    };
+    const auto summary = ok("run_project", Value{{"runId", "not a uuid"},
+                                                 {"projectId", kP},
+                                                 {"environmentId", nullptr},
+                                                 {"options", {{"iterations", 2}}}}
+                                               .dump());
+    EXPECT_EQ(summary["totalRequests"], 4);
+    // While B runs, A's event of the same iteration has not been sent yet.
+    EXPECT_EQ(events_seen_by_b, (std::vector<std::size_t>{1, 4}));
+    std::vector<std::string> order;
+    for (const auto& payload : run_events()) {
+        EXPECT_EQ(payload["runId"], "not a uuid");
+        const auto& event = payload["event"];
+        std::string entry = event["type"].get<std::string>();
+        if (entry == "iterationStarted") entry += " " + event["data"].dump();
+        if (entry == "requestFinished")
+            entry += " " + event["data"]["iteration"].dump() + " " +
+                     event["data"]["run"]["requestName"].get<std::string>();
+        if (entry == "finished") {
+            EXPECT_EQ(event["data"], summary);
+        }
+        order.push_back(entry);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"iterationStarted 0", "requestFinished 0 A",
+                                               "requestFinished 0 B", "iterationStarted 1",
+                                               "requestFinished 1 A", "requestFinished 1 B", "finished"}));
+}
+
+TEST_F(RequestCommandTest, AFailedRunWriteBackGoesOnTheLastRequestsEventOnly) {
+    save(Value::array({request(kA, "A", server_.url("/a")), request(kB, "B", server_.url("/b"))}));
+    on_request_ = [this](const test_server::TestRequest& r) {
+        if (r.path() == "/b") poison(*state_);
+    };
+    ok("run_project", Value{{"runId", "r"}, {"projectId", kP}, {"options", {{"iterations", 1}}}}.dump());
+    const auto events = run_events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[1]["event"]["data"]["run"]["console"], Value::array());
+    EXPECT_EQ(events[2]["event"]["data"]["run"]["console"],
+              Value::array({{{"level", "error"},
+                             {"message",
+                              "Could not save current values: the local database is unavailable after an "
+                              "earlier failure"}}}));
+}
+
+TEST_F(RequestCommandTest, ARunOfNoRequestsStillReportsItsIterations) {
+    save(Value::array({request(kA, "A", server_.url("/a"))}));
+    const auto summary =
+        ok("run_project", Value{{"runId", "r"},
+                                {"projectId", kP},
+                                {"options", {{"requestIds", Value::array()}, {"iterations", 2}}}}
+                              .dump());
+    EXPECT_EQ(summary["totalRequests"], 0);
+    std::vector<std::string> types;
+    for (const auto& payload : run_events())
+        types.push_back(payload["event"]["type"]);
+    EXPECT_EQ(types, (std::vector<std::string>{"iterationStarted", "iterationStarted", "finished"}));
+    EXPECT_EQ(
+        error("run_project",
+              Value{{"runId", "r"}, {"projectId", kP}, {"environmentId", kE}, {"options", Value::object()}}
+                  .dump())
+            .first,
+        "notFound");
+    EXPECT_EQ(run_events().size(), 3u) << "a run that cannot start emits nothing";
+}
+
+}  // namespace
+}  // namespace quorvane::commands
