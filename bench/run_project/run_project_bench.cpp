@@ -318,10 +318,13 @@ int main(int argc, char** argv) {
                 ours.all_passed ? "yes" : "NO");
     if (with_newman) {
         const double their_ms = median(theirs.ms_per_request), their_rss = median(theirs.peak_rss_mb);
-        std::printf("  %-9s %14.3f %14.1f %12s\n", "newman", their_ms, their_rss,
+        const double their_cpu = median(theirs.cpu_ms_per_request);
+        std::printf("  %-9s %12.3f %12.3f %12.1f %11s\n", "newman", their_ms, their_cpu, their_rss,
                     theirs.all_passed ? "yes" : "NO");
-        std::printf("  throughput %.1fx newman's (goal >= 10x); peak RSS %.2f of newman's (goal <= 0.20)\n",
-                    their_ms / our_ms, our_rss / their_rss);
+        std::printf(
+            "  throughput %.1fx newman's (goal >= 10x; by CPU time %.1fx); peak RSS %.2f of newman's "
+            "(goal <= 0.20)\n",
+            their_ms / our_ms, their_cpu / our_cpu, our_rss / their_rss);
     }
     fs::remove_all(work);
     return ours.all_passed && (!with_newman || theirs.all_passed) ? 0 : 1;
