@@ -7,13 +7,13 @@ namespace quorvane::json {
 Buffered Buffered::number(const Number& n) {
     switch (n.kind) {
         case Number::Kind::u64:
-            return Buffered(Node(std::in_place_index<2>, n.u));
+            return Buffered(std::in_place_index<2>, n.u);
         case Number::Kind::i64:
-            return Buffered(Node(std::in_place_index<3>, n.i));
+            return Buffered(std::in_place_index<3>, n.i);
         case Number::Kind::f64:
             break;
     }
-    return Buffered(Node(std::in_place_index<4>, n.d));
+    return Buffered(std::in_place_index<4>, n.d);
 }
 
 Number Buffered::as_number() const {

@@ -22,11 +22,11 @@ class Buffered {
     using Map = std::vector<std::pair<std::string, Buffered>>;
 
     Buffered() = default;
-    static Buffered boolean(bool b) { return Buffered(Node(std::in_place_index<1>, b)); }
+    static Buffered boolean(bool b) { return Buffered(std::in_place_index<1>, b); }
     static Buffered number(const Number& n);
-    static Buffered string(std::string s) { return Buffered(Node(std::in_place_index<5>, std::move(s))); }
-    static Buffered array(Array a) { return Buffered(Node(std::in_place_index<6>, std::move(a))); }
-    static Buffered map(Map m) { return Buffered(Node(std::in_place_index<7>, std::move(m))); }
+    static Buffered string(std::string s) { return Buffered(std::in_place_index<5>, std::move(s)); }
+    static Buffered array(Array a) { return Buffered(std::in_place_index<6>, std::move(a)); }
+    static Buffered map(Map m) { return Buffered(std::in_place_index<7>, std::move(m)); }
 
     Kind kind() const { return static_cast<Kind>(node_.index()); }
     bool as_bool() const { return std::get<1>(node_); }
@@ -43,7 +43,11 @@ class Buffered {
   private:
     using Node =
         std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Map>;
-    explicit Buffered(Node n) : node_(std::move(n)) {}
+    // Built in place: moving a whole variant temporary trips g++ 12's
+    // maybe-uninitialized analysis on the inactive alternatives.
+    template <std::size_t I, class... Args>
+    explicit Buffered(std::in_place_index_t<I> index, Args&&... args)
+        : node_(index, std::forward<Args>(args)...) {}
     Node node_;
 };
 
