@@ -480,7 +480,7 @@
     variables: scope('variables', true),
     iterationData: scope('iterationData', false),
     request,
-    response: phase === 'test' ? responseObject(responseJson) : undefined,
+    response: phase === 'test' && responseJson !== undefined ? responseObject(responseJson) : undefined,
     test,
     expect: undefined,
     sendRequest,

@@ -209,6 +209,10 @@ TEST(Sandbox, TestPhaseNeverChangesTheRequest) {
     EXPECT_EQ(run.log(), "undefined undefined undefined 1");
     EXPECT_EQ(run.request, step.request);
     EXPECT_EQ(run.scopes.globals, (VariableMap{{"g", "1"}}));
+    // A test step given no response sees none.
+    auto bare = Step("console.log(typeof qor.response)", ScriptPhase::Test).run();
+    EXPECT_EQ(bare.outcome.error, std::nullopt);
+    EXPECT_EQ(bare.log(), "undefined");
 }
 
 }  // namespace
