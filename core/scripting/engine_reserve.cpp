@@ -83,7 +83,7 @@ class Reserve {
         for (;;) {
             {
                 std::lock_guard lock(mutex_);
-                if (static_cast<int>(ready_.size()) + preparing_ >= kReserveTarget) return;
+                if (unavailable_ || static_cast<int>(ready_.size()) + preparing_ >= kReserveTarget) return;
                 ++preparing_;
             }
             if (start_thread([this] { prepare_and_wait(); })) {
@@ -106,8 +106,12 @@ class Reserve {
         {
             std::lock_guard lock(mutex_);
             --preparing_;
-            // A thread that could not prepare ends; steps then start their own.
-            if (!engine) return;
+            // A thread that could not prepare ends, and no more are tried:
+            // steps start their own threads, as they would without a reserve.
+            if (!engine) {
+                unavailable_ = true;
+                return;
+            }
             ready_.push_back(waiting);
         }
         std::unique_lock lock(waiting->mutex);
@@ -120,6 +124,7 @@ class Reserve {
     std::mutex mutex_;
     std::deque<std::shared_ptr<Waiting>> ready_;
     int preparing_ = 0;
+    bool unavailable_ = false;
 };
 
 }  // namespace
