@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host_process.h"
+#include "tools/test_server/test_server.h"
+
+namespace quorvane::core_host {
+namespace {
+
+using nlohmann::json;
+using testing::HostProcess;
+
+constexpr const char* kP = "0190a000-0000-7000-8000-0000000000a1";
+constexpr const char* kE = "0190a000-0000-7000-8000-0000000000e1";
+constexpr const char* kA = "0190a000-0000-7000-8000-0000000000c1";
+constexpr const char* kB = "0190a000-0000-7000-8000-0000000000c2";
+const std::string M = "\u2022\u2022\u2022\u2022\u2022\u2022";
+
+json request_item(const char* id, const std::string& name, const std::string& url,
+                  const std::string& pre = "") {
+    return {
+        {"type", "request"}, {"id", id}, {"name", name}, {"url", url}, {"scripts", {{"preRequest", pre}}}};
+}
+
+json error(const std::string& code, const std::string& message) {
+    return {{"code", code}, {"message", message}};
+}
+
+class CoreHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = std::filesystem::temp_directory_path() / ("quorvane-core-host-" + std::to_string(rd()));
+        host_ = std::make_unique<HostProcess>(dir_.string());
+        server_.route("*", [](const test_server::TestRequest& r) {
+            test_server::TestResponse response;
+            response.headers = {{"Content-Type", "application/json"}};
+            response.body = R"({"path":")" + r.path() + R"(","token":"t"})";
+            return response;
+        });
+    }
+    void TearDown() override {
+        EXPECT_EQ(host_->finish(), 0);
+        host_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    // The answer's "ok" member; the test fails when it is an error.
+    json ok(const std::string& cmd, const json& args = json::object()) {
+        const json answer = host_->request(cmd, args);
+        EXPECT_TRUE(answer.contains("ok")) << cmd << " " << args.dump() << " -> " << answer.dump();
+        return answer.value("ok", json());
+    }
+    json err(const std::string& cmd, const json& args = json::object()) {
+        const json answer = host_->request(cmd, args);
+        EXPECT_TRUE(answer.contains("err")) << cmd << " " << args.dump() << " -> " << answer.dump();
+        return answer.value("err", json());
+    }
+    void save_project(const json& items, const json& variables = json::array()) {
+        ok("save_project",
+           {{"project", {{"id", kP}, {"name", "p"}, {"variables", variables}, {"items", items}}}});
+    }
+    std::string database() const { return (dir_ / "quorvane.db").string(); }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<HostProcess> host_;
+    test_server::TestServer server_;
+};
+
+TEST_F(CoreHost, TheChannelsTextsAndTheCommandError) {
+    EXPECT_EQ(err("get_project"),
+              "invalid args `id` for command `get_project`: command get_project missing required key id");
+    EXPECT_EQ(err("Get_Project"), "Command Get_Project not found");
+    EXPECT_EQ(err("get_project", {{"id", "0190A000-0000-7000-8000-0000000000FF"}}),
+              error("notFound", "project 0190a000-0000-7000-8000-0000000000ff not found"));
+    host_->send(R"({"id":7,"cmd":"get_project","bytes":true})");
+    EXPECT_EQ(host_->answer(7)["err"],
+              "invalid args `id` for command `get_project`: command get_project expected a value for key id "
+              "but the "
+              "IPC call used a bytes payload");
+    host_->send("not json");
+    EXPECT_EQ(host_->next(), (json{{"id", nullptr}, {"err", "a request line must be one JSON object"}}));
+}
+
+TEST_F(CoreHost, ProjectsEnvironmentsGlobalsAndLocalValues) {
+    ok("create_project", {{"name", "b"}});
+    ok("create_project", {{"name", "  A "}});
+    ok("save_projects",
+       {{"projects", json::array({{{"id", "0190a000-0000-7000-8000-000000000002"}, {"name", "same"}},
+                                  {{"id", "0190a000-0000-7000-8000-000000000001"}, {"name", "same"}}})}});
+    std::vector<std::string> listed;
+    for (const auto& row : ok("list_projects"))
+        listed.push_back(row["name"].get<std::string>() + " " + row["id"].get<std::string>().substr(30));
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0].substr(0, 2), "A ");
+    EXPECT_EQ(listed[1].substr(0, 2), "b ");
+    EXPECT_EQ(listed[2], "same 000001");
+    EXPECT_EQ(listed[3], "same 000002");
+
+    save_project(json::array());
+    const json env{
+        {"id", kE}, {"name", "dev"}, {"projectId", kP}, {"variables", json::array()}, {"verifyTls", true}};
+    EXPECT_EQ(ok("save_environment", {{"environment", env}}), env);
+    EXPECT_EQ(ok("list_environments", {{"projectId", kP}}), json::array({env}));
+    EXPECT_TRUE(ok("delete_environment", {{"id", kE}}).is_null());
+    EXPECT_EQ(ok("list_environments", {{"projectId", kP}}), json::array());
+    EXPECT_TRUE(ok("delete_project", {{"id", kP}}).is_null());
+    EXPECT_EQ(err("get_project", {{"id", kP}})["code"], "notFound");
+
+    const json globals =
+        json::array({{{"key", "host"}, {"value", "h"}, {"enabled", true}, {"secret", false}}});
+    EXPECT_EQ(ok("save_globals", {{"variables", globals}}), globals);
+    EXPECT_EQ(ok("get_globals"), globals);
+    ok("save_local_values", {{"scope", "globals"}, {"ownerId", ""}, {"values", {{"host", "local"}}}});
+    EXPECT_EQ(ok("get_local_values", {{"scope", "globals"}, {"ownerId", ""}}), (json{{"host", "local"}}));
+}
+
+TEST_F(CoreHost, SendRequestWithADraftMaskingAndWriteBack) {
+    const json env{{"id", kE},
+                   {"name", "dev"},
+                   {"projectId", kP},
+                   {"variables", json::array({{{"key", "key"}, {"value", "k3y-value"}, {"secret", true}}})}};
+    save_project(json::array({request_item(kA, "A", server_.url("/stored"))}));
+    ok("save_environment", {{"environment", env}});
+    const json draft =
+        request_item(kA, "A", server_.url("/edited?key={{key}}"), "qor.environment.set('seen', 'yes');");
+    const json run =
+        ok("send_request", {{"projectId", kP}, {"requestId", kA}, {"environmentId", kE}, {"draft", draft}});
+    EXPECT_EQ(run["prepared"]["url"], server_.url("/edited?key=" + M));
+    EXPECT_EQ(run["response"]["status"], 200);
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.requests()[0].target, "/edited?key=k3y-value");
+    EXPECT_EQ(ok("get_local_values", {{"scope", "environment"}, {"ownerId", kE}}), (json{{"seen", "yes"}}));
+    EXPECT_EQ(ok("get_project", {{"id", kP}})["items"][0]["url"], server_.url("/stored"));
+}
+
+TEST_F(CoreHost, AFailedWriteBackIsAConsoleLine) {
+    // The table goes away while the request is out, so the write-back after
+    // it fails in the store.
+    server_.route("/drop", [this](const test_server::TestRequest&) {
+        sqlite3* db = nullptr;
+        sqlite3_open(database().c_str(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "DROP TABLE local_values", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return test_server::TestResponse{};
+    });
+    save_project(
+        json::array({request_item(kA, "A", server_.url("/drop"), "qor.projectVariables.set('n', '1');")}));
+    const json run = ok("send_request", {{"projectId", kP}, {"requestId", kA}});
+    EXPECT_EQ(run["response"]["status"], 200);
+    ASSERT_FALSE(run["console"].empty());
+    EXPECT_EQ(run["console"].back()["level"], "error");
+    EXPECT_EQ(run["console"].back()["message"],
+              "Could not save current values: database error: no such table: local_values");
+}
+
+TEST_F(CoreHost, RunProjectEventsInOrderWithDelays) {
+    save_project(
+        json::array({request_item(kA, "A", server_.url("/a")), request_item(kB, "B", server_.url("/b"))}));
+    host_->call(1, "run_project",
+                {{"runId", "run-1"}, {"projectId", kP}, {"options", {{"iterations", 2}, {"delayMs", 500}}}});
+    std::vector<std::string> order;
+    json summary;
+    for (;;) {
+        auto line = host_->next();
+        ASSERT_TRUE(line);
+        if (line->contains("id")) {
+            ASSERT_TRUE(line->contains("ok")) << line->dump();
+            summary = (*line)["ok"];
+            break;
+        }
+        ASSERT_EQ((*line)["event"], "run://event");
+        ASSERT_EQ((*line)["payload"]["runId"], "run-1");
+        const json& event = (*line)["payload"]["event"];
+        std::string entry = event["type"];
+        if (entry == "iterationStarted") entry += " " + event["data"].dump();
+        if (entry == "requestFinished")
+            entry += " " + event["data"]["iteration"].dump() + " " +
+                     event["data"]["run"]["requestName"].get<std::string>();
+        order.push_back(entry);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"iterationStarted 0", "requestFinished 0 A",
+                                               "requestFinished 0 B", "iterationStarted 1",
+                                               "requestFinished 1 A", "requestFinished 1 B", "finished"}));
+    EXPECT_EQ(summary["totalRequests"], 4);
+    EXPECT_GE(summary["durationMs"].get<std::uint64_t>(), 1500u);
+}
+
+TEST_F(CoreHost, ConcurrentSendsAndRunsAreEachAnsweredOnce) {
+    save_project(
+        json::array({request_item(kA, "A", server_.url("/a")), request_item(kB, "B", server_.url("/b"))}));
+    std::map<int, std::string> expected;  // id to command
+    int id = 1;
+    for (int i = 0; i < 8; ++i) {
+        if (i % 2 == 0) {
+            host_->call(id, "send_request", {{"projectId", kP}, {"requestId", kA}});
+            expected[id++] = "send_request";
+        } else {
+            host_->call(
+                id, "run_project",
+                {{"runId", "r" + std::to_string(i)}, {"projectId", kP}, {"options", {{"iterations", 3}}}});
+            expected[id++] = "run_project";
+        }
+        for (int j = 0; j < 5; ++j) {
+            host_->call(id, "save_project",
+                        {{"project",
+                          {{"id", "0190a000-0000-7000-8000-00000000f00" + std::to_string(j)},
+                           {"name", "saved " + std::to_string(i)}}}});
+            expected[id++] = "save_project";
+        }
+    }
+    std::map<int, int> answers;
+    std::size_t events = 0;
+    while (answers.size() < expected.size()) {
+        auto line = host_->next();
+        ASSERT_TRUE(line) << answers.size() << " of " << expected.size() << " answered";
+        if (line->contains("event")) {
+            ++events;
+            continue;
+        }
+        const int answered = (*line)["id"];
+        EXPECT_TRUE(line->contains("ok")) << line->dump();
+        ++answers[answered];
+    }
+    EXPECT_EQ(host_->finish(), 0);
+    EXPECT_FALSE(host_->next(std::chrono::milliseconds(100))) << "nothing after the last answer";
+    for (const auto& [call, command] : expected) {
+        SCOPED_TRACE(command + " " + std::to_string(call));
+        EXPECT_EQ(answers[call], 1);
+    }
+    EXPECT_EQ(events, 4u * (3 + 3 * 2 + 1)) << "three iterations of two requests and a finish per run";
+    EXPECT_EQ(server_.requests().size(), 4u + 4u * 6u);
+}
+
+}  // namespace
+}  // namespace quorvane::core_host

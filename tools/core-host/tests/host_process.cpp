@@ -1,0 +1,120 @@
+#include "host_process.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace quorvane::core_host::testing {
+
+HostProcess::HostProcess(const std::string& data_dir) {
+    // A host that died must fail the test, not end the test program.
+    signal(SIGPIPE, SIG_IGN);
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        dup2(to_child[0], STDIN_FILENO);
+        dup2(from_child[1], STDOUT_FILENO);
+        close(to_child[0]);
+        close(to_child[1]);
+        close(from_child[0]);
+        close(from_child[1]);
+        execl(QUORVANE_CORE_HOST, QUORVANE_CORE_HOST, data_dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    in_ = to_child[1];
+    out_ = from_child[0];
+    reader_ = std::thread([this] { read_loop(); });
+}
+
+HostProcess::~HostProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        finish();
+    }
+    if (reader_.joinable()) reader_.join();
+    if (out_ >= 0) close(out_);
+}
+
+void HostProcess::read_loop() {
+    std::string pending;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(out_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        std::size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(pending.substr(0, end));
+            pending.erase(0, end + 1);
+            ready_.notify_all();
+        }
+    }
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    ready_.notify_all();
+}
+
+void HostProcess::send(const std::string& line) {
+    const std::string text = line + "\n";
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(in_, text.data() + written, text.size() - written);
+        if (n <= 0) throw std::runtime_error("the host closed its input");
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+void HostProcess::call(int id, const std::string& cmd, const nlohmann::json& args) {
+    send(nlohmann::json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump());
+}
+
+std::optional<nlohmann::json> HostProcess::next(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!ready_.wait_for(lock, timeout, [this] { return !lines_.empty() || ended_; })) return std::nullopt;
+    if (lines_.empty()) return std::nullopt;
+    std::string line = std::move(lines_.front());
+    lines_.pop_front();
+    return nlohmann::json::parse(line);
+}
+
+nlohmann::json HostProcess::answer(int id) {
+    for (;;) {
+        auto line = next();
+        if (!line) throw std::runtime_error("no answer for call " + std::to_string(id));
+        if (line->contains("event")) {
+            events.push_back(*line);
+            continue;
+        }
+        if (line->contains("id") && (*line)["id"] == id) return *line;
+        throw std::runtime_error("unexpected line " + line->dump());
+    }
+}
+
+nlohmann::json HostProcess::request(const std::string& cmd, const nlohmann::json& args) {
+    const int id = next_id_++;
+    call(id, cmd, args);
+    return answer(id);
+}
+
+int HostProcess::finish() {
+    if (in_ >= 0) {
+        close(in_);
+        in_ = -1;
+    }
+    if (pid_ <= 0) return exit_status_;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_status_;
+}
+
+}  // namespace quorvane::core_host::testing

@@ -1,0 +1,56 @@
+#pragma once
+// The core host as a child process: lines written to its input, its output
+// lines read back by a thread and handed out in order.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace quorvane::core_host::testing {
+
+class HostProcess {
+  public:
+    explicit HostProcess(const std::string& data_dir);
+    ~HostProcess();
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    void send(const std::string& line);
+    // {"id":id,"cmd":cmd,"args":args}
+    void call(int id, const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
+    // The next output line, parsed; nothing after the timeout or at the end.
+    std::optional<nlohmann::json> next(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Lines up to the answer with this id; the events met on the way are kept.
+    nlohmann::json answer(int id);
+    // Calls and waits for the answer.
+    nlohmann::json request(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
+    // Closes the input and waits for the process; its exit status (the
+    // same on later calls).
+    int finish();
+
+    std::deque<nlohmann::json> events;  // every event line read by answer()
+
+  private:
+    void read_loop();
+
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    int next_id_ = 100000;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+    int exit_status_ = -1;
+};
+
+}  // namespace quorvane::core_host::testing
