@@ -82,7 +82,9 @@ JSValue host_var_unset(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
     if (!scope) return argument_error(ctx, "__qor_var_unset", 0);
     auto key = text_argument(ctx, argc, argv, 1);
     if (!key) return argument_error(ctx, "__qor_var_unset", 1);
-    if (VariableMap* map = scope_for_write(step_context(ctx).host->scopes, *scope)) map->erase(*key);
+    if (VariableMap* map = scope_for_write(step_context(ctx).host->scopes, *scope)) {
+        if (auto found = map->find(*key); found != map->end()) map->erase(found);
+    }
     return JS_UNDEFINED;
 }
 
@@ -90,10 +92,6 @@ JSValue host_send_function(JSContext* ctx, JSValueConst, int argc, JSValueConst*
     auto text = text_argument(ctx, argc, argv, 0);
     if (!text) return argument_error(ctx, "__qor_send", 0);
     return step_context(ctx).send->send(std::move(*text));
-}
-
-const VariableMap* find_in(const VariableMap& map, std::string_view key) {
-    return map.find(std::string(key)) != map.end() ? &map : nullptr;
 }
 
 }  // namespace
@@ -112,13 +110,12 @@ std::optional<std::string> scope_for_read(const VariableScopes& scopes, std::str
     } else if (scope == "local") {
         map = &scopes.local;
     } else if (scope == "variables") {
-        for (const VariableMap* candidate :
-             {&scopes.local, &scopes.iteration_data, &scopes.environment, &scopes.project, &scopes.globals}) {
-            if ((map = find_in(*candidate, key))) break;
-        }
+        auto value = variables::lookup_variable(scopes, key);
+        if (!value) return std::nullopt;
+        return std::string(*value);
     }
     if (map == nullptr) return std::nullopt;
-    auto found = map->find(std::string(key));
+    auto found = map->find(key);
     if (found == map->end()) return std::nullopt;
     return found->second;
 }

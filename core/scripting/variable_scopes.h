@@ -1,22 +1,12 @@
 #pragma once
-// The five variable maps of one request, as scripts read and change them.
-// A stand-in until the variables module provides the pipeline's own type.
+// The five variable maps that scripts read and change: the request
+// pipeline's own, so a step works on them without conversion.
 
-#include <map>
-#include <string>
+#include "core/variables/variable_scopes.h"
 
 namespace quorvane::scripting {
 
-// Variable name (compared exactly) to value text.
-using VariableMap = std::map<std::string, std::string>;
-
-struct VariableScopes {
-    VariableMap globals;
-    VariableMap project;
-    VariableMap environment;
-    VariableMap iteration_data;
-    VariableMap local;
-    friend bool operator==(const VariableScopes&, const VariableScopes&) = default;
-};
+using variables::VariableMap;
+using variables::VariableScopes;
 
 }  // namespace quorvane::scripting
