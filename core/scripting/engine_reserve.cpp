@@ -160,9 +160,11 @@ std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai) {
     return engine;
 }
 
-std::optional<std::string> run_on_script_thread(ScriptThreadBody body) {
+std::optional<std::string> run_on_script_thread(ScriptThreadBody body, bool uses_chai) {
     Reserve& reserve = Reserve::process();
-    if (reserve.hand_over(body)) {
+    // A step that never reaches the library is cheapest on a bare engine;
+    // the waiting ones are kept for the steps that do.
+    if (uses_chai && reserve.hand_over(body)) {
         reserve.refill();
         return std::nullopt;
     }

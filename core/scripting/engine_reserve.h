@@ -30,9 +30,10 @@ std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai);
 // What a script thread runs, given the engine prepared for it, if any.
 using ScriptThreadBody = std::function<void(std::optional<PreparedEngine>)>;
 
-// Runs `body` on a new "qor-script" thread (8 MiB stack, detached): a
-// waiting one when there is one, else a thread started now. The reason when
-// no thread could be started.
-std::optional<std::string> run_on_script_thread(ScriptThreadBody body);
+// Runs `body` on a new "qor-script" thread (8 MiB stack, detached): for a
+// step that will use the library, a waiting one when there is one; else a
+// thread started now, whose engine evaluates the library only if the step
+// reaches it. The reason when no thread could be started.
+std::optional<std::string> run_on_script_thread(ScriptThreadBody body, bool uses_chai);
 
 }  // namespace quorvane::scripting

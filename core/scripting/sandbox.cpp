@@ -19,17 +19,6 @@ int interrupt_at_deadline(JSRuntime*, void* opaque) {
     return Clock::now() >= *static_cast<const Clock::time_point*>(opaque) ? 1 : 0;
 }
 
-// Texts that reach the library directly, or through the response
-// assertions (`.to`), or that inspect property descriptors: such scripts get
-// it evaluated before they run, exactly as if it were always there. Others
-// pay for it only if they reach it some other way.
-bool reaches_chai_early(std::string_view script) {
-    for (std::string_view word : {"chai", "expect", ".to", "Descriptor", "Reflect", "lookupGetter"}) {
-        if (script.find(word) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
 // Runs the context's promise jobs and the script thread's host events.
 class Driver {
   public:
@@ -150,7 +139,7 @@ Prepared prepare_script_context(JSContext* ctx, const PhaseInputs& in, Driver& d
             out.error = describe_script_exception(ctx);
             return out;
         }
-        if (reaches_chai_early(in.script)) {
+        if (script_reaches_chai(in.script)) {
             JsValue library(ctx, chai->load());
             if (library.is_exception()) {
                 out.error = describe_script_exception(ctx);
@@ -194,6 +183,13 @@ Result<run::PreparedRequest, std::string> read_exported_request(JSContext* ctx,
 }
 
 }  // namespace
+
+bool script_reaches_chai(std::string_view script) {
+    for (std::string_view word : {"chai", "expect", ".to", "Descriptor", "Reflect", "lookupGetter"}) {
+        if (script.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+}
 
 std::string wrap_user_script(std::string_view script) {
     std::string wrapped = "(async () => {\n";

@@ -66,6 +66,13 @@ struct PhaseResult {
 
 PhaseResult run_script_phase(const PhaseInputs& inputs);
 
+// Whether the script's text reaches the assertion library directly, through
+// the response assertions (`.to`) or by inspecting property descriptors:
+// such a step gets the library evaluated before its script runs, exactly as
+// if it were always there; other steps evaluate it only if they reach it
+// some other way.
+bool script_reaches_chai(std::string_view script);
+
 // "(async () => {\n" + script + "\n})()": top-level await and return work,
 // declarations stay local, and every failure rejects the promise.
 std::string wrap_user_script(std::string_view script);

@@ -88,25 +88,28 @@ ScriptThreadResult run_script_keeping_engine(ScriptJob job, PreparedEngine* prep
 
 // Starts the step on a script thread; the reason when none could be started.
 std::optional<std::string> start_script_thread(ScriptJob job, Delivery deliver) {
+    const bool uses_chai = script_reaches_chai(job.script);
     auto start = std::make_shared<ThreadStart>(ThreadStart{std::move(job), std::move(deliver)});
-    return run_on_script_thread([start](std::optional<PreparedEngine> prepared) {
-        // Nothing may escape the thread: a failure here is the caller's
-        // "stopped unexpectedly", never the end of the process.
-        std::optional<ScriptThreadResult> result;
-        std::unique_ptr<RetiredEngine> engine;
-        try {
-            result =
-                run_script_keeping_engine(std::move(start->job), prepared ? &*prepared : nullptr, engine);
-        } catch (...) {
-            result.reset();
-        }
-        try {
-            start->deliver(std::move(result));
-        } catch (...) {
-        }
-        // The caller goes on while this thread frees the engine.
-        engine.reset();
-    });
+    return run_on_script_thread(
+        [start](std::optional<PreparedEngine> prepared) {
+            // Nothing may escape the thread: a failure here is the caller's
+            // "stopped unexpectedly", never the end of the process.
+            std::optional<ScriptThreadResult> result;
+            std::unique_ptr<RetiredEngine> engine;
+            try {
+                result =
+                    run_script_keeping_engine(std::move(start->job), prepared ? &*prepared : nullptr, engine);
+            } catch (...) {
+                result.reset();
+            }
+            try {
+                start->deliver(std::move(result));
+            } catch (...) {
+            }
+            // The caller goes on while this thread frees the engine.
+            engine.reset();
+        },
+        uses_chai);
 }
 
 ScriptJob make_job(ScriptLimits limits, std::string_view script, const run::PreparedRequest& request,
