@@ -46,22 +46,25 @@ ChaiCompilation compile_chai(std::string_view source) {
     return "could not compile chai.js: " + failure.text;
 }
 
+// Process-wide by design: written once under the once-flag, then only read.
+// Never destroyed, because detached script threads may still read them while
+// the process exits.
 const ChaiCompilation& compile_chai_once() {
-    // Process-wide by design: written once under the once-flag, then only read.
     static std::once_flag once;
-    static ChaiCompilation compiled;
-    std::call_once(once, [] { compiled = compile_chai(embedded::chai_source()); });
-    return compiled;
+    static const ChaiCompilation* compiled = nullptr;
+    std::call_once(once, [] { compiled = new ChaiCompilation(compile_chai(embedded::chai_source())); });
+    return *compiled;
 }
 
 const Bytecode& compile_prelude_once() {
     static std::once_flag once;
-    static Bytecode compiled;
+    static const Bytecode* compiled = nullptr;
     std::call_once(once, [] {
         auto result = compile(std::string(embedded::prelude_source()), "prelude.js", JS_EVAL_TYPE_GLOBAL, 0);
-        if (auto* bytecode = std::get_if<Bytecode>(&result)) compiled = std::move(*bytecode);
+        auto* bytecode = std::get_if<Bytecode>(&result);
+        compiled = new Bytecode(bytecode != nullptr ? std::move(*bytecode) : Bytecode{});
     });
-    return compiled;
+    return *compiled;
 }
 
 }  // namespace quorvane::scripting
