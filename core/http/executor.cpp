@@ -125,6 +125,11 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
+// "Basic ..." for the user information of a URL.
+std::string credentials_header_value(const url::Url& u) {
+    return "Basic " + text::base64_encode(percent_decode(u.username) + ":" + percent_decode(u.password));
+}
+
 ClientError client_error(ClientErrorKind kind, std::string text, CauseKind cause_kind, std::string cause) {
     ClientError e;
     e.kind = kind;
@@ -222,10 +227,8 @@ std::vector<std::string> header_lines(const Exchange& ex) {
         std::string cookies = ex.client->jar->cookie_header(ex.url);
         if (!cookies.empty()) lines.push_back("cookie: " + cookies);
     }
-    if (ex.url.has_credentials() && !has_row(rows, "authorization")) {
-        lines.push_back("authorization: Basic " + text::base64_encode(percent_decode(ex.url.username) + ":" +
-                                                                      percent_decode(ex.url.password)));
-    }
+    if (ex.url.has_credentials() && !has_row(rows, "authorization"))
+        lines.push_back("authorization: " + credentials_header_value(ex.url));
     if (!has_row(rows, "content-length")) {
         if (ex.bytes) {
             lines.push_back("content-length: " + std::to_string(ex.bytes->size()));
@@ -488,6 +491,10 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
     ex->url = std::move(parsed).value();
     ex->rows = std::move(request.headers);
     ex->done = std::move(done);
+    // As a row, the header follows the request's own rows through redirects:
+    // kept on the same origin, dropped with them when the origin changes.
+    if (ex->url.has_credentials() && !has_row(ex->rows, "authorization"))
+        ex->rows.emplace_back("Authorization", credentials_header_value(ex->url));
 
     if (auto* multipart = std::get_if<run::MultipartBody>(&request.body)) {
         // The engine's own boundary must stand alone.

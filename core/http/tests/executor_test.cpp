@@ -338,6 +338,21 @@ TEST_F(Loopback, UrlCredentialsBecomeBasicAuthAndNeverShow) {
     ASSERT_TRUE(own.ok());
     EXPECT_EQ(last().header_values("authorization"), Strings{"Bearer t"});
 
+    // The header goes with the credentials' own origin only, also when the
+    // Location names that origin without them.
+    auto redirected = send(ex, get("http://user:pass@" + authority +
+                                   "/redirect-to?url=" + test_server::percent_decode(server.url("/echo"))));
+    ASSERT_TRUE(redirected.ok()) << redirected.error().text();
+    EXPECT_EQ(last().path(), "/echo");
+    EXPECT_EQ(last().header_values("authorization"), Strings{"Basic dXNlcjpwYXNz"});
+    TestServer other;
+    test_server::install_standard_routes(other);
+    auto cross = send(ex, get("http://user:pass@" + authority +
+                              "/redirect-to?url=" + test_server::percent_decode(other.url("/echo"))));
+    ASSERT_TRUE(cross.ok()) << cross.error().text();
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_FALSE(other.requests()[0].header("authorization"));
+
     for (const std::string& url : {"http://user:secret@127.0.0.1:" + std::to_string(closed_port()) + "/",
                                    "http://user:secret@" + authority + "/truncated",
                                    "http://user:secret@" + authority + "/redirect/11"}) {
