@@ -3,12 +3,18 @@
 #include <chrono>
 #include <future>
 #include <random>
+#include <stdexcept>
 
 #include "apps/desktop/native/commands/dispatcher.h"
 #include "apps/desktop/native/commands/open_app_state.h"
 #include "core/json/text_reader.h"
 
 namespace quorvane::commands::testing {
+
+std::shared_ptr<app::AppState> RecordingHost::app_state() {
+    if (throw_on_state) throw std::runtime_error("state unavailable");
+    return state_;
+}
 
 void RecordingHost::emit(std::string_view event, std::string payload_json) {
     std::lock_guard lock(mutex_);

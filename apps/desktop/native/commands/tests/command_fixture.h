@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/asio/thread_pool.hpp>
 #include <filesystem>
 #include <memory>
@@ -22,7 +23,7 @@ class RecordingHost : public CommandHost {
     explicit RecordingHost(std::shared_ptr<app::AppState> state) : state_(std::move(state)) {}
     ~RecordingHost() override { pool_.join(); }
 
-    std::shared_ptr<app::AppState> app_state() override { return state_; }
+    std::shared_ptr<app::AppState> app_state() override;
     void emit(std::string_view event, std::string payload_json) override;
     boost::asio::any_io_executor runtime() override { return pool_.get_executor(); }
     bool open_link(const std::string& url) override;
@@ -30,6 +31,8 @@ class RecordingHost : public CommandHost {
     std::vector<std::pair<std::string, std::string>> events() const;
     std::vector<std::string> opened() const;
     bool refuse_links = false;
+    // Stands for any unexpected failure inside a command body.
+    std::atomic<bool> throw_on_state{false};
 
   private:
     std::shared_ptr<app::AppState> state_;

@@ -99,6 +99,21 @@ TEST_F(CommandTest, CommandsOfLaterModulesSayTheyAreNotAvailableYet) {
     }
 }
 
+TEST_F(CommandTest, AThrowingBodyIsAnsweredOnceWithInternal) {
+    host_->throw_on_state = true;
+    for (const char* name : {"list_projects", "delete_project", "send_request"}) {
+        SCOPED_TRACE(name);
+        const std::string args =
+            std::string(name) == "list_projects"
+                ? "{}"
+                : R"({"id":"0190a000-0000-7000-8000-000000000001","projectId":"0190a000-0000-7000-8000-000000000001","requestId":"0190a000-0000-7000-8000-000000000002"})";
+        EXPECT_EQ(error(name, args), (std::pair<std::string, std::string>{
+                                         "internal", std::string("unexpected failure in ") + name}));
+    }
+    host_->throw_on_state = false;
+    EXPECT_TRUE(call("list_projects").ok);
+}
+
 TEST(Responder, AnswersOnceAndADroppedOneStillAnswers) {
     std::vector<std::pair<bool, std::string>> seen;
     {
