@@ -36,6 +36,9 @@ struct Transfer {
     curl_slist* resolve = nullptr;
     std::optional<MultipartForm::Reader> reader;
     BodyUse body_use = BodyUse::Keep;
+    // A HEAD sent with a body goes out as a custom method, which the engine
+    // does not know to answer without a body: the head then ends the transfer.
+    bool head_with_body = false;
     TransferResult result;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
@@ -80,7 +83,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
         if (r.status < 200) return length;
         r.head_done = true;
         t->body_use = t->on_head ? t->on_head(r) : BodyUse::Keep;
-        if (t->body_use == BodyUse::Stop || (t->body_use == BodyUse::Keep && t->body_limit == 0u)) {
+        if (t->head_with_body || t->body_use == BodyUse::Stop ||
+            (t->body_use == BodyUse::Keep && t->body_limit == 0u)) {
             r.stopped = true;
             return 0;
         }
@@ -280,6 +284,9 @@ void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
     const bool has_body = rq.bytes || rq.form;
     if (rq.method == "HEAD" && !has_body) {
         set(CURLOPT_NOBODY, 1L);
+    } else if (rq.method == "HEAD") {
+        t->head_with_body = true;
+        set(CURLOPT_CUSTOMREQUEST, rq.method.c_str());
     } else if (rq.method == "GET" && !has_body) {
         set(CURLOPT_HTTPGET, 1L);
     } else {

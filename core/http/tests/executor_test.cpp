@@ -271,11 +271,19 @@ TEST_F(Loopback, ContentCodingsAreDecoded) {
 TEST_F(Loopback, HeadAnswersWithoutWaitingForABody) {
     ExecutorOptions options;
     options.timeout_ms = 2000;
-    auto r = send(make_executor(options), request("HEAD", server.url("/bytes/25")));
-    ASSERT_TRUE(r.ok()) << r.error().text();
-    EXPECT_EQ(r->status, 200);
-    EXPECT_EQ(r->body, "");
-    EXPECT_EQ(last().method, "HEAD");
+    const HttpExecutor quick = make_executor(options);
+    // A body left on a HEAD request (an emptied raw body, say) must not make
+    // the engine wait for the response body that HEAD never gets.
+    const run::PreparedBody bodies[] = {run::NoneBody{}, run::BytesBody{"", std::nullopt},
+                                        run::BytesBody{"x", "text/plain"}, run::FormBody{{{"a", "1"}}}};
+    for (const run::PreparedBody& body : bodies) {
+        SCOPED_TRACE(body.index());
+        auto r = send(quick, request("HEAD", server.url("/bytes/25"), {}, body));
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->body, "");
+        EXPECT_EQ(last().method, "HEAD");
+    }
 }
 
 TEST_F(Loopback, BodyLimitCutsWithoutAnError) {
