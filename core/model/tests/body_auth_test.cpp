@@ -53,6 +53,12 @@ TEST(Body, ReadsAcrossKinds) {
          {{Kind::buffered, "invalid value: integer `4`, expected variant index 0 <= i < 4"},
           {Kind::imported, "invalid value: integer `4`, expected variant index 0 <= i < 4"}}},
         {"{\"mode\":-1}", "invalid type: integer `-1`, expected variant identifier"},
+        {"{\"mode\":2,\"fields\":[]}", "invalid type: integer `2`, expected variant identifier",
+         kIndexTagsRead},
+        {"{\"mode\":\"multipart\"}",
+         "unknown variant `multipart`, expected one of `none`, `raw`, `urlEncoded`, `formData`"},
+        {"{\"mode\":\"raw\",\"content\":\"\",\"language\":1}",
+         "invalid type: integer `1`, expected string or map"},
     });
 }
 
@@ -118,6 +124,10 @@ TEST(Auth, ReadsAcrossKinds) {
         {"{\"type\":\"basic\",\"username\":\"u\"}", "missing field `password`"},
         {"{\"type\":\"basic\"}", "missing field `username`"},
         {"{\"type\":\"apiKey\",\"key\":\"k\",\"value\":\"v\"}", "missing field `location`"},
+        {"{\"type\":\"apiKey\",\"value\":\"v\"}", "missing field `key`"},
+        {"{\"type\":\"inherit\",\"token\":\"t\"}", "ok"},
+        {"{\"type\":\"apiKey\",\"key\":\"k\",\"value\":\"v\",\"location\":\"cookie\"}",
+         "unknown variant `cookie`, expected `header` or `query`"},
         {"{\"token\":\"t\",\"type\":\"bearer\"}", "ok"},
         {"{\"type\":\"Bearer\"}", "unknown variant `Bearer`, expected " + five},
         {"{\"type\":\"none\"}", "unknown variant `none`, expected " + five},
@@ -130,6 +140,8 @@ TEST(Auth, ReadsAcrossKinds) {
         {"{\"type\":\"bearer\",\"token\":\"\"}", "ok"},
         {"[\"inherit\"]", "ok"},
         {"[\"inherit\",1]", "invalid length 1, expected 0 elements in sequence"},
+        {"[\"noAuth\",\"x\"]", "invalid length 1, expected 0 elements in sequence"},
+        {"[\"bearer\",\"t\"]", "ok"},
         {"[\"bearer\"]", "invalid length 0, expected struct variant Auth::Bearer with 1 element"},
         {"[\"bearer\",\"a\",\"b\"]", "invalid length 2, expected 1 element in sequence"},
         {"[\"basic\",\"u\"]", "invalid length 1, expected struct variant Auth::Basic with 2 elements"},

@@ -43,6 +43,16 @@ TEST(Example, ReadsAcrossKinds) {
         {"[" + kId + ",\"E\"," + kReq + "]", "invalid length 3, expected struct Example with 7 elements"},
         {"[" + kId + ",\"E\"," + kReq + ",200,[],\"b\",\"2024-05-01T12:00:00Z\"]", "ok"},
         {"null", "invalid type: null, expected struct Example"},
+        {"[" + kId + ",\"E\"," + kReq + ",200,[]]",
+         "invalid length 6, expected struct Example with 7 elements"},
+        {ex(",\"status\":200,\"headers\":{}" + kSaved), "invalid type: map, expected a sequence"},
+        // A faulty status is met before the absent id is noticed.
+        {"{\"name\":\"E\",\"request\":" + kReq + ",\"status\":-1" + kSaved + "}",
+         "invalid value: integer `-1`, expected u16"},
+        {ex(",\"status\":200,\"savedAt\":\"2024-05-01X12:00:00Z\""), "input contains invalid characters"},
+        {ex(",\"status\":200,\"savedAt\":\"2024-05-01\""), "premature end of input"},
+        {ex(",\"status\":200,\"savedAt\":\"2024-05-01T12:00:00Z x\""), "trailing input"},
+        {ex(",\"status\":200,\"savedAt\":\"2024-05-01T12:00:00+02\""), "premature end of input"},
         // Of a faulty body and a faulty status, the first in the source's order.
         {ex(",\"status\":-1,\"body\":1" + kSaved),
          "invalid type: integer `1`, expected a string",
@@ -62,6 +72,16 @@ TEST(ExampleRequest, ReadsAcrossKinds) {
         {"[]", "invalid length 0, expected struct ExampleRequest with 4 elements"},
         {"[\"GET\"]", "invalid length 1, expected struct ExampleRequest with 4 elements"},
         {"[\"GET\",\"u\"]", "ok"},
+        {"{\"method\":\"GET\",\"url\":\"u\",\"headers\":[[\"h\",\"v\"]]}", "ok"},
+        {"[\"GET\",\"u\",[],{\"mode\":\"none\"},1]",
+         "invalid length 5, expected fewer elements in array",
+         {{Kind::text, "trailing characters"},
+          {Kind::buffered, "invalid length 5, expected 4 elements in sequence"},
+          {Kind::imported, "invalid length 5, expected 4 elements in sequence"}}},
+        // The body reads its tag from the source: an index only in a buffered value.
+        {"{\"method\":\"GET\",\"url\":\"u\",\"body\":{\"mode\":1,\"content\":\"x\"}}",
+         "invalid type: integer `1`, expected variant identifier",
+         {{Kind::buffered, "ok"}, {Kind::imported, "ok"}}},
     });
 }
 
@@ -76,6 +96,10 @@ TEST(Example, WrittenFormAndDateTimes) {
         {"2024-05-01T12:00:00.5Z", "2024-05-01T12:00:00.500Z"},
         {"2024-05-01T12:00:00.000Z", "2024-05-01T12:00:00Z"},
         {"2024-05-01T12:00:00.1234567Z", "2024-05-01T12:00:00.123456700Z"},
+        {"2024-05-01T12:00:00.123456Z", "2024-05-01T12:00:00.123456Z"},
+        {"2024-05-01T12:00:00.1234567891Z", "2024-05-01T12:00:00.123456789Z"},
+        {" 2024 - 05 - 01T 12 : 00 : 00 \u221201 :: 30 ", "2024-05-01T13:30:00Z"},
+        {"2024-05-01T00:30:00+01:00", "2024-04-30T23:30:00Z"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.saved_at);

@@ -38,6 +38,31 @@ TEST(Item, ReadsAcrossKinds) {
          "invalid type: integer `1`, expected variant identifier",
          {{Kind::buffered, "ok"}, {Kind::imported, "ok"}}},
         {"null", "invalid type: null, expected internally tagged enum Item"},
+        {"5", "invalid type: integer `5`, expected internally tagged enum Item"},
+        // Scripts sort before id: the faulty scripts are met before the absent id.
+        {"{\"type\":\"folder\",\"scripts\":null,\"name\":\"A\"}",
+         "invalid type: null, expected struct Scripts"},
+        {"{\"type\":\"folder\",\"id\":\"{00000000-0000-0000-0000-0000000000AB}\",\"name\":\"A\"}", "ok"},
+        {"{\"type\":\"folder\",\"id\":\"nope\",\"name\":\"A\"}",
+         "UUID parsing failed: invalid character: found `n` at 1"},
+        {"{\"type\":\"folder\"," + id + ",\"name\":\"A\",\"items\":[{\"type\":\"folder\"," + id +
+             ",\"name\":\"B\",\"items\":[{\"type\":\"folder\"," + id +
+             ",\"name\":\"C\",\"description\":null}]}]}",
+         "invalid type: null, expected a string"},
+        {"{\"type\":\"folder\"," + id + ",\"name\":\"A\",\"items\":[[\"request\"]]}",
+         "invalid type: sequence, expected struct RequestItem"},
+        {"{\"type\":\"request\"}", "missing field `id`"},
+        // A folder's or request's own body and auth meet their tags in the buffered rest, on every kind.
+        {"{\"type\":\"folder\"," + id + ",\"name\":\"A\",\"auth\":{\"type\":2,\"token\":\"t\"}}", "ok"},
+        {"{\"type\":\"folder\"," + id + ",\"name\":\"A\",\"auth\":{\"type\":5}}",
+         "invalid value: integer `5`, expected variant index 0 <= i < 5"},
+        {"{\"type\":\"request\"," + id + ",\"name\":\"R\",\"body\":{\"mode\":1,\"content\":\"x\"}}", "ok"},
+        {"{\"type\":\"request\"," + id + ",\"name\":\"R\",\"body\":{\"mode\":4}}",
+         "invalid value: integer `4`, expected variant index 0 <= i < 4"},
+        {"{\"type\":\"request\"," + id +
+             ",\"name\":\"R\",\"headers\":[{\"key\":\"k\",\"type\":{\"file\":{}}}]}",
+         "ok"},
+        {"{\"type\":\"request\"," + id + "}", "missing field `name`"},
         {"{\"type\":\"folder\"," + id + ",\"name\":\"A\",\"items\":{}}",
          "invalid type: map, expected a sequence"},
         {"{\"type\":\"folder\"," + id + ",\"name\":\"A\",\"description\":null}",

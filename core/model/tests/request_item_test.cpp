@@ -46,6 +46,16 @@ TEST(RequestItem, ReadsAcrossKinds) {
         // The TLS keys are checked last, after the missing fields.
         {"{\"tlsVerification\":\"bad\",\"name\":\"R\"}", "missing field `id`"},
         {"[" + kId + ",\"R\"]", "invalid type: sequence, expected struct RequestItem"},
+        // A header row's kind read from the source itself takes null only, as in a draft.
+        {req(",\"headers\":[{\"key\":\"k\",\"type\":{\"file\":{}}}]"),
+         "invalid type: map, expected unit",
+         {{Kind::buffered, "ok"}, {Kind::imported, "ok"}}},
+        {req(",\"id\":\"nope\""),
+         "duplicate field `id`",
+         {{Kind::value, "UUID parsing failed: invalid character: found `n` at 1"},
+          {Kind::argument, "UUID parsing failed: invalid character: found `n` at 1"},
+          {Kind::imported, "UUID parsing failed: invalid character: found `n` at 1"}}},
+        {req(",\"TLSVerification\":\"bad\",\"Method\":null"), "ok"},
         // A bad auth and a bad url: text order, or key order in a value tree.
         {req(",\"url\":1,\"auth\":1"),
          "invalid type: integer `1`, expected internally tagged enum Auth",

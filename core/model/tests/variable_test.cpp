@@ -28,6 +28,11 @@ TEST(Variable, ReadsAcrossKinds) {
         {"{\"key\":1}", "invalid type: integer `1`, expected a string"},
         {"{\"id\":1,\"key\":\"k\"}", "invalid type: integer `1`, expected a formatted UUID string"},
         {"5", "invalid type: integer `5`, expected struct Variable"},
+        {"[\"x\"]", "UUID parsing failed: invalid character: found `x` at 1"},
+        {"{\"id\":\"URN:UUID:00000000-0000-0000-0000-0000000000ab\",\"key\":\"k\"}",
+         "UUID parsing failed: invalid character: found `U` at 1"},
+        {"{\"id\":\"urn:uuid:00000000-0000-0000-0000-0000000000AB\",\"key\":\"k\"}", "ok"},
+        {"{\"id\":\"000000000000000000000000000000ab\",\"key\":\"k\"}", "ok"},
         {"[null,\"k\",\"v\",true,false,1]",
          "invalid length 6, expected fewer elements in array",
          {{Kind::text, "trailing characters"},
@@ -53,6 +58,8 @@ TEST(Environment, ReadsAcrossKinds) {
         {"{" + id + ",\"name\":\"Dev\",\"variables\":[{\"key\":\"a\"},{\"value\":\"b\"},{\"key\":\"c\"}]}",
          "missing field `key`"},
         {"\"Dev\"", "invalid type: string \"Dev\", expected struct Environment"},
+        {"{" + id + ",\"name\":\"Dev\",\"verifyTls\":null}", "invalid type: null, expected a boolean"},
+        {"{" + id + ",\"name\":\"Dev\",\"VerifyTls\":false,\"Variables\":5}", "ok"},
     });
     Environment e;
     ASSERT_EQ(testing::read_as<Environment>(Kind::text,
