@@ -52,6 +52,8 @@ TEST(Item, ReadsAcrossKinds) {
         {"{\"type\":\"folder\"," + id + ",\"name\":\"A\",\"items\":[[\"request\"]]}",
          "invalid type: sequence, expected struct RequestItem"},
         {"{\"type\":\"request\"}", "missing field `id`"},
+        {"{\"type\":\"folder\"," + id + ",\"name\":\"A\",\"auth\":null}",
+         "invalid type: null, expected internally tagged enum Auth"},
         // A folder's or request's own body and auth meet their tags in the buffered rest, on every kind.
         {"{\"type\":\"folder\"," + id + ",\"name\":\"A\",\"auth\":{\"type\":2,\"token\":\"t\"}}", "ok"},
         {"{\"type\":\"folder\"," + id + ",\"name\":\"A\",\"auth\":{\"type\":5}}",
