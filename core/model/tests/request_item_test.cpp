@@ -36,6 +36,10 @@ TEST(RequestItem, ReadsAcrossKinds) {
         {req(",\"body\":null"), "invalid type: null, expected internally tagged enum Body"},
         {req(",\"auth\":null"), "invalid type: null, expected internally tagged enum Auth"},
         {req(",\"scripts\":null"), "invalid type: null, expected struct Scripts"},
+        // Read straight from the source (a draft), the auth's tag is a name only.
+        {req(",\"auth\":{\"type\":2,\"token\":\"t\"}"),
+         "invalid type: integer `2`, expected variant identifier",
+         {{Kind::buffered, "ok"}, {Kind::imported, "ok"}}},
         {req(",\"headers\":{}"), "invalid type: map, expected a sequence"},
         {req(",\"examples\":null"), "invalid type: null, expected a sequence"},
         {req(",\"id\":5"),
