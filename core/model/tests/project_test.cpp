@@ -119,6 +119,11 @@ TEST(Project, StoredDocumentPositions) {
         {p + "\f", "trailing characters at line 1 column 57"},
         {p + "\xc2\xa0", "trailing characters at line 1 column 57"},
         {"{\"id\":" + kId + ",\n\"id\":" + kId + "}", "duplicate field `id` at line 2 column 4"},
+        {"{\"id\":\"nope\",\"name\":\"P\"}",
+         "UUID parsing failed: invalid character: found `n` at 1 at line 1 column 12"},
+        // A variable is read from the text itself: placed at its own closing brace.
+        {"{\"id\":" + kId + ",\"name\":\"P\",\"variables\":[{\"value\":\"b\"}]}",
+         "missing field `key` at line 1 column 82"},
         // Members in ascending key order, as the sync engine stores a server copy.
         {"{\"auth\":{\"type\":\"noAuth\"},\"description\":\"d\",\"id\":" + kId +
              ",\"items\":[],\"name\":\"P\",\"scripts\":{\"test\":\"t\"},\"variables\":[]}",
