@@ -152,8 +152,15 @@ boost::asio::awaitable<ScriptOutcome> run_script_on_thread(
             // The result comes back on the caller's executor, which counts
             // the step as outstanding work until then.
             auto target = boost::asio::prefer(caller, boost::asio::execution::outstanding_work.tracked);
-            auto deliver = [shared, target](std::optional<ScriptThreadResult> r) {
-                boost::asio::post(target, [shared, r = std::move(r)]() mutable { (*shared)(std::move(r)); });
+            // The script thread keeps its copy of this function until it
+            // exits, after the caller may have finished and its pool gone:
+            // so the executor and the handler move into the posted work,
+            // and only that work (run or dropped by the pool) releases them.
+            auto deliver = [shared, target](std::optional<ScriptThreadResult> r) mutable {
+                auto work = std::move(target);
+                auto via = boost::asio::prefer(work, boost::asio::execution::outstanding_work.untracked);
+                boost::asio::post(via, [handler = std::move(shared), work = std::move(work),
+                                        r = std::move(r)]() mutable { (*handler)(std::move(r)); });
             };
             start_error = start_script_thread(std::move(job), deliver);
             if (start_error) deliver(std::nullopt);
