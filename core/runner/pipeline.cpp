@@ -13,22 +13,6 @@
 namespace quorvane::runner {
 namespace {
 
-std::string_view raw_content_type(model::BodyLanguage language) {
-    switch (language) {
-        case model::BodyLanguage::json:
-            return "application/json";
-        case model::BodyLanguage::text:
-            return "text/plain";
-        case model::BodyLanguage::xml:
-            return "application/xml";
-        case model::BodyLanguage::html:
-            return "text/html";
-        case model::BodyLanguage::javascript:
-            break;
-    }
-    return "application/javascript";
-}
-
 std::string folder_label(const model::Folder& folder) {
     return "folder " + folder.name;
 }
@@ -94,7 +78,7 @@ run::PreparedRequest build_script_request(const model::RequestItem& request) {
             if constexpr (std::is_same_v<B, model::Body::None>) {
                 return run::NoneBody{};
             } else if constexpr (std::is_same_v<B, model::Body::Raw>) {
-                return run::BytesBody{b.content, std::string(raw_content_type(b.language))};
+                return run::BytesBody{b.content, std::string(raw_body_content_type(b.language))};
             } else if constexpr (std::is_same_v<B, model::Body::UrlEncoded>) {
                 return run::FormBody{counted_pairs(b.fields)};
             } else {

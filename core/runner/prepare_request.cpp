@@ -10,6 +10,23 @@
 #include "core/variables/substitute.h"
 
 namespace quorvane::runner {
+
+std::string_view raw_body_content_type(model::BodyLanguage language) {
+    switch (language) {
+        case model::BodyLanguage::json:
+            return "application/json";
+        case model::BodyLanguage::text:
+            return "text/plain";
+        case model::BodyLanguage::xml:
+            return "application/xml";
+        case model::BodyLanguage::html:
+            return "text/html";
+        case model::BodyLanguage::javascript:
+            break;
+    }
+    return "application/javascript";
+}
+
 namespace {
 
 constexpr std::string_view kUnresolved = "unresolved variable";
@@ -51,7 +68,7 @@ class Preparer {
                 if constexpr (std::is_same_v<B, model::Body::None>) {
                     return run::NoneBody{};
                 } else if constexpr (std::is_same_v<B, model::Body::Raw>) {
-                    return run::BytesBody{sub(b.content), std::string(content_type(b.language))};
+                    return run::BytesBody{sub(b.content), std::string(raw_body_content_type(b.language))};
                 } else if constexpr (std::is_same_v<B, model::Body::UrlEncoded>) {
                     return run::FormBody{pairs(b.fields)};
                 } else {
@@ -69,22 +86,6 @@ class Preparer {
                 }
             },
             body.variant);
-    }
-
-    static std::string_view content_type(model::BodyLanguage language) {
-        switch (language) {
-            case model::BodyLanguage::json:
-                return "application/json";
-            case model::BodyLanguage::text:
-                return "text/plain";
-            case model::BodyLanguage::xml:
-                return "application/xml";
-            case model::BodyLanguage::html:
-                return "text/html";
-            case model::BodyLanguage::javascript:
-                break;
-        }
-        return "application/javascript";
     }
 
     // Applies the effective auth: a header appended to `headers`, or a pair

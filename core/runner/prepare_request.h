@@ -4,6 +4,7 @@
 // authentication applied.
 
 #include <string>
+#include <string_view>
 
 #include "core/base/result.h"
 #include "core/model/auth.h"
@@ -27,6 +28,9 @@ struct PrepareError {
 
 // `auth` is the effective authentication found by inheritance; the request's
 // own auth field is not consulted.
+// The Content-Type a raw body of this language is sent with.
+std::string_view raw_body_content_type(model::BodyLanguage language);
+
 Result<run::PreparedRequest, PrepareError> prepare_request(const model::RequestItem& request,
                                                            const model::Auth& auth,
                                                            const variables::VariableScopes& scopes);
