@@ -52,11 +52,13 @@ class JsValue {
     JSValue value_ = JS_UNDEFINED;
 };
 
+// Free the engine's objects, or hand back the whole arena of a step's
+// runtime (engine_arena.h), whose context then needs no freeing of its own.
 struct RuntimeDeleter {
-    void operator()(JSRuntime* rt) const { JS_FreeRuntime(rt); }
+    void operator()(JSRuntime* rt) const;
 };
 struct ContextDeleter {
-    void operator()(JSContext* ctx) const { JS_FreeContext(ctx); }
+    void operator()(JSContext* ctx) const;
 };
 
 // The text of a JavaScript string value; none for other values or when

@@ -7,14 +7,16 @@
 #include <deque>
 #include <mutex>
 
+#include "core/scripting/engine_arena.h"
+
 namespace quorvane::scripting {
 namespace {
 
 constexpr std::size_t kScriptThreadStack = 8 * 1024 * 1024;
 
-// Threads kept waiting or being prepared. Steps of one request run one
-// after another, so a couple cover the next step while one runs; more
-// would only hold memory.
+// Threads kept waiting or being prepared, per kind. Steps of one request
+// run one after another, so a couple cover the next step of each kind
+// while one runs; more would only hold memory.
 constexpr int kReserveTarget = 2;
 
 using ThreadMain = std::function<void()>;
@@ -61,14 +63,16 @@ class Reserve {
         return *reserve;
     }
 
-    // Gives `body` to a waiting thread; false (body untouched) when none waits.
-    bool hand_over(ScriptThreadBody& body) {
+    // Gives `body` to a waiting thread of the kind; false (body untouched)
+    // when none waits.
+    bool hand_over(ScriptThreadBody& body, bool with_library) {
         std::shared_ptr<Waiting> waiting;
         {
             std::lock_guard lock(mutex_);
-            if (ready_.empty()) return false;
-            waiting = std::move(ready_.front());
-            ready_.pop_front();
+            auto& ready = kinds_[with_library].ready;
+            if (ready.empty()) return false;
+            waiting = std::move(ready.front());
+            ready.pop_front();
         }
         {
             std::lock_guard lock(waiting->mutex);
@@ -78,99 +82,129 @@ class Reserve {
         return true;
     }
 
-    // Starts threads until the reserve is back at its target.
-    void refill() {
+    // Starts threads until the kind's reserve is back at its target.
+    void refill(bool with_library) {
         for (;;) {
             {
                 std::lock_guard lock(mutex_);
-                if (unavailable_ || static_cast<int>(ready_.size()) + preparing_ >= kReserveTarget) return;
-                ++preparing_;
+                Kind& kind = kinds_[with_library];
+                if (kind.unavailable ||
+                    static_cast<int>(kind.ready.size()) + kind.preparing >= kReserveTarget)
+                    return;
+                ++kind.preparing;
             }
-            if (start_thread([this] { prepare_and_wait(); })) {
+            if (start_thread([this, with_library] { prepare_and_wait(with_library); })) {
                 std::lock_guard lock(mutex_);
-                --preparing_;
+                --kinds_[with_library].preparing;
                 return;
             }
         }
     }
 
   private:
-    void prepare_and_wait() {
+    struct Kind {
+        std::deque<std::shared_ptr<Waiting>> ready;
+        int preparing = 0;
+        bool unavailable = false;
+    };
+
+    void prepare_and_wait(bool with_library) {
         std::optional<PreparedEngine> engine;
         try {
-            engine = prepare_engine(compile_chai_once());
+            engine = prepare_engine(compile_chai_once(), with_library);
         } catch (...) {
             engine.reset();
         }
         auto waiting = std::make_shared<Waiting>();
         {
             std::lock_guard lock(mutex_);
-            --preparing_;
-            // A thread that could not prepare ends, and no more are tried:
-            // steps start their own threads, as they would without a reserve.
+            Kind& kind = kinds_[with_library];
+            --kind.preparing;
+            // A thread that could not prepare ends, and no more of its kind
+            // are tried: steps start their own threads, as they would
+            // without a reserve.
             if (!engine) {
-                unavailable_ = true;
+                kind.unavailable = true;
                 return;
             }
-            ready_.push_back(waiting);
+            kind.ready.push_back(waiting);
         }
         std::unique_lock lock(waiting->mutex);
         waiting->wake.wait(lock, [&] { return waiting->body.has_value(); });
         ScriptThreadBody body = std::move(*waiting->body);
         lock.unlock();
         body(std::move(engine));
+        // The replacement is started here, after the step has handed its
+        // result over, rather than by the caller at hand-over, where
+        // starting a thread would delay the step's own start.
+        refill(with_library);
     }
 
     std::mutex mutex_;
-    std::deque<std::shared_ptr<Waiting>> ready_;
-    int preparing_ = 0;
-    bool unavailable_ = false;
+    Kind kinds_[2];
 };
 
-}  // namespace
-
-std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai) {
-    const auto* bytecode = std::get_if<ChaiBytecode>(&chai);
-    if (bytecode == nullptr) return std::nullopt;
-    PreparedEngine engine;
-    engine.rt.reset(JS_NewRuntime());
-    if (!engine.rt) return std::nullopt;
-    engine.ctx.reset(JS_NewContext(engine.rt.get()));
-    if (!engine.ctx) return std::nullopt;
-    JSContext* ctx = engine.ctx.get();
-    JSValue module = JS_ReadObject(ctx, bytecode->data(), bytecode->size(), JS_READ_OBJ_BYTECODE);
+bool evaluate_library(JSContext* ctx, const ChaiBytecode& bytecode) {
+    JSValue module = JS_ReadObject(ctx, bytecode.data(), bytecode.size(), JS_READ_OBJ_BYTECODE);
     if (JS_IsException(module)) {
         JS_FreeValue(ctx, JS_GetException(ctx));
-        return std::nullopt;
+        return false;
     }
     if (JS_ResolveModule(ctx, module) < 0) {
         JS_FreeValue(ctx, module);
         JS_FreeValue(ctx, JS_GetException(ctx));
-        return std::nullopt;
+        return false;
     }
     JsValue promise(ctx, JS_EvalFunction(ctx, module));
     if (promise.is_exception()) {
         JS_FreeValue(ctx, JS_GetException(ctx));
-        return std::nullopt;
+        return false;
     }
-    if (JS_PromiseState(ctx, promise.get()) != JS_PROMISE_FULFILLED) return std::nullopt;
+    if (JS_PromiseState(ctx, promise.get()) != JS_PROMISE_FULFILLED) return false;
     JsValue global(ctx, JS_GetGlobalObject(ctx));
     JsValue library(ctx, JS_GetPropertyStr(ctx, global.get(), "chai"));
-    if (!JS_IsObject(library.get())) return std::nullopt;
+    return JS_IsObject(library.get());
+}
+
+}  // namespace
+
+std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai, bool with_library) {
+    const auto* bytecode = std::get_if<ChaiBytecode>(&chai);
+    if (bytecode == nullptr) return std::nullopt;
+    PreparedEngine engine;
+    engine.rt = new_step_runtime();
+    if (!engine.rt) return std::nullopt;
+    // No collection while the engine is built: little of what it makes is
+    // garbage, and each pass would walk everything made so far.
+    JS_SetGCThreshold(engine.rt.get(), SIZE_MAX);
+    engine.ctx.reset(JS_NewContext(engine.rt.get()));
+    if (!engine.ctx) return std::nullopt;
+    JSContext* ctx = engine.ctx.get();
+    if (with_library) {
+        if (!evaluate_library(ctx, *bytecode)) return std::nullopt;
+        engine.library_evaluated = true;
+    }
+    if (const Bytecode& prelude = compile_prelude_once(); !prelude.empty()) {
+        JsValue function(ctx, JS_ReadObject(ctx, prelude.data(), prelude.size(), JS_READ_OBJ_BYTECODE));
+        if (function.is_exception()) {
+            JS_FreeValue(ctx, JS_GetException(ctx));
+            return std::nullopt;
+        }
+        engine.prelude = std::move(function);
+    }
+    // From here on the engine's own rule, as if it had just collected:
+    // the next collection once half as much again is allocated.
+    const std::size_t left = allocated_bytes(engine.rt.get());
+    JS_SetGCThreshold(engine.rt.get(), left + left / 2);
     return engine;
 }
 
 std::optional<std::string> run_on_script_thread(ScriptThreadBody body, bool uses_chai) {
     Reserve& reserve = Reserve::process();
-    // A step that never reaches the library is cheapest on a bare engine;
-    // the waiting ones are kept for the steps that do.
-    if (uses_chai && reserve.hand_over(body)) {
-        reserve.refill();
-        return std::nullopt;
-    }
+    if (reserve.hand_over(body, uses_chai)) return std::nullopt;
     auto shared = std::make_shared<ScriptThreadBody>(std::move(body));
     auto error = start_thread([shared] { (*shared)(std::nullopt); });
-    reserve.refill();
+    reserve.refill(uses_chai);
     return error;
 }
 

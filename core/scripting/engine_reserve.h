@@ -1,9 +1,10 @@
 #pragma once
 // Script threads made ahead of need. Each holds a fresh runtime and context
-// in which the assertion library is already evaluated, and waits for the
-// one step it will run; then it frees the engine and ends, like any script
-// thread. Their set-up overlaps the step before instead of delaying the next
-// one. Without a waiting thread a step starts a thread of its own as usual.
+// (for steps that assert, with the assertion library already evaluated;
+// for the others, bare) and waits for the one step it will run; then it
+// frees the engine and ends, like any script thread. Their set-up overlaps
+// the step before instead of delaying the next one. Without a waiting
+// thread a step starts a thread of its own as usual.
 
 #include <functional>
 #include <memory>
@@ -16,24 +17,28 @@
 namespace quorvane::scripting {
 
 // A runtime and context made on the thread that will use them (the
-// runtime records that thread's stack), with the library's module
+// runtime records that thread's stack). With the library, its module is
 // evaluated: the global `chai` holds it, as its own assignment left it.
+// The bootstrap's bytecode is read (not run) into `prelude`, when the
+// bootstrap is compiled.
 struct PreparedEngine {
     std::unique_ptr<JSRuntime, RuntimeDeleter> rt;
     std::unique_ptr<JSContext, ContextDeleter> ctx;
+    bool library_evaluated = false;
+    JsValue prelude;  // released before the context goes
 };
 
-// Builds one on the calling thread; none when the library cannot be
-// compiled or evaluated, or the engine cannot be created.
-std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai);
+// Builds one on the calling thread; none when the library (if asked for)
+// cannot be compiled or evaluated, or the engine cannot be created.
+std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai, bool with_library);
 
 // What a script thread runs, given the engine prepared for it, if any.
 using ScriptThreadBody = std::function<void(std::optional<PreparedEngine>)>;
 
-// Runs `body` on a new "qor-script" thread (8 MiB stack, detached): for a
-// step that will use the library, a waiting one when there is one; else a
-// thread started now, whose engine evaluates the library only if the step
-// reaches it. The reason when no thread could be started.
+// Runs `body` on a new "qor-script" thread (8 MiB stack, detached): a
+// waiting one of the step's kind when there is one, else a thread started
+// now, whose engine evaluates the library only if the step reaches it. The
+// reason when no thread could be started.
 std::optional<std::string> run_on_script_thread(ScriptThreadBody body, bool uses_chai);
 
 }  // namespace quorvane::scripting

@@ -8,6 +8,7 @@
 #include "core/scripting/chai_loader.h"
 #include "core/scripting/embedded.h"
 #include "core/scripting/engine.h"
+#include "core/scripting/engine_arena.h"
 #include "core/scripting/host_send.h"
 
 namespace quorvane::scripting {
@@ -76,7 +77,9 @@ class Driver {
     std::optional<Clock::time_point> hard_stop_;
 };
 
-JSValue eval_prelude(JSContext* ctx) {
+// Runs the bootstrap: `read` when its bytecode was read ahead (consumed).
+JSValue eval_prelude(JSContext* ctx, JsValue& read) {
+    if (!read.empty()) return JS_EvalFunction(ctx, read.release());
     const Bytecode& bytecode = compile_prelude_once();
     if (bytecode.empty()) {
         const std::string_view prelude = embedded::prelude_source();
@@ -108,7 +111,7 @@ std::optional<std::string> set_global(JSContext* ctx, JSValueConst global, const
 }
 
 Prepared prepare_script_context(JSContext* ctx, const PhaseInputs& in, Driver& driver, ChaiLoader* chai,
-                                bool chai_evaluated, const std::string& request_json,
+                                bool chai_evaluated, JsValue& prelude, const std::string& request_json,
                                 const std::optional<std::string>& response_json, const std::string& wrapped) {
     Prepared out;
     if ((out.error = register_host_functions(ctx))) return out;
@@ -148,7 +151,7 @@ Prepared prepare_script_context(JSContext* ctx, const PhaseInputs& in, Driver& d
         }
     }
 
-    JsValue exported(ctx, eval_prelude(ctx));
+    JsValue exported(ctx, eval_prelude(ctx, prelude));
     if (exported.is_exception()) {
         out.error = describe_script_exception(ctx);
         return out;
@@ -202,12 +205,15 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
     PhaseResult result;
     std::unique_ptr<JSRuntime, RuntimeDeleter> rt;
     std::unique_ptr<JSContext, ContextDeleter> context;
-    const bool chai_evaluated = in.prepared != nullptr && std::holds_alternative<ChaiBytecode>(in.chai);
-    if (chai_evaluated) {
+    JsValue prelude;
+    bool chai_evaluated = false;
+    if (in.prepared != nullptr) {
         rt = std::move(in.prepared->rt);
         context = std::move(in.prepared->ctx);
+        prelude = std::move(in.prepared->prelude);
+        chai_evaluated = in.prepared->library_evaluated && std::holds_alternative<ChaiBytecode>(in.chai);
     } else {
-        rt.reset(JS_NewRuntime());
+        rt = new_step_runtime();
     }
     if (!rt) {
         result.error = "could not create the script runtime: the engine could not allocate it";
@@ -239,7 +245,7 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
     Driver driver(rt.get(), ctx, in.io, send, in.hard_stop);
 
     Prepared prepared = prepare_script_context(ctx, in, driver, chai ? &*chai : nullptr, chai_evaluated,
-                                               request_json, response_json, wrapped);
+                                               prelude, request_json, response_json, wrapped);
     result.error = std::move(prepared.error);
     if (prepared.abandoned || !driver.drain()) {
         result.abandoned = true;
@@ -253,6 +259,7 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
     }
 
     // Every value goes before the context and the runtime do.
+    prelude.reset();
     prepared.export_function.reset();
     send.release();
     if (chai) chai->release();

@@ -38,14 +38,14 @@ struct PhaseInputs {
     // The script thread's own context: host results arrive through it.
     boost::asio::io_context& io;
     const ChaiCompilation& chai;
-    // An engine made ahead on this thread, with the library evaluated; the
-    // phase takes it. None: the phase makes its own.
+    // An engine made ahead on this thread, bare or with the library
+    // evaluated; the phase takes it. None: the phase makes its own.
     PreparedEngine* prepared = nullptr;
 };
 
-// A finished step's runtime and context, holding no value any more.
-// Freeing them is the costliest part of a step's end, so the script thread
-// frees them after it has handed its result over.
+// A finished step's runtime and context, holding no value any more. The
+// script thread frees them after it has handed its result over, so that
+// the caller never waits for that.
 class RetiredEngine {
   public:
     RetiredEngine(std::unique_ptr<JSRuntime, RuntimeDeleter> rt,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include <boost/asio/io_context.hpp>
 
 #include "core/scripting/engine_reserve.h"
@@ -77,12 +80,13 @@ TEST(Chai, SameLibraryHoweverItWasEvaluated) {
             console.log([typeof d.value, d.writable, d.enumerable, d.configurable].join()))",
          "object,true,true,true"},
     };
-    for (const bool prepared : {false, true}) {
+    // A fresh engine, one made ahead without the library, one made ahead with it.
+    for (const char* made : {"on first use", "prepared bare", "prepared with the library"}) {
         for (const auto& [script, log] : cases) {
-            SCOPED_TRACE(std::string(prepared ? "prepared: " : "on first use: ") + script);
+            SCOPED_TRACE(std::string(made) + ": " + script);
             std::optional<PreparedEngine> engine;
-            if (prepared) {
-                engine = prepare_engine(compile_chai_once());
+            if (made[0] == 'p') {
+                engine = prepare_engine(compile_chai_once(), std::string_view(made).ends_with("library"));
                 ASSERT_TRUE(engine.has_value());
             }
             ScriptHostState host;
