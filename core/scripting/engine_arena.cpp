@@ -145,14 +145,17 @@ class Arena {
         ChunkPool::process().give_back(chunks_);
     }
 
-    void* allocate(std::size_t size) {
+    // `limit`: the runtime's memory limit, which also bounds how far the
+    // arena grows (see carve).
+    void* allocate(std::size_t size, std::size_t limit) {
         if (size > kLargestBlock - kHeader) return allocate_large(size);
         const std::size_t cls = class_for(size + kHeader);
         if (void* payload = free_lists_[cls]) {
             free_lists_[cls] = *static_cast<void**>(payload);
             return payload;
         }
-        return carve(cls);
+        if (void* payload = carve(cls, limit)) return payload;
+        return allocate_large(size);
     }
 
     void release(void* payload) {
@@ -182,9 +185,14 @@ class Arena {
     }
 
   private:
-    void* carve(std::size_t cls) {
+    void* carve(std::size_t cls, std::size_t limit) {
         const std::size_t block = kBlockSize[cls];
         if (static_cast<std::size_t>(end_ - next_) < block) {
+            // Freed blocks stay with their size class, so a script that
+            // frees blocks of one size and then allocates another could
+            // make the arena outgrow the limit it counts against. Chunks
+            // stop at twice the limit; beyond, blocks come from the C heap.
+            if ((chunks_.size() + 1) * (kChunkSize / 2) > limit) return nullptr;
             void* chunk = ChunkPool::process().take();
             if (chunk == nullptr) return nullptr;
             try {
@@ -258,7 +266,7 @@ Arena& arena_of(JSMallocState* state) {
 
 void* arena_malloc(JSMallocState* state, std::size_t size) {
     if (state->malloc_size + size > state->malloc_limit) return nullptr;
-    void* payload = arena_of(state).allocate(size);
+    void* payload = arena_of(state).allocate(size, state->malloc_limit);
     if (payload == nullptr) return nullptr;
     state->malloc_count++;
     state->malloc_size += counted(payload);

@@ -9,7 +9,9 @@
 // Blocks come in size classes with free lists, so a long-running script
 // reuses what it frees; large blocks come from the C heap. The arena counts
 // its blocks against the runtime's memory limit like the engine's own
-// allocator does. Returned chunks are kept in a small process-wide pool, so
+// allocator does, and grows to at most twice that limit: a freed block
+// serves only its own size class, so beyond that, blocks come from the C
+// heap and are freed one by one. Returned chunks are kept in a small process-wide pool, so
 // consecutive steps reuse memory that is already mapped.
 //
 // Builds with the address sanitizer use the engine's own allocator and free

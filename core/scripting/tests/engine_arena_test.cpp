@@ -99,6 +99,27 @@ TEST(EngineArena, TheMemoryLimitHoldsForNewAndGrowingBlocks) {
     js_free_rt(r, grown);
 }
 
+TEST(EngineArena, MemoryFreedInOneSizeStillServesBlocksOfOtherSizesUpToTheLimit) {
+    auto rt = new_step_runtime();
+    ASSERT_TRUE(rt);
+    JSRuntime* r = rt.get();
+    JS_SetMemoryLimit(r, 4 * 1024 * 1024);
+    // Fill most of the limit with blocks of one size, free them, and so on
+    // with other sizes: each round must get about as far as the first.
+    std::vector<std::size_t> reached;
+    for (std::size_t size : {16u, 1000u, 500u, 200u, 3000u}) {
+        std::vector<void*> blocks;
+        for (;;) {
+            void* block = js_malloc_rt(r, size);
+            if (block == nullptr) break;
+            blocks.push_back(block);
+        }
+        reached.push_back(blocks.size() * size);
+        for (void* block : blocks) js_free_rt(r, block);
+    }
+    for (std::size_t bytes : reached) EXPECT_GT(bytes, 1536u * 1024);
+}
+
 TEST(EngineArena, AContextRunsAndGoesWithItsRuntime) {
     for (int round = 0; round < 3; ++round) {
         auto rt = new_step_runtime();
