@@ -15,7 +15,8 @@ struct Failure {
 };
 
 // Compiles without evaluating and writes the bytecode. `strip` drops what
-// only Function.prototype.toString would show.
+// only Function.prototype.toString would show, and with JS_STRIP_DEBUG also
+// the line tables behind positions in stack traces.
 std::variant<Bytecode, Failure> compile(const std::string& text, const char* name, int type, int strip) {
     std::unique_ptr<JSRuntime, RuntimeDeleter> rt(JS_NewRuntime());
     if (!rt) return Failure{"the engine could not create a runtime", false};
@@ -39,7 +40,10 @@ std::variant<Bytecode, Failure> compile(const std::string& text, const char* nam
 ChaiCompilation compile_chai(std::string_view source) {
     std::string text = "var self = globalThis;\n";
     text.append(source);
-    auto compiled = compile(text, "chai.js", JS_EVAL_TYPE_MODULE, JS_STRIP_SOURCE);
+    // Every step reads the library's bytecode; without line tables that is
+    // a quarter faster, and positions inside the library mean nothing to a
+    // script's author anyway.
+    auto compiled = compile(text, "chai.js", JS_EVAL_TYPE_MODULE, JS_STRIP_DEBUG);
     if (auto* bytecode = std::get_if<Bytecode>(&compiled)) return std::move(*bytecode);
     const Failure& failure = std::get<Failure>(compiled);
     if (failure.thrown) return failure.text;
