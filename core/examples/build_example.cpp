@@ -29,8 +29,10 @@ model::ExampleRequest example_request(const model::RequestItem& request) {
     return out;
 }
 
-std::string example_body(const std::string& raw) {
-    std::string body = mask_json_body(text::utf8_lossy(raw)).text;
+std::string example_body(const std::string& raw, std::vector<std::string>* masked_paths) {
+    MaskedBody masked = mask_json_body(text::utf8_lossy(raw));
+    if (masked_paths != nullptr) *masked_paths = std::move(masked.masked_paths);
+    std::string body = std::move(masked.text);
     if (body.size() <= EXAMPLE_BODY_LIMIT) return body;
     // A cut inside a character leaves its leading bytes, which become one U+FFFD.
     std::string cut = text::utf8_lossy(std::string_view(body).substr(0, EXAMPLE_BODY_LIMIT));
@@ -48,7 +50,8 @@ std::string ExampleError::message() const {
 Result<model::Example, ExampleError> build_example_from_run(std::string_view name,
                                                             const model::RequestItem& request,
                                                             const run::RequestRun& run,
-                                                            text::DateTime saved_at) {
+                                                            text::DateTime saved_at,
+                                                            std::vector<std::string>* masked_paths) {
     if (!run.response) return fail(ExampleError::no_response());
     const run::HttpResponse& response = *run.response;
     model::Example example;
@@ -57,7 +60,7 @@ Result<model::Example, ExampleError> build_example_from_run(std::string_view nam
     example.request = example_request(request);
     example.status = response.status;
     example.headers = mask_response_headers(response.headers);
-    example.body = example_body(response.body);
+    example.body = example_body(response.body, masked_paths);
     example.saved_at = saved_at;
     return example;
 }

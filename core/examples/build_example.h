@@ -2,7 +2,9 @@
 // A sent request's response kept as an Example of the stored request.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/result.h"
 #include "core/examples/example_error.h"
@@ -23,11 +25,13 @@ inline constexpr std::string_view kTruncationSuffix = "\n\u2026 (truncated by Qu
 // text}" when that leaves nothing; the stored request's method, URL, enabled
 // headers and body, placeholders unresolved; the response's status, masked
 // headers and masked body, cut at EXAMPLE_BODY_LIMIT bytes. NoResponse when
-// the run has no response.
+// the run has no response. `masked_paths`, when given, receives the paths
+// the body's masking replaced (mask_json_body).
 Result<model::Example, ExampleError> build_example_from_run(std::string_view name,
                                                             const model::RequestItem& request,
                                                             const run::RequestRun& run,
-                                                            text::DateTime saved_at);
+                                                            text::DateTime saved_at,
+                                                            std::vector<std::string>* masked_paths = nullptr);
 
 // Appends the example to the request with that id. The first item with the
 // id decides: a folder, or no item, is RequestNotFound and the project is

@@ -2,9 +2,7 @@
 
 #include "apps/desktop/native/store/projects.h"
 #include "core/examples/build_example.h"
-#include "core/examples/masking.h"
 #include "core/model/item_tree.h"
-#include "core/text/utf8.h"
 
 namespace quorvane::commands {
 
@@ -23,7 +21,8 @@ Result<SavedExample, CommandError> save_example(AppState& state, const text::Uui
         if (!found)
             return fail(
                 example_error_to_command_error(examples::ExampleError::request_not_found(request_id)));
-        auto example = examples::build_example_from_run(name, *found->request, run, text::now_utc());
+        auto example =
+            examples::build_example_from_run(name, *found->request, run, text::now_utc(), &saved.masked_paths);
         if (!example) return fail(example_error_to_command_error(example.error()));
         saved.example = *example;
         auto added = examples::add_example_to_request(project, request_id, std::move(*example));
@@ -32,8 +31,6 @@ Result<SavedExample, CommandError> save_example(AppState& state, const text::Uui
         auto stored = store::put_project_doc(guard.db(), project);
         if (!stored) return fail(store_error_to_command_error(stored.error()));
     }
-    if (run.response)
-        saved.masked_paths = examples::mask_json_body(text::utf8_lossy(run.response->body)).masked_paths;
     return saved;
 }
 
