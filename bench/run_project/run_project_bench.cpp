@@ -35,6 +35,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "core/http/executor.h"
+#include "core/json/writer.h"
 #include "core/run/run_event_json.h"
 #include "core/runner/project_run.h"
 #include "core/text/uuid.h"
@@ -73,23 +74,9 @@ std::string for_newman(std::string script) {
 }
 
 std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out + "\"";
+    std::string out;
+    json::append_string(out, text);
+    return out;
 }
 
 // ---- our side: one run in this (child) process ----

@@ -1,6 +1,7 @@
 #include "core/json/error.h"
 
 #include "core/json/number.h"
+#include "core/text/debug_quote.h"
 
 namespace quorvane::json {
 
@@ -54,43 +55,7 @@ std::string found_float(double d) {
 }
 
 std::string found_string(std::string_view s) {
-    // Quoted and escaped the way a debug print of the text would show it.
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out = "string \"";
-    for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case 0:
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += "\\u{";
-                    if (c >= 0x10) out += hex[c >> 4];
-                    out += hex[c & 15];
-                    out += '}';
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-    return out;
+    return "string " + text::debug_quoted(s);
 }
 
 std::string with_elements(std::string_view expecting, std::size_t n) {

@@ -1,9 +1,9 @@
 #include "core/scripting/bridge.h"
 
-#include <cstdio>
 #include <type_traits>
 #include <variant>
 
+#include "core/json/writer.h"
 #include "core/scripting/js_request.h"
 #include "core/text/unicode.h"
 #include "core/text/utf8.h"
@@ -11,50 +11,14 @@
 namespace quorvane::scripting {
 namespace {
 
-// Appends a JSON string: the two-character escapes where JSON has them,
-// \u00XX for the other control characters, everything else as UTF-8.
+// Appends a JSON string (the writer's escapes), invalid UTF-8 shown with
+// replacement characters.
 void append_string(std::string& out, std::string_view bytes) {
-    std::string lossy;
-    if (!text::is_valid_utf8(bytes)) {
-        lossy = text::utf8_lossy(bytes);
-        bytes = lossy;
+    if (text::is_valid_utf8(bytes)) {
+        json::append_string(out, bytes);
+    } else {
+        json::append_string(out, text::utf8_lossy(bytes));
     }
-    out += '"';
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                    out += escape;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
 }
 
 // The writers below add keys in ascending byte order by hand; the tests

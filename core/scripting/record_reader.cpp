@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/text/debug_quote.h"
 #include "core/text/utf8.h"
 
 namespace quorvane::scripting::reader {
@@ -94,47 +95,11 @@ std::string float_text(double value) {
     return out;
 }
 
-// A string as it is quoted in refusals: double quotes, with backslash
-// escapes for quotes, backslashes and control characters.
+// A string as it is quoted in refusals (text::debug_quoted), invalid
+// UTF-8 shown with replacement characters.
 std::string quoted(std::string_view s) {
-    std::string out = "\"";
-    std::string lossy;
-    if (!text::is_valid_utf8(s)) {
-        lossy = text::utf8_lossy(s);
-        s = lossy;
-    }
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char buffer[12];
-                    std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-                    out += buffer;
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
-        }
-    }
-    out += '"';
-    return out;
+    if (text::is_valid_utf8(s)) return text::debug_quoted(s);
+    return text::debug_quoted(text::utf8_lossy(s));
 }
 
 std::string unexpected(const Content& c) {
