@@ -251,18 +251,29 @@ void HtmlWriter::enter_span(MD_SPANTYPE type) {
     }
 }
 
+void HtmlWriter::close_image() {
+    const std::string title = std::move(image_titles_.back());
+    image_titles_.pop_back();
+    if (!image_titles_.empty()) return;
+    out_ += "\"";
+    if (!title.empty()) {
+        out_ += " title=\"";
+        escaped(title);
+        out_ += "\"";
+    }
+    out_ += " />";
+}
+
+void HtmlWriter::finish() {
+    while (!image_titles_.empty())
+        close_image();
+}
+
 void HtmlWriter::leave_span(MD_SPANTYPE type) {
     if (type == MD_SPAN_IMG) {
-        const std::string title = std::move(image_titles_.back());
-        image_titles_.pop_back();
-        if (!image_titles_.empty()) return;
-        out_ += "\"";
-        if (!title.empty()) {
-            out_ += " title=\"";
-            escaped(title);
-            out_ += "\"";
-        }
-        out_ += " />";
+        // The parser is known to end an image it never started on some
+        // unbalanced input.
+        if (!image_titles_.empty()) close_image();
         return;
     }
     if (!image_titles_.empty()) return;

@@ -27,10 +27,13 @@ class HtmlWriter {
     void enter_span(MD_SPANTYPE type);
     void leave_span(MD_SPANTYPE type);
     void text(MD_TEXTTYPE type, std::string_view text);
+    // Closes what the parser left open, so that the markup is whole.
+    void finish();
 
   private:
     void escaped(std::string_view text);
     void escaped_url(std::string_view url);
+    void close_image();
 
     std::string& out_;
     // Inside an image only its text is written, as the alt attribute; the

@@ -1,5 +1,7 @@
 #include "core/markdown/render.h"
 
+#include <algorithm>
+
 #include "core/markdown/html_writer.h"
 #include "core/markdown/link_check.h"
 #include "core/text/utf8.h"
@@ -13,20 +15,31 @@ namespace {
 // text.
 constexpr unsigned kFlags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS;
 
+// md4c 0.4.8 hands, on some malformed input, a text span that runs a few
+// bytes past the end of the document. It parses a copy with this many NUL
+// bytes after the text, and spans are cut at the document's end.
+constexpr std::size_t kPadding = 16;
+
+struct Render {
+    HtmlWriter writer;
+    const char* begin;
+    const char* end;
+};
+
 // Between the parser and the writer: raw HTML becomes text, and every link
 // and image destination is checked.
-int on_enter_block(MD_BLOCKTYPE type, void* detail, void* writer) {
-    static_cast<HtmlWriter*>(writer)->enter_block(type, detail);
+int on_enter_block(MD_BLOCKTYPE type, void* detail, void* render) {
+    static_cast<Render*>(render)->writer.enter_block(type, detail);
     return 0;
 }
 
-int on_leave_block(MD_BLOCKTYPE type, void* detail, void* writer) {
-    static_cast<HtmlWriter*>(writer)->leave_block(type, detail);
+int on_leave_block(MD_BLOCKTYPE type, void* detail, void* render) {
+    static_cast<Render*>(render)->writer.leave_block(type, detail);
     return 0;
 }
 
-int on_enter_span(MD_SPANTYPE type, void* detail, void* writer) {
-    auto& w = *static_cast<HtmlWriter*>(writer);
+int on_enter_span(MD_SPANTYPE type, void* detail, void* render) {
+    auto& w = static_cast<Render*>(render)->writer;
     if (type == MD_SPAN_A) {
         const auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
         const std::string destination = attribute_text(a->href);
@@ -57,18 +70,18 @@ int on_text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* writer) {
 std::string render_markdown_html(std::string_view source) {
     std::string out;
     if (source.empty()) return out;
-    // Descriptions arrive as JSON text, so this copy is only for callers
-    // that hand over bytes: the writer passes text through unchanged.
-    std::string valid;
-    if (!text::is_valid_utf8(source)) {
-        valid = text::utf8_lossy(source);
-        source = valid;
-    }
-    out.reserve(source.size() * 3 / 2);
-    HtmlWriter writer(out);
+    // Descriptions arrive as JSON text and are valid UTF-8; only callers that
+    // hand over arbitrary bytes get them replaced.
+    std::string document = text::is_valid_utf8(source) ? std::string(source) : text::utf8_lossy(source);
+    const std::size_t size = document.size();
+    document.append(kPadding, '\0');
+
+    out.reserve(size * 3 / 2);
+    Render render{HtmlWriter(out), document.data(), document.data() + size};
     const MD_PARSER parser{0,       kFlags,  on_enter_block, on_leave_block, on_enter_span, on_leave_span,
                            on_text, nullptr, nullptr};
-    md_parse(source.data(), static_cast<MD_SIZE>(source.size()), &parser, &writer);
+    md_parse(document.data(), static_cast<MD_SIZE>(size), &parser, &render);
+    render.writer.finish();
     return out;
 }
 

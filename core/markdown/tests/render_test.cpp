@@ -98,6 +98,10 @@ TEST(RenderMarkdown, BlocksAndTheThreeExtensions) {
         {"x[^1]\n\n[^1]: note", "<p>x<a href=\"note\">^1</a></p>\n"},
         {"\"smart\" -- quotes", "<p>&quot;smart&quot; -- quotes</p>\n"},
         {std::string("a\0b", 3), "<p>a\ufffdb</p>\n"},
+        // The parser ends an image here that it never started.
+        {"%[[]([a](t:x) [b](<j:1>) [c](:x) [g](/a)) [c](&T\323ab:[![b)](])",
+         "<p>%[[](<a href=\"#\">a</a> <a href=\"#\">b</a> <a href=\"#\">c</a> <a href=\"/a\">g</a>) "
+         "<a href=\"#\">c</a></p>\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(render_markdown_html(c.input), c.expected) << c.input;
