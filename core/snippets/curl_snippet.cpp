@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/snippets/quoting.h"
 #include "core/text/unicode.h"
 
 namespace quorvane::snippets {
@@ -42,20 +43,6 @@ std::string form_file_key(std::string_view key) {
     return out;
 }
 
-// Inside the double quotes of curl's file specification a backslash and a
-// double quote are escaped with a backslash, backslashes first.
-std::string form_file_path(std::string_view path) {
-    std::string out;
-    out.reserve(path.size() + 2);
-    out.push_back('"');
-    for (char c : path) {
-        if (c == '\\' || c == '"') out.push_back('\\');
-        out.push_back(c);
-    }
-    out.push_back('"');
-    return out;
-}
-
 std::string joined(std::string_view a, std::string_view separator, std::string_view b) {
     std::string out;
     out.reserve(a.size() + separator.size() + b.size());
@@ -79,28 +66,13 @@ void curl_form_args(const std::vector<SnippetFormField>& fields, std::vector<std
             args.push_back("--form-string " + shell_quote(joined(text_field->key, "=", text_field->value)));
         } else {
             const auto& file = std::get<run::MultipartFile>(field);
-            args.push_back("--form " +
-                           shell_quote(joined(form_file_key(file.key), "=@", form_file_path(file.src))));
+            args.push_back("--form " + shell_quote(joined(form_file_key(file.key), "=@",
+                                                          backslash_quoted(file.src, '"'))));
         }
     }
 }
 
 }  // namespace
-
-std::string shell_quote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('\'');
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('\'');
-    return out;
-}
 
 std::string curl_snippet(const SnippetRequest& request) {
     std::vector<std::string> args;

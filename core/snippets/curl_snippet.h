@@ -12,8 +12,4 @@ namespace quorvane::snippets {
 // The text has no line break after its last argument. Never fails.
 std::string curl_snippet(const SnippetRequest& request);
 
-// "'...'" with each inner single quote written as '\'' ; nothing else is
-// escaped, so "$", "\" and line breaks reach curl as they stand.
-std::string shell_quote(std::string_view text);
-
 }  // namespace quorvane::snippets

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/snippets/quoting.h"
 #include "core/text/form_urlencoded.h"
 #include "core/text/unicode.h"
 
@@ -40,15 +41,7 @@ void php_form_lines(const std::vector<SnippetFormField>& fields, std::vector<std
 }  // namespace
 
 std::string php_string_literal(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('\'');
-    for (char c : text) {
-        if (c == '\\' || c == '\'') out.push_back('\\');
-        out.push_back(c);
-    }
-    out.push_back('\'');
-    return out;
+    return backslash_quoted(text, '\'');
 }
 
 std::string php_snippet(const SnippetRequest& request) {

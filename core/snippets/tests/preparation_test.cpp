@@ -6,9 +6,14 @@
 
 #include "core/json/record.h"
 #include "core/snippets/snippet_preparation.h"
+#include "request_rows.h"
 
 namespace quorvane::snippets {
 namespace {
+
+using testing::file_row;
+using testing::kRequest;
+using testing::row;
 
 using model::Auth;
 using model::KeyValue;
@@ -22,24 +27,10 @@ class FixedSource final : public variables::DynamicSource {
     std::uint32_t random_int() override { return 7; }
 };
 
-const text::Uuid kRequest = *text::parse_uuid("0190a000-0000-7000-8000-000000000001");
 const text::Uuid kOther = *text::parse_uuid("0190a000-0000-7000-8000-000000000002");
 
 Variable var(std::string key, std::string value, bool enabled = true, bool secret = false) {
     return {std::nullopt, std::move(key), std::move(value), enabled, secret};
-}
-KeyValue row(std::string key, std::string value, bool enabled = true) {
-    KeyValue r;
-    r.key = std::move(key);
-    r.value = std::move(value);
-    r.enabled = enabled;
-    return r;
-}
-KeyValue file_row(std::string key, std::string src) {
-    KeyValue r = row(std::move(key), "");
-    r.kind = model::FormFieldKind::file;
-    r.src = std::move(src);
-    return r;
 }
 Auth bearer(std::string token) {
     return {Auth::Bearer{std::move(token)}};

@@ -18,11 +18,16 @@
 #include "core/snippets/snippet_preparation.h"
 #include "core/text/form_urlencoded.h"
 #include "core/variables/build_scopes.h"
+#include "request_rows.h"
 #include "tools/test_server/certificates.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::snippets {
 namespace {
+
+using testing::file_row;
+using testing::kRequest;
+using testing::row;
 
 namespace fs = std::filesystem;
 using test_server::TestRequest;
@@ -32,8 +37,6 @@ test_server::TestResponse ok_response() {
     response.body = "ok";
     return response;
 }
-
-const text::Uuid kRequest = *text::parse_uuid("0190a000-0000-7000-8000-000000000001");
 
 class TempDir {
   public:
@@ -210,20 +213,6 @@ class RunSnippets : public ::testing::Test {
     std::string text_file_;
     std::string binary_file_;
 };
-
-model::KeyValue row(std::string key, std::string value, bool enabled = true) {
-    model::KeyValue r;
-    r.key = std::move(key);
-    r.value = std::move(value);
-    r.enabled = enabled;
-    return r;
-}
-model::KeyValue file_row(std::string key, std::string src) {
-    model::KeyValue r = row(std::move(key), "");
-    r.kind = model::FormFieldKind::file;
-    r.src = std::move(src);
-    return r;
-}
 
 variables::RunContext context_with(model::RequestItem request) {
     variables::RunContext context;
