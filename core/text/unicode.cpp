@@ -123,4 +123,16 @@ std::string to_lower_unicode(std::string_view utf8) {
     return unicode_case(utf8, Case::Lower);
 }
 
+std::string to_upper_ascii(std::string_view text) {
+    return ascii_case(text, Case::Upper);
+}
+
+std::string to_lower_ascii(std::string_view text) {
+    return ascii_case(text, Case::Lower);
+}
+
+bool is_unicode_white_space(char32_t c) {
+    return is_white_space(c);
+}
+
 }  // namespace quorvane::text

@@ -14,5 +14,11 @@ std::string_view trim_end_unicode_whitespace(std::string_view utf8);
 // Full Unicode upper and lower casing ("ß" -> "SS"), locale-independent.
 std::string to_upper_unicode(std::string_view utf8);
 std::string to_lower_unicode(std::string_view utf8);
+// Only a to z become A to Z (and back); every other byte stays.
+std::string to_upper_ascii(std::string_view text);
+std::string to_lower_ascii(std::string_view text);
+
+// The Unicode White_Space property of one scalar value.
+bool is_unicode_white_space(char32_t c);
 
 }  // namespace quorvane::text

@@ -142,6 +142,57 @@ TEST_F(CoreHost, SendRequestWithADraftMaskingAndWriteBack) {
     EXPECT_EQ(ok("get_project", {{"id", kP}})["items"][0]["url"], server_.url("/stored"));
 }
 
+TEST_F(CoreHost, RequestSnippetOfTheEditedRequest) {
+    const json env{{"id", kE},
+                   {"name", "dev"},
+                   {"projectId", kP},
+                   {"verifyTls", false},
+                   {"variables", json::array({{{"key", "key"}, {"value", "k3y"}, {"secret", true}},
+                                              {{"key", "host"}, {"value", "api.test"}}})}};
+    save_project(json::array({request_item(kA, "A", "https://{{host}}/stored")}));
+    ok("save_environment", {{"environment", env}});
+    json draft = request_item(kA, "A", "https://{{host}}/edited?key={{key}}");
+    draft["method"] = "post";
+    draft["headers"] = json::array({{{"key", "X-Q"}, {"value", "it's"}}});
+    const json args{{"projectId", kP}, {"requestId", kA}, {"environmentId", kE}, {"draft", draft}};
+
+    json curl_args = args;
+    curl_args["language"] = "curl";
+    EXPECT_EQ(ok("request_snippet", curl_args),
+              "curl -X POST 'https://api.test/edited?key={{key}}' \\\n  --insecure \\\n  -H 'X-Q: it'\\''s'");
+    json php_args = args;
+    php_args["language"] = "php";
+    const std::string php = ok("request_snippet", php_args).get<std::string>();
+    EXPECT_NE(php.find("    CURLOPT_URL => 'https://api.test/edited?key={{key}}',\n"), std::string::npos)
+        << php;
+    EXPECT_NE(php.find("        'X-Q: it\\'s',\n"), std::string::npos) << php;
+
+    json stored = {{"projectId", kP}, {"requestId", kA}, {"language", "curl"}};
+    EXPECT_EQ(ok("request_snippet", stored), "curl -X GET 'https://{{host}}/stored'");
+
+    json ruby = curl_args;
+    ruby["language"] = "ruby";
+    EXPECT_EQ(
+        err("request_snippet", ruby),
+        "invalid args `language` for command `request_snippet`: unknown variant `ruby`, expected `curl` or "
+        "`php`");
+
+    save_project(json::array());
+    const std::string missing = std::string("request ") + kA + " not found";
+    EXPECT_EQ(err("request_snippet", stored), error("notFound", missing));
+    EXPECT_EQ(err("request_snippet", curl_args), error("notFound", missing));
+    stored["environmentId"] = kB;
+    EXPECT_EQ(err("request_snippet", stored),
+              error("notFound", std::string("environment ") + kB + " not found"));
+    EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(CoreHost, RenderMarkdownKeepsNoRawHtml) {
+    EXPECT_EQ(ok("render_markdown", {{"source", "# T\n<b>x</b> [a](javascript:alert(1))"}}),
+              "<h1>T</h1>\n<p>&lt;b&gt;x&lt;/b&gt; <a href=\"#\">a</a></p>\n");
+    EXPECT_EQ(ok("render_markdown", {{"source", ""}}), "");
+}
+
 TEST_F(CoreHost, AFailedWriteBackIsAConsoleLine) {
     // The table goes away while the request is out, so the write-back after
     // it fails in the store.

@@ -13,10 +13,12 @@
 #include "apps/desktop/native/commands/environments.h"
 #include "apps/desktop/native/commands/examples.h"
 #include "apps/desktop/native/commands/globals.h"
+#include "apps/desktop/native/commands/markdown_command.h"
 #include "apps/desktop/native/commands/open_external.h"
 #include "apps/desktop/native/commands/payloads.h"
 #include "apps/desktop/native/commands/projects.h"
 #include "apps/desktop/native/commands/request_commands.h"
+#include "apps/desktop/native/commands/snippet_commands.h"
 #include "core/json/writer.h"
 #include "core/run/project_summary_json.h"
 #include "core/run/request_run_json.h"
@@ -31,28 +33,13 @@
 namespace quorvane::commands {
 namespace {
 
-// Placeholder language kind for request_snippet's argument until the
-// snippet generator joins the build.
-enum class SnippetLanguage { curl, php };
-
-}  // namespace
-}  // namespace quorvane::commands
-
-template <>
-struct quorvane::json::UnitEnum<quorvane::commands::SnippetLanguage> {
-    static constexpr std::array<std::string_view, 2> names{"curl", "php"};
-};
-
-namespace quorvane::commands {
-namespace {
-
 using SyncBody = CallResult (*)(CommandHost&, const Args&);
 using TaskBody = boost::asio::awaitable<CallResult> (*)(std::shared_ptr<CommandHost>, CommandCall);
 
 // Argument kinds of the commands whose bodies come with later modules: their
 // arguments are still decoded, so a caller's mistake is answered as it will
 // be once the body exists.
-enum class Kind { uuid, optional_uuid, text, integer, snippet_language, draft, run_options, record };
+enum class Kind { uuid, optional_uuid, text, integer, run_options, record };
 struct ArgSpec {
     std::string_view key;
     Kind kind;
@@ -81,12 +68,6 @@ Status<ArgumentFailure> decode_declared(const Args& args, std::span<const ArgSpe
                 break;
             case Kind::integer:
                 QV_TRY(args.get<std::int64_t>(spec.key));
-                break;
-            case Kind::snippet_language:
-                QV_TRY(args.get<SnippetLanguage>(spec.key));
-                break;
-            case Kind::draft:
-                QV_TRY(args.optional<model::RequestItem>(spec.key));
                 break;
             case Kind::run_options:
                 QV_TRY(args.get<run::RunOptions>(spec.key));
@@ -317,15 +298,14 @@ constexpr std::array kCommands{
     ui("get_local_values", get_local_values_call),
     ui("save_local_values", save_local_values_call),
     task("send_request", send_request_call),
-    later("request_snippet", TASK, uuid("projectId"), uuid("requestId"), optional_uuid("environmentId"),
-          ArgSpec{"draft", Kind::draft}, ArgSpec{"language", Kind::snippet_language}),
+    task("request_snippet", request_snippet_call),
     task("run_project", run_project_call),
     ui("parse_run_data", parse_run_data_call),
     later("import_postman", TASK, text_arg("json")),
     later("import_native", TASK, text_arg("json")),
     later("export_native", UI, uuid("id")),
     ui("save_example", save_example_call),
-    later("render_markdown", UI, text_arg("source")),
+    ui("render_markdown", render_markdown_call),
     later("get_sync_status", UI),
     ui("open_external", open_external_call),
     // Server-backed.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apps/desktop/native/commands/payloads.h"
+#include "apps/desktop/native/commands/request_context.h"
 #include "apps/desktop/native/store/run_context.h"
 #include "core/model/item_tree.h"
 #include "core/runner/pipeline.h"
@@ -19,14 +20,6 @@
 
 namespace quorvane::commands {
 namespace {
-
-Result<variables::RunContext, CommandError> load_context(AppState& state, const text::Uuid& project_id,
-                                                         const std::optional<text::Uuid>& environment_id) {
-    DatabaseGuard guard = QV_TRY(lock_database(state));
-    auto context = store::load_run_context(guard.db(), project_id, environment_id);
-    if (!context) return fail(run_context_error_to_command_error(context.error()));
-    return std::move(*context);
-}
 
 // The values of the three scopes that scripts may have changed, stored
 // against the context as loaded.
@@ -97,16 +90,12 @@ boost::asio::awaitable<Result<run::RequestRun, CommandError>> send_request(
     AppState& state, const text::Uuid& project_id, const text::Uuid& request_id,
     const std::optional<text::Uuid>& environment_id, std::optional<model::RequestItem> draft,
     const runner::ScriptRunner& scripts) {
-    auto loaded = load_context(state, project_id, environment_id);
+    auto loaded = load_request_context(state, project_id, environment_id);
     if (!loaded) co_return fail(loaded.error());
     variables::RunContext context = std::move(*loaded);
 
-    if (draft) {
-        model::Item* item = model::find_request(context.project, request_id);
-        if (!item || !std::holds_alternative<model::RequestItem>(item->variant))
-            co_return fail(not_found_error("request", request_id));
-        item->variant = std::move(*draft);
-    }
+    if (auto placed = put_draft(context.project, request_id, std::move(draft)); !placed)
+        co_return fail(placed.error());
 
     variables::VariableScopes scopes = variables::build_variable_scopes(context);
     run::RequestRun run;
@@ -127,7 +116,7 @@ boost::asio::awaitable<Result<run::RunSummary, CommandError>> run_project(
     CommandHost& host, AppState& state, std::string run_id, const text::Uuid& project_id,
     const std::optional<text::Uuid>& environment_id, run::RunOptions options,
     const runner::ScriptRunner& scripts) {
-    auto loaded = load_context(state, project_id, environment_id);
+    auto loaded = load_request_context(state, project_id, environment_id);
     if (!loaded) co_return fail(loaded.error());
     const variables::RunContext context = std::move(*loaded);
 

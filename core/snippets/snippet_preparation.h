@@ -1,0 +1,61 @@
+#pragma once
+// What a snippet may show of a request, and the request turned into the
+// snippet model: variables substituted except the secret ones, inherited
+// authentication resolved, rows that do not count dropped, a Content-Type
+// for raw bodies, and the TLS setting reduced to one flag. No script runs
+// and nothing is sent.
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/auth.h"
+#include "core/model/key_value.h"
+#include "core/model/request_item.h"
+#include "core/model/variable.h"
+#include "core/snippets/snippet_request.h"
+#include "core/text/uuid.h"
+#include "core/variables/dynamic_source.h"
+#include "core/variables/run_context.h"
+#include "core/variables/variable_scopes.h"
+
+namespace quorvane::snippets {
+
+// The text of the request with `request_id` in `language`, or none when the
+// project holds no such request. The context's variables carry their
+// current values already.
+std::optional<std::string> generate_snippet(const variables::RunContext& context,
+                                            const text::Uuid& request_id, SnippetLanguage language);
+std::optional<std::string> generate_snippet(const variables::RunContext& context,
+                                            const text::Uuid& request_id, SnippetLanguage language,
+                                            variables::DynamicSource& source);
+
+// The model of that request, before a writer turns it into text.
+std::optional<SnippetRequest> prepare_snippet_request(const variables::RunContext& context,
+                                                      const text::Uuid& request_id,
+                                                      variables::DynamicSource& source);
+
+// Keys that must stay "{{key}}" in a snippet: those of every enabled secret
+// variable of the globals, the project and the environment. Compared byte
+// for byte.
+using WithheldKeys = std::set<std::string, std::less<>>;
+WithheldKeys collect_secret_variable_keys(const variables::RunContext& context);
+
+// globals, project and environment from the enabled variables whose key is
+// not withheld, whatever their own flags; a withheld key has no value in any
+// scope, so no other scope can fill its placeholder.
+variables::VariableScopes snippet_scopes(const variables::RunContext& context, const WithheldKeys& withheld);
+
+// The request after substitution and its effective auth (also substituted)
+// as the model the writers take.
+SnippetRequest build_snippet_request(const model::RequestItem& request, const model::Auth& auth,
+                                     bool verify_tls);
+
+// Form-urlencoded, except that each "{{...}}" span and each mask stand as
+// they are: a placeholder left for the user to fill keeps its braces.
+std::string urlencode_keep_placeholders(std::string_view text);
+
+}  // namespace quorvane::snippets
