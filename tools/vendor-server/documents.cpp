@@ -46,7 +46,7 @@ Document& store_document(State& state, DocKind kind, const Workspace& workspace,
     return it->second;
 }
 
-void remove_document(State& state, DocKind kind, const text::Uuid& id) {
+void remove_document(State& state, DocKind kind, text::Uuid id) {
     auto& docs = state.documents(kind);
     auto it = docs.find(id);
     if (it == docs.end()) return;

@@ -24,7 +24,7 @@ std::optional<text::Uuid> document_project(const json::Value& doc);
 Document& store_document(State& state, DocKind kind, const Workspace& workspace, const text::Uuid& id,
                          json::Value doc);
 // Removes it; a project takes its environments and suites with it.
-void remove_document(State& state, DocKind kind, const text::Uuid& id);
+void remove_document(State& state, DocKind kind, text::Uuid id);
 
 RemoteDoc remote_doc(const Document& d);
 DocSummary doc_summary(DocKind kind, const Document& d);

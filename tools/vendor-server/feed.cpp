@@ -42,9 +42,19 @@ asio::awaitable<void> Feed::serve(beast::tcp_stream stream, UpgradeRequest reque
     stream.expires_never();
     auto session = std::make_shared<Session>(std::move(stream), user);
     session->ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(30), websocket::stream_base::none(), false});
-    auto [accept_error] = co_await session->ws.async_accept(request, use_tuple);
-    if (accept_error) co_return;
+    // Counted from the start, so that a client that has seen its handshake
+    // answered gets every message sent after that; they wait in its queue
+    // until the handshake is written.
+    session->writing = true;
     sessions_.push_back(session);
+    auto [accept_error] = co_await session->ws.async_accept(request, use_tuple);
+    if (accept_error) {
+        session->ended = true;
+        std::erase(sessions_, session);
+        co_return;
+    }
+    session->writing = false;
+    if (!session->outgoing.empty()) queue_start(session);
     beast::flat_buffer buffer;
     for (;;) {
         auto [read_error, n] = co_await session->ws.async_read(buffer, use_tuple);
@@ -57,7 +67,10 @@ asio::awaitable<void> Feed::serve(beast::tcp_stream stream, UpgradeRequest reque
 
 void Feed::queue(const std::shared_ptr<Session>& session, std::string text, bool binary, bool close) {
     session->outgoing.push_back(Session::Outgoing{std::move(text), binary, close});
-    if (session->writing) return;
+    if (!session->writing) queue_start(session);
+}
+
+void Feed::queue_start(const std::shared_ptr<Session>& session) {
     session->writing = true;
     asio::co_spawn(session->ws.get_executor(), write_queue(session), asio::detached);
 }

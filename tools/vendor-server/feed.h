@@ -39,7 +39,8 @@ class Feed {
   private:
     struct Session;
     static boost::asio::awaitable<void> write_queue(std::shared_ptr<Session> session);
-    void queue(const std::shared_ptr<Session>& session, std::string text, bool binary, bool close);
+    static void queue(const std::shared_ptr<Session>& session, std::string text, bool binary, bool close);
+    static void queue_start(const std::shared_ptr<Session>& session);
 
     std::vector<std::shared_ptr<Session>> sessions_;
 };

@@ -79,7 +79,7 @@ Reply VendorProcess::request(const std::string& method, const std::string& targe
     http::request<http::string_body> req(http::string_to_verb(method), target, 11);
     req.set(http::field::host, "127.0.0.1");
     for (const auto& [name, value] : headers)
-        req.set(name, value);
+        req.insert(name, value);
     if (!body.empty() || method == "POST" || method == "PUT") {
         req.body() = body;
         req.prepare_payload();
