@@ -4,9 +4,13 @@
 
 namespace quorvane::vendor_server {
 
-bool known_role(std::string_view role) { return role == "owner" || role == "editor" || role == "viewer"; }
+bool known_role(std::string_view role) {
+    return role == "owner" || role == "editor" || role == "viewer";
+}
 
-bool can_edit(std::string_view role) { return role == "owner" || role == "editor"; }
+bool can_edit(std::string_view role) {
+    return role == "owner" || role == "editor";
+}
 
 Workspace* visible_workspace(State& state, const Call& call, std::size_t i) {
     auto id = id_param(call, i);
@@ -16,12 +20,16 @@ Workspace* visible_workspace(State& state, const Call& call, std::size_t i) {
     return w;
 }
 
-Answer workspace_not_found() { return not_found("Workspace"); }
+Answer workspace_not_found() {
+    return not_found("Workspace");
+}
 
 Answer not_found(std::string_view what) {
     return error_answer(404, "notFound", std::string(what) + " not found.");
 }
 
-Answer forbidden(std::string_view sentence) { return error_answer(403, "forbidden", sentence); }
+Answer forbidden(std::string_view sentence) {
+    return error_answer(403, "forbidden", sentence);
+}
 
 }  // namespace quorvane::vendor_server

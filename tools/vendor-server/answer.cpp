@@ -14,7 +14,9 @@ struct ErrorBody {
     std::optional<std::int64_t> current_version;
 };
 
-bool no_version(const std::optional<std::int64_t>& v) { return !v.has_value(); }
+bool no_version(const std::optional<std::int64_t>& v) {
+    return !v.has_value();
+}
 
 }  // namespace
 }  // namespace quorvane::vendor_server
@@ -35,22 +37,28 @@ struct json::Record<vendor_server::ErrorBody> {
 namespace quorvane::vendor_server {
 
 Answer json_answer(unsigned status, std::string text) {
-    return Answer{.status = status, .content_type = "application/json", .body = std::move(text), .headers = {}};
+    return Answer{
+        .status = status, .content_type = "application/json", .body = std::move(text), .headers = {}};
 }
 
 Answer html_answer(unsigned status, std::string_view html) {
-    return Answer{.status = status, .content_type = "text/html; charset=utf-8", .body = std::string(html), .headers = {}};
+    return Answer{.status = status,
+                  .content_type = "text/html; charset=utf-8",
+                  .body = std::string(html),
+                  .headers = {}};
 }
 
-Answer no_content() { return Answer{.status = 204, .content_type = {}, .body = {}, .headers = {}}; }
+Answer no_content() {
+    return Answer{.status = 204, .content_type = {}, .body = {}, .headers = {}};
+}
 
 Answer error_answer(unsigned status, std::string_view code, std::string_view message) {
     return record_answer(ErrorBody{std::string(code), std::string(message), std::nullopt}, status);
 }
 
 Answer version_conflict(std::int64_t current_version) {
-    return record_answer(ErrorBody{"versionConflict", "The item was changed by someone else.", current_version},
-                         409);
+    return record_answer(
+        ErrorBody{"versionConflict", "The item was changed by someone else.", current_version}, 409);
 }
 
 Result<std::optional<std::int64_t>, Answer> expected_version(const Call& call) {

@@ -35,7 +35,8 @@ Document& store_document(State& state, DocKind kind, const Workspace& workspace,
     auto& docs = state.documents(kind);
     auto it = docs.find(id);
     if (it == docs.end()) {
-        it = docs.emplace(id, Document{id, workspace.id, 1, std::move(doc), state.now(), state.next_order()}).first;
+        it = docs.emplace(id, Document{id, workspace.id, 1, std::move(doc), state.now(), state.next_order()})
+                 .first;
     } else {
         it->second.workspace = workspace.id;
         it->second.version += 1;
@@ -64,12 +65,14 @@ void remove_document(State& state, DocKind kind, text::Uuid id) {
     std::erase_if(state.runs, [&](const SuiteRunRecord& r) { return r.project_id == id; });
 }
 
-RemoteDoc remote_doc(const Document& d) { return RemoteDoc{d.id, d.workspace, d.version, d.doc}; }
+RemoteDoc remote_doc(const Document& d) {
+    return RemoteDoc{d.id, d.workspace, d.version, d.doc};
+}
 
 DocSummary doc_summary(DocKind kind, const Document& d) {
-    return DocSummary{d.id,         d.workspace,
-                      document_name(d.doc), d.version,
-                      d.updated_at, kind == DocKind::environment ? document_project(d.doc) : std::nullopt};
+    return DocSummary{
+        d.id,      d.workspace,  document_name(d.doc),
+        d.version, d.updated_at, kind == DocKind::environment ? document_project(d.doc) : std::nullopt};
 }
 
 }  // namespace quorvane::vendor_server

@@ -41,7 +41,8 @@ asio::awaitable<void> Feed::serve(beast::tcp_stream stream, UpgradeRequest reque
     // like: no idle limit and no pings from this side either.
     stream.expires_never();
     auto session = std::make_shared<Session>(std::move(stream), user);
-    session->ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(30), websocket::stream_base::none(), false});
+    session->ws.set_option(
+        websocket::stream_base::timeout{std::chrono::seconds(30), websocket::stream_base::none(), false});
     // Counted from the start, so that a client that has seen its handshake
     // answered gets every message sent after that; they wait in its queue
     // until the handshake is written.

@@ -27,7 +27,8 @@ class Feed {
     // Completes the opening handshake of `request` and holds the connection
     // for `user` until either side ends it. Messages from the client are
     // read and dropped.
-    boost::asio::awaitable<void> serve(boost::beast::tcp_stream stream, UpgradeRequest request, text::Uuid user);
+    boost::asio::awaitable<void> serve(boost::beast::tcp_stream stream, UpgradeRequest request,
+                                       text::Uuid user);
 
     // Queues a message on every connection, or on those of the given users;
     // the number of connections it went to.

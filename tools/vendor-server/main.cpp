@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     boost::asio::io_context io;
     auto server = quorvane::vendor_server::Server::open(io, static_cast<std::uint16_t>(port));
     if (!server) {
-        std::fprintf(stderr, "vendor-server: cannot listen on 127.0.0.1:%u: %s\n", port, server.error().c_str());
+        std::fprintf(stderr, "vendor-server: cannot listen on 127.0.0.1:%u: %s\n", port,
+                     server.error().c_str());
         return 1;
     }
     (*server)->start();

@@ -87,10 +87,8 @@ struct json::Record<vendor_server::MemberInfo> {
     using T = vendor_server::MemberInfo;
     static constexpr std::string_view expecting = "struct Member";
     static constexpr auto fields = std::tuple{
-        json::required("userId", &T::user_id),
-        json::required("email", &T::email),
-        json::required("name", &T::name),
-        json::required("avatarUrl", &T::avatar_url),
+        json::required("userId", &T::user_id), json::required("email", &T::email),
+        json::required("name", &T::name),      json::required("avatarUrl", &T::avatar_url),
         json::required("role", &T::role),
     };
 };

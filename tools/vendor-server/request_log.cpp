@@ -17,6 +17,8 @@ struct json::Record<vendor_server::LoggedRequest> {
 
 namespace quorvane::vendor_server {
 
-std::string RequestLog::to_json() const { return json::to_compact(entries_); }
+std::string RequestLog::to_json() const {
+    return json::to_compact(entries_);
+}
 
 }  // namespace quorvane::vendor_server

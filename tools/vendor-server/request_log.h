@@ -11,10 +11,10 @@ namespace quorvane::vendor_server {
 
 struct LoggedRequest {
     std::string method;
-    std::string path;   // as sent
-    std::string query;  // after "?", as sent; empty without one
+    std::string path;                            // as sent
+    std::string query;                           // after "?", as sent; empty without one
     std::map<std::string, std::string> headers;  // lower-case names; repeats joined by ", "
-    std::string body;   // invalid UTF-8 replaced
+    std::string body;                            // invalid UTF-8 replaced
 };
 
 class RequestLog {

@@ -49,9 +49,9 @@ std::span<const Route> control_routes();  // the server's state set up as other 
 std::span<const Route> harness_routes();  // scripts, the log, the feed, the clock
 
 struct RouteMatch {
-    const Route* route = nullptr;   // the route of this method and path
+    const Route* route = nullptr;  // the route of this method and path
     std::vector<std::string> params;
-    bool path_known = false;        // some route has this path, under another method
+    bool path_known = false;  // some route has this path, under another method
 };
 
 RouteMatch match_route(std::string_view method, std::string_view path);

@@ -4,35 +4,9 @@
 #include <charconv>
 
 #include "core/text/form_urlencoded.h"
+#include "request_bodies.h"
 #include "route.h"
 #include "state.h"
-
-namespace quorvane::vendor_server {
-namespace {
-
-struct CodeBody {
-    std::string code;
-};
-struct RefreshBody {
-    std::string refresh_token;
-};
-
-}  // namespace
-}  // namespace quorvane::vendor_server
-
-namespace quorvane {
-template <>
-struct json::Record<vendor_server::CodeBody> {
-    static constexpr std::string_view expecting = "struct CodeBody";
-    static constexpr auto fields = std::tuple{json::required("code", &vendor_server::CodeBody::code)};
-};
-template <>
-struct json::Record<vendor_server::RefreshBody> {
-    static constexpr std::string_view expecting = "struct RefreshBody";
-    static constexpr auto fields =
-        std::tuple{json::required("refreshToken", &vendor_server::RefreshBody::refresh_token)};
-};
-}  // namespace quorvane
 
 namespace quorvane::vendor_server {
 namespace {
@@ -57,15 +31,17 @@ Answer start_page(Context& ctx, const Call& call) {
     const auto nonce = query_value(call.query, "nonce");
     const auto port_text = query_value(call.query, "port");
     unsigned port = 0;
-    const bool port_ok = port_text && !port_text->empty() &&
-                         std::from_chars(port_text->data(), port_text->data() + port_text->size(), port).ec ==
-                             std::errc{} &&
-                         std::to_string(port) == *port_text && port >= 1 && port <= 65535;
+    const bool port_ok =
+        port_text && !port_text->empty() &&
+        std::from_chars(port_text->data(), port_text->data() + port_text->size(), port).ec == std::errc{} &&
+        std::to_string(port) == *port_text && port >= 1 && port <= 65535;
     if (client != "desktop" || !nonce || nonce->empty() || !port_ok)
-        return html_answer(400, "<!doctype html><title>Sign-in</title><p>This sign-in link is not valid.</p>");
+        return html_answer(400,
+                           "<!doctype html><title>Sign-in</title><p>This sign-in link is not valid.</p>");
     const User* user = sign_in_user(ctx.state);
     if (!user)
-        return html_answer(403, "<!doctype html><title>Sign-in</title><p>This address has not been invited.</p>");
+        return html_answer(403,
+                           "<!doctype html><title>Sign-in</title><p>This address has not been invited.</p>");
     std::string location = "http://127.0.0.1:" + std::to_string(port) + "/auth?code=";
     text::append_form_component(location, ctx.state.new_code(user->id));
     location += "&nonce=";
@@ -103,7 +79,9 @@ Answer logout(Context& ctx, const Call& call) {
     return no_content();
 }
 
-Answer me(Context& ctx, const Call& call) { return record_answer(ctx.state.info(*call.user)); }
+Answer me(Context& ctx, const Call& call) {
+    return record_answer(ctx.state.info(*call.user));
+}
 
 Answer users(Context& ctx, const Call&) {
     std::vector<UserInfo> all;
@@ -123,6 +101,8 @@ constexpr Route routes[] = {
 
 }  // namespace
 
-std::span<const Route> auth_routes() { return routes; }
+std::span<const Route> auth_routes() {
+    return routes;
+}
 
 }  // namespace quorvane::vendor_server

@@ -63,9 +63,9 @@ using namespace vendor_server;
 template <>
 struct json::Record<NewUser> {
     static constexpr std::string_view expecting = "struct NewUser";
-    static constexpr auto fields = std::tuple{json::required("email", &NewUser::email),
-                                              json::defaulted("name", &NewUser::name),
-                                              json::defaulted("admin", &NewUser::admin)};
+    static constexpr auto fields =
+        std::tuple{json::required("email", &NewUser::email), json::defaulted("name", &NewUser::name),
+                   json::defaulted("admin", &NewUser::admin)};
 };
 template <>
 struct json::Record<NewUserAnswer> {
@@ -100,17 +100,17 @@ struct json::Record<NewWorkspace> {
 template <>
 struct json::Record<WorkspaceAnswer> {
     static constexpr std::string_view expecting = "struct WorkspaceAnswer";
-    static constexpr auto fields = std::tuple{
-        json::required("id", &WorkspaceAnswer::id), json::required("name", &WorkspaceAnswer::name),
-        json::required("createdAt", &WorkspaceAnswer::created_at),
-        json::required("members", &WorkspaceAnswer::members)};
+    static constexpr auto fields =
+        std::tuple{json::required("id", &WorkspaceAnswer::id), json::required("name", &WorkspaceAnswer::name),
+                   json::required("createdAt", &WorkspaceAnswer::created_at),
+                   json::required("members", &WorkspaceAnswer::members)};
 };
 template <>
 struct json::Record<PutDocument> {
     static constexpr std::string_view expecting = "struct PutDocument";
-    static constexpr auto fields = std::tuple{json::required("workspaceId", &PutDocument::workspace_id),
-                                              json::required("kind", &PutDocument::kind),
-                                              json::required("doc", &PutDocument::doc)};
+    static constexpr auto fields =
+        std::tuple{json::required("workspaceId", &PutDocument::workspace_id),
+                   json::required("kind", &PutDocument::kind), json::required("doc", &PutDocument::doc)};
 };
 template <>
 struct json::Record<FinishRun> {
@@ -151,7 +151,8 @@ Answer add_workspace(Context& ctx, const Call& call) {
     for (const auto& m : body->members) {
         const User* user = ctx.state.user_by_email(m.email);
         if (!user) return not_found("User " + m.email);
-        if (!known_role(m.role)) return error_answer(400, "invalidRole", "A role is \"owner\", \"editor\" or \"viewer\".");
+        if (!known_role(m.role))
+            return error_answer(400, "invalidRole", "A role is \"owner\", \"editor\" or \"viewer\".");
         w.members.push_back(Membership{user->id, m.role});
     }
     WorkspaceAnswer answer{w.id, w.name, w.created_at, {}};
@@ -171,7 +172,8 @@ Answer put_document(Context& ctx, const Call& call) {
     const DocKind kind = body->kind == "project" ? DocKind::project : DocKind::environment;
     Workspace* w = ctx.state.workspace(body->workspace_id);
     if (!w) return workspace_not_found();
-    if (body->doc.is_object() && !body->doc.contains("id")) body->doc["id"] = text::to_string(text::new_uuid_v7());
+    if (body->doc.is_object() && !body->doc.contains("id"))
+        body->doc["id"] = text::to_string(text::new_uuid_v7());
     auto id = document_id(body->doc);
     if (!id) return std::move(id).error();
     const bool fresh = !ctx.state.documents(kind).contains(*id);
@@ -203,6 +205,8 @@ constexpr Route routes[] = {
 
 }  // namespace
 
-std::span<const Route> control_routes() { return routes; }
+std::span<const Route> control_routes() {
+    return routes;
+}
 
 }  // namespace quorvane::vendor_server

@@ -6,32 +6,18 @@
 #include "access.h"
 #include "core/json/text_reader.h"
 #include "documents.h"
+#include "request_bodies.h"
 #include "route.h"
 
 namespace quorvane::vendor_server {
 namespace {
 
-struct MoveBody {
-    text::Uuid workspace_id;
-};
-
-}  // namespace
-}  // namespace quorvane::vendor_server
-
-namespace quorvane {
-template <>
-struct json::Record<vendor_server::MoveBody> {
-    static constexpr std::string_view expecting = "struct MoveBody";
-    static constexpr auto fields =
-        std::tuple{json::required("workspaceId", &vendor_server::MoveBody::workspace_id)};
-};
-}  // namespace quorvane
-
-namespace quorvane::vendor_server {
-namespace {
-
-Answer document_not_found() { return not_found("Document"); }
-Answer read_only() { return forbidden("Viewers cannot change documents."); }
+Answer document_not_found() {
+    return not_found("Document");
+}
+Answer read_only() {
+    return forbidden("Viewers cannot change documents.");
+}
 
 Result<json::Value, Answer> document_body(const Call& call) {
     auto doc = json::parse_value(call.body);
@@ -46,7 +32,8 @@ Answer list_documents(Context& ctx, const Call& call) {
     std::vector<const Document*> found;
     for (const auto& [id, d] : ctx.state.documents(K))
         if (d.workspace == w->id) found.push_back(&d);
-    std::sort(found.begin(), found.end(), [](const Document* a, const Document* b) { return a->order < b->order; });
+    std::sort(found.begin(), found.end(),
+              [](const Document* a, const Document* b) { return a->order < b->order; });
     std::vector<DocSummary> summaries;
     for (const Document* d : found)
         summaries.push_back(doc_summary(K, *d));
@@ -113,7 +100,8 @@ Answer update_document(Context& ctx, const Call& call) {
     if (*id != found->doc->id)
         return error_answer(400, "invalidDocument", "The document's id differs from the one in the path.");
     if (*expected && **expected != found->doc->version) return version_conflict(found->doc->version);
-    return record_answer(remote_doc(store_document(ctx.state, K, *found->workspace, *id, std::move(doc).value())));
+    return record_answer(
+        remote_doc(store_document(ctx.state, K, *found->workspace, *id, std::move(doc).value())));
 }
 
 template <DocKind K>
@@ -135,7 +123,8 @@ Answer move_project(Context& ctx, const Call& call) {
     if (!body) return std::move(body).error();
     Workspace* target = ctx.state.workspace(body->workspace_id);
     if (!target || target->role_of(call.user->id).empty()) return workspace_not_found();
-    if (!can_edit(target->role_of(call.user->id))) return forbidden("Only editors and owners can move a project.");
+    if (!can_edit(target->role_of(call.user->id)))
+        return forbidden("Only editors and owners can move a project.");
 
     Document& project = *found->doc;
     const std::vector<text::Uuid> old_members = found->workspace->member_ids();
@@ -176,6 +165,8 @@ constexpr Route routes[] = {
 
 }  // namespace
 
-std::span<const Route> document_routes() { return routes; }
+std::span<const Route> document_routes() {
+    return routes;
+}
 
 }  // namespace quorvane::vendor_server

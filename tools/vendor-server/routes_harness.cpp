@@ -4,6 +4,7 @@
 
 #include "access.h"
 #include "feed.h"
+#include "request_bodies.h"
 #include "request_log.h"
 #include "route.h"
 #include "scripts.h"
@@ -12,9 +13,6 @@
 namespace quorvane::vendor_server {
 namespace {
 
-struct EmailBody {
-    std::string email;
-};
 struct ScriptBody {
     std::string method;
     std::string path;
@@ -46,25 +44,20 @@ struct ClockBody {
 namespace quorvane {
 using namespace vendor_server;
 template <>
-struct json::Record<EmailBody> {
-    static constexpr std::string_view expecting = "struct EmailBody";
-    static constexpr auto fields = std::tuple{json::required("email", &EmailBody::email)};
-};
-template <>
 struct json::Record<ScriptBody> {
     static constexpr std::string_view expecting = "struct ScriptBody";
     static constexpr auto fields = std::tuple{
-        json::required("method", &ScriptBody::method),     json::required("path", &ScriptBody::path),
-        json::optional("status", &ScriptBody::status),     json::optional("body", &ScriptBody::body),
-        json::defaulted("headers", &ScriptBody::headers),  json::defaulted("delayMs", &ScriptBody::delay_ms),
-        json::defaulted("drop", &ScriptBody::drop),        json::defaulted("times", &ScriptBody::times),
+        json::required("method", &ScriptBody::method),    json::required("path", &ScriptBody::path),
+        json::optional("status", &ScriptBody::status),    json::optional("body", &ScriptBody::body),
+        json::defaulted("headers", &ScriptBody::headers), json::defaulted("delayMs", &ScriptBody::delay_ms),
+        json::defaulted("drop", &ScriptBody::drop),       json::defaulted("times", &ScriptBody::times),
     };
 };
 template <>
 struct json::Record<FeedBody> {
     static constexpr std::string_view expecting = "struct FeedBody";
-    static constexpr auto fields =
-        std::tuple{json::required("message", &FeedBody::message), json::defaulted("binary", &FeedBody::binary)};
+    static constexpr auto fields = std::tuple{json::required("message", &FeedBody::message),
+                                              json::defaulted("binary", &FeedBody::binary)};
 };
 template <>
 struct json::UnitEnum<DropMode> {
@@ -108,7 +101,8 @@ Answer add_script(Context& ctx, const Call& call) {
     auto body = read_body<ScriptBody>(call);
     if (!body) return std::move(body).error();
     if (body->method.empty() || !body->path.starts_with("/") || body->times == 0)
-        return error_answer(400, "invalidScript", "A script needs a method, a path from \"/\" and times of 1 or more.");
+        return error_answer(400, "invalidScript",
+                            "A script needs a method, a path from \"/\" and times of 1 or more.");
     if (body->status && (*body->status < 100 || *body->status > 999))
         return error_answer(400, "invalidScript", "A status has three digits.");
     Script s;
@@ -130,14 +124,18 @@ Answer add_script(Context& ctx, const Call& call) {
     return no_content();
 }
 
-Answer read_log(Context& ctx, const Call&) { return json_answer(200, ctx.log.to_json()); }
+Answer read_log(Context& ctx, const Call&) {
+    return json_answer(200, ctx.log.to_json());
+}
 
 Answer clear_log(Context& ctx, const Call&) {
     ctx.log.clear();
     return no_content();
 }
 
-Answer feed_connections(Context& ctx, const Call&) { return count_answer("connections", ctx.feed.connections()); }
+Answer feed_connections(Context& ctx, const Call&) {
+    return count_answer("connections", ctx.feed.connections());
+}
 
 Answer send_feed(Context& ctx, const Call& call) {
     auto body = read_body<FeedBody>(call);
@@ -184,6 +182,8 @@ constexpr Route routes[] = {
 
 }  // namespace
 
-std::span<const Route> harness_routes() { return routes; }
+std::span<const Route> harness_routes() {
+    return routes;
+}
 
 }  // namespace quorvane::vendor_server

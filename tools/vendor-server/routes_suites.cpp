@@ -4,6 +4,7 @@
 
 #include "access.h"
 #include "documents.h"
+#include "request_bodies.h"
 #include "route.h"
 #include "schedule.h"
 #include "suites.h"
@@ -11,29 +12,12 @@
 namespace quorvane::vendor_server {
 namespace {
 
-struct ScheduleBody {
-    std::string schedule;
-};
-
 constexpr std::size_t runs_per_page = 20;
 constexpr std::size_t preview_times = 5;
 
-}  // namespace
-}  // namespace quorvane::vendor_server
-
-namespace quorvane {
-template <>
-struct json::Record<vendor_server::ScheduleBody> {
-    static constexpr std::string_view expecting = "struct ScheduleBody";
-    static constexpr auto fields =
-        std::tuple{json::required("schedule", &vendor_server::ScheduleBody::schedule)};
-};
-}  // namespace quorvane
-
-namespace quorvane::vendor_server {
-namespace {
-
-Answer invalid_schedule(const std::string& why) { return error_answer(400, "invalidSchedule", why); }
+Answer invalid_schedule(const std::string& why) {
+    return error_answer(400, "invalidSchedule", why);
+}
 
 // The suite's settings from the body, its schedule checked.
 Result<SuiteInput, Answer> suite_input(const Call& call) {
@@ -48,7 +32,8 @@ Result<SuiteInput, Answer> suite_input(const Call& call) {
 
 // A project, suite or run belongs to a workspace; the caller must be one of
 // its members (403), and a writer for changes.
-Result<Workspace*, Answer> member_of(State& state, const text::Uuid& workspace, const Call& call, bool write) {
+Result<Workspace*, Answer> member_of(State& state, const text::Uuid& workspace, const Call& call,
+                                     bool write) {
     Workspace* w = state.workspace(workspace);
     const std::string_view role = w ? w->role_of(call.user->id) : std::string_view();
     if (role.empty()) return fail(forbidden("You are no member of this workspace."));
@@ -97,8 +82,8 @@ Answer create_suite(Context& ctx, const Call& call) {
     if (!input) return std::move(input).error();
     const text::Uuid id = text::new_uuid_v7();
     Suite& s = ctx.state.suites[id];
-    s = Suite{id,           (*w)->id,          (*project)->id,         std::move(input).value(), 1,
-              call.user->id, ctx.state.now(), ctx.state.next_order()};
+    s = Suite{id, (*w)->id,      (*project)->id,  std::move(input).value(),
+              1,  call.user->id, ctx.state.now(), ctx.state.next_order()};
     ctx.state.notify("suite", id, **w);
     return record_answer(suite_answer(ctx.state, s), 201);
 }
@@ -229,6 +214,8 @@ constexpr Route routes[] = {
 
 }  // namespace
 
-std::span<const Route> suite_routes() { return routes; }
+std::span<const Route> suite_routes() {
+    return routes;
+}
 
 }  // namespace quorvane::vendor_server

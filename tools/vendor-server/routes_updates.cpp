@@ -25,7 +25,8 @@ namespace quorvane::vendor_server {
 namespace {
 
 Answer latest(Context& ctx, const Call&) {
-    if (ctx.state.latest_status) return Answer{.status = *ctx.state.latest_status, .content_type = {}, .body = {}, .headers = {}};
+    if (ctx.state.latest_status)
+        return Answer{.status = *ctx.state.latest_status, .content_type = {}, .body = {}, .headers = {}};
     return record_answer(Manifest{ctx.state.latest_version});
 }
 
@@ -35,6 +36,8 @@ constexpr Route routes[] = {
 
 }  // namespace
 
-std::span<const Route> update_routes() { return routes; }
+std::span<const Route> update_routes() {
+    return routes;
+}
 
 }  // namespace quorvane::vendor_server

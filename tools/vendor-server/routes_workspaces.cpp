@@ -3,54 +3,25 @@
 #include <algorithm>
 
 #include "access.h"
+#include "request_bodies.h"
 #include "route.h"
 #include "state.h"
 
 namespace quorvane::vendor_server {
 namespace {
 
-struct NameBody {
-    std::string name;
-};
-struct RoleBody {
-    std::string role;
-};
-struct EmailBody {
-    std::string email;
-};
-
-}  // namespace
-}  // namespace quorvane::vendor_server
-
-namespace quorvane {
-template <>
-struct json::Record<vendor_server::NameBody> {
-    static constexpr std::string_view expecting = "struct NameBody";
-    static constexpr auto fields = std::tuple{json::required("name", &vendor_server::NameBody::name)};
-};
-template <>
-struct json::Record<vendor_server::RoleBody> {
-    static constexpr std::string_view expecting = "struct RoleBody";
-    static constexpr auto fields = std::tuple{json::required("role", &vendor_server::RoleBody::role)};
-};
-template <>
-struct json::Record<vendor_server::EmailBody> {
-    static constexpr std::string_view expecting = "struct EmailBody";
-    static constexpr auto fields = std::tuple{json::required("email", &vendor_server::EmailBody::email)};
-};
-}  // namespace quorvane
-
-namespace quorvane::vendor_server {
-namespace {
-
-bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
-std::size_t owners(const Workspace& w) {
-    return static_cast<std::size_t>(
-        std::count_if(w.members.begin(), w.members.end(), [](const Membership& m) { return m.role == "owner"; }));
+bool blank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-Answer last_owner() { return error_answer(409, "lastOwner", "A workspace needs at least one owner."); }
+std::size_t owners(const Workspace& w) {
+    return static_cast<std::size_t>(std::count_if(w.members.begin(), w.members.end(),
+                                                  [](const Membership& m) { return m.role == "owner"; }));
+}
+
+Answer last_owner() {
+    return error_answer(409, "lastOwner", "A workspace needs at least one owner.");
+}
 
 Answer list_workspaces(Context& ctx, const Call& call) {
     std::vector<WorkspaceInfo> mine;
@@ -76,7 +47,8 @@ Answer delete_workspace(Context& ctx, const Call& call) {
     if (w->role_of(call.user->id) != "owner") return forbidden("Only owners can delete a workspace.");
     const text::Uuid id = w->id;
     for (DocKind kind : {DocKind::project, DocKind::environment})
-        std::erase_if(ctx.state.documents(kind), [&](const auto& entry) { return entry.second.workspace == id; });
+        std::erase_if(ctx.state.documents(kind),
+                      [&](const auto& entry) { return entry.second.workspace == id; });
     std::erase_if(ctx.state.suites, [&](const auto& entry) { return entry.second.workspace == id; });
     std::erase_if(ctx.state.runs, [&](const SuiteRunRecord& r) { return r.workspace_id == id; });
     ctx.state.notify("workspace", id, *w);
@@ -130,9 +102,13 @@ Answer remove_member(Context& ctx, const Call& call) {
     return no_content();
 }
 
-Answer not_admin() { return forbidden("Only administrators can manage invitations."); }
+Answer not_admin() {
+    return forbidden("Only administrators can manage invitations.");
+}
 
-InviteInfo invite_info(const Invite& i) { return InviteInfo{i.email, i.invited_by, i.created_at, i.accepted_at}; }
+InviteInfo invite_info(const Invite& i) {
+    return InviteInfo{i.email, i.invited_by, i.created_at, i.accepted_at};
+}
 
 Answer list_invites(Context& ctx, const Call& call) {
     if (!call.user->admin) return not_admin();
@@ -178,6 +154,8 @@ constexpr Route routes[] = {
 
 }  // namespace
 
-std::span<const Route> workspace_routes() { return routes; }
+std::span<const Route> workspace_routes() {
+    return routes;
+}
 
 }  // namespace quorvane::vendor_server

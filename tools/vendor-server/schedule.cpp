@@ -1,7 +1,7 @@
 #include "schedule.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <optional>
 
 namespace quorvane::vendor_server {
@@ -87,8 +87,8 @@ void copy_bits(const std::vector<bool>& from, std::bitset<N>& to) {
 Result<CronSchedule, std::string> parse_cron(std::string_view text) {
     const auto fields = split_fields(text);
     if (fields.size() != 5)
-        return fail(std::string(
-            "A schedule has five fields: minute, hour, day of month, month and day of week."));
+        return fail(
+            std::string("A schedule has five fields: minute, hour, day of month, month and day of week."));
     std::vector<bool> bits[5];
     for (std::size_t i = 0; i < 5; ++i)
         if (!parse_field(fields[i], field_rules[i], bits[i]))
@@ -118,9 +118,9 @@ std::vector<text::DateTime> next_times(const CronSchedule& s, text::DateTime aft
         const bool day_hit = s.days[static_cast<unsigned>(date.day())];
         const bool weekday_hit = s.weekdays[weekday];
         const bool runs = s.any_day && s.any_weekday ? true
-                          : s.any_day               ? weekday_hit
-                          : s.any_weekday           ? day_hit
-                                                    : day_hit || weekday_hit;
+                          : s.any_day                ? weekday_hit
+                          : s.any_weekday            ? day_hit
+                                                     : day_hit || weekday_hit;
         if (!runs) continue;
         for (unsigned h = 0; h < 24 && out.size() < count; ++h) {
             if (!s.hours[h]) continue;

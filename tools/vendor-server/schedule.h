@@ -17,9 +17,9 @@ namespace quorvane::vendor_server {
 struct CronSchedule {
     std::bitset<60> minutes;
     std::bitset<24> hours;
-    std::bitset<32> days;      // 1 to 31
-    std::bitset<13> months;    // 1 to 12
-    std::bitset<7> weekdays;   // 0 (Sunday) to 6; 7 is read as 0
+    std::bitset<32> days;     // 1 to 31
+    std::bitset<13> months;   // 1 to 12
+    std::bitset<7> weekdays;  // 0 (Sunday) to 6; 7 is read as 0
     // A field that starts with "*" does not restrict: when both day fields
     // restrict, a day that matches either runs.
     bool any_day = true;

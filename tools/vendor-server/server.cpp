@@ -32,7 +32,10 @@ constexpr std::string_view feed_path = "/api/v1/ws";
 using Request = http::request<http::string_body>;
 
 LoggedRequest logged(const Request& req, std::string_view path, std::string_view query) {
-    LoggedRequest entry{std::string(req.method_string()), std::string(path), std::string(query), {},
+    LoggedRequest entry{std::string(req.method_string()),
+                        std::string(path),
+                        std::string(query),
+                        {},
                         text::utf8_lossy(req.body())};
     for (const auto& field : req) {
         std::string name(field.name_string());
@@ -45,7 +48,8 @@ LoggedRequest logged(const Request& req, std::string_view path, std::string_view
 }
 
 Answer scripted(const Script& script) {
-    Answer a{.status = *script.status, .content_type = script.content_type, .body = script.body, .headers = {}};
+    Answer a{
+        .status = *script.status, .content_type = script.content_type, .body = script.body, .headers = {}};
     for (const auto& [name, value] : script.headers) {
         if (beast::iequals(name, "content-type"))
             a.content_type = value;
@@ -61,7 +65,9 @@ std::string_view bearer_token(const Request& req) {
     return value.starts_with(scheme) ? value.substr(scheme.size()) : std::string_view();
 }
 
-Answer unauthorized() { return error_answer(401, "unauthorized", "The access token is missing or not valid."); }
+Answer unauthorized() {
+    return error_answer(401, "unauthorized", "The access token is missing or not valid.");
+}
 
 }  // namespace
 
@@ -79,9 +85,13 @@ Result<std::unique_ptr<Server>, std::string> Server::open(asio::io_context& io, 
 
 Server::Server(asio::io_context& io, tcp::acceptor acceptor) : io_(io), acceptor_(std::move(acceptor)) {}
 
-std::uint16_t Server::port() const { return acceptor_.local_endpoint().port(); }
+std::uint16_t Server::port() const {
+    return acceptor_.local_endpoint().port();
+}
 
-void Server::start() { asio::co_spawn(io_, accept_loop(), asio::detached); }
+void Server::start() {
+    asio::co_spawn(io_, accept_loop(), asio::detached);
+}
 
 asio::awaitable<void> Server::accept_loop() {
     for (;;) {
@@ -140,10 +150,12 @@ asio::awaitable<void> Server::serve(tcp::socket socket) {
         if (!answer) {
             const RouteMatch match = match_route(method, path);
             const User* user = nullptr;
-            if (match.route && match.route->access == Access::signed_in) user = state_.bearer(bearer_token(req));
+            if (match.route && match.route->access == Access::signed_in)
+                user = state_.bearer(bearer_token(req));
             if (!match.route) {
-                answer = match.path_known ? error_answer(405, "methodNotAllowed", "This path takes another method.")
-                                          : error_answer(404, "notFound", "No such path.");
+                answer = match.path_known
+                             ? error_answer(405, "methodNotAllowed", "This path takes another method.")
+                             : error_answer(404, "notFound", "No such path.");
             } else if (match.route->access == Access::signed_in && !user) {
                 answer = unauthorized();
             } else {

@@ -20,9 +20,13 @@ std::vector<text::Uuid> Workspace::member_ids() const {
     return ids;
 }
 
-State::State() { add_user(std::string(first_admin_email), "Ada", true); }
+State::State() {
+    add_user(std::string(first_admin_email), "Ada", true);
+}
 
-text::DateTime State::now() const { return clock_ ? *clock_ : text::now_utc(); }
+text::DateTime State::now() const {
+    return clock_ ? *clock_ : text::now_utc();
+}
 
 const User* State::user(const text::Uuid& id) const {
     for (const auto& u : users_)
@@ -40,12 +44,13 @@ const User& State::add_user(std::string email, std::string name, bool admin) {
     return users_.emplace_back(User{text::new_uuid_v7(), std::move(email), std::move(name), admin});
 }
 
-UserInfo State::info(const User& u) const { return UserInfo{u.id, u.email, u.name, "", u.admin}; }
+UserInfo State::info(const User& u) const {
+    return UserInfo{u.id, u.email, u.name, "", u.admin};
+}
 
 bool State::token_in_use(std::string_view token) const {
-    return std::any_of(grants_.begin(), grants_.end(), [&](const Grant& g) {
-        return g.access_token == token || g.refresh_token == token;
-    });
+    return std::any_of(grants_.begin(), grants_.end(),
+                       [&](const Grant& g) { return g.access_token == token || g.refresh_token == token; });
 }
 
 const Grant& State::grant(const text::Uuid& user, std::optional<std::string> access,
@@ -124,12 +129,16 @@ void State::notify(std::string_view kind, const text::Uuid& id, const Workspace&
     for (const auto& extra : also)
         if (std::find(recipients.begin(), recipients.end(), extra) == recipients.end())
             recipients.push_back(extra);
-    notices_.push_back(Notice{
-        json::to_compact(FeedMessage{"changed", std::string(kind), id, workspace.id}), std::move(recipients)});
+    notices_.push_back(Notice{json::to_compact(FeedMessage{"changed", std::string(kind), id, workspace.id}),
+                              std::move(recipients)});
 }
 
-std::vector<Notice> State::take_notices() { return std::exchange(notices_, {}); }
+std::vector<Notice> State::take_notices() {
+    return std::exchange(notices_, {});
+}
 
-std::string_view kind_word(DocKind kind) { return kind == DocKind::project ? "project" : "environment"; }
+std::string_view kind_word(DocKind kind) {
+    return kind == DocKind::project ? "project" : "environment";
+}
 
 }  // namespace quorvane::vendor_server

@@ -107,10 +107,18 @@ struct SchedulePreview {
     std::vector<std::string> next;
 };
 
-inline SuiteInput take_input(SuiteInput&& input) { return std::move(input); }
-inline SuiteInput copy_input(const SuiteInput& input) { return input; }
-inline SuiteRunSummary take_summary(SuiteRunSummary&& s) { return std::move(s); }
-inline SuiteRunSummary copy_summary(const SuiteRunSummary& s) { return s; }
+inline SuiteInput take_input(SuiteInput&& input) {
+    return std::move(input);
+}
+inline SuiteInput copy_input(const SuiteInput& input) {
+    return input;
+}
+inline SuiteRunSummary take_summary(SuiteRunSummary&& s) {
+    return std::move(s);
+}
+inline SuiteRunSummary copy_summary(const SuiteRunSummary& s) {
+    return s;
+}
 
 }  // namespace quorvane::vendor_server
 

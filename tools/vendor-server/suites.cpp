@@ -22,8 +22,8 @@ run::RunSummary count_results(const std::vector<StoredResult>& results, std::uin
 }  // namespace
 
 SuiteAnswer suite_answer(const State& state, const Suite& suite) {
-    SuiteAnswer a{suite.id,   suite.workspace, suite.project,    suite.input, std::nullopt, std::nullopt,
-                  suite.version, suite.updated_by, suite.updated_at};
+    SuiteAnswer a{suite.id,     suite.workspace, suite.project,    suite.input,     std::nullopt,
+                  std::nullopt, suite.version,   suite.updated_by, suite.updated_at};
     if (suite.input.enabled && suite.input.schedule) {
         auto cron = parse_cron(*suite.input.schedule);
         if (cron.ok()) {
@@ -43,7 +43,8 @@ void finish_run(State& state, SuiteRunRecord& r, RunStatus status, std::vector<S
     const std::int64_t ms = text::to_unix_ms(finished) - text::to_unix_ms(r.summary.started_at);
     r.summary.status = status;
     r.summary.finished_at = finished;
-    r.summary.summary = summary ? *summary : count_results(results, ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
+    r.summary.summary =
+        summary ? *summary : count_results(results, ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
     r.summary.error = std::move(error);
     r.summary.notification = NotificationStatus::not_needed;
     r.results = std::move(results);

@@ -38,7 +38,7 @@ TEST(VendorServerSignIn, StartPageSendsTheBrowserToTheLoopbackListenerWithAOneSh
         unsigned status;
     };
     const Case cases[] = {
-        {"ada@example.test", false, 302},   // the first administrator, by default
+        {"ada@example.test", false, 302},     // the first administrator, by default
         {"new+one@example.test", true, 302},  // an invited address becomes a user
         {"stranger@example.test", false, 403},
     };
@@ -122,11 +122,13 @@ TEST(VendorServerSignIn, RefreshSpendsTheRefreshTokenAndSignOutEndsBothTokens) {
 
 TEST(VendorServerSignIn, ChosenTokenTextsAreIssuedAsGivenOnce) {
     VendorProcess server;
-    const Json chosen = server.control("POST", "/_control/tokens",
-                                       {{"email", "ada@example.test"}, {"accessToken", "a+b&c"}, {"refreshToken", "R0"}});
+    const Json chosen =
+        server.control("POST", "/_control/tokens",
+                       {{"email", "ada@example.test"}, {"accessToken", "a+b&c"}, {"refreshToken", "R0"}});
     EXPECT_EQ(chosen, (Json{{"accessToken", "a+b&c"}, {"refreshToken", "R0"}}));
     EXPECT_EQ(server.call("GET", "/api/v1/me", nullptr, "a+b&c").status, 200u);
-    EXPECT_EQ(server.call("POST", "/_control/tokens", {{"email", "ada@example.test"}, {"refreshToken", "R0"}}).status,
+    EXPECT_EQ(server.call("POST", "/_control/tokens", {{"email", "ada@example.test"}, {"refreshToken", "R0"}})
+                  .status,
               409u);
     EXPECT_EQ(server.call("POST", "/_control/tokens", {{"email", "nobody@example.test"}}).status, 404u);
 }
@@ -157,8 +159,11 @@ TEST(VendorServerSignIn, UsersListsEveryUserInTheOrderTheyCame) {
     const Json users = server.call("GET", "/api/v1/users", nullptr, bob).json();
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[0]["email"], "ada@example.test");
-    EXPECT_EQ(users[1], (Json{{"id", bob_id}, {"email", "bob@example.test"}, {"name", "bob@example.test"},
-                              {"avatarUrl", ""}, {"isAdmin", false}}));
+    EXPECT_EQ(users[1], (Json{{"id", bob_id},
+                              {"email", "bob@example.test"},
+                              {"name", "bob@example.test"},
+                              {"avatarUrl", ""},
+                              {"isAdmin", false}}));
     EXPECT_EQ(server.call("POST", "/_control/users", {{"email", "bob@example.test"}}).status, 409u);
 }
 

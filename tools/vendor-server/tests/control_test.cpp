@@ -24,21 +24,46 @@ TEST(VendorServerScripts, ScriptedAnswersReplaceDelayOrDropTheNextRequestsOfOneM
     };
     const std::string list = "/api/v1/workspaces";
     const Case cases[] = {
-        {"a JSON body", {{"status", 503}, {"body", {{"code", "busy"}}}, {"times", 2}}, "GET", list, 503,
-         R"({"code":"busy"})", "application/json"},
+        {"a JSON body",
+         {{"status", 503}, {"body", {{"code", "busy"}}}, {"times", 2}},
+         "GET",
+         list,
+         503,
+         R"({"code":"busy"})",
+         "application/json"},
         {"the second of two", {}, "GET", list, 503, R"({"code":"busy"})", "application/json"},
         {"then the real answer", {}, "GET", list, 200, "[]", "application/json"},
         {"a text body and headers",
-         {{"status", 500}, {"body", "<html>oops</html>"}, {"headers", {{"Content-Type", "text/html"}, {"X-Why", "test"}}}},
-         "GET", list, 500, "<html>oops</html>", "text/html"},
+         {{"status", 500},
+          {"body", "<html>oops</html>"},
+          {"headers", {{"Content-Type", "text/html"}, {"X-Why", "test"}}}},
+         "GET",
+         list,
+         500,
+         "<html>oops</html>",
+         "text/html"},
         {"a dropped connection", {{"drop", true}}, "GET", list, 0, "", ""},
         {"a delayed real answer", {{"delayMs", 300}}, "GET", list, 200, "[]", "application/json", 300},
-        {"another method is not scripted", {{"method", "POST"}, {"status", 418}}, "GET", list, 200, "[]",
+        {"another method is not scripted",
+         {{"method", "POST"}, {"status", 418}},
+         "GET",
+         list,
+         200,
+         "[]",
          "application/json"},
         {"the query is not part of the path",
          {{"path", "/api/v1/suites/x/runs"}, {"status", 204}},
-         "GET", "/api/v1/suites/x/runs?before=y", 204, "", ""},
-        {"latest.json", {{"path", "/downloads/latest.json"}, {"status", 404}}, "GET", "/downloads/latest.json", 404, "",
+         "GET",
+         "/api/v1/suites/x/runs?before=y",
+         204,
+         "",
+         ""},
+        {"latest.json",
+         {{"path", "/downloads/latest.json"}, {"status", 404}},
+         "GET",
+         "/downloads/latest.json",
+         404,
+         "",
          ""},
     };
     for (const Case& c : cases) {
@@ -93,7 +118,8 @@ TEST(VendorServerLog, RecordsEveryRequestButControlCallsInOrder) {
     const std::string token = server.tokens("ada@example.test")["accessToken"];
     server.control("POST", "/_control/script", {{"method", "GET"}, {"path", "/api/v1/me"}, {"drop", true}});
     server.call("GET", "/api/v1/me", nullptr, token);
-    server.request("DELETE", "/api/v1/admin/invites/a%2Bb+c%40x.io", "", {{"Authorization", "Bearer " + token}});
+    server.request("DELETE", "/api/v1/admin/invites/a%2Bb+c%40x.io", "",
+                   {{"Authorization", "Bearer " + token}});
     server.call("POST", "/api/v1/auth/refresh", {{"refreshToken", "R0"}}, "",
                 {{"X-Twice", "one"}, {"x-twice", "two"}});
     FeedClient feed(server.port(), token);

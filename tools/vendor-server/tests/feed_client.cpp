@@ -39,7 +39,8 @@ FeedClient::Event FeedClient::next() {
     beast::error_code ec;
     impl_->ws.read(buffer, ec);
     if (!ec) return Event{beast::buffers_to_string(buffer.data()), true, impl_->ws.got_binary()};
-    if (ec == websocket::error::closed) return Event{"close " + std::to_string(impl_->ws.reason().code), false, false};
+    if (ec == websocket::error::closed)
+        return Event{"close " + std::to_string(impl_->ws.reason().code), false, false};
     if (ec == asio::error::connection_reset) return Event{"reset", false, false};
     return Event{"error: " + ec.message(), false, false};
 }

@@ -54,8 +54,10 @@ TEST(VendorServerFeed, EveryChangeReachesTheMembersOfItsWorkspaceOnce) {
     const Json doc = {{"id", project_id}, {"name", "Orders"}};
     ASSERT_EQ(server.call("POST", "/api/v1/workspaces/" + w + "/projects", doc, bob).status, 201u);
     server.control("POST", "/_control/documents", {{"workspaceId", w}, {"kind", "project"}, {"doc", doc}});
-    ASSERT_EQ(server.call("PUT", "/api/v1/projects/" + project_id, doc, ada, {{"If-Match", "1"}}).status, 409u);
-    ASSERT_EQ(server.call("PUT", "/api/v1/projects/" + project_id, doc, ada, {{"If-Match", "2"}}).status, 200u);
+    ASSERT_EQ(server.call("PUT", "/api/v1/projects/" + project_id, doc, ada, {{"If-Match", "1"}}).status,
+              409u);
+    ASSERT_EQ(server.call("PUT", "/api/v1/projects/" + project_id, doc, ada, {{"If-Match", "2"}}).status,
+              200u);
     mark(server, "end of edits");
     for (FeedClient* feed : {&feed_a, &feed_b}) {
         for (int i = 0; i < 3; ++i)
@@ -65,7 +67,8 @@ TEST(VendorServerFeed, EveryChangeReachesTheMembersOfItsWorkspaceOnce) {
     EXPECT_EQ(feed_d.next().text, "end of edits");
 
     // Dan joins: his feed hears of the workspace, and of its changes from then on.
-    ASSERT_EQ(server.call("PUT", "/api/v1/workspaces/" + w + "/members/" + dan_id, {{"role", "viewer"}}, ada).status,
+    ASSERT_EQ(server.call("PUT", "/api/v1/workspaces/" + w + "/members/" + dan_id, {{"role", "viewer"}}, ada)
+                  .status,
               200u);
     EXPECT_EQ(next_json(feed_d), changed("workspace", w, w));
     ASSERT_EQ(server.call("DELETE", "/api/v1/projects/" + project_id, nullptr, bob).status, 204u);
@@ -82,7 +85,9 @@ TEST(VendorServerFeed, TestsSendRawTextJsonOrBinaryMessages) {
     };
     const Case cases[] = {
         {{{"message", "{\"type\":\"Changed\"} trailing"}}, "{\"type\":\"Changed\"} trailing", false},
-        {{{"message", {{"type", "changed"}, {"kind", "workspace"}}}}, R"({"kind":"workspace","type":"changed"})", false},
+        {{{"message", {{"type", "changed"}, {"kind", "workspace"}}}},
+         R"({"kind":"workspace","type":"changed"})",
+         false},
         {{{"message", "[1,2]"}, {"binary", true}}, "[1,2]", true},
     };
     for (const Case& c : cases) {

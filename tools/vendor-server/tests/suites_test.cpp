@@ -15,8 +15,10 @@ const std::string env_id = "01900000-0000-7000-8000-0000000000e1";
 const std::string noon = "2025-03-03T12:00:00Z";  // a Monday
 
 Json settings(const Json& changes = Json::object()) {
-    Json s = {{"name", "Nightly"}, {"environmentId", env_id}, {"requestIds", nullptr}, {"iterations", 2},
-              {"data", {{{"user", "a"}}}}, {"delayMs", 0}, {"schedule", "30 7 * * 1-5"}, {"enabled", true},
+    Json s = {{"name", "Nightly"},           {"environmentId", env_id},
+              {"requestIds", nullptr},       {"iterations", 2},
+              {"data", {{{"user", "a"}}}},   {"delayMs", 0},
+              {"schedule", "30 7 * * 1-5"},  {"enabled", true},
               {"recipients", Json::array()}, {"notify", "everyFailure"}};
     s.update(changes);
     return s;
@@ -34,7 +36,9 @@ Json stored_result(std::uint32_t iteration, bool sent, bool test_passes) {
     else
         r.error = "error sending request";
     r.tests.push_back(run::TestResult{"status is 200", test_passes, std::nullopt});
-    return {{"iteration", iteration}, {"run", Json::parse(run::request_run_to_json(r))}, {"bodyTruncated", false}};
+    return {{"iteration", iteration},
+            {"run", Json::parse(run::request_run_to_json(r))},
+            {"bodyTruncated", false}};
 }
 
 // Ada owns the workspace of project "Orders" and its environment; Bob edits,
@@ -70,14 +74,20 @@ TEST(VendorServerSuites, ASuiteAnswersItsSettingsWithTheServersOwnMembers) {
     Suites s;
     const Json suite = s.create();
     Json expected = settings();
-    expected.update({{"id", suite["id"]}, {"workspaceId", s.w}, {"projectId", project_id},
-                     {"nextRunAt", "2025-03-04T07:30:00Z"}, {"lastRun", nullptr}, {"version", 1},
-                     {"updatedBy", s.bob.first}, {"updatedAt", noon}});
+    expected.update({{"id", suite["id"]},
+                     {"workspaceId", s.w},
+                     {"projectId", project_id},
+                     {"nextRunAt", "2025-03-04T07:30:00Z"},
+                     {"lastRun", nullptr},
+                     {"version", 1},
+                     {"updatedBy", s.bob.first},
+                     {"updatedAt", noon}});
     EXPECT_EQ(suite, expected);
     EXPECT_EQ(s.server.call("GET", "/api/v1/projects/" + project_id + "/suites", nullptr, s.cy).json(),
               Json::array({suite}));
 
-    const Json manual = s.create(settings({{"schedule", nullptr}, {"environmentId", nullptr}, {"requestIds", Json::array()}}));
+    const Json manual = s.create(
+        settings({{"schedule", nullptr}, {"environmentId", nullptr}, {"requestIds", Json::array()}}));
     EXPECT_TRUE(manual["nextRunAt"].is_null());
     EXPECT_EQ(manual["requestIds"], Json::array());
     const Json disabled = s.create(settings({{"enabled", false}}));
@@ -104,7 +114,8 @@ TEST(VendorServerSuites, CreateAndUpdateCheckRightsSettingsAndTheVersion) {
         {"a schedule must read", "POST", create, settings({{"schedule", "every day"}}), s.ada, "", 400,
          "invalidSchedule"},
         {"settings must be whole", "POST", create, no_notify, s.ada, "", 400, "invalidBody"},
-        {"no such project", "POST", "/api/v1/projects/" + env_id + "/suites", settings(), s.ada, "", 404, "notFound"},
+        {"no such project", "POST", "/api/v1/projects/" + env_id + "/suites", settings(), s.ada, "", 404,
+         "notFound"},
         {"a stale version", "PUT", path, settings({{"name", "Late"}}), s.ada, "0", 409, "versionConflict"},
         {"a viewer cannot update", "PUT", path, settings(), s.cy, "1", 403, "forbidden"},
         {"the current version", "PUT", path, settings({{"name", "Renamed"}}), s.ada, "1", 200, ""},
@@ -139,35 +150,58 @@ TEST(VendorServerSuites, ARunStaysRunningUntilTheTestFinishesItWithItsResults) {
     const std::string suite_id = suite["id"];
     FeedClient feed(s.server.port(), s.ada);
     EXPECT_EQ(s.server.call("POST", "/api/v1/suites/" + suite_id + "/runs", nullptr, s.cy).status, 403u);
-    const Reply started = s.server.call("POST", "/api/v1/suites/" + suite_id + "/runs", nullptr, s.bob.second);
+    const Reply started =
+        s.server.call("POST", "/api/v1/suites/" + suite_id + "/runs", nullptr, s.bob.second);
     ASSERT_EQ(started.status, 201u);
     const std::string run_id = started.json()["runId"];
-    EXPECT_EQ(Json::parse(feed.next().text), (Json{{"type", "changed"}, {"kind", "suiteRun"}, {"id", run_id}, {"workspaceId", s.w}}));
+    EXPECT_EQ(Json::parse(feed.next().text),
+              (Json{{"type", "changed"}, {"kind", "suiteRun"}, {"id", run_id}, {"workspaceId", s.w}}));
 
     const Json running = s.server.call("GET", "/api/v1/suite-runs/" + run_id, nullptr, s.cy).json();
-    EXPECT_EQ(running, (Json{{"id", run_id}, {"suiteId", suite_id}, {"trigger", "manual"}, {"triggeredBy", s.bob.first},
-                             {"status", "running"}, {"scheduledFor", nullptr}, {"startedAt", noon},
-                             {"finishedAt", nullptr}, {"summary", nullptr}, {"error", nullptr},
-                             {"warnings", Json::array()}, {"notification", nullptr}, {"notificationError", nullptr},
-                             {"workspaceId", s.w}, {"projectId", project_id}, {"projectVersion", 1},
-                             {"environmentName", "Staging"}, {"results", Json::array()}}));
+    EXPECT_EQ(running, (Json{{"id", run_id},
+                             {"suiteId", suite_id},
+                             {"trigger", "manual"},
+                             {"triggeredBy", s.bob.first},
+                             {"status", "running"},
+                             {"scheduledFor", nullptr},
+                             {"startedAt", noon},
+                             {"finishedAt", nullptr},
+                             {"summary", nullptr},
+                             {"error", nullptr},
+                             {"warnings", Json::array()},
+                             {"notification", nullptr},
+                             {"notificationError", nullptr},
+                             {"workspaceId", s.w},
+                             {"projectId", project_id},
+                             {"projectVersion", 1},
+                             {"environmentName", "Staging"},
+                             {"results", Json::array()}}));
 
     s.server.control("PUT", "/_control/clock", {{"now", "2025-03-03T12:00:01.500Z"}});
-    const Json results = {stored_result(0, true, true), stored_result(1, true, false), stored_result(1, false, true)};
-    EXPECT_EQ(s.server.call("POST", "/_control/runs/" + run_id + "/finish", {{"status", "running"}}).status, 400u);
-    const Json finished =
-        s.server.control("POST", "/_control/runs/" + run_id + "/finish", {{"status", "failed"}, {"results", results}});
+    const Json results = {stored_result(0, true, true), stored_result(1, true, false),
+                          stored_result(1, false, true)};
+    EXPECT_EQ(s.server.call("POST", "/_control/runs/" + run_id + "/finish", {{"status", "running"}}).status,
+              400u);
+    const Json finished = s.server.control("POST", "/_control/runs/" + run_id + "/finish",
+                                           {{"status", "failed"}, {"results", results}});
     EXPECT_EQ(finished["status"], "failed");
     EXPECT_EQ(finished["finishedAt"], "2025-03-03T12:00:01.500Z");
-    EXPECT_EQ(finished["summary"], (Json{{"totalRequests", 3}, {"failedRequests", 1}, {"totalTests", 3},
-                                         {"failedTests", 1}, {"durationMs", 1500}}));
+    EXPECT_EQ(finished["summary"], (Json{{"totalRequests", 3},
+                                         {"failedRequests", 1},
+                                         {"totalTests", 3},
+                                         {"failedTests", 1},
+                                         {"durationMs", 1500}}));
     EXPECT_EQ(finished["results"], results);
     EXPECT_EQ(s.server.call("GET", "/api/v1/suite-runs/" + run_id, nullptr, s.cy).json(), finished);
     EXPECT_EQ(s.server.call("GET", "/api/v1/suites/" + suite_id, nullptr, s.cy).json()["lastRun"],
-              (Json{{"id", run_id}, {"status", "failed"}, {"finishedAt", finished["finishedAt"]},
+              (Json{{"id", run_id},
+                    {"status", "failed"},
+                    {"finishedAt", finished["finishedAt"]},
                     {"summary", finished["summary"]}}));
-    EXPECT_EQ(s.server.call("POST", "/_control/runs/" + run_id + "/finish", {{"status", "passed"}}).status, 409u);
-    EXPECT_EQ(s.server.call("POST", "/_control/runs/" + suite_id + "/finish", {{"status", "passed"}}).status, 404u);
+    EXPECT_EQ(s.server.call("POST", "/_control/runs/" + run_id + "/finish", {{"status", "passed"}}).status,
+              409u);
+    EXPECT_EQ(s.server.call("POST", "/_control/runs/" + suite_id + "/finish", {{"status", "passed"}}).status,
+              404u);
 }
 
 TEST(VendorServerSuites, RunsComeNewestFirstInPagesOfTwenty) {
@@ -175,7 +209,8 @@ TEST(VendorServerSuites, RunsComeNewestFirstInPagesOfTwenty) {
     const std::string runs = "/api/v1/suites/" + s.create()["id"].get<std::string>() + "/runs";
     std::vector<std::string> ids;
     for (int i = 0; i < 21; ++i)
-        ids.insert(ids.begin(), s.server.call("POST", runs, nullptr, s.bob.second).json()["runId"].get<std::string>());
+        ids.insert(ids.begin(),
+                   s.server.call("POST", runs, nullptr, s.bob.second).json()["runId"].get<std::string>());
 
     const Json first = s.server.call("GET", runs, nullptr, s.cy).json();
     ASSERT_EQ(first["runs"].size(), 20u);
@@ -185,26 +220,31 @@ TEST(VendorServerSuites, RunsComeNewestFirstInPagesOfTwenty) {
     EXPECT_EQ(second["runs"].size(), 1u);
     EXPECT_EQ(second["runs"][0]["id"], ids[20]);
     EXPECT_TRUE(second["nextBefore"].is_null());
-    EXPECT_EQ(s.server.call("GET", runs + "?before=" + project_id, nullptr, s.cy).json()["code"], "invalidCursor");
+    EXPECT_EQ(s.server.call("GET", runs + "?before=" + project_id, nullptr, s.cy).json()["code"],
+              "invalidCursor");
 }
 
 TEST(VendorServerSuites, TestEmailNeedsRecipientsAndThePreviewListsTheNextFiveTimes) {
     Suites s;
     const std::string bare = s.create()["id"];
     const std::string mailed = s.create(settings({{"recipients", {"qa@example.test"}}}))["id"];
-    const Reply refused = s.server.call("POST", "/api/v1/suites/" + bare + "/test-email", Json::object(), s.cy);
+    const Reply refused =
+        s.server.call("POST", "/api/v1/suites/" + bare + "/test-email", Json::object(), s.cy);
     EXPECT_EQ(refused.status, 422u);
     EXPECT_EQ(refused.json()["code"], "noRecipients");
-    EXPECT_EQ(s.server.call("POST", "/api/v1/suites/" + mailed + "/test-email", Json::object(), s.cy).status, 204u);
+    EXPECT_EQ(s.server.call("POST", "/api/v1/suites/" + mailed + "/test-email", Json::object(), s.cy).status,
+              204u);
 
-    const Reply preview = s.server.call("POST", "/api/v1/schedules/preview", {{"schedule", "30 7 * * 1-5"}}, s.cy);
+    const Reply preview =
+        s.server.call("POST", "/api/v1/schedules/preview", {{"schedule", "30 7 * * 1-5"}}, s.cy);
     EXPECT_EQ(preview.json(), (Json{{"timezone", "UTC"},
                                     {"next",
                                      {"2025-03-04T07:30:00Z", "2025-03-05T07:30:00Z", "2025-03-06T07:30:00Z",
                                       "2025-03-07T07:30:00Z", "2025-03-10T07:30:00Z"}}}));
     const Reply bad = s.server.call("POST", "/api/v1/schedules/preview", {{"schedule", "61 * * * *"}}, s.cy);
     EXPECT_EQ(bad.status, 400u);
-    EXPECT_EQ(bad.json(), (Json{{"code", "invalidSchedule"}, {"message", "The minute field \"61\" is not valid."}}));
+    EXPECT_EQ(bad.json(),
+              (Json{{"code", "invalidSchedule"}, {"message", "The minute field \"61\" is not valid."}}));
 }
 
 }  // namespace

@@ -128,8 +128,10 @@ Json VendorProcess::tokens(const std::string& email) const {
     return control("POST", "/_control/tokens", {{"email", email}});
 }
 
-std::pair<std::string, std::string> VendorProcess::user_with_token(const std::string& email, bool admin) const {
-    const Json user = control("POST", "/_control/users", {{"email", email}, {"name", email}, {"admin", admin}});
+std::pair<std::string, std::string> VendorProcess::user_with_token(const std::string& email,
+                                                                   bool admin) const {
+    const Json user =
+        control("POST", "/_control/users", {{"email", email}, {"name", email}, {"admin", admin}});
     return {user["id"].get<std::string>(), tokens(email)["accessToken"].get<std::string>()};
 }
 

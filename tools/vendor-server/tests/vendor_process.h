@@ -18,7 +18,7 @@ using Json = nlohmann::json;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 struct Reply {
-    unsigned status = 0;  // 0: the connection ended without an answer
+    unsigned status = 0;                         // 0: the connection ended without an answer
     std::map<std::string, std::string> headers;  // lower-case names
     std::string body;
 

@@ -37,7 +37,9 @@ TEST(VendorServerWorkspaces, EachMemberSeesTheWorkspaceWithItsOwnRole) {
             continue;
         }
         ASSERT_EQ(list.size(), 1u);
-        EXPECT_EQ(list[0], (Json{{"id", t.id}, {"name", "Team"}, {"role", role}, {"createdAt", t.workspace["createdAt"]}}));
+        EXPECT_EQ(
+            list[0],
+            (Json{{"id", t.id}, {"name", "Team"}, {"role", role}, {"createdAt", t.workspace["createdAt"]}}));
     }
 
     const Reply created = t.server.call("POST", "/api/v1/workspaces", {{"name", "Dan's"}}, t.dan.second);
@@ -73,20 +75,23 @@ TEST(VendorServerWorkspaces, OwnersManageMembersAndAWorkspaceKeepsOneOwner) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        const Reply r = t.server.call(s.method, "/api/v1/workspaces/" + t.id + "/members/" + s.user, s.body, s.token);
+        const Reply r =
+            t.server.call(s.method, "/api/v1/workspaces/" + t.id + "/members/" + s.user, s.body, s.token);
         EXPECT_EQ(r.status, s.status) << r.body;
         if (s.status == 200) {
             EXPECT_EQ(r.json()["userId"], s.user);
             EXPECT_EQ(r.json()["role"], s.body["role"]);
         }
     }
-    const Json members = t.server.call("GET", "/api/v1/workspaces/" + t.id + "/members", nullptr, t.cy.second).json();
+    const Json members =
+        t.server.call("GET", "/api/v1/workspaces/" + t.id + "/members", nullptr, t.cy.second).json();
     std::vector<std::string> roles;
     for (const auto& m : members)
         roles.push_back(m["email"].get<std::string>() + " " + m["role"].get<std::string>());
     EXPECT_EQ(roles, (std::vector<std::string>{"ada@example.test viewer", "bob@example.test owner",
                                                "cy@example.test editor"}));
-    EXPECT_EQ(t.server.call("GET", "/api/v1/workspaces/" + t.id + "/members", nullptr, t.dan.second).status, 404u);
+    EXPECT_EQ(t.server.call("GET", "/api/v1/workspaces/" + t.id + "/members", nullptr, t.dan.second).status,
+              404u);
 }
 
 TEST(VendorServerWorkspaces, OnlyAnOwnerDeletesAWorkspaceAndItsDocumentsGoWithIt) {
@@ -116,10 +121,13 @@ TEST(VendorServerInvites, AdministratorsInviteAndWithdrawByAddressInAFormEncoded
                   "invalidEmail");
     }
     EXPECT_EQ(t.server.call("GET", "/api/v1/admin/invites", nullptr, t.bob.second).status, 403u);
-    EXPECT_EQ(t.server.call("POST", "/api/v1/admin/invites", {{"email", "z@x.io"}}, t.bob.second).status, 403u);
-    EXPECT_EQ(t.server.call("DELETE", "/api/v1/admin/invites/a%2Bb+c%40x.io", nullptr, t.bob.second).status, 403u);
+    EXPECT_EQ(t.server.call("POST", "/api/v1/admin/invites", {{"email", "z@x.io"}}, t.bob.second).status,
+              403u);
+    EXPECT_EQ(t.server.call("DELETE", "/api/v1/admin/invites/a%2Bb+c%40x.io", nullptr, t.bob.second).status,
+              403u);
 
-    EXPECT_EQ(t.server.call("GET", "/api/v1/admin/invites", nullptr, t.ada).json(), Json::array({created.json()}));
+    EXPECT_EQ(t.server.call("GET", "/api/v1/admin/invites", nullptr, t.ada).json(),
+              Json::array({created.json()}));
     EXPECT_EQ(t.server.call("DELETE", "/api/v1/admin/invites/a%2Bb+c%40x.io", nullptr, t.ada).status, 204u);
     EXPECT_EQ(t.server.call("DELETE", "/api/v1/admin/invites/a%2Bb+c%40x.io", nullptr, t.ada).status, 404u);
     EXPECT_EQ(t.server.call("GET", "/api/v1/admin/invites", nullptr, t.ada).json(), Json::array());
