@@ -195,11 +195,16 @@ Answer finish(Context& ctx, const Call& call) {
     return record_answer(*r);
 }
 
+// Every run in the order they started, so a test can finish the one the
+// interface started without a token of its own.
+Answer list_runs(Context& ctx, const Call&) { return record_answer(ctx.state.runs); }
+
 constexpr Route routes[] = {
     {"POST", "/_control/users", Access::anyone, add_user},
     {"POST", "/_control/tokens", Access::anyone, issue_tokens},
     {"POST", "/_control/workspaces", Access::anyone, add_workspace},
     {"POST", "/_control/documents", Access::anyone, put_document},
+    {"GET", "/_control/runs", Access::anyone, list_runs},
     {"POST", "/_control/runs/{}/finish", Access::anyone, finish},
 };
 

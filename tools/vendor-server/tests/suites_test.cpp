@@ -158,6 +158,7 @@ TEST(VendorServerSuites, ARunStaysRunningUntilTheTestFinishesItWithItsResults) {
               (Json{{"type", "changed"}, {"kind", "suiteRun"}, {"id", run_id}, {"workspaceId", s.w}}));
 
     const Json running = s.server.call("GET", "/api/v1/suite-runs/" + run_id, nullptr, s.cy).json();
+    EXPECT_EQ(s.server.control("GET", "/_control/runs"), Json::array({running}));
     EXPECT_EQ(running, (Json{{"id", run_id},
                              {"suiteId", suite_id},
                              {"trigger", "manual"},
