@@ -197,7 +197,9 @@ Answer finish(Context& ctx, const Call& call) {
 
 // Every run in the order they started, so a test can finish the one the
 // interface started without a token of its own.
-Answer list_runs(Context& ctx, const Call&) { return record_answer(ctx.state.runs); }
+Answer list_runs(Context& ctx, const Call&) {
+    return record_answer(ctx.state.runs);
+}
 
 constexpr Route routes[] = {
     {"POST", "/_control/users", Access::anyone, add_user},

@@ -107,6 +107,14 @@ asio::awaitable<void> Server::serve(tcp::socket socket) {
     for (;;) {
         http::request_parser<http::string_body> parser;
         parser.body_limit(max_body_bytes);
+        auto [head_error, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+        if (head_error) co_return;
+        // curl and others wait a while for this before they send a large body.
+        if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+            http::response<http::empty_body> go_on(http::status::continue_, parser.get().version());
+            auto [continue_error, continue_bytes] = co_await http::async_write(stream, go_on, use_tuple);
+            if (continue_error) co_return;
+        }
         auto [read_error, n] = co_await http::async_read(stream, buffer, parser, use_tuple);
         if (read_error) co_return;
         Request req = parser.release();
