@@ -33,6 +33,10 @@ TEST(VendorServerFeed, OpensForAValidAccessTokenOnly) {
     const std::string token = server.tokens("ada@example.test")["accessToken"];
     EXPECT_EQ(FeedClient(server.port(), token).status(), 101u);
     EXPECT_EQ(FeedClient(server.port(), "nope").status(), 401u);
+    // The token travels percent-encoded in the query.
+    server.control("POST", "/_control/tokens", {{"email", "ada@example.test"}, {"accessToken", "a+b&c"}});
+    EXPECT_EQ(FeedClient(server.port(), "a%2Bb%26c").status(), 101u);
+    EXPECT_EQ(FeedClient(server.port(), "a+b&c").status(), 401u);
     EXPECT_EQ(FeedClient(server.port(), "").status(), 401u);
     EXPECT_EQ(server.call("GET", "/api/v1/ws?token=" + token).status, 426u);
 }
