@@ -1,0 +1,177 @@
+// The tests' own control calls: scripted answers, the request log and the
+// update feed's answer.
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "feed_client.h"
+#include "vendor_process.h"
+
+namespace quorvane::vendor_server::testing {
+namespace {
+
+TEST(VendorServerScripts, ScriptedAnswersReplaceDelayOrDropTheNextRequestsOfOneMethodAndPath) {
+    VendorProcess server;
+    const std::string token = server.tokens("ada@example.test")["accessToken"];
+    struct Case {
+        const char* what;
+        Json script;  // method and path default to GET /api/v1/workspaces
+        std::string method, target;
+        unsigned status;
+        std::string body, content_type;
+        int min_ms = 0;
+    };
+    const std::string list = "/api/v1/workspaces";
+    const Case cases[] = {
+        {"a JSON body",
+         {{"status", 503}, {"body", {{"code", "busy"}}}, {"times", 2}},
+         "GET",
+         list,
+         503,
+         R"({"code":"busy"})",
+         "application/json"},
+        {"the second of two", {}, "GET", list, 503, R"({"code":"busy"})", "application/json"},
+        {"then the real answer", {}, "GET", list, 200, "[]", "application/json"},
+        {"a text body and headers",
+         {{"status", 500},
+          {"body", "<html>oops</html>"},
+          {"headers", {{"Content-Type", "text/html"}, {"X-Why", "test"}}}},
+         "GET",
+         list,
+         500,
+         "<html>oops</html>",
+         "text/html"},
+        {"a dropped connection", {{"drop", true}}, "GET", list, 0, "", ""},
+        {"a delayed real answer", {{"delayMs", 300}}, "GET", list, 200, "[]", "application/json", 300},
+        {"another method is not scripted",
+         {{"method", "POST"}, {"status", 418}},
+         "GET",
+         list,
+         200,
+         "[]",
+         "application/json"},
+        {"the query is not part of the path",
+         {{"path", "/api/v1/suites/x/runs"}, {"status", 204}},
+         "GET",
+         "/api/v1/suites/x/runs?before=y",
+         204,
+         "",
+         ""},
+        {"latest.json",
+         {{"path", "/downloads/latest.json"}, {"status", 404}},
+         "GET",
+         "/downloads/latest.json",
+         404,
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.script.empty()) {
+            Json script = c.script;
+            if (!script.contains("method")) script["method"] = "GET";
+            if (!script.contains("path")) script["path"] = list;
+            server.control("POST", "/_control/script", script);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const Reply r = server.call(c.method, c.target, nullptr, token);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.header("content-type"), c.content_type);
+        EXPECT_GE(elapsed, std::chrono::milliseconds(c.min_ms));
+        if (std::string(c.what) == "a text body and headers") {
+            EXPECT_EQ(r.header("x-why"), "test");
+        }
+    }
+    // The POST script is still waiting for its request.
+    EXPECT_EQ(server.call("POST", list, {{"name", "W"}}, token).status, 418u);
+}
+
+TEST(VendorServerScripts, TheFeedHandshakeCanBeScriptedLikeAnyCall) {
+    VendorProcess server;
+    const std::string token = server.tokens("ada@example.test")["accessToken"];
+    server.control("POST", "/_control/script", {{"method", "GET"}, {"path", "/api/v1/ws"}, {"status", 404}});
+    EXPECT_EQ(FeedClient(server.port(), token).status(), 404u);
+    EXPECT_EQ(FeedClient(server.port(), token).status(), 101u);
+}
+
+TEST(VendorServerScripts, ScriptsThatCannotApplyAreRefused) {
+    VendorProcess server;
+    const Json cases[] = {
+        {{"path", "/x"}},
+        {{"method", ""}, {"path", "/x"}},
+        {{"method", "GET"}, {"path", "x"}},
+        {{"method", "GET"}, {"path", "/x"}, {"times", 0}},
+        {{"method", "GET"}, {"path", "/x"}, {"status", 42}},
+        {{"method", "GET"}, {"path", "/x"}, {"delayMs", -1}},
+    };
+    for (const Json& c : cases) {
+        SCOPED_TRACE(c.dump());
+        EXPECT_EQ(server.call("POST", "/_control/script", c).status, 400u);
+    }
+}
+
+TEST(VendorServerLog, RecordsEveryRequestButControlCallsInOrder) {
+    VendorProcess server;
+    const std::string token = server.tokens("ada@example.test")["accessToken"];
+    server.control("POST", "/_control/script", {{"method", "GET"}, {"path", "/api/v1/me"}, {"drop", true}});
+    server.call("GET", "/api/v1/me", nullptr, token);
+    server.request("DELETE", "/api/v1/admin/invites/a%2Bb+c%40x.io", "",
+                   {{"Authorization", "Bearer " + token}});
+    server.call("POST", "/api/v1/auth/refresh", {{"refreshToken", "R0"}}, "",
+                {{"X-Twice", "one"}, {"x-twice", "two"}});
+    FeedClient feed(server.port(), token);
+    server.call("GET", "/downloads/latest.json?x=1");
+
+    const Json log = server.control("GET", "/_control/log");
+    ASSERT_EQ(log.size(), 5u) << log.dump();
+    EXPECT_EQ(log[0]["path"], "/api/v1/me");
+    EXPECT_EQ(log[0]["headers"]["authorization"], "Bearer " + token);
+    EXPECT_EQ(log[1]["method"], "DELETE");
+    EXPECT_EQ(log[1]["path"], "/api/v1/admin/invites/a%2Bb+c%40x.io");
+    EXPECT_EQ(log[2]["body"], R"({"refreshToken":"R0"})");
+    EXPECT_EQ(log[2]["headers"]["content-type"], "application/json");
+    EXPECT_EQ(log[2]["headers"]["x-twice"], "one, two");
+    EXPECT_FALSE(log[2]["headers"].contains("authorization"));
+    EXPECT_EQ(log[3]["path"], "/api/v1/ws");
+    EXPECT_EQ(log[3]["query"], "token=" + token);
+    EXPECT_EQ(log[3]["headers"]["upgrade"], "websocket");
+    EXPECT_EQ(log[3]["headers"]["sec-websocket-version"], "13");
+    EXPECT_EQ(log[4], (Json{{"method", "GET"},
+                            {"path", "/downloads/latest.json"},
+                            {"query", "x=1"},
+                            {"headers", {{"host", "127.0.0.1"}}},
+                            {"body", ""}}));
+
+    EXPECT_EQ(server.call("DELETE", "/_control/log").status, 204u);
+    EXPECT_EQ(server.control("GET", "/_control/log"), Json::array());
+}
+
+TEST(VendorServerUpdates, LatestJsonAnswersTheVersionOrTheStatusATestSet) {
+    VendorProcess server;
+    struct Case {
+        Json set;
+        unsigned status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {nullptr, 200, R"({"version":"0.2.12"})"},
+        {{{"version", "000.003.000"}}, 200, R"({"version":"000.003.000"})"},
+        {{{"status", 404}}, 404, ""},
+        {{{"version", "v0.3.0"}}, 200, R"({"version":"v0.3.0"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        if (!c.set.is_null()) server.control("PUT", "/_control/latest", c.set);
+        const Reply r = server.call("GET", "/downloads/latest.json");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body, c.body);
+    }
+    EXPECT_EQ(server.call("PUT", "/_control/latest", Json::object()).status, 400u);
+    EXPECT_EQ(server.call("PUT", "/_control/latest", {{"version", "1.0.0"}, {"status", 500}}).status, 400u);
+}
+
+}  // namespace
+}  // namespace quorvane::vendor_server::testing
