@@ -10,7 +10,7 @@
 //   QUORVANE_E2E_DISPLAY  an X display to watch the tests on instead of a virtual one
 
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -29,7 +29,11 @@ export const PRODUCT = 'Quorvane';
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Every group started here, ended when this process ends however it ends.
+const groups = new Set();
+
 function endGroup(child) {
+  groups.delete(child.pid);
   try {
     process.kill(-child.pid, 'SIGKILL');
   } catch {
@@ -37,11 +41,28 @@ function endGroup(child) {
   }
 }
 
+function startGroup(command, args, options) {
+  const child = spawn(command, args, { ...options, detached: true });
+  groups.add(child.pid);
+  child.unref();
+  return child;
+}
+
+process.on('exit', () => {
+  for (const pid of groups) {
+    try {
+      process.kill(-pid, 'SIGKILL');
+    } catch {
+      // Already gone.
+    }
+  }
+});
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
+
 // A virtual screen of 1280 × 1024, or the display to watch on.
 async function startDisplay() {
   if (process.env.QUORVANE_E2E_DISPLAY) return { display: process.env.QUORVANE_E2E_DISPLAY, stop() {} };
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    detached: true,
+  const xvfb = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = await new Promise((resolveDisplay, reject) => {
@@ -53,7 +74,6 @@ async function startDisplay() {
     xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
   });
   xvfb.stdio[3].destroy();
-  xvfb.unref();
   return { display, stop: () => endGroup(xvfb) };
 }
 
@@ -178,10 +198,13 @@ export class App {
     });
   }
 
+  // The whole window, menu bar included, as a PNG in the artefacts folder.
+  // (WebDriver's own screenshot never answers for a view that renders
+  // without compositing, as this program's does.)
   async saveScreenshot(file) {
     mkdirSync(ARTIFACTS, { recursive: true });
     const path = join(ARTIFACTS, file);
-    writeFileSync(path, await this.session.screenshot());
+    await this.shell('automation.screenshot', { path });
     return path;
   }
 
@@ -205,12 +228,10 @@ export async function launch(display, name, { seed, keepDirs } = {}) {
   const dirs = keepDirs ?? freshDirs(name);
   if (seed) seed(dirs);
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    detached: true,
+  const driver = startGroup('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     stdio: 'ignore',
     env: programEnv(dirs, display),
   });
-  driver.unref();
   const base = `http://127.0.0.1:${port}`;
   try {
     await waitFor('the driver', async () => {
@@ -250,4 +271,4 @@ export function e2e(name, getDisplay, body, options = {}) {
   });
 }
 
-export { sleep, run, alive };
+export { endGroup, sleep, run, alive };

@@ -149,11 +149,6 @@ export class Session {
   setWindowRect(rect) {
     return this.call('POST', '/window/rect', rect);
   }
-
-  // PNG bytes of the view.
-  async screenshot() {
-    return Buffer.from(await this.call('GET', '/screenshot'), 'base64');
-  }
 }
 
 export const Keys = { Control: '\uE009', Enter: '\uE007', Shift: '\uE008' };

@@ -164,6 +164,22 @@ bool Recorder::operation(shell::MainWindow& window, shell::App& app, const shell
         }
         dialogs_.pop_front();
         reply.resolve("null");
+    } else if (call.name == "automation.screenshot") {
+        // The whole window as the X server shows it, menu bar included.
+        const std::string path = args.value("path", std::string());
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window.window()));
+        GdkPixbuf* shot = gdk ? gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk),
+                                                           gdk_window_get_height(gdk))
+                              : nullptr;
+        GError* error = nullptr;
+        const bool saved = shot && !path.empty() && gdk_pixbuf_save(shot, path.c_str(), "png", &error, nullptr);
+        if (shot) g_object_unref(shot);
+        if (saved) {
+            reply.resolve("null");
+        } else {
+            reply.reject_text(std::string("could not save the screenshot: ") + (error ? error->message : path));
+        }
+        g_clear_error(&error);
     } else if (call.name == "automation.emit") {
         const std::string event = args.value("event", std::string());
         if (event.empty()) {

@@ -2,7 +2,8 @@
 // The automation of the automation build: keeps every dialog the page opens
 // until a test answers it, keeps the last context menu unshown, and answers
 // the shell operations "automation.menus", "automation.pickMenu",
-// "automation.dialogs", "automation.answerDialog" and "automation.emit".
+// "automation.dialogs", "automation.answerDialog", "automation.screenshot"
+// (the whole window, to a PNG file) and "automation.emit".
 
 #include <cstdint>
 #include <deque>
