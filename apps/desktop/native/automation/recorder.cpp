@@ -89,24 +89,6 @@ void Recorder::file_dialog(shell::FileDialogKind kind, const shell::FileDialog& 
                         }});
 }
 
-void Recorder::file_chooser(WebKitFileChooserRequest* request) {
-    g_object_ref(request);
-    json shown{{"kind", "fileChooser"}, {"multiple", static_cast<bool>(webkit_file_chooser_request_get_select_multiple(request))}};
-    auto held = std::shared_ptr<WebKitFileChooserRequest>(request, [](WebKitFileChooserRequest* r) { g_object_unref(r); });
-    dialogs_.push_back({std::move(shown), [held](const json& answer) -> std::string {
-                            if (answer.is_null()) {
-                                webkit_file_chooser_request_cancel(held.get());
-                            } else if (answer.is_string()) {
-                                const std::string path = answer.get<std::string>();
-                                const gchar* files[] = {path.c_str(), nullptr};
-                                webkit_file_chooser_request_select_files(held.get(), files);
-                            } else {
-                                return "a file chooser is answered with a path or null";
-                            }
-                            return {};
-                        }});
-}
-
 void Recorder::context_menu(GtkMenu*) {
     ++context_menus_shown_;
 }

@@ -23,7 +23,6 @@ class Recorder : public shell::Automation {
     void message_dialog(const shell::MessageDialog& dialog, std::function<void(std::string)> done) override;
     void file_dialog(shell::FileDialogKind kind, const shell::FileDialog& dialog,
                      std::function<void(std::optional<std::string>)> done) override;
-    void file_chooser(WebKitFileChooserRequest* request) override;
     void context_menu(GtkMenu* menu) override;
     bool operation(shell::MainWindow& window, shell::App& app, const shell::CommandCall& call,
                    shell::Reply& reply) override;

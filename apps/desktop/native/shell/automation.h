@@ -4,9 +4,11 @@
 // shell: the shipped program refuses automation and shows every dialog.
 //
 // WebDriver cannot see GTK's own menus and dialogs, so the automation keeps
-// them for a test instead: dialogs wait for a test's answer, context menus
-// are built but not popped up (a popped-up menu grabs pointer and keyboard),
-// and WebKit's own file chooser answers with a path a test gives.
+// them for a test instead: dialogs wait for a test's answer, and context
+// menus are built but not popped up (a popped-up menu grabs pointer and
+// keyboard). File fields of the page need nothing here: a driven view hands
+// their chooser to the session, which fills them from WebDriver's own
+// "send keys" to the field.
 
 #include <webkit2/webkit2.h>
 
@@ -30,8 +32,6 @@ class Automation {
     virtual void message_dialog(const MessageDialog& dialog, std::function<void(std::string)> done) = 0;
     virtual void file_dialog(FileDialogKind kind, const FileDialog& dialog,
                              std::function<void(std::optional<std::string>)> done) = 0;
-    // WebKit's chooser for <input type=file>; the request is the view's, ref it to keep it.
-    virtual void file_chooser(WebKitFileChooserRequest* request) = 0;
     // A context menu the page asked for: built, attached, not shown.
     virtual void context_menu(GtkMenu* menu) = 0;
     // The shell operations only this build has ("automation.…"); false for

@@ -88,15 +88,6 @@ MainWindow::MainWindow(App& app, const Context& context, const WindowPaths& path
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(view_, "close",
                      G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<MainWindow*>(self)->close(); }), this);
-    if (automation_) {
-        g_signal_connect(view_, "run-file-chooser",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) -> gboolean {
-                             static_cast<MainWindow*>(self)->automation_->file_chooser(request);
-                             return TRUE;
-                         }),
-                         this);
-    }
-
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, config.window.title.c_str());
     gtk_window_set_default_size(window_, config.window.width, config.window.height);
