@@ -13,6 +13,7 @@ import type { StatusError } from './StatusBar';
 import { ThemeToggle } from './ThemeToggle';
 
 const BACKEND_ERROR = 'Could not reach the app backend: ';
+export const STARTED_MARK = 'quorvane:started';
 const NO_TAB_HINT = 'Open a request from the sidebar, or create one with the + button.';
 
 function SidebarToggle({ onToggle }: { onToggle: () => void }) {
@@ -43,6 +44,12 @@ export function Shell() {
       live = false;
     };
   }, []);
+
+  // Marks the first frame with the start-up answer on screen, which the
+  // start-up benchmark reads (bench/startup).
+  useEffect(() => {
+    if (info) requestAnimationFrame(() => performance.mark(STARTED_MARK));
+  }, [info]);
 
   // "system" leaves the window to follow the desktop.
   useEffect(() => {
