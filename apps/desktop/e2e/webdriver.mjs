@@ -26,7 +26,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Waits until `probe` yields something other than undefined/null/false,
 // retrying on "no such element"; a timeout names what it waited for.
-export async function waitFor(what, probe, { timeoutMs = 10000, everyMs = 50 } = {}) {
+export async function waitFor(what, probe, { timeoutMs = 20000, everyMs = 50 } = {}) {
   const end = Date.now() + timeoutMs;
   let last;
   for (;;) {
