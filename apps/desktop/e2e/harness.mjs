@@ -224,7 +224,7 @@ export class App {
   }
 }
 
-export async function launch(display, name, { seed, keepDirs } = {}) {
+export async function launch(display, name, { seed, keepDirs, binary = AUTOMATION } = {}) {
   const dirs = keepDirs ?? freshDirs(name);
   if (seed) seed(dirs);
   const port = await freePort();
@@ -243,7 +243,7 @@ export async function launch(display, name, { seed, keepDirs } = {}) {
     });
     const session = await Session.create(base, {
       browserName: PRODUCT,
-      'webkitgtk:browserOptions': { binary: AUTOMATION, args: [] },
+      'webkitgtk:browserOptions': { binary, args: [] },
     });
     return new App({ session, driver, dirs, display, name });
   } catch (error) {

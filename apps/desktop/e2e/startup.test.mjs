@@ -123,6 +123,10 @@ test('local storage survives a restart', async () => {
   }
 });
 
+test('the shipped program refuses to be driven', async () => {
+  await assert.rejects(launch(display(), 'refused', { binary: PROGRAM }), /session not created/);
+});
+
 test('a store from a newer version stops the start with the setup message', async () => {
   const dirs = freshDirs('newer');
   mkdirSync(dirs.app, { recursive: true });
