@@ -10,10 +10,12 @@
 
 namespace quorvane::app {
 
-Status<shell::ShellError> run_with(std::function<void(shell::App&)> started) {
+namespace {
+
+Status<shell::ShellError> start(std::shared_ptr<shell::Automation> automation) {
     shell::Builder builder;
     builder.setup(setup).handler(invoke_handler);
-    if (started) builder.on_started(std::move(started));
+    if (automation) builder.automation(std::move(automation));
 
     auto context = build_context_on_thread(embedded_web_assets());
     if (!context) {
@@ -23,8 +25,14 @@ Status<shell::ShellError> run_with(std::function<void(shell::App&)> started) {
     return builder.run(std::move(*context));
 }
 
+}  // namespace
+
 Status<shell::ShellError> run() {
-    return run_with(nullptr);
+    return start(nullptr);
+}
+
+Status<shell::ShellError> run_automated(std::shared_ptr<shell::Automation> automation) {
+    return start(std::move(automation));
 }
 
 }  // namespace quorvane::app

@@ -2,7 +2,7 @@
 // Start-up: builds the context on its own thread, configures the shell and
 // hands control to its event loop.
 
-#include <functional>
+#include <memory>
 
 #include "apps/desktop/native/shell/app.h"
 #include "apps/desktop/native/shell/error.h"
@@ -15,8 +15,8 @@ namespace quorvane::app {
 // built stops the process itself (status 101).
 Status<shell::ShellError> run();
 
-// The same start-up with a callback once setup has succeeded; for the
-// window test harness, never for the product.
-Status<shell::ShellError> run_with(std::function<void(shell::App&)> started);
+// The same start-up with the window open to WebDriver, for the automation
+// build of the program; never for the shipped one.
+Status<shell::ShellError> run_automated(std::shared_ptr<shell::Automation> automation);
 
 }  // namespace quorvane::app

@@ -67,8 +67,8 @@ Builder& Builder::handler(CommandHandler handler) {
     return *this;
 }
 
-Builder& Builder::on_started(std::function<void(App&)> started) {
-    started_ = std::move(started);
+Builder& Builder::automation(std::shared_ptr<Automation> automation) {
+    automation_ = std::move(automation);
     return *this;
 }
 
@@ -90,7 +90,7 @@ Status<ShellError> Builder::run(Context context) {
     const WindowPaths paths{data_dir / "webview", cache_dir / "webview"};
 
     App app(config, std::max(2u, std::thread::hardware_concurrency()));
-    app.window_ = std::make_unique<MainWindow>(app, context, paths, handler_);
+    app.window_ = std::make_unique<MainWindow>(app, context, paths, handler_, automation_.get());
     app.mailbox_ = app.window_->mailbox();
 
     struct Start {
@@ -115,7 +115,6 @@ Status<ShellError> Builder::run(Context context) {
                     return G_SOURCE_REMOVE;
                 }
             }
-            if (s->builder.started_) s->builder.started_(s->app);
             return G_SOURCE_REMOVE;
         },
         &start, nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "apps/desktop/native/shell/automation.h"
 #include "apps/desktop/native/shell/channel.h"
 #include "apps/desktop/native/shell/context.h"
 #include "apps/desktop/native/shell/error.h"
@@ -78,8 +79,8 @@ class Builder {
   public:
     Builder& setup(SetupHook hook);
     Builder& handler(CommandHandler handler);
-    // Runs on the main thread once setup has succeeded; for test harnesses.
-    Builder& on_started(std::function<void(App&)> started);
+    // Lets WebDriver drive the window (the automation build only).
+    Builder& automation(std::shared_ptr<Automation> automation);
 
     // Opens the display, creates the window, runs the setup hook and the
     // event loop. Returns only when the shell cannot start or setup fails;
@@ -89,7 +90,7 @@ class Builder {
   private:
     SetupHook setup_;
     CommandHandler handler_;
-    std::function<void(App&)> started_;
+    std::shared_ptr<Automation> automation_;
 };
 
 // The message the shell stops with when the setup hook fails.

@@ -114,12 +114,11 @@ void handle_shell_operation(MainWindow& window, App&, const CommandCall& call, R
             dialog.cancel_label = args["cancelLabel"].get<std::string>();
         }
         auto shared = std::make_shared<Reply>(std::move(reply));
-        show_message_dialog(gtk_window, dialog,
-                            [shared](std::string label) { shared->resolve(json_text(json(label))); });
+        window.show_message(dialog, [shared](std::string label) { shared->resolve(json_text(json(label))); });
     } else if (op == "dialog.open") {
-        show_open_dialog(gtk_window, file_dialog_from(args), answer_path(std::move(reply)));
+        window.show_file_dialog(FileDialogKind::open, file_dialog_from(args), answer_path(std::move(reply)));
     } else if (op == "dialog.save") {
-        show_save_dialog(gtk_window, file_dialog_from(args), answer_path(std::move(reply)));
+        window.show_file_dialog(FileDialogKind::save, file_dialog_from(args), answer_path(std::move(reply)));
     } else if (op == "menu.setApp" || op == "menu.popup") {
         auto menu = parse_menu(call.args);
         if (!menu) {
@@ -127,7 +126,7 @@ void handle_shell_operation(MainWindow& window, App&, const CommandCall& call, R
             return;
         }
         if (op == "menu.setApp") {
-            window.set_app_menu(std::move(*menu));
+            window.set_app_menu(*menu);
         } else {
             std::optional<std::pair<double, double>> at;
             const auto position = args.find("position");

@@ -1,0 +1,274 @@
+// Runs the real program in its own engine for one test: a virtual display
+// per test file, and per test a fresh WebKitWebDriver whose environment
+// points the program at fresh data, cache and config directories (the
+// driver passes its environment on), so each test starts on a new SQLite
+// file. Driver and display run in process groups of their own, ended whole.
+//
+//   QUORVANE_AUTOMATION   the automation build   (build/apps/desktop/native/main/quorvane-automation)
+//   QUORVANE_PROGRAM      the shipped program    (build/apps/desktop/native/main/quorvane)
+//   QUORVANE_E2E_ARTIFACTS screenshots            (build/e2e-artifacts)
+//   QUORVANE_E2E_DISPLAY  an X display to watch the tests on instead of a virtual one
+
+import { spawn, execFile } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { promisify } from 'node:util';
+import { after, before, test } from 'node:test';
+import { Session, waitFor } from './webdriver.mjs';
+
+const root = resolve(import.meta.dirname, '../../..');
+const build = process.env.BUILD_DIR ?? join(root, 'build');
+export const AUTOMATION = process.env.QUORVANE_AUTOMATION ?? join(build, 'apps/desktop/native/main/quorvane-automation');
+export const PROGRAM = process.env.QUORVANE_PROGRAM ?? join(build, 'apps/desktop/native/main/quorvane');
+export const ARTIFACTS = process.env.QUORVANE_E2E_ARTIFACTS ?? join(build, 'e2e-artifacts');
+export const IDENTIFIER = 'com.quorvane.desktop';
+export const PRODUCT = 'Quorvane';
+
+const run = promisify(execFile);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Every group started here, ended when this process ends however it ends.
+const groups = new Set();
+
+function endGroup(child) {
+  groups.delete(child.pid);
+  try {
+    process.kill(-child.pid, 'SIGKILL');
+  } catch {
+    // Already gone.
+  }
+}
+
+function startGroup(command, args, options) {
+  const child = spawn(command, args, { ...options, detached: true });
+  groups.add(child.pid);
+  child.unref();
+  return child;
+}
+
+process.on('exit', () => {
+  for (const pid of groups) {
+    try {
+      process.kill(-pid, 'SIGKILL');
+    } catch {
+      // Already gone.
+    }
+  }
+});
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
+
+// A virtual screen of 1280 × 1024, or the display to watch on.
+async function startDisplay() {
+  if (process.env.QUORVANE_E2E_DISPLAY) return { display: process.env.QUORVANE_E2E_DISPLAY, stop() {} };
+  const xvfb = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((resolveDisplay, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolveDisplay(`:${text.trim()}`);
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+  xvfb.stdio[3].destroy();
+  return { display, stop: () => endGroup(xvfb) };
+}
+
+let screen;
+
+// Each test file gets its display once; tests in it run one after another.
+export function useDisplay() {
+  before(async () => {
+    screen = await startDisplay();
+  });
+  after(() => screen?.stop());
+  return () => screen.display;
+}
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// Fresh XDG directories; the data directory does not exist yet, its parents
+// neither, as on a first start.
+export function freshDirs(name) {
+  const base = mkdtempSync(join(tmpdir(), `quorvane-e2e-${name.replace(/\W+/g, '-').slice(0, 40)}-`));
+  const dirs = {
+    base,
+    data: join(base, 'data', 'not', 'yet'),
+    cache: join(base, 'cache'),
+    config: join(base, 'config'),
+  };
+  dirs.app = join(dirs.data, IDENTIFIER);
+  return dirs;
+}
+
+export function programEnv(dirs, display) {
+  const env = { ...process.env };
+  delete env.WAYLAND_DISPLAY;
+  Object.assign(env, {
+    DISPLAY: display,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_CONFIG_HOME: dirs.config,
+    // The file chooser keeps its settings through GSettings; no session bus here.
+    GSETTINGS_BACKEND: 'memory',
+  });
+  return env;
+}
+
+function childrenOf(pid) {
+  const out = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[1]) === pid) out.push(Number(entry));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return out;
+}
+
+const alive = (pid) => {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+};
+
+export class App {
+  constructor({ session, driver, dirs, display, name }) {
+    Object.assign(this, { session, driver, dirs, display, name });
+  }
+
+  // The program's process: the one child of the driver.
+  get pid() {
+    return childrenOf(this.driver.pid)[0];
+  }
+
+  // Calls a shell operation of the automation build, or any other bridge call.
+  shell(operation, args = {}) {
+    return this.session.executeAsync('return await window.__QUORVANE__.shell(args[0], args[1]);', operation, args);
+  }
+  menus() {
+    return this.shell('automation.menus');
+  }
+  pickMenu(path, menu = 'app') {
+    return this.shell('automation.pickMenu', { path, menu });
+  }
+  dialogs() {
+    return this.shell('automation.dialogs');
+  }
+  answerDialog(answer) {
+    return this.shell('automation.answerDialog', { answer });
+  }
+  emit(event, payload) {
+    return this.shell('automation.emit', { event, payload });
+  }
+
+  // Real key presses through the X server, as a user's keys arrive: the
+  // window gets the input focus first (there is no window manager).
+  async pressKeys(keys) {
+    const env = { ...process.env, DISPLAY: this.display };
+    const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', `^${PRODUCT}$`], { env });
+    const window = stdout.trim().split('\n')[0];
+    await run('xdotool', ['windowfocus', '--sync', window], { env });
+    await run('xdotool', ['key', '--clearmodifiers', keys], { env });
+  }
+
+  status() {
+    return waitFor('the status bar to show app_info', async () => {
+      const text = await this.session.execute("return document.querySelector('.shell-status-info')?.textContent ?? null;");
+      return text ?? undefined;
+    });
+  }
+
+  // The whole window, menu bar included, as a PNG in the artefacts folder.
+  // (WebDriver's own screenshot never answers for a view that renders
+  // without compositing, as this program's does.)
+  async saveScreenshot(file) {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    const path = join(ARTIFACTS, file);
+    await this.shell('automation.screenshot', { path });
+    return path;
+  }
+
+  // Ends the session as the driver does (the view's "close"), and reports
+  // whether the program then left by itself.
+  async close() {
+    const pid = this.pid;
+    let closed = false;
+    try {
+      await this.session.delete();
+      closed = await waitFor('the program to end', () => !pid || !alive(pid), { timeoutMs: 10000 }).catch(() => false);
+    } finally {
+      endGroup(this.driver);
+      rmSync(this.dirs.base, { recursive: true, force: true });
+    }
+    return closed;
+  }
+}
+
+export async function launch(display, name, { seed, keepDirs, binary = AUTOMATION } = {}) {
+  const dirs = keepDirs ?? freshDirs(name);
+  if (seed) seed(dirs);
+  const port = await freePort();
+  const driver = startGroup('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    stdio: 'ignore',
+    env: programEnv(dirs, display),
+  });
+  const base = `http://127.0.0.1:${port}`;
+  try {
+    await waitFor('the driver', async () => {
+      try {
+        return (await fetch(`${base}/status`)).ok;
+      } catch {
+        return false;
+      }
+    });
+    const session = await Session.create(base, {
+      browserName: PRODUCT,
+      'webkitgtk:browserOptions': { binary, args: [] },
+    });
+    return new App({ session, driver, dirs, display, name });
+  } catch (error) {
+    endGroup(driver);
+    throw error;
+  }
+}
+
+// One test against a freshly started program; a failure leaves a screenshot
+// in the artefacts folder, and the program is closed either way.
+export function e2e(name, getDisplay, body, options = {}) {
+  test(name, async () => {
+    const app = await launch(getDisplay(), name, options);
+    let failed = true;
+    try {
+      await body(app);
+      failed = false;
+    } finally {
+      if (failed) {
+        await app.saveScreenshot(`failed-${name.replace(/\W+/g, '-')}.png`).catch(() => {});
+      }
+      const closed = await app.close();
+      if (!failed && options.checkClose !== false && !closed) throw new Error('the program did not end when its session was deleted');
+    }
+  });
+}
+
+export { endGroup, sleep, run, alive };

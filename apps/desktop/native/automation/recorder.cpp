@@ -1,0 +1,179 @@
+#include "apps/desktop/native/automation/recorder.h"
+
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "apps/desktop/native/automation/menu_walk.h"
+#include "apps/desktop/native/shell/app.h"
+#include "apps/desktop/native/shell/main_window.h"
+#include "apps/desktop/native/shell/native_menus.h"
+
+namespace quorvane::automation {
+namespace {
+
+using nlohmann::json;
+
+std::string dialog_type(shell::MessageDialog::Kind kind) {
+    switch (kind) {
+        case shell::MessageDialog::Kind::Warning:
+            return "warning";
+        case shell::MessageDialog::Kind::Error:
+            return "error";
+        case shell::MessageDialog::Kind::Info:
+            break;
+    }
+    return "info";
+}
+
+json filters_of(const shell::FileDialog& dialog) {
+    json out = json::array();
+    for (const auto& f : dialog.filters)
+        out.push_back({{"name", f.name}, {"extensions", f.extensions}});
+    return out;
+}
+
+std::string json_text(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Recorder::~Recorder() {
+    // Whoever waits on a dialog still open hears it closed.
+    while (!dialogs_.empty()) {
+        auto pending = std::move(dialogs_.front());
+        dialogs_.pop_front();
+        pending.answer(json());
+    }
+}
+
+void Recorder::message_dialog(const shell::MessageDialog& dialog, std::function<void(std::string)> done) {
+    json buttons = json::array();
+    if (dialog.cancel_label) buttons.push_back(*dialog.cancel_label);
+    buttons.push_back(dialog.ok_label);
+    const std::string cancel = dialog.cancel_label.value_or(dialog.ok_label);
+    json shown{{"kind", "message"},     {"type", dialog_type(dialog.kind)}, {"title", dialog.title},
+               {"message", dialog.message}, {"buttons", buttons}};
+    // null is closing the box, which counts as its cancel button.
+    dialogs_.push_back({std::move(shown), [buttons, cancel, done = std::move(done)](const json& answer) -> std::string {
+                            if (answer.is_null()) {
+                                done(cancel);
+                                return {};
+                            }
+                            for (const json& b : buttons) {
+                                if (b == answer) {
+                                    done(answer.get<std::string>());
+                                    return {};
+                                }
+                            }
+                            return "the dialog has no button " + json_text(answer);
+                        }});
+}
+
+void Recorder::file_dialog(shell::FileDialogKind kind, const shell::FileDialog& dialog,
+                           std::function<void(std::optional<std::string>)> done) {
+    json shown{{"kind", kind == shell::FileDialogKind::open ? "open" : "save"},
+               {"title", dialog.title},
+               {"filters", filters_of(dialog)},
+               {"defaultPath", dialog.default_path}};
+    dialogs_.push_back({std::move(shown), [done = std::move(done)](const json& answer) -> std::string {
+                            if (answer.is_null()) {
+                                done(std::nullopt);
+                            } else if (answer.is_string()) {
+                                done(answer.get<std::string>());
+                            } else {
+                                return "a file dialog is answered with a path or null";
+                            }
+                            return {};
+                        }});
+}
+
+void Recorder::context_menu(GtkMenu*) {
+    ++context_menus_shown_;
+}
+
+bool Recorder::operation(shell::MainWindow& window, shell::App& app, const shell::CommandCall& call,
+                         shell::Reply& reply) {
+    const json args = call.bytes_payload ? json() : json::parse(call.args, nullptr, false);
+    if (!args.is_object()) {
+        reply.reject_text("invalid args for shell operation `" + call.name + "`: expected an object");
+        return true;
+    }
+    GtkWidget* context = window.menus().context_menu();
+    if (call.name == "automation.menus") {
+        GtkWidget* bar = window.menus().menubar();
+        reply.resolve(json_text({{"app", bar ? describe_menu(GTK_MENU_SHELL(bar)) : json::array()},
+                                 {"context", context ? describe_menu(GTK_MENU_SHELL(context)) : json()},
+                                 {"contextMenusShown", context_menus_shown_}}));
+    } else if (call.name == "automation.pickMenu") {
+        std::vector<std::string> path;
+        if (const auto p = args.find("path"); p != args.end() && p->is_array()) {
+            for (const json& label : *p) {
+                if (label.is_string()) path.push_back(label.get<std::string>());
+            }
+        }
+        const bool from_context = args.value("menu", std::string("app")) == "context";
+        GtkWidget* menu = from_context ? context : window.menus().menubar();
+        if (!menu) {
+            reply.reject_text(from_context ? "no context menu was shown" : "no application menu is set");
+            return true;
+        }
+        auto found = find_menu_item(GTK_MENU_SHELL(menu), path);
+        if (auto* why = std::get_if<std::string>(&found)) {
+            reply.reject_text(*why);
+            return true;
+        }
+        // As a click would: the entry's own handler runs, so the page hears
+        // of the choice before this answer.
+        gtk_menu_item_activate(std::get<GtkMenuItem*>(found));
+        reply.resolve("null");
+    } else if (call.name == "automation.dialogs") {
+        json shown = json::array();
+        for (const Pending& p : dialogs_)
+            shown.push_back(p.shown);
+        reply.resolve(json_text(shown));
+    } else if (call.name == "automation.answerDialog") {
+        if (dialogs_.empty()) {
+            reply.reject_text("no dialog is open");
+            return true;
+        }
+        const json answer = args.contains("answer") ? args["answer"] : json();
+        const std::string why = dialogs_.front().answer(answer);
+        if (!why.empty()) {
+            reply.reject_text(why);
+            return true;
+        }
+        dialogs_.pop_front();
+        reply.resolve("null");
+    } else if (call.name == "automation.screenshot") {
+        // The whole window as the X server shows it, menu bar included.
+        const std::string path = args.value("path", std::string());
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window.window()));
+        GdkPixbuf* shot = gdk ? gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk),
+                                                           gdk_window_get_height(gdk))
+                              : nullptr;
+        GError* error = nullptr;
+        const bool saved = shot && !path.empty() && gdk_pixbuf_save(shot, path.c_str(), "png", &error, nullptr);
+        if (shot) g_object_unref(shot);
+        if (saved) {
+            reply.resolve("null");
+        } else {
+            reply.reject_text(std::string("could not save the screenshot: ") + (error ? error->message : path));
+        }
+        g_clear_error(&error);
+    } else if (call.name == "automation.emit") {
+        const std::string event = args.value("event", std::string());
+        if (event.empty()) {
+            reply.reject_text("automation.emit needs an event name");
+            return true;
+        }
+        app.emit(event, json_text(args.contains("payload") ? args["payload"] : json()));
+        reply.resolve("null");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorvane::automation

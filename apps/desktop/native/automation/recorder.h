@@ -1,0 +1,42 @@
+#pragma once
+// The automation of the automation build: keeps every dialog the page opens
+// until a test answers it, keeps the last context menu unshown, and answers
+// the shell operations "automation.menus", "automation.pickMenu",
+// "automation.dialogs", "automation.answerDialog", "automation.screenshot"
+// (the whole window, to a PNG file) and "automation.emit".
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "apps/desktop/native/shell/automation.h"
+
+namespace quorvane::automation {
+
+class Recorder : public shell::Automation {
+  public:
+    ~Recorder() override;
+
+    void message_dialog(const shell::MessageDialog& dialog, std::function<void(std::string)> done) override;
+    void file_dialog(shell::FileDialogKind kind, const shell::FileDialog& dialog,
+                     std::function<void(std::optional<std::string>)> done) override;
+    void context_menu(GtkMenu* menu) override;
+    bool operation(shell::MainWindow& window, shell::App& app, const shell::CommandCall& call,
+                   shell::Reply& reply) override;
+
+  private:
+    struct Pending {
+        nlohmann::json shown;
+        // Takes the test's answer (a text or null); a text saying why it does
+        // not fit, or empty when it was taken.
+        std::function<std::string(const nlohmann::json&)> answer;
+    };
+
+    std::deque<Pending> dialogs_;
+    std::uint64_t context_menus_shown_ = 0;
+};
+
+}  // namespace quorvane::automation

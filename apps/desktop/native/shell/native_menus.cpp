@@ -1,0 +1,170 @@
+#include "apps/desktop/native/shell/native_menus.h"
+
+namespace quorvane::shell {
+namespace {
+
+constexpr const char* kMenuEntryKey = "quorvane-menu-entry";
+constexpr const char* kPredefinedKey = "quorvane-predefined";
+
+GdkModifierType modifiers_of(const Accelerator& a) {
+    int mods = 0;
+    if (a.control) mods |= GDK_CONTROL_MASK;
+    if (a.shift) mods |= GDK_SHIFT_MASK;
+    if (a.alt) mods |= GDK_MOD1_MASK;
+    if (a.super) mods |= GDK_SUPER_MASK;
+    return static_cast<GdkModifierType>(mods);
+}
+
+// The editing entries show their usual keys, but the keys stay with the
+// page: the code editors keep their own undo history and clipboard handling.
+std::optional<Accelerator> shown_keys(Predefined item) {
+    switch (item) {
+        case Predefined::Undo:
+            return parse_accelerator("Ctrl+Z");
+        case Predefined::Redo:
+            return parse_accelerator("Ctrl+Shift+Z");
+        case Predefined::Cut:
+            return parse_accelerator("Ctrl+X");
+        case Predefined::Copy:
+            return parse_accelerator("Ctrl+C");
+        case Predefined::Paste:
+            return parse_accelerator("Ctrl+V");
+        case Predefined::SelectAll:
+            return parse_accelerator("Ctrl+A");
+        default:
+            return std::nullopt;
+    }
+}
+
+void show_keys(GtkWidget* item, const Accelerator& accel) {
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+    if (label && GTK_IS_ACCEL_LABEL(label)) {
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), gdk_keyval_from_name(accel.key.c_str()),
+                                  modifiers_of(accel));
+    }
+}
+
+}  // namespace
+
+NativeMenus::NativeMenus(GtkWindow* window, GtkBox* box, GtkWidget* anchor, std::string product_name,
+                         Hooks hooks)
+    : window_(window), box_(box), anchor_(anchor), product_name_(std::move(product_name)), hooks_(std::move(hooks)) {
+    if (!hooks_.show_context) {
+        hooks_.show_context = [](GtkMenu* menu, GdkWindow* target, const GdkRectangle& rect) {
+            gtk_menu_popup_at_rect(menu, target, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+        };
+    }
+}
+
+NativeMenus::~NativeMenus() {
+    if (context_menu_) gtk_widget_destroy(context_menu_);
+    if (menubar_accels_) g_object_unref(menubar_accels_);
+}
+
+GtkWidget* NativeMenus::build_item(const MenuEntry& entry, GtkAccelGroup* accels) {
+    GtkWidget* item = nullptr;
+    switch (entry.type) {
+        case MenuEntry::Type::Separator:
+            return gtk_separator_menu_item_new();
+        case MenuEntry::Type::Submenu:
+            item = gtk_menu_item_new_with_label(entry.label.c_str());
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build_menu(entry.items, accels));
+            gtk_widget_set_sensitive(item, entry.enabled);
+            return item;
+        case MenuEntry::Type::Predefined: {
+            const std::string label =
+                entry.label.empty() ? predefined_label(entry.predefined, product_name_) : entry.label;
+            item = gtk_menu_item_new_with_label(label.c_str());
+            if (auto keys = shown_keys(entry.predefined)) show_keys(item, *keys);
+            g_object_set_data(G_OBJECT(item), kPredefinedKey,
+                              GINT_TO_POINTER(static_cast<int>(entry.predefined) + 1));
+            g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* menu_item, gpointer self) {
+                                 const int value =
+                                     GPOINTER_TO_INT(g_object_get_data(G_OBJECT(menu_item), kPredefinedKey));
+                                 static_cast<NativeMenus*>(self)->hooks_.predefined(
+                                     static_cast<Predefined>(value - 1));
+                             }),
+                             this);
+            return item;
+        }
+        case MenuEntry::Type::Check:
+            item = gtk_check_menu_item_new_with_label(entry.label.c_str());
+            // Before "activate" is connected: setting the state activates the entry.
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked);
+            break;
+        case MenuEntry::Type::Item:
+            item = gtk_menu_item_new_with_label(entry.label.c_str());
+            break;
+    }
+    gtk_widget_set_sensitive(item, entry.enabled);
+    if (entry.accelerator) {
+        const guint key = gdk_keyval_from_name(entry.accelerator->key.c_str());
+        if (key != GDK_KEY_VoidSymbol) {
+            if (accels) {
+                gtk_widget_add_accelerator(item, "activate", accels, key, modifiers_of(*entry.accelerator),
+                                           GTK_ACCEL_VISIBLE);
+            } else {
+                show_keys(item, *entry.accelerator);
+            }
+        }
+    }
+    g_object_set_data_full(G_OBJECT(item), kMenuEntryKey, new std::uint64_t(entry.id),
+                           [](gpointer p) { delete static_cast<std::uint64_t*>(p); });
+    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* menu_item, gpointer self) {
+                         const auto* id =
+                             static_cast<std::uint64_t*>(g_object_get_data(G_OBJECT(menu_item), kMenuEntryKey));
+                         if (id) static_cast<NativeMenus*>(self)->hooks_.chosen(*id);
+                     }),
+                     this);
+    return item;
+}
+
+GtkWidget* NativeMenus::build_menu(const std::vector<MenuEntry>& entries, GtkAccelGroup* accels) {
+    GtkWidget* menu = gtk_menu_new();
+    if (accels) gtk_menu_set_accel_group(GTK_MENU(menu), accels);
+    for (const MenuEntry& entry : entries)
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_item(entry, accels));
+    return menu;
+}
+
+void NativeMenus::set_app_menu(const std::vector<MenuEntry>& entries) {
+    if (menubar_) {
+        gtk_widget_destroy(menubar_);
+        menubar_ = nullptr;
+    }
+    if (menubar_accels_) {
+        gtk_window_remove_accel_group(window_, menubar_accels_);
+        g_object_unref(menubar_accels_);
+        menubar_accels_ = nullptr;
+    }
+    menubar_accels_ = gtk_accel_group_new();
+    gtk_window_add_accel_group(window_, menubar_accels_);
+    menubar_ = gtk_menu_bar_new();
+    for (const MenuEntry& entry : entries) {
+        gtk_menu_shell_append(GTK_MENU_SHELL(menubar_), build_item(entry, menubar_accels_));
+    }
+    gtk_box_pack_start(box_, menubar_, FALSE, FALSE, 0);
+    gtk_widget_show_all(menubar_);
+}
+
+void NativeMenus::popup(const std::vector<MenuEntry>& entries, std::optional<std::pair<double, double>> at) {
+    if (context_menu_) gtk_widget_destroy(context_menu_);
+    context_menu_ = build_menu(entries, nullptr);
+    gtk_menu_attach_to_widget(GTK_MENU(context_menu_), anchor_, nullptr);
+    gtk_widget_show_all(context_menu_);
+    // Positions are in the page's logical pixels; the menu bar above the
+    // view shifts them within the window.
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (!target) return;
+    GdkRectangle rect{0, 0, 1, 1};
+    if (at) {
+        gtk_widget_translate_coordinates(anchor_, GTK_WIDGET(window_), static_cast<int>(at->first),
+                                         static_cast<int>(at->second), &rect.x, &rect.y);
+    } else {
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target)));
+        if (pointer) gdk_window_get_device_position(target, pointer, &rect.x, &rect.y, nullptr);
+    }
+    hooks_.show_context(GTK_MENU(context_menu_), target, rect);
+}
+
+}  // namespace quorvane::shell

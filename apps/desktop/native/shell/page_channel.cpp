@@ -1,0 +1,156 @@
+#include "apps/desktop/native/shell/page_channel.h"
+
+#include <nlohmann/json.hpp>
+
+#include "apps/desktop/native/shell/bridge_script.h"
+#include "apps/desktop/native/shell/navigation.h"
+
+namespace quorvane::shell {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kMessageHandler = "quorvane";
+
+}  // namespace
+
+PageChannel::PageChannel(std::string dev_origin, Calls calls)
+    : dev_origin_(std::move(dev_origin)), calls_(std::move(calls)) {
+    alive_ = std::make_shared<PageChannel*>(this);
+    std::weak_ptr<PageChannel*> weak = alive_;
+    mailbox_ = std::make_shared<Mailbox>([weak] {
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                if (auto self = static_cast<std::weak_ptr<PageChannel*>*>(data)->lock()) (*self)->deliver();
+                return G_SOURCE_REMOVE;
+            },
+            new std::weak_ptr<PageChannel*>(weak),
+            [](gpointer data) { delete static_cast<std::weak_ptr<PageChannel*>*>(data); });
+    });
+
+    content_manager_ = webkit_user_content_manager_new();
+    g_signal_connect(content_manager_, "script-message-received::quorvane", G_CALLBACK(on_message), this);
+    webkit_user_content_manager_register_script_message_handler(content_manager_, kMessageHandler);
+    WebKitUserScript* bridge =
+        webkit_user_script_new(bridge_script().data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager_, bridge);
+    webkit_user_script_unref(bridge);
+}
+
+PageChannel::~PageChannel() {
+    alive_.reset();
+    mailbox_->close();
+    if (view_) {
+        g_signal_handlers_disconnect_by_data(view_, this);
+        g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+    }
+    g_signal_handlers_disconnect_by_data(content_manager_, this);
+    g_object_unref(content_manager_);
+}
+
+void PageChannel::attach(WebKitWebView* view) {
+    view_ = view;
+    // The view may go before the channel (with the window) or after it (an
+    // automation session holds one more reference).
+    g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+}
+
+void PageChannel::menu_chosen(std::uint64_t id) {
+    if (!outbox_.token()) return;
+    Delivery d;
+    d.kind = Delivery::Kind::Menu;
+    d.token = *outbox_.token();
+    d.id = id;
+    mailbox_->post(std::move(d));
+}
+
+void PageChannel::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<PageChannel*>(data);
+    if (event == WEBKIT_LOAD_STARTED) self->outbox_.page_loading();
+    if (event == WEBKIT_LOAD_COMMITTED) self->outbox_.page_committed();
+}
+
+gboolean PageChannel::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+    auto* self = static_cast<PageChannel*>(data);
+    self->outbox_.page_load_failed();
+    self->deliver();
+    return FALSE;
+}
+
+void PageChannel::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    std::string message(text ? text : "");
+    g_free(text);
+    try {
+        static_cast<PageChannel*>(self)->handle_message(message);
+    } catch (...) {
+        // A message that cannot even be read has no call to answer.
+    }
+}
+
+void PageChannel::handle_message(const std::string& text) {
+    const json message = json::parse(text, nullptr, false);
+    if (message.is_discarded() || !message.is_object()) return;
+    const auto str = [&](const char* key) {
+        const auto found = message.find(key);
+        return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    const std::string kind = str("t");
+    const std::string token = str("token");
+    if (token.empty()) return;
+    if (kind == "ready") {
+        if (main_document_allowed(str("href"), dev_origin_) && outbox_.page_ready(token)) deliver();
+        return;
+    }
+    if (kind != "invoke" && kind != "shell") return;
+    // Calls from an earlier document, or from anything but the top
+    // document's bridge, are not answered.
+    if (!outbox_.token() || *outbox_.token() != token) return;
+    const auto id = message.find("id");
+    if (id == message.end() || !id->is_number_unsigned()) return;
+    const std::string name = str("name");
+    Reply reply(mailbox_, token, id->get<std::uint64_t>(), name);
+
+    CommandCall call;
+    call.name = name;
+    if (message.contains("bytes")) {
+        call.bytes_payload = true;
+        gsize size = 0;
+        guchar* bytes = g_base64_decode(str("bytes").c_str(), &size);
+        call.args.assign(reinterpret_cast<const char*>(bytes), size);
+        g_free(bytes);
+    } else {
+        call.args = message.contains("args") ? str("args") : "{}";
+    }
+
+    // Nothing may unwind into the web view's C frames; a reply still held
+    // here when something throws answers as abandoned.
+    bool handled = false;
+    try {
+        if (kind == "shell") {
+            calls_.shell(call, std::move(reply));
+            return;
+        }
+        handled = calls_.command && calls_.command(call, reply);
+    } catch (...) {
+        handled = true;
+    }
+    if (!handled && !reply.answered()) reply.reject_text("Command " + name + " not found");
+}
+
+void PageChannel::deliver() {
+    for (Delivery& d : mailbox_->take())
+        outbox_.push(std::move(d));
+    const std::string script = outbox_.take_script();
+    if (script.empty() || !view_) return;
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+}  // namespace quorvane::shell

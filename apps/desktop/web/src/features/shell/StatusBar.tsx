@@ -1,0 +1,27 @@
+import type { AppInfo } from '../../model';
+
+export interface StatusError {
+  text: string;
+  dismiss: () => void;
+}
+
+export function StatusBar({ info, errors }: { info: AppInfo | null; errors: StatusError[] }) {
+  return (
+    <footer className="shell-status">
+      {info && (
+        <span className="shell-status-info">
+          Quorvane {info.version} · {info.platform}
+        </span>
+      )}
+      <span className="shell-spacer" />
+      {errors.map((error) => (
+        <span key={error.text} role="alert">
+          {error.text}
+          <button type="button" className="shell-dismiss" aria-label="Dismiss error" onClick={error.dismiss}>
+            ×
+          </button>
+        </span>
+      ))}
+    </footer>
+  );
+}

@@ -1,0 +1,17 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+// The theme store writes the stored theme to the document root when it is
+// created, before the first render.
+import './state';
+import { detectPlatform } from './toolkit';
+import { Shell } from './features/shell';
+import './styles/index.css';
+
+detectPlatform();
+const root = document.getElementById('root');
+if (!root) throw new Error('index.html is missing the #root element');
+createRoot(root).render(
+  <StrictMode>
+    <Shell />
+  </StrictMode>,
+);

@@ -1,0 +1,3 @@
+// The interface's stores, one per concern.
+export * from './theme';
+export * from './layout';

@@ -1,0 +1,95 @@
+// A stand-in for the desktop shell in component tests: commands answer from
+// a table, shell operations and menus are recorded, events are emitted by
+// the test. Installed in place of the bridge for one test at a time.
+
+import { replaceShellPort } from '../platform';
+import type { NativeMenuItem, Point, ShellOperation, ShellPort } from '../platform';
+
+// A failing answer: the call rejects with `failure` as the core would.
+export class Failure {
+  constructor(readonly failure: unknown) {}
+}
+export const failWith = (failure: unknown) => new Failure(failure);
+
+// A value, a Failure, or a function of the call's arguments giving either
+// (or a promise of one, for answers that take their time).
+export type Answer = unknown;
+export type AnswerTable = Record<string, Answer>;
+
+export interface Recorded {
+  name: string;
+  args: object;
+}
+
+function settle(answer: unknown, args: object): Promise<unknown> {
+  const value = typeof answer === 'function' ? (answer as (a: object) => unknown)(args) : answer;
+  return Promise.resolve(value).then((v) => (v instanceof Failure ? Promise.reject(v.failure) : v));
+}
+
+export interface FakeShell {
+  calls: Recorded[];
+  operations: Recorded[];
+  appMenus: NativeMenuItem[][];
+  contextMenus: { items: NativeMenuItem[]; at: Point | undefined }[];
+  emit(event: string, payload: unknown): void;
+  listenerCount(event: string): number;
+  // Runs the entry at a label path of the last application menu.
+  pick(...labels: string[]): void;
+  uninstall(): void;
+}
+
+export function installFakeShell(
+  commands: AnswerTable = {},
+  operations: Partial<Record<ShellOperation | 'menu.setApp', Answer>> = {},
+): FakeShell {
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const fake: Omit<FakeShell, 'uninstall'> = {
+    calls: [],
+    operations: [],
+    appMenus: [],
+    contextMenus: [],
+    emit(event, payload) {
+      for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
+    },
+    listenerCount: (event) => listeners.get(event)?.size ?? 0,
+    pick(...labels) {
+      let items = fake.appMenus[fake.appMenus.length - 1] ?? [];
+      for (const [i, label] of labels.entries()) {
+        const entry = items.find((item) => 'label' in item && item.label === label);
+        if (!entry) throw new Error(`no menu entry ${labels.slice(0, i + 1).join(' > ')}`);
+        if (entry.type === 'submenu') items = entry.items;
+        else if (entry.type === 'item' || entry.type === 'check') return entry.run();
+      }
+      throw new Error(`${labels.join(' > ')} is a submenu`);
+    },
+  };
+  const port: ShellPort = {
+    invoke(command, args) {
+      fake.calls.push({ name: command, args });
+      if (!(command in commands)) return Promise.reject(`Command ${command} not found`);
+      return settle(commands[command], args);
+    },
+    listen(event, handler) {
+      let set = listeners.get(event);
+      if (!set) listeners.set(event, (set = new Set()));
+      set.add(handler);
+      return Promise.resolve(() => set.delete(handler));
+    },
+    operation(name, args) {
+      fake.operations.push({ name, args });
+      return settle(name in operations ? operations[name] : null, args);
+    },
+    setAppMenu(items) {
+      return settle(operations['menu.setApp'] ?? null, { items }).then((v) => {
+        fake.appMenus.push(items);
+        return v;
+      });
+    },
+    popupMenu(items, at) {
+      fake.contextMenus.push({ items, at });
+      return Promise.resolve(null);
+    },
+  };
+  const uninstall = replaceShellPort(port);
+  return { ...fake, uninstall };
+}

@@ -1,0 +1,22 @@
+import { defineConfig } from 'vitest/config';
+
+// esbuild compiles the TypeScript and JSX (automatic runtime): no React
+// plugin is needed for a build, and the development server does without
+// fast refresh. tsc only checks (scripts/test runs it with --noEmit).
+export default defineConfig({
+  esbuild: { jsx: 'automatic' },
+  server: { port: 1420, strictPort: true },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // The shell serves assets from memory: one script, one stylesheet.
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+    chunkSizeWarningLimit: 2048,
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['src/test/setup.ts'],
+  },
+});
