@@ -90,6 +90,42 @@ TEST_F(CoreHost, TheChannelsTextsAndTheCommandError) {
     EXPECT_EQ(host_->next(), (json{{"id", nullptr}, {"err", "a request line must be one JSON object"}}));
 }
 
+TEST_F(CoreHost, DeepAndMalformedLinesAreEachAnsweredOnceAndTheHostGoesOn) {
+    const std::size_t depth = 1000000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    const std::string info = ok("app_info").dump();
+    struct Case {
+        std::string line;
+        json answer;
+    };
+    const Case cases[] = {
+        {R"({"id":1,"cmd":"list_projects","args":)" + deep + "}",
+         {{"id", 1},
+          {"err", "invalid args `args` for command `list_projects`: recursion limit exceeded at line 1 column 128"}}},
+        {R"({"id":2,"cmd":"get_project","args":{"id":)" + deep + "}}",
+         {{"id", 2},
+          {"err", "invalid args `id` for command `get_project`: recursion limit exceeded at line 1 column 133"}}},
+        {R"({"cmd":"app_info","id":)" + deep + "}", {{"id", nullptr}, {"ok", json::parse(info)}}},
+        {std::string(50'000'000, '['), {{"id", nullptr}, {"err", "a request line must be one JSON object"}}},
+        {R"({"id":3,"cmd":"app_info","args":)" + std::string(depth, '['),
+         {{"id", nullptr}, {"err", "a request line must be one JSON object"}}},
+        {R"({"id":4,"cmd":"list_projects","args":"hello"})",
+         {{"id", 4},
+          {"err", "invalid args `args` for command `list_projects`: invalid type: string \"hello\", expected a map"}}},
+        {R"({"id":5,"cmd":["app_info"]})", {{"id", 5}, {"err", "a request line needs a string \"cmd\""}}},
+        {R"({"id":6,"cmd":"app_info"} trailing)", {{"id", nullptr}, {"err", "a request line must be one JSON object"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 60));
+        host_->send(c.line);
+        // Interface-thread commands answer in input order: the next line is this one's answer.
+        EXPECT_EQ(host_->next(), c.answer);
+    }
+    EXPECT_EQ(ok("app_info").dump(), info);
+    EXPECT_EQ(host_->finish(), 0);
+    EXPECT_FALSE(host_->next(std::chrono::milliseconds(100))) << "one answer a line";
+}
+
 TEST_F(CoreHost, ProjectsEnvironmentsGlobalsAndLocalValues) {
     ok("create_project", {{"name", "b"}});
     ok("create_project", {{"name", "  A "}});
