@@ -178,6 +178,39 @@ TEST_F(CoreHost, SendRequestWithADraftMaskingAndWriteBack) {
     EXPECT_EQ(ok("get_project", {{"id", kP}})["items"][0]["url"], server_.url("/stored"));
 }
 
+TEST_F(CoreHost, EncodedFormsOfSecretsAreMaskedInAnswersAndRunEvents) {
+    auto secret = [](const char* key, const char* value) {
+        return json{{"key", key}, {"value", value}, {"secret", true}};
+    };
+    const json env{{"id", kE},
+                   {"name", "dev"},
+                   {"projectId", kP},
+                   {"variables", json::array({secret("spaced", "s3cr3t value"),
+                                              secret("accented", "s\u00e9cret-\u00fcn\u00ef"),
+                                              secret("api", "a&b=c d")})}};
+    json item = request_item(kA, "A", server_.url("/p/{{accented}}?k={{spaced}}"));
+    item["auth"] = {{"type", "apiKey"}, {"key", "key"}, {"value", "{{api}}"}, {"location", "query"}};
+    save_project(json::array({item}));
+    ok("save_environment", {{"environment", env}});
+    const std::string masked = server_.url("/p/" + M + "?k=" + M + "&key=" + M);
+
+    const json run = ok("send_request", {{"projectId", kP}, {"requestId", kA}, {"environmentId", kE}});
+    EXPECT_EQ(run["prepared"]["url"], masked);
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.requests()[0].target, "/p/s%C3%A9cret-%C3%BCn%C3%AF?k=s3cr3t%20value&key=a%26b%3Dc+d");
+
+    host_->call(1, "run_project", {{"runId", "r"}, {"projectId", kP}, {"environmentId", kE}, {"options", json::object()}});
+    ASSERT_TRUE(host_->answer(1).contains("ok"));
+    std::size_t finished = 0;
+    for (const json& line : host_->events) {
+        const json& event = line["payload"]["event"];
+        if (event["type"] != "requestFinished") continue;
+        ++finished;
+        EXPECT_EQ(event["data"]["run"]["prepared"]["url"], masked);
+    }
+    EXPECT_EQ(finished, 1u);
+}
+
 TEST_F(CoreHost, AFailedWriteBackIsAConsoleLine) {
     // The table goes away while the request is out, so the write-back after
     // it fails in the store.
