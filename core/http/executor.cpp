@@ -42,6 +42,7 @@ struct Exchange {
     std::string method;
     url::Url url;
     HeaderList rows;
+    std::optional<std::size_t> auth_row;  // the row the request's authentication made
     std::shared_ptr<const std::string> bytes;
     std::shared_ptr<MultipartForm> form;
     Clock::time_point start;
@@ -72,6 +73,23 @@ bool guard_refuses_literal(const ClientCore& c, const url::Url& u) {
     if (u.host_kind == url::HostKind::Ipv6) host = host.substr(1, host.size() - 2);
     auto a = IpAddress::parse(host);
     return a && guard_refuses(c, *a);
+}
+
+// Removes the rows for which drop(row, is_auth_row) holds; the auth's own
+// row keeps its mark where it moves.
+template <class Drop>
+void erase_rows(Exchange& ex, Drop drop) {
+    HeaderList kept;
+    kept.reserve(ex.rows.size());
+    std::optional<std::size_t> auth_row;
+    for (std::size_t i = 0; i < ex.rows.size(); ++i) {
+        const bool is_auth = ex.auth_row == i;
+        if (drop(ex.rows[i], is_auth)) continue;
+        if (is_auth) auth_row = kept.size();
+        kept.push_back(std::move(ex.rows[i]));
+    }
+    ex.rows = std::move(kept);
+    ex.auth_row = auth_row;
 }
 
 bool has_row(const HeaderList& rows, std::string_view name) {
@@ -299,10 +317,14 @@ void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
     if (redirect_drops_body(status)) {
         ex->bytes.reset();
         ex->form.reset();
-        drop_body_headers(ex->rows);
+        erase_rows(*ex, [](const run::HeaderPair& row, bool) { return is_body_header(row.first); });
     }
     ex->method = redirected_method(status, ex->method);
-    if (target.origin() != ex->url.origin()) drop_credential_headers(ex->rows);
+    if (target.origin() != ex->url.origin()) {
+        erase_rows(*ex, [](const run::HeaderPair& row, bool is_auth) {
+            return is_auth || is_credential_header(row.first);
+        });
+    }
     ex->url = std::move(target);
     send_hop(ex, {});
 }
@@ -490,6 +512,7 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
     ex->method = std::move(request.method);
     ex->url = std::move(parsed).value();
     ex->rows = std::move(request.headers);
+    if (request.auth_header && *request.auth_header < ex->rows.size()) ex->auth_row = request.auth_header;
     ex->done = std::move(done);
     // As a row, the header follows the request's own rows through redirects:
     // kept on the same origin, dropped with them when the origin changes.
@@ -498,9 +521,7 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
 
     if (auto* multipart = std::get_if<run::MultipartBody>(&request.body)) {
         // The engine's own boundary must stand alone.
-        ex->rows.erase(std::remove_if(ex->rows.begin(), ex->rows.end(),
-                                      [](const auto& h) { return is_content_type_name(h.first); }),
-                       ex->rows.end());
+        erase_rows(*ex, [](const run::HeaderPair& row, bool) { return is_content_type_name(row.first); });
         const run::MultipartFile* file = first_file(multipart->fields);
         if (file == nullptr || refuse_local_files) {
             auto form = build_multipart_form(multipart->fields, refuse_local_files);

@@ -467,6 +467,34 @@ TEST_F(Loopback, CredentialsStayWithTheirOrigin) {
     EXPECT_FALSE(seen[0].header("authorization"));
     EXPECT_FALSE(seen[0].header("cookie"));
     EXPECT_EQ(seen[0].header_values("x-plain"), Strings{"p"});
+
+    // The row the request's own authentication made (an API key header) is
+    // a credential whatever its name; a row of that name the user typed is
+    // not, and goes on like X-Plain.
+    auto keyed = [&](const std::string& url) {
+        run::PreparedRequest r = get(url, {{"X-Api-Key", "typed"}, {"X-Api-Key", "k3y"}, {"X-Plain", "p"}});
+        r.auth_header = 1;
+        return r;
+    };
+    ASSERT_TRUE(send(ex, keyed(server.url("/redirect-to?url=/echo"))).ok());
+    EXPECT_EQ(last().header_values("x-api-key"), (Strings{"typed", "k3y"}));
+    ASSERT_TRUE(
+        send(ex, keyed(server.url("/redirect-to?url=" + test_server::percent_decode(other.url("/echo"))))).ok());
+    seen = other.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].header_values("x-api-key"), Strings{"typed"});
+    EXPECT_EQ(seen[1].header_values("x-plain"), Strings{"p"});
+    // After a 303 drops the body rows before it, the mark still finds its row.
+    run::PreparedRequest posted = keyed(server.url("/redirect-to?status=303&url=" +
+                                                   test_server::percent_decode(other.url("/echo"))));
+    posted.method = "POST";
+    posted.headers.insert(posted.headers.begin(), {"Content-Type", "text/plain"});
+    posted.auth_header = 2;
+    posted.body = run::BytesBody{"b", std::nullopt};
+    ASSERT_TRUE(send(ex, std::move(posted)).ok());
+    seen = other.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].header_values("x-api-key"), Strings{"typed"});
 }
 
 TEST_F(Loopback, OwnCookieRowIsTheOnlyCookieHeader) {
