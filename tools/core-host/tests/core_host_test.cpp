@@ -211,6 +211,22 @@ TEST_F(CoreHost, EncodedFormsOfSecretsAreMaskedInAnswersAndRunEvents) {
     EXPECT_EQ(finished, 1u);
 }
 
+TEST_F(CoreHost, AStepWritingAGibibyteOfConsoleOutputIsCutAndAnswered) {
+    save_project(json::array({request_item(
+        kA, "A", server_.url("/a"),
+        "const s = 'x'.repeat(1 << 20); for (let i = 0; i < 1024; i++) console.log(s);")}));
+    const json run = ok("send_request", {{"projectId", kP}, {"requestId", kA}});
+    EXPECT_EQ(run["response"]["status"], 200);
+    ASSERT_EQ(run["console"].size(), 64u);
+    EXPECT_EQ(run["console"].back()["message"],
+              "Further console output was dropped: a script hands back at most 67108864 bytes of console "
+              "lines, test results and variables");
+    // 64 MiB kept, held a few times over on its way to the answer, and the
+    // engine's own 64 MiB: far below what a gibibyte held would take.
+    EXPECT_LT(host_->peak_resident_bytes(), 600u << 20);
+    EXPECT_EQ(ok("app_info")["platform"], "linux");
+}
+
 TEST_F(CoreHost, AFailedWriteBackIsAConsoleLine) {
     // The table goes away while the request is out, so the write-back after
     // it fails in the store.
