@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <unordered_map>
 
 #include "core/http/cookie_jar.h"
@@ -35,6 +36,9 @@ using Clock = std::chrono::steady_clock;
 using run::HeaderList;
 
 constexpr int kMaxRedirects = 10;
+// The cause of an exchange whose response did not fit in memory: bodies are
+// kept whole, so a large or highly compressed one can exhaust it.
+constexpr const char* kOutOfMemory = "out of memory while receiving the response";
 
 struct Exchange {
     std::shared_ptr<const ClientCore> client;
@@ -192,6 +196,8 @@ ClientError transfer_error(const Exchange& ex, const detail::TransferResult& r) 
         r.head_done ? "error reading response body for url (" + shown_url(u) + ")" : sending_text(u);
     if (!r.read_error.empty())
         return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, r.read_error);
+    if (r.out_of_memory)
+        return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, kOutOfMemory);
     std::string detail = r.error_detail.empty() ? std::string(curl_easy_strerror(code)) : r.error_detail;
     if (code == CURLE_OPERATION_TIMEDOUT) {
         return client_error(ClientErrorKind::Timeout, std::move(text), CauseKind::Timeout, std::move(detail));
@@ -329,7 +335,7 @@ void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
     send_hop(ex, {});
 }
 
-void on_transfer_done(const ExchangePtr& ex, detail::TransferResult r) {
+void finish_transfer(const ExchangePtr& ex, detail::TransferResult r) {
     const ClientCore& c = *ex->client;
     if (r.socket_refused && ex->guard_refused_socket) {
         return fail_exchange(
@@ -347,6 +353,17 @@ void on_transfer_done(const ExchangePtr& ex, detail::TransferResult r) {
         return follow_redirect(ex, r.status, std::move(target));
     }
     ex->finish(capture(*ex, std::move(r)));
+}
+
+void on_transfer_done(const ExchangePtr& ex, detail::TransferResult r) {
+    try {
+        finish_transfer(ex, std::move(r));
+    } catch (const std::bad_alloc&) {
+        // Ends the exchange unless its answer was already on its way.
+        fail_exchange(ex, client_error(ClientErrorKind::Request,
+                                       "error reading response body for url (" + shown_url(ex->url) + ")",
+                                       CauseKind::Plain, kOutOfMemory));
+    }
 }
 
 detail::BodyUse on_head(Exchange& ex, const detail::TransferResult& head) {
