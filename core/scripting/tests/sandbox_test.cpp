@@ -131,9 +131,10 @@ TEST(Sandbox, RunawayScriptsEndAtTheDeadline) {
 TEST(Sandbox, TimedOutPreRequestKeepsVariablesAndLogsButNotTheRequest) {
     Step step{R"(qor.environment.set("k", "v"); console.log("before"); qor.test("t", () => {});
                  qor.request.url = "x"; for (;;) {})"};
-    step.limits.time_limit_ms = 200;
+    // Long enough that a loaded machine still reaches the loop in time.
+    step.limits.time_limit_ms = 1000;
     auto run = step.run();
-    EXPECT_EQ(run.outcome.error, "Script timed out after 200 ms");
+    EXPECT_EQ(run.outcome.error, "Script timed out after 1000 ms");
     EXPECT_TRUE(run.outcome.timed_out);
     EXPECT_EQ(run.scopes.environment, (VariableMap{{"k", "v"}}));
     EXPECT_EQ(run.request.url, step.request.url);
