@@ -4,12 +4,23 @@
 # Its sources are the *.cpp files of the folder itself (not of tests/);
 # its tests are tests/*_test.cpp, linked into one executable per module.
 
-set(QUORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+set(QUORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
+# g++ spelling; the clang build of the fuzz targets goes without it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND QUORVANE_WARNINGS -Wshadow=local)
+endif()
 
 function(quorvane_apply_options target)
   target_compile_options(${target} PRIVATE ${QUORVANE_WARNINGS})
   if(QUORVANE_ASAN)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(QUORVANE_FUZZ)
+    # Coverage for the fuzz targets (fuzz/), which link the fuzzer itself.
+    # Undefined behaviour stops the run, so the fuzzer reports it as a crash.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                           -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()

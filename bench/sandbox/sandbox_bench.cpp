@@ -1,7 +1,8 @@
 // Runs script steps back to back, each the way the request pipeline runs
 // one (a new "qor-script" thread, a new engine, the bootstrap, the script),
 // and prints the median and 90th percentile per step and the resident set
-// size once it has settled.
+// size once it has settled; first, the time and peak memory of one step
+// that writes 1 GiB of console output.
 //
 //   sandbox_bench [steps]     (default 1000 per kind of script)
 
@@ -34,13 +35,25 @@ qor.test("status is 200", () => { qor.response.to.have.status(200); });
 qor.test("body says ok", () => { qor.expect(qor.response.json().ok).to.equal(true); });
 )";
 
-long rss_kib() {
+// A step that writes 1 GiB of console output: all but what one step may
+// hand back is dropped, so it ends quickly and holds little.
+constexpr char kFlood[] = R"(
+const line = 'x'.repeat(1 << 20);
+for (let i = 0; i < 1024; i++) console.log(line);
+)";
+
+long status_kib(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string prefix = std::string(field) + ":";
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
     }
     return -1;
+}
+
+long rss_kib() {
+    return status_kib("VmRSS");
 }
 
 struct Stats {
@@ -92,6 +105,20 @@ int main(int argc, char** argv) {
     // The first step of the process compiles the library; it is not what
     // every later step costs.
     measure(kTest, ScriptPhase::Test, 1, *executor);
+
+    {
+        run::PreparedRequest request{"GET", "https://api.example.test/", {}, run::NoneBody{}};
+        VariableScopes scopes;
+        const auto start = std::chrono::steady_clock::now();
+        ScriptOutcome outcome =
+            run_script_and_wait(ScriptLimits{}, kFlood, request, scopes, *executor, std::nullopt, ScriptPhase::PreRequest);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::size_t kept = 0;
+        for (const run::ConsoleLine& line : outcome.console)
+            kept += line.message.size();
+        std::printf("step writing 1 GiB of console output: %.0f ms, %zu lines (%.1f MiB) kept, peak resident %.1f MiB\n",
+                    ms, outcome.console.size(), kept / 1048576.0, status_kib("VmHWM") / 1024.0);
+    }
 
     const Stats pre = measure(kPreRequest, ScriptPhase::PreRequest, steps, *executor);
     std::printf("pre-request step, no assertion: median %.3f ms, p90 %.3f ms over %d steps\n", pre.median_ms,

@@ -10,6 +10,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -55,6 +56,22 @@ std::string_view trim_ows(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
+}
+
+// The engine's C frames must never be unwound: an allocation that fails in
+// a callback ends the transfer instead (returning 0 makes the engine stop
+// with a write error), and the partial response is released at once.
+template <size_t (*Callback)(char*, size_t, size_t, void*)>
+size_t without_throwing(char* data, size_t size, size_t count, void* user) {
+    try {
+        return Callback(data, size, count, user);
+    } catch (const std::bad_alloc&) {
+        auto* t = static_cast<Transfer*>(user);
+        t->result.out_of_memory = true;
+        std::string().swap(t->result.body);
+        run::HeaderList().swap(t->result.headers);
+        return 0;
+    }
 }
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
@@ -268,9 +285,9 @@ void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
     // A proxy's CONNECT answer would otherwise pass for the response head.
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(CURLOPT_ERRORBUFFER, t->error_buffer);
-    set(CURLOPT_HEADERFUNCTION, on_header_line);
+    set(CURLOPT_HEADERFUNCTION, without_throwing<on_header_line>);
     set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
-    set(CURLOPT_WRITEFUNCTION, on_body_data);
+    set(CURLOPT_WRITEFUNCTION, without_throwing<on_body_data>);
     set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
     set(CURLOPT_OPENSOCKETFUNCTION, on_open_socket);
     set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(t.get()));

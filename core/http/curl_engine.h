@@ -56,6 +56,9 @@ struct TransferResult {
     std::string body;
     bool stopped = false;    // ended on purpose (head only, or body limit)
     std::string read_error;  // the request body could not be read
+    // Memory ran out while the response was received or decoded; what had
+    // arrived of it is gone.
+    bool out_of_memory = false;
 };
 
 class CurlEngine {

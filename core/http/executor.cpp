@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <unordered_map>
 
 #include "core/http/cookie_jar.h"
@@ -35,6 +36,9 @@ using Clock = std::chrono::steady_clock;
 using run::HeaderList;
 
 constexpr int kMaxRedirects = 10;
+// The cause of an exchange whose response did not fit in memory: bodies are
+// kept whole, so a large or highly compressed one can exhaust it.
+constexpr const char* kOutOfMemory = "out of memory while receiving the response";
 
 struct Exchange {
     std::shared_ptr<const ClientCore> client;
@@ -42,6 +46,7 @@ struct Exchange {
     std::string method;
     url::Url url;
     HeaderList rows;
+    std::optional<std::size_t> auth_row;  // the row the request's authentication made
     std::shared_ptr<const std::string> bytes;
     std::shared_ptr<MultipartForm> form;
     Clock::time_point start;
@@ -72,6 +77,23 @@ bool guard_refuses_literal(const ClientCore& c, const url::Url& u) {
     if (u.host_kind == url::HostKind::Ipv6) host = host.substr(1, host.size() - 2);
     auto a = IpAddress::parse(host);
     return a && guard_refuses(c, *a);
+}
+
+// Removes the rows for which drop(row, is_auth_row) holds; the auth's own
+// row keeps its mark where it moves.
+template <class Drop>
+void erase_rows(Exchange& ex, Drop drop) {
+    HeaderList kept;
+    kept.reserve(ex.rows.size());
+    std::optional<std::size_t> auth_row;
+    for (std::size_t i = 0; i < ex.rows.size(); ++i) {
+        const bool is_auth = ex.auth_row == i;
+        if (drop(ex.rows[i], is_auth)) continue;
+        if (is_auth) auth_row = kept.size();
+        kept.push_back(std::move(ex.rows[i]));
+    }
+    ex.rows = std::move(kept);
+    ex.auth_row = auth_row;
 }
 
 bool has_row(const HeaderList& rows, std::string_view name) {
@@ -174,6 +196,8 @@ ClientError transfer_error(const Exchange& ex, const detail::TransferResult& r) 
         r.head_done ? "error reading response body for url (" + shown_url(u) + ")" : sending_text(u);
     if (!r.read_error.empty())
         return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, r.read_error);
+    if (r.out_of_memory)
+        return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, kOutOfMemory);
     std::string detail = r.error_detail.empty() ? std::string(curl_easy_strerror(code)) : r.error_detail;
     if (code == CURLE_OPERATION_TIMEDOUT) {
         return client_error(ClientErrorKind::Timeout, std::move(text), CauseKind::Timeout, std::move(detail));
@@ -299,15 +323,19 @@ void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
     if (redirect_drops_body(status)) {
         ex->bytes.reset();
         ex->form.reset();
-        drop_body_headers(ex->rows);
+        erase_rows(*ex, [](const run::HeaderPair& row, bool) { return is_body_header(row.first); });
     }
     ex->method = redirected_method(status, ex->method);
-    if (target.origin() != ex->url.origin()) drop_credential_headers(ex->rows);
+    if (target.origin() != ex->url.origin()) {
+        erase_rows(*ex, [](const run::HeaderPair& row, bool is_auth) {
+            return is_auth || is_credential_header(row.first);
+        });
+    }
     ex->url = std::move(target);
     send_hop(ex, {});
 }
 
-void on_transfer_done(const ExchangePtr& ex, detail::TransferResult r) {
+void finish_transfer(const ExchangePtr& ex, detail::TransferResult r) {
     const ClientCore& c = *ex->client;
     if (r.socket_refused && ex->guard_refused_socket) {
         return fail_exchange(
@@ -325,6 +353,17 @@ void on_transfer_done(const ExchangePtr& ex, detail::TransferResult r) {
         return follow_redirect(ex, r.status, std::move(target));
     }
     ex->finish(capture(*ex, std::move(r)));
+}
+
+void on_transfer_done(const ExchangePtr& ex, detail::TransferResult r) {
+    try {
+        finish_transfer(ex, std::move(r));
+    } catch (const std::bad_alloc&) {
+        // Ends the exchange unless its answer was already on its way.
+        fail_exchange(ex, client_error(ClientErrorKind::Request,
+                                       "error reading response body for url (" + shown_url(ex->url) + ")",
+                                       CauseKind::Plain, kOutOfMemory));
+    }
 }
 
 detail::BodyUse on_head(Exchange& ex, const detail::TransferResult& head) {
@@ -490,6 +529,7 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
     ex->method = std::move(request.method);
     ex->url = std::move(parsed).value();
     ex->rows = std::move(request.headers);
+    if (request.auth_header && *request.auth_header < ex->rows.size()) ex->auth_row = request.auth_header;
     ex->done = std::move(done);
     // As a row, the header follows the request's own rows through redirects:
     // kept on the same origin, dropped with them when the origin changes.
@@ -498,9 +538,7 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
 
     if (auto* multipart = std::get_if<run::MultipartBody>(&request.body)) {
         // The engine's own boundary must stand alone.
-        ex->rows.erase(std::remove_if(ex->rows.begin(), ex->rows.end(),
-                                      [](const auto& h) { return is_content_type_name(h.first); }),
-                       ex->rows.end());
+        erase_rows(*ex, [](const run::HeaderPair& row, bool) { return is_content_type_name(row.first); });
         const run::MultipartFile* file = first_file(multipart->fields);
         if (file == nullptr || refuse_local_files) {
             auto form = build_multipart_form(multipart->fields, refuse_local_files);

@@ -9,14 +9,8 @@
 namespace quorvane::http {
 namespace {
 
-void drop_named(run::HeaderList& rows, std::initializer_list<std::string_view> names) {
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](const run::HeaderPair& row) {
-                                  return std::any_of(names.begin(), names.end(), [&](std::string_view n) {
-                                      return ascii_iequals(row.first, n);
-                                  });
-                              }),
-               rows.end());
+bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return ascii_iequals(name, n); });
 }
 
 }  // namespace
@@ -34,12 +28,12 @@ std::string redirected_method(long status, const std::string& method) {
     return "GET";
 }
 
-void drop_body_headers(run::HeaderList& rows) {
-    drop_named(rows, {"content-type", "content-length", "content-encoding", "transfer-encoding"});
+bool is_body_header(std::string_view name) {
+    return is_one_of(name, {"content-type", "content-length", "content-encoding", "transfer-encoding"});
 }
 
-void drop_credential_headers(run::HeaderList& rows) {
-    drop_named(rows, {"authorization", "cookie", "cookie2", "proxy-authorization", "www-authenticate"});
+bool is_credential_header(std::string_view name) {
+    return is_one_of(name, {"authorization", "cookie", "cookie2", "proxy-authorization", "www-authenticate"});
 }
 
 }  // namespace quorvane::http

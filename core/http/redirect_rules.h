@@ -2,6 +2,7 @@
 // How one redirect changes the request that follows it.
 
 #include <string>
+#include <string_view>
 
 #include "core/run/prepared_request.h"
 
@@ -16,11 +17,12 @@ bool is_followed_redirect(long status);
 bool redirect_drops_body(long status);
 std::string redirected_method(long status, const std::string& method);
 
-// Removes the rows that describe a body that is no longer sent.
-void drop_body_headers(run::HeaderList& rows);
-// Removes the rows that carry credentials, for a redirect to another
-// origin: a site must not be able to collect another site's secrets by
-// redirecting to itself.
-void drop_credential_headers(run::HeaderList& rows);
+// The rows that describe a body, dropped when the body no longer is sent.
+bool is_body_header(std::string_view name);
+// The rows that carry credentials, dropped on a redirect to another origin
+// (with the row the request's own authentication made, whatever its name):
+// a site must not be able to collect another site's secrets by redirecting
+// to itself.
+bool is_credential_header(std::string_view name);
 
 }  // namespace quorvane::http

@@ -77,6 +77,7 @@
 // `template <class Src> static Result<T, Error> read(Src)` and
 // `static void write(Writer&, const T&)`; see codecs.h for the built-ins.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -223,8 +224,12 @@ std::string to_pretty(const T& v) {
 // then hold their keys in byte order, not in declaration order.
 template <class T>
 Value to_value_tree(const T& v) {
-    // Our own text: it always parses, at any depth.
-    return parse_value(to_compact(v), ReadOptions{.max_depth = 0}).value();
+    std::string text;
+    Writer w(text);
+    Codec<T>::write(w, v);
+    // Our own text, read back under the depth it was written with: no
+    // reader runs without a nesting limit.
+    return parse_value(text, ReadOptions{.max_depth = std::max(1, w.max_depth())}).value();
 }
 
 // A whole stored text: leading and trailing whitespace only.

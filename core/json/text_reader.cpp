@@ -1,5 +1,6 @@
 #include "core/json/text_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -63,7 +64,7 @@ std::size_t utf8_length(const unsigned char* p, std::size_t n) {
 
 TextReader::TextReader(std::string_view text, ReadOptions options)
     : text_(text),
-      depth_(options.max_depth > 0 ? options.max_depth + 1 : std::numeric_limits<int>::max()),
+      depth_(std::max(options.max_depth, 0) + 1),
       options_(options) {}
 
 int TextReader::skip_ws() {

@@ -26,7 +26,7 @@ struct ReadOptions {
     // server's answers and imported collections skip such values to any depth.
     bool limit_skipped_depth = true;
     // Arrays and objects that may stand inside one another, the outermost
-    // included. 0 removes the limit (only for text this program wrote itself).
+    // included. The readers recurse once a level, so there is always a limit.
     int max_depth = 127;
 };
 

@@ -2,6 +2,7 @@
 // The request as it was sent: what the executor puts on the wire and what
 // the run record shows the user afterwards.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,6 +63,11 @@ struct PreparedRequest {
     std::string url;  // full URL, query included
     HeaderList headers;
     PreparedBody body;
+    // Which row of `headers` the request's own authentication added (its
+    // bearer, basic or API key header), if any. That credential is not sent
+    // on to another origin after a redirect, whatever its name. Not part of
+    // the record's JSON: a request read back or built by a script has none.
+    std::optional<std::size_t> auth_header = std::nullopt;
     friend bool operator==(const PreparedRequest&, const PreparedRequest&) = default;
 };
 

@@ -143,7 +143,9 @@ Result<run::PreparedRequest, PrepareError> prepare_request(const model::RequestI
     url::Url target = QV_TRY(preparer.url(request.url));
     prepared.headers = preparer.pairs(request.headers);
     prepared.body = preparer.body(request.body);
+    const std::size_t rows = prepared.headers.size();
     preparer.auth(auth, prepared.headers, target);
+    if (prepared.headers.size() > rows) prepared.auth_header = rows;
     prepared.url = target.href();
     return prepared;
 }

@@ -5,6 +5,7 @@
 
 #include "core/text/base64.h"
 #include "core/text/utf8.h"
+#include "core/url/percent_encode.h"
 
 namespace quorvane::runner {
 namespace {
@@ -114,10 +115,46 @@ void mask_body(run::PreparedBody& body, const SecretList& secrets) {
     }
 }
 
+// Hexadecimal digits after every "%" in lower case.
+std::string with_lower_hex(std::string text) {
+    for (std::size_t i = text.find('%'); i != std::string::npos; i = text.find('%', i + 1)) {
+        for (std::size_t j = i + 1; j < text.size() && j <= i + 2; ++j) {
+            if (text[j] >= 'A' && text[j] <= 'F') text[j] = static_cast<char>(text[j] - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// The other texts a secret becomes on its way into a request: percent-encoded
+// by each set the URL parser applies where the secret stands (path, query,
+// user information, fragment), fully encoded as a script or a user writes it,
+// and form-urlencoded as an API key in the query is; each with upper- and
+// lower-case hexadecimal digits. Forms equal to the secret itself are left out.
+void append_encoded_forms(const std::string& secret, std::vector<std::string>& out) {
+    if (!text::is_valid_utf8(secret)) return;
+    const std::size_t first = out.size();
+    auto add = [&](std::string form) {
+        if (form != secret && std::find(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), form) == out.end())
+            out.push_back(std::move(form));
+    };
+    using url::EncodeSet;
+    for (EncodeSet set : {EncodeSet::C0Control, EncodeSet::Fragment, EncodeSet::Query, EncodeSet::SpecialQuery,
+                          EncodeSet::Path, EncodeSet::Userinfo, EncodeSet::Component, EncodeSet::Form}) {
+        std::string upper;
+        url::append_percent_encoded(upper, secret, set);
+        std::string lower = with_lower_hex(upper);
+        add(std::move(upper));
+        add(std::move(lower));
+    }
+}
+
 }  // namespace
 
 SecretList make_secret_list(std::vector<std::string> values) {
     std::erase_if(values, [](const std::string& v) { return v.empty(); });
+    const std::size_t raw = values.size();
+    for (std::size_t i = 0; i < raw; ++i)
+        append_encoded_forms(std::string(values[i]), values);
     std::stable_sort(values.begin(), values.end(),
                      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     values.erase(std::unique(values.begin(), values.end()), values.end());

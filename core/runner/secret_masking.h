@@ -19,8 +19,10 @@ inline constexpr std::string_view MASKED_VALUE = "\u2022\u2022\u2022\u2022\u2022
 // collect_secret_values for the list of a run.
 using SecretList = std::vector<std::string>;
 
-// Sorts and de-duplicates raw secret values (empty ones dropped) into a list
-// that the maskers below take.
+// Sorts and de-duplicates raw secret values (empty ones dropped), each with
+// its percent-encoded and form-urlencoded forms (both cases of hexadecimal
+// digits), into a list that the maskers below take: a secret reads masked
+// in whichever form it reached the URL or body.
 SecretList make_secret_list(std::vector<std::string> values);
 
 // The values of the enabled secret variables of the globals, the project and

@@ -1,5 +1,6 @@
 #include "core/scripting/host.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/scripting/engine.h"
@@ -23,9 +24,12 @@ JSValue argument_error(JSContext* ctx, const char* function, int index) {
 JSValue host_console(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     auto level = text_argument(ctx, argc, argv, 0);
     if (!level) return argument_error(ctx, "__qor_console", 0);
+    ScriptHostState& host = *step_context(ctx).host;
+    // A dropped line is not even copied out of the engine.
+    if (host.console_full() && argc > 1 && JS_IsString(argv[1])) return JS_UNDEFINED;
     auto message = text_argument(ctx, argc, argv, 1);
     if (!message) return argument_error(ctx, "__qor_console", 1);
-    step_context(ctx).host->console.push_back({std::move(*level), std::move(*message)});
+    host.add_console({std::move(*level), std::move(*message)});
     return JS_UNDEFINED;
 }
 
@@ -42,7 +46,7 @@ JSValue host_test(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         if (!error) return argument_error(ctx, "__qor_test", 2);
         result.error = std::move(*error);
     }
-    step_context(ctx).host->tests.push_back(std::move(result));
+    step_context(ctx).host->add_test(std::move(result));
     return JS_UNDEFINED;
 }
 
@@ -71,8 +75,11 @@ JSValue host_var_set(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
     if (!key) return argument_error(ctx, "__qor_var_set", 1);
     auto value = text_argument(ctx, argc, argv, 2);
     if (!value) return argument_error(ctx, "__qor_var_set", 2);
-    if (VariableMap* map = scope_for_write(step_context(ctx).host->scopes, *scope)) {
-        (*map)[std::move(*key)] = std::move(*value);
+    ScriptHostState& host = *step_context(ctx).host;
+    if (VariableMap* map = scope_for_write(host.scopes, *scope)) {
+        if (!host.set_variable(*map, std::move(*key), std::move(*value))) {
+            return JS_ThrowRangeError(ctx, "%s", ("variable not set: " + host.limit_text()).c_str());
+        }
     }
     return JS_UNDEFINED;
 }
@@ -82,9 +89,8 @@ JSValue host_var_unset(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
     if (!scope) return argument_error(ctx, "__qor_var_unset", 0);
     auto key = text_argument(ctx, argc, argv, 1);
     if (!key) return argument_error(ctx, "__qor_var_unset", 1);
-    if (VariableMap* map = scope_for_write(step_context(ctx).host->scopes, *scope)) {
-        if (auto found = map->find(*key); found != map->end()) map->erase(found);
-    }
+    ScriptHostState& host = *step_context(ctx).host;
+    if (VariableMap* map = scope_for_write(host.scopes, *scope)) host.unset_variable(*map, *key);
     return JS_UNDEFINED;
 }
 
@@ -94,7 +100,74 @@ JSValue host_send_function(JSContext* ctx, JSValueConst, int argc, JSValueConst*
     return step_context(ctx).send->send(std::move(*text));
 }
 
+// What an entry costs beside its texts: the list element or the map node.
+constexpr std::uint64_t kEntryBytes = 64;
+
+std::uint64_t entry_bytes(std::string_view a, std::string_view b) {
+    return a.size() + b.size() + kEntryBytes;
+}
+
 }  // namespace
+
+std::string ScriptHostState::limit_text() const {
+    return "a script hands back at most " + std::to_string(output_limit) +
+           " bytes of console lines, test results and variables";
+}
+
+bool ScriptHostState::charge(std::uint64_t bytes) {
+    if (output_used_ > output_limit || bytes > output_limit - output_used_) return false;
+    output_used_ += bytes;
+    return true;
+}
+
+// Never below nothing: removing what the step was given earns no room.
+void ScriptHostState::credit(std::uint64_t bytes) {
+    output_used_ -= std::min(output_used_, bytes);
+}
+
+void ScriptHostState::add_console(run::ConsoleLine line) {
+    if (console_cut_) return;
+    if (charge(entry_bytes(line.level, line.message))) {
+        console.push_back(std::move(line));
+        return;
+    }
+    console_cut_ = true;
+    console.push_back({"warn", "Further console output was dropped: " + limit_text()});
+}
+
+void ScriptHostState::add_test(run::TestResult result) {
+    if (tests_cut_) return;
+    if (charge(entry_bytes(result.name, result.error.value_or("")))) {
+        tests.push_back(std::move(result));
+        return;
+    }
+    tests_cut_ = true;
+    tests.push_back({"Further test results were dropped", false, limit_text()});
+}
+
+bool ScriptHostState::set_variable(VariableMap& map, std::string key, std::string value) {
+    auto found = map.find(key);
+    const std::uint64_t before = found == map.end() ? 0 : entry_bytes(found->first, found->second);
+    const std::uint64_t after = entry_bytes(key, value);
+    if (after > before) {
+        if (!charge(after - before)) return false;
+    } else {
+        credit(before - after);
+    }
+    if (found == map.end()) {
+        map.emplace(std::move(key), std::move(value));
+    } else {
+        found->second = std::move(value);
+    }
+    return true;
+}
+
+void ScriptHostState::unset_variable(VariableMap& map, std::string_view key) {
+    auto found = map.find(key);
+    if (found == map.end()) return;
+    credit(entry_bytes(found->first, found->second));
+    map.erase(found);
+}
 
 std::optional<std::string> scope_for_read(const VariableScopes& scopes, std::string_view scope,
                                           std::string_view key) {

@@ -2,6 +2,7 @@
 // The host side of a script step: the state the host functions write into
 // and the variable scopes they read and change.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,34 @@ struct ScriptHostState {
     std::vector<run::ConsoleLine> console;
     std::vector<run::TestResult> tests;
     VariableScopes scopes;  // the step's copy of the request's maps
+
+    // Console lines, test results and what the variable maps grew by live
+    // outside the engine, where its memory limit does not reach them; they
+    // count together against this instead (the step's memory limit).
+    std::uint64_t output_limit = 67108864;
+
+    // Past the limit further lines are dropped, after one line that says so.
+    void add_console(run::ConsoleLine line);
+    bool console_full() const { return console_cut_; }
+    // Past the limit further results are dropped, after one failed result
+    // that says so: a dropped failure must not read as a pass.
+    void add_test(run::TestResult result);
+    // False, with nothing changed, when the write would take the output
+    // past the limit.
+    bool set_variable(VariableMap& map, std::string key, std::string value);
+    void unset_variable(VariableMap& map, std::string_view key);
+
+    // "a script hands back at most {limit} bytes of console lines, test
+    // results and variables"
+    std::string limit_text() const;
+
+  private:
+    bool charge(std::uint64_t bytes);
+    void credit(std::uint64_t bytes);
+
+    std::uint64_t output_used_ = 0;
+    bool console_cut_ = false;
+    bool tests_cut_ = false;
 };
 
 // What the host functions of one context reach, through the context's opaque pointer.

@@ -52,6 +52,7 @@ ScriptThreadResult timed_run(ScriptJob& job, boost::asio::io_context& io, Prepar
 
     ScriptHostState host;
     host.scopes = std::move(job.scopes);
+    host.output_limit = job.limits.memory_limit_bytes;
     PhaseResult phase =
         run_script_phase(PhaseInputs{job.limits, job.script, job.request, job.response, job.phase, host,
                                      job.executor, deadline, hard_stop, io, compile_chai_once(), prepared});

@@ -92,6 +92,9 @@ int run(const std::string& data_dir) {
     const auto host =
         std::make_shared<HeadlessHost>(*state, out, std::max(2u, std::thread::hardware_concurrency()));
 
+    // Lines are read in bulk, not byte by byte through C's stdio: a line may
+    // be tens of megabytes long. Output goes through C's stdio alone.
+    std::ios::sync_with_stdio(false);
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

@@ -199,7 +199,7 @@ struct TestServer::State {
             requests.push_back(request);
         }
         changed.notify_all();
-        if (!handler) return TestResponse{404, {}, "no route", {}, false, 0, {}, {}, false, {}};
+        if (!handler) return TestResponse{404, {}, "no route", {}, false, 0, {}, {}, false, {}, {}, 0};
         return handler(request);
     }
 
@@ -225,7 +225,7 @@ bool TestServer::State::send_response(detail::Connection& c, const TestRequest& 
         for (const auto& [n, v] : r.headers)
             head += n + ": " + v + "\r\n";
         if (!chunked && !has_field(r.headers, "content-length")) {
-            head += "content-length: " + std::to_string(r.body.size()) + "\r\n";
+            head += "content-length: " + std::to_string(r.body.size() + r.repeated.size() * r.repeats) + "\r\n";
         }
         if (r.close) head += "connection: close\r\n";
         head += "\r\n";
@@ -247,6 +247,9 @@ bool TestServer::State::send_response(detail::Connection& c, const TestRequest& 
         if (!c.write_all(framed)) return false;
     }
     if (r.truncate_after) return false;
+    for (std::size_t i = 0; i < r.repeats; ++i) {
+        if (!c.write_all(r.repeated)) return false;
+    }
     if (chunked && !c.write_all("0\r\n\r\n")) return false;
     return !r.close;
 }

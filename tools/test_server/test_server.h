@@ -43,6 +43,10 @@ struct TestResponse {
     std::optional<std::size_t> truncate_after;  // close after this many body bytes
     bool close = false;                         // close the connection after answering
     std::string raw_head;  // when set, sent in place of the generated status line and headers
+    // HTTP/1.1 without chunked coding: sent after the body this many times
+    // over, so that a very long answer needs only a short text.
+    std::string repeated;
+    std::size_t repeats = 0;
 };
 
 using Handler = std::function<TestResponse(const TestRequest&)>;

@@ -10,7 +10,14 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
 #include "core/http/header_check.h"
+#include "tools/test_server/compression.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::http {
@@ -467,6 +474,34 @@ TEST_F(Loopback, CredentialsStayWithTheirOrigin) {
     EXPECT_FALSE(seen[0].header("authorization"));
     EXPECT_FALSE(seen[0].header("cookie"));
     EXPECT_EQ(seen[0].header_values("x-plain"), Strings{"p"});
+
+    // The row the request's own authentication made (an API key header) is
+    // a credential whatever its name; a row of that name the user typed is
+    // not, and goes on like X-Plain.
+    auto keyed = [&](const std::string& url) {
+        run::PreparedRequest r = get(url, {{"X-Api-Key", "typed"}, {"X-Api-Key", "k3y"}, {"X-Plain", "p"}});
+        r.auth_header = 1;
+        return r;
+    };
+    ASSERT_TRUE(send(ex, keyed(server.url("/redirect-to?url=/echo"))).ok());
+    EXPECT_EQ(last().header_values("x-api-key"), (Strings{"typed", "k3y"}));
+    ASSERT_TRUE(
+        send(ex, keyed(server.url("/redirect-to?url=" + test_server::percent_decode(other.url("/echo"))))).ok());
+    seen = other.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].header_values("x-api-key"), Strings{"typed"});
+    EXPECT_EQ(seen[1].header_values("x-plain"), Strings{"p"});
+    // After a 303 drops the body rows before it, the mark still finds its row.
+    run::PreparedRequest posted = keyed(server.url("/redirect-to?status=303&url=" +
+                                                   test_server::percent_decode(other.url("/echo"))));
+    posted.method = "POST";
+    posted.headers.insert(posted.headers.begin(), {"Content-Type", "text/plain"});
+    posted.auth_header = 2;
+    posted.body = run::BytesBody{"b", std::nullopt};
+    ASSERT_TRUE(send(ex, std::move(posted)).ok());
+    seen = other.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].header_values("x-api-key"), Strings{"typed"});
 }
 
 TEST_F(Loopback, OwnCookieRowIsTheOnlyCookieHeader) {
@@ -560,6 +595,75 @@ TEST_F(Loopback, LastCopyDroppedInsideItsCallback) {
         EXPECT_TRUE(done.get());
     }
     std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace quorvane::http
+
+namespace quorvane::http {
+namespace {
+
+// The address space this process holds now, from /proc.
+std::uint64_t address_space_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// Bodies are kept whole, so an answer that does not fit in memory must end
+// its own exchange, never the process. Runs in a child whose address space
+// is capped, so that the allocations really fail; exits 0 when all holds.
+[[noreturn]] void exhaust_memory_and_go_on() {
+    auto failed = [](const std::string& why) {
+        std::cerr << why << std::endl;
+        std::_Exit(1);
+    };
+    TestServer server;
+    const test_server::GzipZeros zeros = test_server::gzip_zeros();
+    server.route("/plain", [](const TestRequest&) {
+        TestResponse r;
+        r.repeated = std::string(1 << 20, 'x');
+        r.repeats = 4096;  // 4 GiB declared
+        return r;
+    });
+    server.route("/gzip", [&](const TestRequest&) {
+        TestResponse r;
+        r.headers = {{"Content-Encoding", "gzip"}};
+        r.body = zeros.head;
+        r.repeated = zeros.block;
+        r.repeats = 4095;  // 4 MiB sent, 4 GiB decoded
+        return r;
+    });
+    server.route("/small", [](const TestRequest&) {
+        TestResponse r;
+        r.body = "ok";
+        return r;
+    });
+    auto built = build_http_clients(ExecutorOptions{});
+    if (!built.ok()) failed(built.error().text());
+    const HttpExecutor ex = std::move(built).value();
+
+    const rlim_t cap = address_space_bytes() + (256u << 20);
+    const rlimit limit{cap, cap};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) failed("setrlimit failed");
+    for (const char* path : {"/plain", "/gzip"}) {
+        auto r = ex.execute(get(server.url(path)), true).get();
+        if (r.ok()) failed(std::string(path) + ": a body of " + std::to_string(r->body.size()) + " bytes fit");
+        const std::string expected = "request failed: error reading response body for url (" +
+                                     server.url(path) + "): out of memory while receiving the response";
+        if (r.error().text() != expected) failed(std::string(path) + ": " + r.error().text());
+    }
+    auto small = ex.execute(get(server.url("/small")), true).get();
+    if (!small.ok() || small->body != "ok") failed("the executor did not go on");
+    std::_Exit(0);
+}
+
+TEST(ExecutorMemory, ABodyThatDoesNotFitEndsItsExchangeAndNotTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exhaust_memory_and_go_on(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -179,6 +179,48 @@ TEST_F(Pipeline, AuthIsInheritedFromTheNearestLevelThatSetsIt) {
     }
 }
 
+TEST_F(Pipeline, TheAuthsOwnHeaderIsNotSentOnToAnotherOrigin) {
+    TestServer other;
+    other.route("*", [](const TestRequest&) { return TestResponse{}; });
+    server_.route("/away", [&](const TestRequest&) {
+        TestResponse moved;
+        moved.status = 302;
+        moved.headers = {{"Location", other.url("/landed")}};
+        return moved;
+    });
+    auto typed = [](std::string key, std::string value) {
+        return model::KeyValue{std::move(key), std::move(value), true, "", model::FormFieldKind::text, ""};
+    };
+    struct Case {
+        const char* name;
+        model::Auth auth;
+        std::vector<model::KeyValue> rows;
+        std::string header;  // the one the auth makes
+        std::vector<std::string> first, second;
+    };
+    const Case cases[] = {
+        {"api key beside a typed row of its name",
+         model::Auth{model::Auth::ApiKey{"X-Api-Key", "k3y", model::ApiKeyLocation::header}},
+         {typed("X-Api-Key", "typed")},
+         "x-api-key",
+         {"typed", "k3y"},
+         {"typed"}},
+        {"bearer", bearer("t0k"), {typed("X-Plain", "p")}, "authorization", {"Bearer t0k"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = request("r", url("/away"));
+        r.auth = c.auth;
+        r.headers = c.rows;
+        const run::RequestRun run = send(context_of({item(r)}), r.id);
+        ASSERT_EQ(run.error, std::nullopt);
+        ASSERT_TRUE(run.response);
+        EXPECT_EQ(server_.requests().back().header_values(c.header), c.first);
+        ASSERT_FALSE(other.requests().empty());
+        EXPECT_EQ(other.requests().back().header_values(c.header), c.second);
+    }
+}
+
 TEST(PipelineTls, InheritFollowsTheEnvironmentAndVerifiesWithoutOne) {
     test_server::TestCertificates certificates;
     test_server::ServerOptions options;

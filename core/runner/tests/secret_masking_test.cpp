@@ -36,6 +36,12 @@ TEST(SecretList, CollectsEnabledNonEmptySecretsOfTheContext) {
     EXPECT_EQ(collect_secret_values(context), (SecretList{"env-long-secret", "g-secret", "pp"}));
 }
 
+TEST(SecretList, HoldsTheEncodedFormsOfEachSecret) {
+    EXPECT_EQ(make_secret_list({"a b"}), (SecretList{"a%20b", "a b", "a+b"}));
+    EXPECT_EQ(make_secret_list({"\u00e9"}), (SecretList{"%C3%A9", "%c3%a9", "\u00e9"}));
+    EXPECT_EQ(make_secret_list({"plain-token_1.2"}), SecretList{"plain-token_1.2"});
+}
+
 TEST(MaskReplaceAll, ReplacesLongerSecretsWhole) {
     struct Case {
         std::string_view input;
@@ -62,6 +68,36 @@ run::RequestRun run_with(std::string url, run::HeaderList headers = {}, run::Pre
     run.request_name = "abc request";
     run.prepared = {"GET", std::move(url), std::move(headers), std::move(body)};
     return run;
+}
+
+TEST(MaskSecrets, MasksTheEncodedFormsOfASecret) {
+    struct Case {
+        std::string url;
+        std::string expected;
+    };
+    const SecretList secrets = make_secret_list({"s3cr3t value", "s\u00e9cret-\u00fcn\u00ef", "a&b=c d", "a/b c"});
+    const Case cases[] = {
+        {"http://h/p?k=s3cr3t%20value", "http://h/p?k=" + M},
+        {"http://h/p?k=s3cr3t+value#s3cr3t%20value", "http://h/p?k=" + M + "#" + M},
+        {"http://h/s%C3%A9cret-%C3%BCn%C3%AF", "http://h/" + M},
+        {"http://h/s%c3%a9cret-%c3%bcn%c3%af", "http://h/" + M},
+        {"http://h/?k=a%26b%3Dc+d", "http://h/?k=" + M},
+        {"http://h/?k=a%26b%3dc%20d", "http://h/?k=" + M},
+        {"http://h/a/b%20c", "http://h/" + M},
+        {"http://h/a%2Fb%20c", "http://h/" + M},
+        {"http://u:s3cr3t%20value@h/", "http://u:" + M + "@h/"},
+        // Other encodings of other texts stay.
+        {"http://h/?k=a%26b", "http://h/?k=a%26b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        run::RequestRun run = run_with(c.url, {{"X-Key", "s3cr3t%20value"}},
+                                       run::BytesBody{"k=a%26b%3Dc+d&v=s3cr3t+value", std::nullopt});
+        mask_secrets(run, secrets);
+        EXPECT_EQ(run.prepared.url, c.expected);
+        EXPECT_EQ(run.prepared.headers[0].second, M);
+        EXPECT_EQ(std::get<run::BytesBody>(run.prepared.body).content, "k=" + M + "&v=" + M);
+    }
 }
 
 TEST(MaskSecrets, MasksTheUrlButNotItsHost) {

@@ -131,9 +131,10 @@ TEST(Sandbox, RunawayScriptsEndAtTheDeadline) {
 TEST(Sandbox, TimedOutPreRequestKeepsVariablesAndLogsButNotTheRequest) {
     Step step{R"(qor.environment.set("k", "v"); console.log("before"); qor.test("t", () => {});
                  qor.request.url = "x"; for (;;) {})"};
-    step.limits.time_limit_ms = 200;
+    // Long enough that a loaded machine still reaches the loop in time.
+    step.limits.time_limit_ms = 1000;
     auto run = step.run();
-    EXPECT_EQ(run.outcome.error, "Script timed out after 200 ms");
+    EXPECT_EQ(run.outcome.error, "Script timed out after 1000 ms");
     EXPECT_TRUE(run.outcome.timed_out);
     EXPECT_EQ(run.scopes.environment, (VariableMap{{"k", "v"}}));
     EXPECT_EQ(run.request.url, step.request.url);
@@ -165,6 +166,60 @@ TEST(Sandbox, EngineLimitsBecomeErrorsNotCrashes) {
     }
     // The next step of the process runs normally.
     EXPECT_EQ(Step{"console.log(1)"}.run().log(), "1");
+}
+
+// Console lines, test results and variables live outside the engine, so its
+// memory limit bounds them together instead.
+TEST(Sandbox, WhatAStepHandsBackIsBoundedByItsMemoryLimit) {
+    const std::uint64_t limit = 64 * 1024 * 1024;
+    const std::string kept = "a script hands back at most 67108864 bytes of console lines, test results and variables";
+    const std::string mib = "const s = 'x'.repeat(1 << 20); ";
+    struct Case {
+        std::string script;
+        std::optional<std::string> error;
+        std::size_t console, tests, variables;
+    };
+    const Case cases[] = {
+        // 1 GiB written: 63 lines of 1 MiB fit, then one line says the rest was dropped.
+        {mib + "for (let i = 0; i < 1024; i++) console.log(s);", std::nullopt, 64, 0, 0},
+        {mib + "for (let i = 0; i < 100; i++) qor.test(s, () => {});", std::nullopt, 0, 64, 0},
+        // 3,000 variables of 1 MiB: the write that would pass the limit throws.
+        {mib + "for (let i = 0; i < 3000; i++) qor.environment.set('v' + i, s);",
+         "RangeError: variable not set: " + kept, 0, 0, 63},
+        // A replaced value costs what it grows by; an unset one gives its room back.
+        {mib + "for (let i = 0; i < 300; i++) qor.environment.set('v', s + i);", std::nullopt, 0, 0, 1},
+        {mib + "for (let i = 0; i < 300; i++) { qor.environment.set('v', s); qor.environment.unset('v'); }",
+         std::nullopt, 0, 0, 0},
+        // The budget is shared: a full console leaves no room for variables.
+        {mib + "for (let i = 0; i < 100; i++) console.log(s); qor.environment.set('v', s);",
+         "RangeError: variable not set: " + kept, 64, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Step step{c.script};
+        step.limits.time_limit_ms = 20000;
+        const testing::StepRun run = step.run();
+        EXPECT_EQ(run.outcome.error, c.error);
+        EXPECT_FALSE(run.outcome.timed_out);
+        ASSERT_EQ(run.outcome.console.size(), c.console);
+        ASSERT_EQ(run.outcome.tests.size(), c.tests);
+        EXPECT_EQ(run.scopes.environment.size(), c.variables);
+        std::uint64_t held = 0;
+        for (const auto& line : run.outcome.console)
+            held += line.message.size();
+        for (const auto& test : run.outcome.tests)
+            held += test.name.size();
+        for (const auto& [key, value] : run.scopes.environment)
+            held += key.size() + value.size();
+        EXPECT_LE(held, limit);
+        if (c.console > 0) {
+            EXPECT_EQ(run.outcome.console.back(),
+                      (run::ConsoleLine{"warn", "Further console output was dropped: " + kept}));
+        }
+        if (c.tests > 0) {
+            EXPECT_EQ(run.outcome.tests.back(), (run::TestResult{"Further test results were dropped", false, kept}));
+        }
+    }
 }
 
 TEST(Sandbox, PreRequestReadBack) {

@@ -90,6 +90,42 @@ TEST_F(CoreHost, TheChannelsTextsAndTheCommandError) {
     EXPECT_EQ(host_->next(), (json{{"id", nullptr}, {"err", "a request line must be one JSON object"}}));
 }
 
+TEST_F(CoreHost, DeepAndMalformedLinesAreEachAnsweredOnceAndTheHostGoesOn) {
+    const std::size_t depth = 1000000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    const std::string info = ok("app_info").dump();
+    struct Case {
+        std::string line;
+        json answer;
+    };
+    const Case cases[] = {
+        {R"({"id":1,"cmd":"list_projects","args":)" + deep + "}",
+         {{"id", 1},
+          {"err", "invalid args `args` for command `list_projects`: recursion limit exceeded at line 1 column 128"}}},
+        {R"({"id":2,"cmd":"get_project","args":{"id":)" + deep + "}}",
+         {{"id", 2},
+          {"err", "invalid args `id` for command `get_project`: recursion limit exceeded at line 1 column 133"}}},
+        {R"({"cmd":"app_info","id":)" + deep + "}", {{"id", nullptr}, {"ok", json::parse(info)}}},
+        {std::string(50'000'000, '['), {{"id", nullptr}, {"err", "a request line must be one JSON object"}}},
+        {R"({"id":3,"cmd":"app_info","args":)" + std::string(depth, '['),
+         {{"id", nullptr}, {"err", "a request line must be one JSON object"}}},
+        {R"({"id":4,"cmd":"list_projects","args":"hello"})",
+         {{"id", 4},
+          {"err", "invalid args `args` for command `list_projects`: invalid type: string \"hello\", expected a map"}}},
+        {R"({"id":5,"cmd":["app_info"]})", {{"id", 5}, {"err", "a request line needs a string \"cmd\""}}},
+        {R"({"id":6,"cmd":"app_info"} trailing)", {{"id", nullptr}, {"err", "a request line must be one JSON object"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 60));
+        host_->send(c.line);
+        // Interface-thread commands answer in input order: the next line is this one's answer.
+        EXPECT_EQ(host_->next(), c.answer);
+    }
+    EXPECT_EQ(ok("app_info").dump(), info);
+    EXPECT_EQ(host_->finish(), 0);
+    EXPECT_FALSE(host_->next(std::chrono::milliseconds(100))) << "one answer a line";
+}
+
 TEST_F(CoreHost, ProjectsEnvironmentsGlobalsAndLocalValues) {
     ok("create_project", {{"name", "b"}});
     ok("create_project", {{"name", "  A "}});
@@ -191,6 +227,55 @@ TEST_F(CoreHost, RenderMarkdownKeepsNoRawHtml) {
     EXPECT_EQ(ok("render_markdown", {{"source", "# T\n<b>x</b> [a](javascript:alert(1))"}}),
               "<h1>T</h1>\n<p>&lt;b&gt;x&lt;/b&gt; <a href=\"#\">a</a></p>\n");
     EXPECT_EQ(ok("render_markdown", {{"source", ""}}), "");
+}
+
+TEST_F(CoreHost, EncodedFormsOfSecretsAreMaskedInAnswersAndRunEvents) {
+    auto secret = [](const char* key, const char* value) {
+        return json{{"key", key}, {"value", value}, {"secret", true}};
+    };
+    const json env{{"id", kE},
+                   {"name", "dev"},
+                   {"projectId", kP},
+                   {"variables", json::array({secret("spaced", "s3cr3t value"),
+                                              secret("accented", "s\u00e9cret-\u00fcn\u00ef"),
+                                              secret("api", "a&b=c d")})}};
+    json item = request_item(kA, "A", server_.url("/p/{{accented}}?k={{spaced}}"));
+    item["auth"] = {{"type", "apiKey"}, {"key", "key"}, {"value", "{{api}}"}, {"location", "query"}};
+    save_project(json::array({item}));
+    ok("save_environment", {{"environment", env}});
+    const std::string masked = server_.url("/p/" + M + "?k=" + M + "&key=" + M);
+
+    const json run = ok("send_request", {{"projectId", kP}, {"requestId", kA}, {"environmentId", kE}});
+    EXPECT_EQ(run["prepared"]["url"], masked);
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.requests()[0].target, "/p/s%C3%A9cret-%C3%BCn%C3%AF?k=s3cr3t%20value&key=a%26b%3Dc+d");
+
+    host_->call(1, "run_project", {{"runId", "r"}, {"projectId", kP}, {"environmentId", kE}, {"options", json::object()}});
+    ASSERT_TRUE(host_->answer(1).contains("ok"));
+    std::size_t finished = 0;
+    for (const json& line : host_->events) {
+        const json& event = line["payload"]["event"];
+        if (event["type"] != "requestFinished") continue;
+        ++finished;
+        EXPECT_EQ(event["data"]["run"]["prepared"]["url"], masked);
+    }
+    EXPECT_EQ(finished, 1u);
+}
+
+TEST_F(CoreHost, AStepWritingAGibibyteOfConsoleOutputIsCutAndAnswered) {
+    save_project(json::array({request_item(
+        kA, "A", server_.url("/a"),
+        "const s = 'x'.repeat(1 << 20); for (let i = 0; i < 1024; i++) console.log(s);")}));
+    const json run = ok("send_request", {{"projectId", kP}, {"requestId", kA}});
+    EXPECT_EQ(run["response"]["status"], 200);
+    ASSERT_EQ(run["console"].size(), 64u);
+    EXPECT_EQ(run["console"].back()["message"],
+              "Further console output was dropped: a script hands back at most 67108864 bytes of console "
+              "lines, test results and variables");
+    // 64 MiB kept, held a few times over on its way to the answer, and the
+    // engine's own 64 MiB: far below what a gibibyte held would take.
+    EXPECT_LT(host_->peak_resident_bytes(), 600u << 20);
+    EXPECT_EQ(ok("app_info")["platform"], "linux");
 }
 
 TEST_F(CoreHost, AFailedWriteBackIsAConsoleLine) {

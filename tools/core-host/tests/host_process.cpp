@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace quorvane::core_host::testing {
@@ -60,6 +61,15 @@ void HostProcess::read_loop() {
     std::lock_guard lock(mutex_);
     ended_ = true;
     ready_.notify_all();
+}
+
+std::uint64_t HostProcess::peak_resident_bytes() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
 }
 
 void HostProcess::send(const std::string& line) {

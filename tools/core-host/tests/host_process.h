@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -35,6 +36,9 @@ class HostProcess {
     // Closes the input and waits for the process; its exit status (the
     // same on later calls).
     int finish();
+    // The most memory the running process has held so far (its peak
+    // resident set), in bytes; 0 once it has ended.
+    std::uint64_t peak_resident_bytes() const;
 
     std::deque<nlohmann::json> events;  // every event line read by answer()
 

@@ -7,10 +7,18 @@ namespace quorvane::commands {
 Args::Args(const CommandCall& call) : command_(call.name), bytes_payload_(call.bytes_payload) {
     if (bytes_payload_) return;
     auto parsed = json::parse_value(call.args);
-    if (parsed.ok())
-        value_ = std::move(parsed).value();
-    else
+    if (!parsed.ok()) {
         parse_error_ = parsed.error().text();
+    } else if (!parsed->is_object()) {
+        parse_error_ = json::invalid_type(json::describe(*parsed), "a map").text();
+    } else {
+        value_ = std::move(parsed).value();
+    }
+}
+
+Status<ArgumentFailure> Args::object() const {
+    if (!parse_error_) return Unit{};
+    return fail(ArgumentFailure{json::argument_error(command_, "args", *parse_error_)});
 }
 
 std::optional<ArgumentFailure> Args::unreadable(std::string_view key) const {

@@ -14,9 +14,14 @@ namespace quorvane::commands {
 
 class Args {
   public:
-    // Parses the argument text once; a text that is no JSON fails whichever
-    // argument is read first, with the reader's text.
+    // Parses the argument text once; a text that is no JSON object fails
+    // whichever argument is read first, with the reader's text.
     explicit Args(const CommandCall& call);
+
+    // For commands that read no argument: the argument text must still be
+    // one JSON object, refused under the name `args` otherwise. A bytes
+    // payload passes, as it does for any command until a key is read.
+    Status<ArgumentFailure> object() const;
 
     // A required member.
     template <class T>

@@ -100,11 +100,13 @@ std::string local_values_json(const store::LocalValues& values) {
 
 // ---------------------------------------------------------------- interface thread
 
-CallResult app_info_call(CommandHost&, const Args&) {
+CallResult app_info_call(CommandHost&, const Args& args) {
+    QV_TRY(args.object());
     return serialize_app_info({std::string(kVersion), std::string(kPlatform)});
 }
 
-CallResult list_projects_call(CommandHost& host, const Args&) {
+CallResult list_projects_call(CommandHost& host, const Args& args) {
+    QV_TRY(args.object());
     auto state = QV_TRY(state_of(host));
     return run::project_summaries_json(QV_TRY(list_projects(*state)));
 }
@@ -145,7 +147,8 @@ CallResult save_environment_call(CommandHost& host, const Args& args) {
     return json::to_compact(QV_TRY(save_environment(*state, std::move(environment))));
 }
 
-CallResult get_globals_call(CommandHost& host, const Args&) {
+CallResult get_globals_call(CommandHost& host, const Args& args) {
+    QV_TRY(args.object());
     auto state = QV_TRY(state_of(host));
     return json::to_compact(QV_TRY(get_globals(*state)));
 }
@@ -247,6 +250,7 @@ boost::asio::awaitable<CallResult> run_project_call(std::shared_ptr<CommandHost>
 // ---------------------------------------------------------------- not yet available
 
 CallResult not_available_sync(const Command& command, const Args& args) {
+    if (command.pending_count == 0) QV_TRY(args.object());
     QV_TRY(decode_declared(args, std::span(command.pending_args.data(), command.pending_count)));
     return fail(command_error_new("internal", kNotAvailableYet));
 }

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "core/json/text_reader.h"
+
 namespace quorvane::shell {
 namespace {
 
@@ -93,8 +95,9 @@ Result<std::vector<MenuEntry>, MenuError> parse_items(const json& items, int dep
 }  // namespace
 
 Result<std::vector<MenuEntry>, MenuError> parse_menu(std::string_view json_text) {
-    const json root = json::parse(json_text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return fail(MenuError{"a menu must be a JSON object"});
+    auto parsed = quorvane::json::parse_value(json_text);
+    if (!parsed.ok() || !parsed->is_object()) return fail(MenuError{"a menu must be a JSON object"});
+    const json& root = *parsed;
     static const json kEmpty = json::array();
     return parse_items(root.contains("items") ? root["items"] : kEmpty, 0);
 }

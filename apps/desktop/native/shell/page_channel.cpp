@@ -4,6 +4,7 @@
 
 #include "apps/desktop/native/shell/bridge_script.h"
 #include "apps/desktop/native/shell/navigation.h"
+#include "core/json/text_reader.h"
 
 namespace quorvane::shell {
 namespace {
@@ -95,8 +96,12 @@ void PageChannel::on_message(WebKitUserContentManager*, WebKitJavascriptResult* 
 }
 
 void PageChannel::handle_message(const std::string& text) {
-    const json message = json::parse(text, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) return;
+    // Read under the stored-text nesting limit: a message nested a million
+    // levels deep is refused at its 128th level instead of being built into a
+    // tree of a million nodes on the interface thread.
+    auto parsed = quorvane::json::parse_value(text);
+    if (!parsed.ok() || !parsed->is_object()) return;
+    const json& message = *parsed;
     const auto str = [&](const char* key) {
         const auto found = message.find(key);
         return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();

@@ -8,6 +8,7 @@
 #include "apps/desktop/native/shell/dialogs.h"
 #include "apps/desktop/native/shell/main_window.h"
 #include "apps/desktop/native/shell/menu_model.h"
+#include "core/json/text_reader.h"
 
 namespace quorvane::shell {
 namespace {
@@ -55,7 +56,10 @@ std::function<void(std::optional<std::string>)> answer_path(Reply reply) {
 
 void handle_shell_operation(MainWindow& window, App&, const CommandCall& call, Reply reply) {
     const std::string& op = call.name;
-    const json args = call.bytes_payload ? json() : json::parse(call.args, nullptr, false);
+    json args;
+    if (!call.bytes_payload) {
+        if (auto parsed = quorvane::json::parse_value(call.args); parsed.ok()) args = std::move(parsed).value();
+    }
     if (!args.is_object()) {
         reply.reject_text("invalid args for shell operation `" + op + "`: expected an object");
         return;

@@ -40,7 +40,7 @@ TEST_F(CommandTest, NamesMatchExactlyOrNotAtAll) {
 TEST_F(CommandTest, ArgumentFailuresAreTheChannelsText) {
     struct Case {
         const char* name;
-        const char* args;
+        std::string args;
         bool bytes;
         std::string text;
     };
@@ -63,6 +63,18 @@ TEST_F(CommandTest, ArgumentFailuresAreTheChannelsText) {
          "invalid args `values` for command `save_local_values`: invalid type: integer `1`, expected a "
          "string"},
         {"delete_project", R"({"id":"x"})", false, ""},
+        // The argument text must be one object, also for commands that read no argument.
+        {"list_projects", R"("hello")", false,
+         "invalid args `args` for command `list_projects`: invalid type: string \"hello\", expected a map"},
+        {"get_sync_status", "[]", false,
+         "invalid args `args` for command `get_sync_status`: invalid type: sequence, expected a map"},
+        {"app_info", "{", false, "invalid args `args` for command `app_info`: EOF while parsing an object at line 1 column 1"},
+        {"app_info", std::string(200, '[') + std::string(200, ']'), false,
+         "invalid args `args` for command `app_info`: recursion limit exceeded at line 1 column 128"},
+        {"get_project", "7", false,
+         "invalid args `id` for command `get_project`: invalid type: integer `7`, expected a map"},
+        {"send_request", R"(["a"])", false,
+         "invalid args `projectId` for command `send_request`: invalid type: sequence, expected a map"},
         {"request_snippet",
          R"({"projectId":"0190a000-0000-7000-8000-000000000001","requestId":"0190a000-0000-7000-8000-000000000002","language":"ruby"})",
          false,

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
+#include <thread>
 
 #include "apps/desktop/native/lib/app_state.h"
 #include "apps/desktop/native/lib/config.h"
@@ -92,6 +94,58 @@ TEST(Setup, ADataDirectoryThatCannotBeCreatedStopsBeforeTheDatabase) {
     EXPECT_NE(failed.error().message.find("file/com.quorvane.desktop"), std::string::npos)
         << failed.error().message;
     EXPECT_FALSE(app.state<AppState>());
+}
+
+// The shell's path for command text: the page's argument text goes to the
+// handler as it was written, however deep it nests.
+TEST(InvokeHandler, DeepArgumentsAreAnsweredOnceAndTheChannelGoesOn) {
+    TempDir tmp;
+    shell::App app(app_config(), 2);
+    ASSERT_TRUE(setup_in(app, tmp.path()).ok());
+    auto mailbox = std::make_shared<shell::Mailbox>(nullptr);
+    const std::size_t depth = 1000000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    struct Case {
+        std::string name;
+        std::string args;
+        bool ok;
+        std::string answer;  // JSON text
+    };
+    const std::vector<Case> cases = {
+        {"list_projects", deep, false,
+         R"("invalid args `args` for command `list_projects`: recursion limit exceeded at line 1 column 128")"},
+        {"save_project", R"({"project":)" + deep + "}", false,
+         R"("invalid args `project` for command `save_project`: recursion limit exceeded at line 1 column 138")"},
+        // A task command, answered from the shared runtime.
+        {"delete_project", R"({"id":)" + deep + "}", false,
+         R"("invalid args `id` for command `delete_project`: recursion limit exceeded at line 1 column 133")"},
+        {"list_projects", "{}", true, "[]"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        shell::Reply reply(mailbox, "t", i, cases[i].name);
+        EXPECT_TRUE(invoke_handler(app, {cases[i].name, cases[i].args, false}, reply));
+    }
+    std::vector<shell::Delivery> answers;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answers.size() < cases.size() && std::chrono::steady_clock::now() < give_up) {
+        for (shell::Delivery& d : mailbox->take())
+            answers.push_back(std::move(d));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (shell::Delivery& d : mailbox->take())
+        answers.push_back(std::move(d));
+    ASSERT_EQ(answers.size(), cases.size()) << "one answer a call";
+    std::set<std::uint64_t> ids;
+    for (const shell::Delivery& d : answers) {
+        ASSERT_LT(d.id, cases.size());
+        ids.insert(d.id);
+        const Case& c = cases[d.id];
+        SCOPED_TRACE(c.name + " " + c.args.substr(0, 20));
+        EXPECT_EQ(d.ok, c.ok);
+        EXPECT_EQ(d.text, c.answer);
+    }
+    EXPECT_EQ(ids.size(), cases.size());
 }
 
 TEST(Context, TheEmbeddedPageIsServedWithThePolicy) {

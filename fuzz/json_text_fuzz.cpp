@@ -1,0 +1,33 @@
+// The JSON text reader on any bytes: a whole value, the same text skipped
+// to any depth and buffered. A value that reads writes back to a text that
+// reads as the same value.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/json/text_reader.h"
+#include "core/json/writer.h"
+
+using namespace quorvane;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    if (auto value = json::parse_value(text); value.ok()) {
+        const std::string written = json::to_compact_text(*value);
+        auto again = json::parse_value(written);
+        if (!again.ok() || *again != *value) __builtin_trap();
+    }
+
+    // Values a record does not have are skipped, by server answers to any depth.
+    json::ReadOptions unlimited;
+    unlimited.limit_skipped_depth = false;
+    json::TextReader skipping(text, unlimited);
+    if (skipping.skip_value().ok()) static_cast<void>(skipping.end());
+
+    json::TextReader buffering(text);
+    static_cast<void>(buffering.buffer_value());
+    return 0;
+}
