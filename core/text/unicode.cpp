@@ -123,4 +123,10 @@ std::string to_lower_unicode(std::string_view utf8) {
     return unicode_case(utf8, Case::Lower);
 }
 
+bool is_unicode_alphanumeric(char32_t c) {
+    const auto cp = static_cast<UChar32>(c);
+    return u_hasBinaryProperty(cp, UCHAR_ALPHABETIC) ||
+           u_getIntPropertyValue(cp, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
 }  // namespace quorvane::text
