@@ -13,6 +13,7 @@
 #include "apps/desktop/native/commands/environments.h"
 #include "apps/desktop/native/commands/examples.h"
 #include "apps/desktop/native/commands/globals.h"
+#include "apps/desktop/native/commands/interchange_commands.h"
 #include "apps/desktop/native/commands/open_external.h"
 #include "apps/desktop/native/commands/payloads.h"
 #include "apps/desktop/native/commands/projects.h"
@@ -321,9 +322,9 @@ constexpr std::array kCommands{
           ArgSpec{"draft", Kind::draft}, ArgSpec{"language", Kind::snippet_language}),
     task("run_project", run_project_call),
     ui("parse_run_data", parse_run_data_call),
-    later("import_postman", TASK, text_arg("json")),
-    later("import_native", TASK, text_arg("json")),
-    later("export_native", UI, uuid("id")),
+    task("import_postman", import_postman_call),
+    task("import_native", import_native_call),
+    ui("export_native", export_native_call),
     ui("save_example", save_example_call),
     later("render_markdown", UI, text_arg("source")),
     later("get_sync_status", UI),
