@@ -56,7 +56,8 @@ Result<model::Project, CommandError> import_native_body(AppState& state, std::st
     DatabaseGuard guard = QV_TRY(lock_database(state));
     auto document = interchange::native::read_native_export(json);
     if (!document) return fail(import_error_to_command_error(document.error()));
-    auto stored = store::store_project_export(guard.db(), std::move(document).value());
+    // The stored compact text is no larger than the pretty file it came from.
+    auto stored = store::store_project_export(guard.db(), std::move(document).value(), json.size());
     if (!stored) return fail(store_error_to_command_error(stored.error()));
     return std::move(stored).value();
 }
@@ -65,7 +66,8 @@ Result<model::Project, CommandError> import_postman_body(AppState& state, std::s
     DatabaseGuard guard = QV_TRY(lock_database(state));
     auto project = interchange::postman::convert_postman_collection(json);
     if (!project) return fail(import_error_to_command_error(project.error()));
-    auto stored = store::put_project_doc(guard.db(), *project);
+    // A first guess at the stored text's size; terse collections grow past it.
+    auto stored = store::put_project_doc(guard.db(), *project, json.size());
     if (!stored) return fail(store_error_to_command_error(stored.error()));
     return std::move(project).value();
 }

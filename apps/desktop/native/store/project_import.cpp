@@ -10,7 +10,8 @@
 namespace quorvane::store {
 
 Result<model::Project, StoreError> store_project_export(sqlite::Connection& db,
-                                                        interchange::native::ProjectExport document) {
+                                                        interchange::native::ProjectExport document,
+                                                        std::size_t expected_size) {
     if (QV_TRY(get_project_doc(db, document.project.id))) {
         interchange::native::renew_project_ids(document);
     } else {
@@ -23,7 +24,7 @@ Result<model::Project, StoreError> store_project_export(sqlite::Connection& db,
             taken.insert(environment.id);
         }
     }
-    QV_TRY(put_project_with_environments(db, document.project, document.environments));
+    QV_TRY(put_project_with_environments(db, document.project, document.environments, expected_size));
     return std::move(document.project);
 }
 
