@@ -43,16 +43,8 @@ class Store {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    json ok(const std::string& cmd, const json& args = json::object()) {
-        const json answer = host_->request(cmd, args);
-        EXPECT_TRUE(answer.contains("ok")) << cmd << " -> " << answer.dump();
-        return answer.value("ok", json());
-    }
-    json err(const std::string& cmd, const json& args = json::object()) {
-        const json answer = host_->request(cmd, args);
-        EXPECT_TRUE(answer.contains("err")) << cmd << " -> " << answer.dump();
-        return answer.value("err", json());
-    }
+    json ok(const std::string& cmd, const json& args = json::object()) { return host_->ok(cmd, args); }
+    json err(const std::string& cmd, const json& args = json::object()) { return host_->err(cmd, args); }
     // SQL straight on the database file, beside the host's own connection.
     void sql(const std::string& statement) {
         sqlite3* db = nullptr;
