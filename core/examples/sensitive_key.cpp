@@ -37,9 +37,6 @@ constexpr std::array<std::string_view, 5> kSensitiveLastWords{"pass", "key", "pw
 bool is_numeric(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
-bool is_alphanumeric(char32_t c) {
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) || is_numeric(c);
-}
 bool is_upper(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
@@ -63,7 +60,7 @@ std::string_view last_alphanumeric_run(std::string_view key) {
     while (pos < key.size()) {
         const std::size_t at = pos;
         const char32_t c = text::next_code_point(key, pos);
-        if (is_alphanumeric(c)) {
+        if (text::is_unicode_alphanumeric(c)) {
             if (!in_run) current = at;
             in_run = true;
             run_start = current;

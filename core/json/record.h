@@ -37,6 +37,10 @@
 // is read from those of them that are Group's keys (T then has no array form).
 // `from(Group&&)` gives the member, `to(const Member&)` the group to write;
 // Group's keys are written after T's own.
+// `static constexpr auto rest = json::rest(&T::member);` keeps every key T
+// does not have, with its value, in a json::Value object member (a later
+// repeated key replaces the earlier); they are written after T's own keys
+// (T then has no array form).
 //
 // An internally tagged record (a struct holding `std::variant<...> variant`,
 // or a std::variant itself), alternatives in declaration order:
@@ -155,6 +159,15 @@ struct Flatten {
 template <class Group, class Owner, class M>
 constexpr Flatten<Group, Owner, M> flatten(M Owner::*m, M (*from)(Group&&), Group (*to)(const M&)) {
     return {m, from, to};
+}
+
+template <class Owner>
+struct Rest {
+    Value Owner::*member;
+};
+template <class Owner>
+constexpr Rest<Owner> rest(Value Owner::*m) {
+    return {m};
 }
 
 template <class T>

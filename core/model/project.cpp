@@ -10,8 +10,9 @@ void serialize_project_compact(const Project& p, std::string& out) {
     json::write_compact(p, out);
 }
 
-Result<std::string, json::Error> encode_project_doc(const Project& p) {
+Result<std::string, json::Error> encode_project_doc(const Project& p, std::size_t expected_size) {
     std::string out;
+    out.reserve(expected_size);
     json::Writer w(out);
     json::write(w, p);
     json::ReadOptions limits;

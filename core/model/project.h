@@ -1,6 +1,7 @@
 #pragma once
 // The root document: a project with its variables, auth, scripts and item tree.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,10 @@ Result<Project, json::Error> decode_project_doc(std::string_view text);
 void serialize_project_compact(const Project& p, std::string& out);
 // The compact text for the store, refused when it would nest deeper than the
 // readers accept: such a document could be written but never read back.
-Result<std::string, json::Error> encode_project_doc(const Project& p);
+// `expected_size` reserves the text up front: growing a text of many
+// megabytes step by step copies it and touches fresh memory again and again,
+// which costs several times the writing itself.
+Result<std::string, json::Error> encode_project_doc(const Project& p, std::size_t expected_size = 0);
 
 // Command arguments, failures worded as the command channel words them.
 Result<Project, json::Error> decode_project_argument(const json::Value& args);

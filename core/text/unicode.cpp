@@ -135,4 +135,10 @@ bool is_unicode_white_space(char32_t c) {
     return is_white_space(c);
 }
 
+bool is_unicode_alphanumeric(char32_t c) {
+    const auto cp = static_cast<UChar32>(c);
+    return u_hasBinaryProperty(cp, UCHAR_ALPHABETIC) ||
+           u_getIntPropertyValue(cp, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
 }  // namespace quorvane::text

@@ -21,4 +21,8 @@ std::string to_lower_ascii(std::string_view text);
 // The Unicode White_Space property of one scalar value.
 bool is_unicode_white_space(char32_t c);
 
+// Alphabetic or Numeric in the Unicode sense (letters and digits of every
+// script, also letter-like numbers such as Roman numerals).
+bool is_unicode_alphanumeric(char32_t c);
+
 }  // namespace quorvane::text

@@ -43,10 +43,12 @@ struct RecordCodec {
     using R = Record<T>;
     static constexpr std::size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(R::fields)>>;
     static constexpr bool has_flatten = requires { R::flatten; };
+    static constexpr bool has_rest = requires { R::rest; };
+    static_assert(!(has_flatten && has_rest), "a record keeps its other keys one way");
     static constexpr Forms forms = [] {
         if constexpr (requires { R::forms; })
             return R::forms;
-        else if constexpr (has_flatten)
+        else if constexpr (has_flatten || has_rest)
             return Forms::object_only;
         else
             return Forms::object_and_array;
@@ -111,12 +113,17 @@ struct RecordCodec {
         T out{};
         std::array<bool, N> seen{};
         [[maybe_unused]] Buffered::Map rest;
+        if constexpr (has_rest) out.*(R::rest.member) = Value::object();
         for (;;) {
             auto key = QV_TRY(obj.next_key());
             if (!key) break;
             std::size_t i = find(*key);
             if (i == N) {
-                if constexpr (has_flatten) {
+                if constexpr (has_rest) {
+                    std::string k(*key);
+                    auto src = QV_TRY(obj.value());
+                    (out.*(R::rest.member))[std::move(k)] = QV_TRY(src.to_value());
+                } else if constexpr (has_flatten) {
                     std::string k(*key);
                     Buffered b = QV_TRY(obj.buffer_value());
                     rest.emplace_back(std::move(k), std::move(b));
@@ -209,6 +216,15 @@ struct RecordCodec {
             constexpr auto& fl = R::flatten;
             using G = typename std::remove_cvref_t<decltype(fl)>::group_type;
             RecordCodec<G>::write_fields(w, fl.to_group(v.*(fl.member)));
+        }
+        if constexpr (has_rest) {
+            const Value& kept = v.*(R::rest.member);
+            if (kept.is_object()) {
+                for (const auto& [k, e] : kept.get_ref<const Value::object_t&>()) {
+                    w.key(k);
+                    write_value(w, e);
+                }
+            }
         }
     }
 };
@@ -332,8 +348,13 @@ struct UntaggedCodec {
                 custom("data did not match any variant of untagged enum " + std::string(Untagged<T>::name)));
         } else {
             using A = std::variant_alternative_t<I, T>;
-            Buffered copy = b;  // each attempt reads its own copy
-            auto r = Codec<A>::read(BufSrc(copy));
+            // Reading consumes, so each attempt reads its own copy, except the
+            // last one and a text, whose reader takes nothing when it fails:
+            // a request object is not copied whole just to learn it is no text.
+            constexpr bool in_place = I + 1 == N || std::is_same_v<A, std::string>;
+            std::optional<Buffered> copy;
+            if constexpr (!in_place) copy.emplace(b);
+            auto r = Codec<A>::read(BufSrc(in_place ? b : *copy));
             if (r.ok()) return T(std::in_place_index<I>, std::move(r).value());
             return attempt<I + 1>(b);
         }

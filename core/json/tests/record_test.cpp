@@ -437,3 +437,50 @@ TEST(RecordKinds, ValueTreeOfARecordHoldsKeysInByteOrder) {
 }
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace sample {
+struct Tagged {
+    std::string type;
+    json::Value rest = json::Value::object();
+    friend bool operator==(const Tagged&, const Tagged&) = default;
+};
+}  // namespace sample
+
+template <>
+struct json::Record<sample::Tagged> {
+    static constexpr std::string_view expecting = "struct Tagged";
+    static constexpr auto fields = std::tuple{json::required("type", &sample::Tagged::type)};
+    static constexpr auto rest = json::rest(&sample::Tagged::rest);
+};
+
+namespace {
+TEST(RecordKinds, KeysARecordDoesNotNameAreKeptAsAValue) {
+    struct Case {
+        std::string input, expected;  // the same on every kind: "ok" and the kept keys, or the failure
+    };
+    const Case cases[] = {
+        {"{\"type\":\"t\"}", "ok {}"},
+        {"{\"b\":[1,{\"c\":null}],\"type\":\"t\",\"a\":-1.5}", "ok {\"a\":-1.5,\"b\":[1,{\"c\":null}]}"},
+        {"{\"x\":1,\"type\":\"t\",\"x\":2}", "ok {\"x\":2}"},
+        {"{\"x\":1}", "missing field `type`"},
+        {"[\"t\"]", "invalid type: sequence, expected struct Tagged"},
+    };
+    for (const Case& c : cases) {
+        for (Kind kind : {Kind::text, Kind::value, Kind::buffered}) {
+            SCOPED_TRACE(c.input + " as " + kind_name(kind));
+            sample::Tagged t;
+            std::string got = read_as<sample::Tagged>(kind, c.input, &t);
+            if (got == "ok") got += " " + json::to_compact_text(t.rest);
+            // Only stored text has positions.
+            EXPECT_EQ(got.substr(0, got.find(" at line")), c.expected);
+        }
+    }
+    sample::Tagged t{"t", json::Value::object()};
+    t.rest["z"] = 1;
+    t.rest["a"] = "b";
+    EXPECT_EQ(json::to_compact(t), "{\"type\":\"t\",\"a\":\"b\",\"z\":1}");
+    EXPECT_EQ(json::decode<sample::Tagged>(json::to_compact(t)).value(), t);
+}
+}  // namespace
+}  // namespace quorvane

@@ -53,17 +53,8 @@ class CoreHost : public ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    // The answer's "ok" member; the test fails when it is an error.
-    json ok(const std::string& cmd, const json& args = json::object()) {
-        const json answer = host_->request(cmd, args);
-        EXPECT_TRUE(answer.contains("ok")) << cmd << " " << args.dump() << " -> " << answer.dump();
-        return answer.value("ok", json());
-    }
-    json err(const std::string& cmd, const json& args = json::object()) {
-        const json answer = host_->request(cmd, args);
-        EXPECT_TRUE(answer.contains("err")) << cmd << " " << args.dump() << " -> " << answer.dump();
-        return answer.value("err", json());
-    }
+    json ok(const std::string& cmd, const json& args = json::object()) { return host_->ok(cmd, args); }
+    json err(const std::string& cmd, const json& args = json::object()) { return host_->err(cmd, args); }
     void save_project(const json& items, const json& variables = json::array()) {
         ok("save_project",
            {{"project", {{"id", kP}, {"name", "p"}, {"variables", variables}, {"items", items}}}});

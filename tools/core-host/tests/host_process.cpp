@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -112,6 +114,18 @@ nlohmann::json HostProcess::request(const std::string& cmd, const nlohmann::json
     const int id = next_id_++;
     call(id, cmd, args);
     return answer(id);
+}
+
+nlohmann::json HostProcess::ok(const std::string& cmd, const nlohmann::json& args) {
+    const nlohmann::json answer = request(cmd, args);
+    EXPECT_TRUE(answer.contains("ok")) << cmd << " " << args.dump() << " -> " << answer.dump();
+    return answer.value("ok", nlohmann::json());
+}
+
+nlohmann::json HostProcess::err(const std::string& cmd, const nlohmann::json& args) {
+    const nlohmann::json answer = request(cmd, args);
+    EXPECT_TRUE(answer.contains("err")) << cmd << " " << args.dump() << " -> " << answer.dump();
+    return answer.value("err", nlohmann::json());
 }
 
 int HostProcess::finish() {

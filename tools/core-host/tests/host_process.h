@@ -33,6 +33,9 @@ class HostProcess {
     nlohmann::json answer(int id);
     // Calls and waits for the answer.
     nlohmann::json request(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
+    // The answer's "ok" or "err" member; the test fails when the other one came.
+    nlohmann::json ok(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
+    nlohmann::json err(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
     // Closes the input and waits for the process; its exit status (the
     // same on later calls).
     int finish();

@@ -55,4 +55,8 @@ CommandError data_file_error_to_command_error(const runner::DataFileError& error
     return {"data", error.message()};
 }
 
+CommandError import_error_to_command_error(const interchange::ImportError& error) {
+    return {"import", error.message()};
+}
+
 }  // namespace quorvane::commands

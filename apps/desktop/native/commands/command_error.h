@@ -9,6 +9,7 @@
 #include "apps/desktop/native/store/run_context.h"
 #include "apps/desktop/native/store/store_error.h"
 #include "core/examples/example_error.h"
+#include "core/interchange/import_error.h"
 #include "core/runner/run_data.h"
 #include "core/text/uuid.h"
 
@@ -38,5 +39,6 @@ CommandError store_error_to_command_error(const store::StoreError& error);
 CommandError run_context_error_to_command_error(const store::RunContextError& error);
 CommandError example_error_to_command_error(const examples::ExampleError& error);
 CommandError data_file_error_to_command_error(const runner::DataFileError& error);
+CommandError import_error_to_command_error(const interchange::ImportError& error);
 
 }  // namespace quorvane::commands

@@ -13,6 +13,7 @@
 #include "apps/desktop/native/commands/environments.h"
 #include "apps/desktop/native/commands/examples.h"
 #include "apps/desktop/native/commands/globals.h"
+#include "apps/desktop/native/commands/interchange_commands.h"
 #include "apps/desktop/native/commands/markdown_command.h"
 #include "apps/desktop/native/commands/open_external.h"
 #include "apps/desktop/native/commands/payloads.h"
@@ -305,9 +306,9 @@ constexpr std::array kCommands{
     task("request_snippet", request_snippet_call),
     task("run_project", run_project_call),
     ui("parse_run_data", parse_run_data_call),
-    later("import_postman", TASK, text_arg("json")),
-    later("import_native", TASK, text_arg("json")),
-    later("export_native", UI, uuid("id")),
+    task("import_postman", import_postman_call),
+    task("import_native", import_native_call),
+    ui("export_native", export_native_call),
     ui("save_example", save_example_call),
     ui("render_markdown", render_markdown_call),
     later("get_sync_status", UI),

@@ -23,8 +23,8 @@ Result<std::vector<model::Variable>, StoreError> decode_globals(std::string_view
     return document_result(model::decode_globals_doc(text));
 }
 
-Result<std::string, StoreError> encode_project(const model::Project& project) {
-    return document_result(model::encode_project_doc(project));
+Result<std::string, StoreError> encode_project(const model::Project& project, std::size_t expected_size) {
+    return document_result(model::encode_project_doc(project, expected_size));
 }
 
 std::string encode_environment(const model::Environment& environment) {

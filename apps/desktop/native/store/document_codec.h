@@ -2,6 +2,7 @@
 // The store's side of the document model: stored text to records and back,
 // with every reader or writer failure as StoreError::Document.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,7 @@ Result<model::Environment, StoreError> decode_environment(std::string_view text)
 Result<std::vector<model::Variable>, StoreError> decode_globals(std::string_view text);
 
 // Refused when the text would nest deeper than the readers accept.
-Result<std::string, StoreError> encode_project(const model::Project& project);
+Result<std::string, StoreError> encode_project(const model::Project& project, std::size_t expected_size = 0);
 std::string encode_environment(const model::Environment& environment);
 std::string encode_globals(const std::vector<model::Variable>& globals);
 

@@ -41,8 +41,8 @@ Result<std::optional<model::Project>, StoreError> get_project_doc(Connection& db
     return std::optional<model::Project>(QV_TRY(decode_project(*text)));
 }
 
-Status<StoreError> put_project_doc(Connection& db, const model::Project& project) {
-    std::string text = QV_TRY(encode_project(project));
+Status<StoreError> put_project_doc(Connection& db, const model::Project& project, std::size_t expected_size) {
+    std::string text = QV_TRY(encode_project(project, expected_size));
     return write_project_text(db, project.id, text);
 }
 
@@ -55,9 +55,10 @@ Status<StoreError> put_project_docs(Connection& db, const std::vector<model::Pro
 }
 
 Status<StoreError> put_project_with_environments(Connection& db, const model::Project& project,
-                                                 const std::vector<model::Environment>& environments) {
+                                                 const std::vector<model::Environment>& environments,
+                                                 std::size_t expected_size) {
     sqlite::Transaction transaction = QV_TRY(sqlite::Transaction::begin(db));
-    QV_TRY(put_project_doc(db, project));
+    QV_TRY(put_project_doc(db, project, expected_size));
     for (const model::Environment& environment : environments)
         QV_TRY(put_environment_doc(db, environment));
     QV_TRY(transaction.commit());

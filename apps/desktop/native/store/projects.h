@@ -4,6 +4,7 @@
 // Every write sets the row's dirty mark for the sync engine and keeps the
 // row's workspace and server version, which only the sync engine writes.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -22,8 +23,10 @@ Result<std::optional<model::Project>, StoreError> get_project_doc(sqlite::Connec
 
 // Inserts the row or replaces its document. One statement: it joins the
 // caller's transaction, if there is one. A document that cannot be written
-// runs nothing.
-Status<StoreError> put_project_doc(sqlite::Connection& db, const model::Project& project);
+// runs nothing. `expected_size` is the size its text is likely to have (an
+// import passes its file's), reserved before writing.
+Status<StoreError> put_project_doc(sqlite::Connection& db, const model::Project& project,
+                                   std::size_t expected_size = 0);
 
 // All of them or, on the first error, none.
 Status<StoreError> put_project_docs(sqlite::Connection& db, const std::vector<model::Project>& projects);
@@ -31,7 +34,8 @@ Status<StoreError> put_project_docs(sqlite::Connection& db, const std::vector<mo
 // The project, then its environments (so each takes the project's
 // workspace), all or none.
 Status<StoreError> put_project_with_environments(sqlite::Connection& db, const model::Project& project,
-                                                 const std::vector<model::Environment>& environments);
+                                                 const std::vector<model::Environment>& environments,
+                                                 std::size_t expected_size = 0);
 
 // Every project by name (NOCASE: ASCII letters without case), then id. Reads
 // only the id, the name and the workspace, not whole documents; one row that

@@ -104,10 +104,9 @@ TEST_F(CommandTest, ExtraMembersAreIgnoredAndAppInfoNeedsNoState) {
 }
 
 TEST_F(CommandTest, CommandsOfLaterModulesSayTheyAreNotAvailableYet) {
-    for (const char* name : {"get_sync_status", "list_workspaces", "import_native"}) {
+    for (const char* name : {"get_sync_status", "list_workspaces", "auth_status"}) {
         SCOPED_TRACE(name);
-        const std::string args = std::string(name) == "import_native" ? R"({"json":"{}"})" : "{}";
-        EXPECT_EQ(error(name, args), (std::pair<std::string, std::string>{"internal", "not available yet"}));
+        EXPECT_EQ(error(name, "{}"), (std::pair<std::string, std::string>{"internal", "not available yet"}));
     }
 }
 

@@ -39,7 +39,7 @@ class Connection {
     template <class... Args>
     Status<SqliteError> execute(std::string_view sql, const Args&... args) {
         Statement statement = QV_TRY(prepare(sql));
-        QV_TRY(statement.bind_all(args...));
+        QV_TRY(statement.bind_all_borrowed(args...));
         return statement.run();
     }
 

@@ -60,8 +60,9 @@ Statement::~Statement() {
 }
 
 Status<SqliteError> Statement::bind(int index, std::string_view text) {
-    return check_bind(
-        db_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return check_bind(db_,
+                      sqlite3_bind_text64(stmt_, index, text.data(), text.size(),
+                                          borrow_texts_ ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 Status<SqliteError> Statement::bind(int index, std::int64_t value) {

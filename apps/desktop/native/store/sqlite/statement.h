@@ -25,7 +25,8 @@ class Statement {
     Statement& operator=(const Statement&) = delete;
     ~Statement();
 
-    // Parameters are numbered from 1. Texts are copied by the library.
+    // Parameters are numbered from 1. Texts are copied by the library
+    // (unless bound by bind_all_borrowed).
     Status<SqliteError> bind(int index, std::string_view text);
     Status<SqliteError> bind(int index, const std::string& text) {
         return bind(index, std::string_view(text));
@@ -42,6 +43,16 @@ class Statement {
         int index = 0;
         Status<SqliteError> status;
         ((status.ok() ? (void)(status = bind(++index, args)) : (void)0), ...);
+        return status;
+    }
+    // The same, but the library reads the texts where they are instead of
+    // copying them: only for a statement stepped to its end while the
+    // arguments live. A document of many megabytes is not copied once more.
+    template <class... Args>
+    Status<SqliteError> bind_all_borrowed(const Args&... args) {
+        borrow_texts_ = true;
+        Status<SqliteError> status = bind_all(args...);
+        borrow_texts_ = false;
         return status;
     }
 
@@ -66,6 +77,7 @@ class Statement {
   private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    bool borrow_texts_ = false;
 };
 
 // The failure of a column whose value could not be turned into what the

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/interchange/postman/conversion.h"
+#include "core/json/record.h"
+#include "core/model/item.h"
+
+namespace quorvane::interchange::postman {
+namespace {
+
+const std::string kInfo =
+    R"("info":{"name":"C","schema":"https://schema.example/json/collection/v2.1.0/collection.json"})";
+
+model::Project convert_text(const std::string& text) {
+    auto r = convert_postman_collection(text);
+    EXPECT_TRUE(r.ok()) << text << " -> " << (r.ok() ? "" : r.error().message());
+    return r.ok() ? std::move(r).value() : model::Project{};
+}
+model::Project convert(const std::string& members) {
+    return convert_text("{" + kInfo + "," + members + "}");
+}
+
+// The one item of a collection holding just it.
+model::Item convert_item(const std::string& item) {
+    model::Project p = convert(R"("item":[)" + item + "]");
+    EXPECT_EQ(p.items.size(), 1u) << item;
+    return p.items.empty() ? model::Item{} : p.items.front();
+}
+model::RequestItem convert_request(const std::string& request) {
+    model::Item item = convert_item(R"({"name":"r","request":)" + request + "}");
+    auto* r = std::get_if<model::RequestItem>(&item.variant);
+    EXPECT_TRUE(r) << request;
+    return r ? *r : model::RequestItem{};
+}
+
+TEST(PostmanConversion, VersionCheckAndReadingFailures) {
+    struct Case {
+        std::string text;
+        std::string expected;  // "ok" or the import error's message
+    };
+    const std::vector<Case> cases = {
+        {"{}", "missing `info.schema` (not a Postman v2.1 collection)"},
+        {"[]", "missing `info.schema` (not a Postman v2.1 collection)"},
+        {R"({"info":null,"item":[]})", "missing `info.schema` (not a Postman v2.1 collection)"},
+        // The first format: requests and folders at the top, no info.
+        {R"({"id":"c1","name":"Old","order":["r1"],"folders":[],"requests":[{"id":"r1","url":"https://a.test"}]})",
+         "missing `info.schema` (not a Postman v2.1 collection)"},
+        {R"({"info":{"name":"n"}})", "ok"},
+        {R"({"info":{"name":"n","schema":""}})", "ok"},
+        {R"({"info":{"name":"n","schema":"v2.1"}})", "ok"},
+        {R"({"info":{"name":"n","schema":"https://schema.example/collection/v2.1.0/collection.json"}})",
+         "ok"},
+        {R"({"info":{"name":"n","schema":"x/v2.0.0/y"}})",
+         "unsupported Postman schema `x/v2.0.0/y` (only v2.1 is supported)"},
+        {R"({"info":{"name":"n","schema":"x/V2.1.0/y"}})",
+         "unsupported Postman schema `x/V2.1.0/y` (only v2.1 is supported)"},
+        {R"({"info":{"name":"n","schema":"x/v2.2.0/y"}})",
+         "unsupported Postman schema `x/v2.2.0/y` (only v2.1 is supported)"},
+        {R"({"item":null})",
+         "the file is not valid JSON: invalid type: null, expected a sequence at line 1 column 12"},
+        {"\xEF\xBB\xBF{\"info\":{\"name\":\"n\"}}",
+         "the file is not valid JSON: expected value at line 1 column 1"},
+        {"", "the file is not valid JSON: EOF while parsing a value at line 1 column 0"},
+        // Reading comes first: a bad item fails before the missing info is seen.
+        {"{\n  \"item\": [{\"name\": 1}]\n}",
+         "the file is not valid JSON: invalid type: integer `1`, expected a string at line 2 column 21"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto r = convert_postman_collection(c.text);
+        EXPECT_EQ(r.ok() ? "ok" : r.error().message(), c.expected);
+    }
+}
+
+TEST(PostmanConversion, RequestsMethodsUrlsAndBodies) {
+    struct Case {
+        std::string request;
+        std::string method;
+        std::string url;
+        std::string body;  // compact JSON of the converted body
+    };
+    const std::vector<Case> cases = {
+        {R"("https://a.test/x")", "GET", "https://a.test/x", R"({"mode":"none"})"},
+        {"{}", "GET", "", R"({"mode":"none"})"},
+        {"[]", "GET", "", R"({"mode":"none"})"},
+        {R"({"method":"patch","url":"u"})", "PATCH", "u", R"({"mode":"none"})"},
+        {R"({"method":""})", "", "", R"({"mode":"none"})"},
+        {R"({"method":"stra\u00dfe"})", "STRASSE", "", R"({"mode":"none"})"},
+        {R"({"url":{"host":["a","test"],"path":["x"]}})", "GET", "", R"({"mode":"none"})"},
+        {R"({"url":{"raw":"https://a.test/?q=1","query":[{"key":"q","value":"1"}]}})", "GET",
+         "https://a.test/?q=1", R"({"mode":"none"})"},
+        {R"({"body":{"mode":"raw","raw":"x","disabled":true}})", "GET", "", R"({"mode":"none"})"},
+        {R"({"body":{"raw":"x"}})", "GET", "", R"({"mode":"none"})"},
+        {R"({"body":{"mode":"Raw","raw":"x"}})", "GET", "", R"({"mode":"none"})"},
+        {R"({"body":{"mode":"raw"}})", "GET", "", R"({"mode":"raw","content":"","language":"text"})"},
+        {R"({"body":{"mode":"raw","raw":"{}"}})", "GET", "",
+         R"({"mode":"raw","content":"{}","language":"text"})"},
+        {R"({"body":{"mode":"raw","raw":"{}","options":{"raw":{"language":"JSON"}}}})", "GET", "",
+         R"({"mode":"raw","content":"{}","language":"text"})"},
+        {R"({"body":{"mode":"raw","raw":"<a/>","options":{"raw":{"language":"xml"}}}})", "GET", "",
+         R"({"mode":"raw","content":"<a/>","language":"xml"})"},
+        {R"({"body":{"mode":"raw","raw":"{}","options":{"raw":{"language":"json"}},"urlencoded":[{"key":"u"}]}})",
+         "GET", "", R"({"mode":"raw","content":"{}","language":"json"})"},
+        {R"({"body":{"mode":"urlencoded","urlencoded":[{"key":"a","value":1,"disabled":true},{"key":"b","type":"file"}]}})",
+         "GET", "",
+         R"({"mode":"urlEncoded","fields":[{"key":"a","value":"1","enabled":false,"description":""},{"key":"b","value":"","enabled":true,"description":""}]})"},
+        {R"({"body":{"mode":"formdata","formdata":[
+             {"key":"doc","type":"file","src":["/a.txt",3,"/b.txt"],"value":"ignored","description":"two","disabled":true},
+             {"key":"one","type":"file","src":"/c.txt"},
+             {"key":"none","type":"file"},
+             {"key":"num","type":"file","src":7},
+             {"key":"t","type":"text","value":{"b":1,"a":[true,null]}},
+             {"key":"plain","value":"v"}]}})",
+         "GET", "",
+         R"({"mode":"formData","fields":[)"
+         R"({"key":"doc","value":"","enabled":false,"description":"two","type":"file","src":"/a.txt"},)"
+         R"({"key":"doc","value":"","enabled":false,"description":"two","type":"file","src":"/b.txt"},)"
+         R"({"key":"one","value":"","enabled":true,"description":"","type":"file","src":"/c.txt"},)"
+         R"({"key":"none","value":"","enabled":true,"description":"","type":"file"},)"
+         R"({"key":"num","value":"","enabled":true,"description":"","type":"file"},)"
+         R"({"key":"t","value":"{\"a\":[true,null],\"b\":1}","enabled":true,"description":""},)"
+         R"({"key":"plain","value":"v","enabled":true,"description":""}]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const model::RequestItem r = convert_request(c.request);
+        EXPECT_EQ(r.method, c.method);
+        EXPECT_EQ(r.url, c.url);
+        EXPECT_EQ(json::to_compact(r.body), c.body);
+    }
+}
+
+TEST(PostmanConversion, HeadersVariablesAndTls) {
+    const model::RequestItem r = convert_request(R"({"header":[
+        {"key":"N","value":5},{"key":"O","value":{"z":1,"a":"b"}},{"key":"Off","value":"x","disabled":true},
+        {"key":"D","description":{"content":"about","type":"text/plain"}},{"value":"only"}]})");
+    EXPECT_EQ(json::to_compact(r.headers),
+              R"([{"key":"N","value":"5","enabled":true,"description":""},)"
+              R"({"key":"O","value":"{\"a\":\"b\",\"z\":1}","enabled":true,"description":""},)"
+              R"({"key":"Off","value":"x","enabled":false,"description":""},)"
+              R"({"key":"D","value":"","enabled":true,"description":"about"},)"
+              R"({"key":"","value":"only","enabled":true,"description":""}])");
+    EXPECT_TRUE(convert_request(R"("u")").headers.empty());
+
+    const model::Project p = convert(R"("variable":[
+        {"key":"plain","value":"v"},{"key":"secret","value":"s","type":"secret"},{"key":"off","disabled":true},
+        {"key":"n","value":-2.5,"type":"Secret"},{"key":"b","value":false},{"key":"o","value":{"a":[1]}}])");
+    EXPECT_EQ(json::to_compact(p.variables),
+              R"([{"key":"plain","value":"v","enabled":true,"secret":false},)"
+              R"({"key":"secret","value":"s","enabled":true,"secret":true},)"
+              R"({"key":"off","value":"","enabled":false,"secret":false},)"
+              R"({"key":"n","value":"-2.5","enabled":true,"secret":false},)"
+              R"({"key":"b","value":"false","enabled":true,"secret":false},)"
+              R"({"key":"o","value":"{\"a\":[1]}","enabled":true,"secret":false}])");
+
+    struct Tls {
+        std::string behavior;
+        model::TlsVerification expected;
+    };
+    for (const Tls& c : std::vector<Tls>{{R"({"strictSSL":false})", model::TlsVerification::off},
+                                         {R"({"strictSSL":true})", model::TlsVerification::inherit},
+                                         {R"({"strictSSL":null})", model::TlsVerification::inherit},
+                                         {R"({})", model::TlsVerification::inherit}}) {
+        SCOPED_TRACE(c.behavior);
+        model::Item item = convert_item(R"({"request":"u","protocolProfileBehavior":)" + c.behavior + "}");
+        EXPECT_EQ(std::get<model::RequestItem>(item.variant).tls_verification, c.expected);
+    }
+}
+
+TEST(PostmanConversion, AuthAtEveryLevel) {
+    struct Case {
+        std::string auth;
+        std::string expected;  // compact JSON of the converted auth
+    };
+    const std::vector<Case> cases = {
+        {"null", R"({"type":"inherit"})"},
+        {R"({"type":"inherit"})", R"({"type":"inherit"})"},
+        {R"({"type":"noauth"})", R"({"type":"noAuth"})"},
+        {R"({"type":"bearer","bearer":[{"key":"token","value":"t0k","type":"string"}]})",
+         R"({"type":"bearer","token":"t0k"})"},
+        {R"({"type":"bearer","bearer":{"token":"t0k"}})", R"({"type":"bearer","token":""})"},
+        {R"({"type":"bearer"})", R"({"type":"bearer","token":""})"},
+        {R"({"type":"bearer","bearer":[1,{"key":1},{"key":"token"},{"key":"token","value":"late"}]})",
+         R"({"type":"bearer","token":""})"},
+        {R"({"type":"basic","basic":[{"key":"password","value":"p"},{"key":"username","value":"u"}]})",
+         R"({"type":"basic","username":"u","password":"p"})"},
+        {R"({"type":"apikey","apikey":[{"key":"key","value":"X-Key"},{"key":"value","value":5}]})",
+         R"({"type":"apiKey","key":"X-Key","value":"5","location":"header"})"},
+        {R"({"type":"apikey","apikey":[{"key":"in","value":"header"}]})",
+         R"({"type":"apiKey","key":"","value":"","location":"header"})"},
+        {R"({"type":"apikey","apikey":[{"key":"key","value":"k"},{"key":"in","value":"query"}]})",
+         R"({"type":"apiKey","key":"k","value":"","location":"query"})"},
+        {R"({"type":"apikey","apikey":[{"key":"in","value":"Query"}]})",
+         R"({"type":"apiKey","key":"","value":"","location":"header"})"},
+        {R"({"type":"Bearer","Bearer":[{"key":"token","value":"t"}]})", R"({"type":"noAuth"})"},
+        {R"({"type":"oauth2","oauth2":[]})", R"({"type":"noAuth"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.auth);
+        const model::Project p = convert(R"("auth":)" + c.auth);
+        EXPECT_EQ(json::to_compact(p.auth), c.expected);
+        model::Item folder = convert_item(R"({"item":[],"auth":)" + c.auth + "}");
+        EXPECT_EQ(json::to_compact(std::get<model::Folder>(folder.variant).auth), c.expected);
+        EXPECT_EQ(json::to_compact(convert_request(R"({"auth":)" + c.auth + "}").auth), c.expected);
+    }
+    // A request takes the auth of its request object, never of its item.
+    model::Item item = convert_item(R"({"request":{},"auth":{"type":"noauth"}})");
+    EXPECT_EQ(json::to_compact(std::get<model::RequestItem>(item.variant).auth), R"({"type":"inherit"})");
+}
+
+TEST(PostmanConversion, ImportNotesJoinTheirOwnDescription) {
+    const model::Project p = convert_text(R"({
+        "info":{"name":"C","description":"About the API"},
+        "auth":{"type":"oauth2"},
+        "item":[
+          {"name":"f","description":{"content":"Folder text"},"auth":{"type":"digest"},"item":[
+            {"name":"r","description":"item text","request":{
+              "description":"request text",
+              "url":{"raw":"u","query":[{"key":"a","disabled":true},{"key":"b"},{"key":"c","disabled":true}]},
+              "body":{"mode":"graphql"},
+              "auth":{"type":"hawk"}}},
+            {"name":"plain","description":"item text","request":{"body":{"mode":"file"}}},
+            {"name":"clean","request":{"url":"u"}}]}
+        ]})");
+    const std::string prefix = "> Quorvane import: ";
+    EXPECT_EQ(p.description, "About the API\n\n" + prefix +
+                                 "auth type `oauth2` is not supported yet and was set to No Auth");
+    const auto& folder = std::get<model::Folder>(p.items.at(0).variant);
+    EXPECT_EQ(folder.description,
+              "Folder text\n\n" + prefix + "auth type `digest` is not supported yet and was set to No Auth");
+    ASSERT_EQ(folder.items.size(), 3u);
+    EXPECT_EQ(std::get<model::RequestItem>(folder.items[0].variant).description,
+              "request text\n\n" + prefix +
+                  "disabled query parameter `a` was dropped (disabled parameters are not supported yet)\n" +
+                  prefix +
+                  "disabled query parameter `c` was dropped (disabled parameters are not supported yet)\n" +
+                  prefix + "body mode `graphql` is not supported yet and was dropped\n" + prefix +
+                  "auth type `hawk` is not supported yet and was set to No Auth");
+    EXPECT_EQ(std::get<model::RequestItem>(folder.items[1].variant).description,
+              "item text\n\n" + prefix + "body mode `file` is not supported yet and was dropped");
+    EXPECT_EQ(std::get<model::RequestItem>(folder.items[2].variant).description, "");
+
+    const model::RequestItem alone = convert_request(R"({"auth":{"type":"ntlm"}})");
+    EXPECT_EQ(alone.description, prefix + "auth type `ntlm` is not supported yet and was set to No Auth");
+}
+
+TEST(PostmanConversion, ItemKindsScriptsAndIds) {
+    const model::Project p = convert(R"~(
+        "event":[{"listen":"prerequest","script":{"exec":["const t = pm.variables.get('t');","pm.request.headers.add(t);"]}},
+                 {"listen":"prerequest","script":{"exec":"console.log('pm.x')"}},
+                 {"listen":"prerequest"},
+                 {"listen":"test","script":{"exec":[]}},
+                 {"listen":"test","script":{"exec":"pm.test('ok')"}},
+                 {"listen":"Test","script":{"exec":"pm.never()"}}],
+        "item":[
+          {"name":"both","item":[{"name":"child","request":"u"}],"request":"lost"},
+          {"name":"neither"},
+          {"name":"empty list","item":[],"request":{"method":"POST"}},
+          {"name":"leaf","request":"v","item":null}])~");
+    EXPECT_EQ(p.scripts.pre_request,
+              "const t = qor.variables.get('t');\nqor.request.headers.add(t);\nconsole.log('pm.x')");
+    EXPECT_EQ(p.scripts.test, "\nqor.test('ok')");
+    ASSERT_EQ(p.items.size(), 4u);
+    const auto& both = std::get<model::Folder>(p.items[0].variant);
+    ASSERT_EQ(both.items.size(), 1u);
+    EXPECT_EQ(std::get<model::RequestItem>(both.items[0].variant).url, "u");
+    EXPECT_TRUE(std::get<model::Folder>(p.items[1].variant).items.empty());
+    EXPECT_TRUE(std::get<model::Folder>(p.items[2].variant).items.empty());
+    EXPECT_EQ(std::get<model::RequestItem>(p.items[3].variant).url, "v");
+
+    std::set<text::Uuid> ids{p.id};
+    for (const model::Item& item : p.items)
+        std::visit([&](const auto& node) { ids.insert(node.id); }, item.variant);
+    ids.insert(std::get<model::RequestItem>(both.items[0].variant).id);
+    EXPECT_EQ(ids.size(), 6u);
+    for (const text::Uuid& id : ids)
+        EXPECT_EQ(id.bytes[6] >> 4, 7) << text::to_string(id);
+}
+
+}  // namespace
+}  // namespace quorvane::interchange::postman
