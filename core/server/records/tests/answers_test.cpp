@@ -12,12 +12,8 @@ namespace quorvane::server::records {
 namespace {
 
 using testing::ids;
+using testing::Case;
 using testing::outcome;
-
-struct Case {
-    std::string input;
-    std::string expected;
-};
 
 std::string nested(int levels, std::string_view inner = "1") {
     return std::string(static_cast<std::size_t>(levels), '[') + std::string(inner) +

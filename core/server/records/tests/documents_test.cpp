@@ -12,12 +12,8 @@ namespace quorvane::server::records {
 namespace {
 
 using testing::ids;
+using testing::Case;
 using testing::outcome;
-
-struct Case {
-    std::string input;
-    std::string expected;
-};
 
 TEST(Documents, ErrorBodyDefaultsAndRefusals) {
     struct Body {

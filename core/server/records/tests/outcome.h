@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/base/result.h"
 #include "core/json/error.h"
@@ -37,6 +39,29 @@ inline std::string ids(std::string_view text) {
         }
     }
     return out;
+}
+
+struct Case {
+    std::string input;
+    std::string expected;
+};
+
+using Member = std::pair<std::string_view, std::string_view>;
+
+// The members (key and value text) joined by commas with `front` before
+// them, the one keyed `drop` left out, and ids() applied: a record's
+// required members with one changed, added or missing.
+template <std::size_t N>
+std::string members(const Member (&required)[N], std::string_view front = "", std::string_view drop = "") {
+    std::string out(front);
+    bool first = true;
+    for (const auto& [key, value] : required) {
+        if (key == drop) continue;
+        if (!first) out += ",";
+        first = false;
+        out += "\"" + std::string(key) + "\":" + std::string(value);
+    }
+    return ids(out);
 }
 
 }  // namespace quorvane::server::records::testing

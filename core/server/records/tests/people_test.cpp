@@ -13,12 +13,8 @@ namespace quorvane::server::records {
 namespace {
 
 using testing::ids;
+using testing::Case;
 using testing::outcome;
-
-struct Case {
-    std::string input;
-    std::string expected;
-};
 
 const std::string kUser = ids(R"({"id":"@A","email":"a@x.test","name":"Ann","avatarUrl":"https://x.test/a.png","isAdmin":false})");
 

@@ -13,30 +13,17 @@ namespace quorvane::server::records {
 namespace {
 
 using testing::ids;
+using testing::Case;
 using testing::outcome;
 
-struct Case {
-    std::string input;
-    std::string expected;
-};
-
 // The six required members of a run, `front` spliced in before them and the
-// one named `drop` left out.
+// one keyed `drop` left out.
 std::string run_members(std::string_view front = "", std::string_view drop = "") {
-    static const std::pair<std::string_view, std::string_view> required[] = {
-        {"id", "\"@A\""},     {"suiteId", "\"@B\""},
-        {"trigger", "\"manual\""}, {"status", "\"passed\""},
-        {"startedAt", "\"2024-05-01T10:00:00Z\""}, {"warnings", "[]"},
+    static const testing::Member required[] = {
+        {"id", "\"@A\""},         {"suiteId", "\"@B\""},   {"trigger", "\"manual\""},
+        {"status", "\"passed\""}, {"startedAt", "\"2024-05-01T10:00:00Z\""}, {"warnings", "[]"},
     };
-    std::string out(front);
-    bool first = true;
-    for (const auto& [key, value] : required) {
-        if (key == drop) continue;
-        if (!first) out += ",";
-        first = false;
-        out += "\"" + std::string(key) + "\":" + std::string(value);
-    }
-    return ids(out);
+    return testing::members(required, front, drop);
 }
 
 std::string page_of(const std::string& run) {

@@ -11,31 +11,18 @@ namespace quorvane::server::records {
 namespace {
 
 using testing::ids;
+using testing::Case;
 using testing::outcome;
 
-struct Case {
-    std::string input;
-    std::string expected;
-};
-
 // One entry: `front` spliced in before the twelve required members, of
-// which the one named `drop` is left out.
+// which the one keyed `drop` is left out.
 std::string entry(std::string_view front = "", std::string_view drop = "") {
-    static const std::pair<std::string_view, std::string_view> required[] = {
-        {"id", "\"@A\""},       {"workspaceId", "\"@B\""}, {"projectId", "\"@C\""},
-        {"name", "\"n\""},      {"iterations", "1"},       {"delayMs", "0"},
-        {"enabled", "false"},    {"recipients", "[]"},      {"notify", "\"always\""},
-        {"version", "2"},        {"updatedBy", "\"@A\""},   {"updatedAt", "\"2024-05-01T10:00:00Z\""},
+    static const testing::Member required[] = {
+        {"id", "\"@A\""},    {"workspaceId", "\"@B\""}, {"projectId", "\"@C\""}, {"name", "\"n\""},
+        {"iterations", "1"}, {"delayMs", "0"},          {"enabled", "false"},      {"recipients", "[]"},
+        {"notify", "\"always\""}, {"version", "2"},   {"updatedBy", "\"@A\""},   {"updatedAt", "\"2024-05-01T10:00:00Z\""},
     };
-    std::string out = "{" + std::string(front);
-    bool first = true;
-    for (const auto& [key, value] : required) {
-        if (key == drop) continue;
-        if (!first) out += ",";
-        first = false;
-        out += "\"" + std::string(key) + "\":" + std::string(value);
-    }
-    return ids(out + "}");
+    return "{" + testing::members(required, front, drop) + "}";
 }
 
 const std::string kWritten =
