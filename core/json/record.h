@@ -151,13 +151,18 @@ struct Flatten {
     using group_type = Group;
     static constexpr std::size_t after_own_fields = static_cast<std::size_t>(-1);
     M Owner::*member;
-    // Both null when the member is the group itself.
     M (*from_group)(Group&&) = nullptr;
     Group (*to_group)(const M&) = nullptr;
+    // The member is the group itself; the two conversions are unused. (A
+    // flag, not null pointers: sanitizer builds cannot compare function
+    // addresses in a constant expression.)
+    bool holds_group = false;
     // The own field before which the group's keys are written.
     std::size_t position = after_own_fields;
 
-    constexpr Flatten written_before(std::size_t field) const { return {member, from_group, to_group, field}; }
+    constexpr Flatten written_before(std::size_t field) const {
+        return {member, from_group, to_group, holds_group, field};
+    }
 };
 template <class Group, class Owner, class M>
 constexpr Flatten<Group, Owner, M> flatten(M Owner::*m, M (*from)(Group&&), Group (*to)(const M&)) {
@@ -165,7 +170,7 @@ constexpr Flatten<Group, Owner, M> flatten(M Owner::*m, M (*from)(Group&&), Grou
 }
 template <class Owner, class Group>
 constexpr Flatten<Group, Owner, Group> flatten(Group Owner::*m) {
-    return {m};
+    return {m, nullptr, nullptr, true};
 }
 
 template <class T>

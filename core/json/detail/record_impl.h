@@ -169,7 +169,7 @@ struct RecordCodec {
             if (RecordCodec<G>::find(k) < RecordCodec<G>::N) picked.emplace_back(std::move(k), std::move(v));
         Buffered group = Buffered::map(std::move(picked));
         G g = QV_TRY(RecordCodec<G>::read(BufSrc(group)));
-        if constexpr (fl.from_group == nullptr)
+        if constexpr (fl.holds_group)
             out.*(fl.member) = std::move(g);
         else
             out.*(fl.member) = fl.from_group(std::move(g));
@@ -209,7 +209,7 @@ struct RecordCodec {
     static void write_group(Writer& w, const T& v) {
         constexpr auto& fl = R::flatten;
         using G = typename std::remove_cvref_t<decltype(fl)>::group_type;
-        if constexpr (fl.to_group == nullptr)
+        if constexpr (fl.holds_group)
             RecordCodec<G>::write_fields(w, v.*(fl.member));
         else
             RecordCodec<G>::write_fields(w, fl.to_group(v.*(fl.member)));
