@@ -36,7 +36,9 @@
 // keys T does not have are buffered, and after T's fields are settled Group
 // is read from those of them that are Group's keys (T then has no array form).
 // `from(Group&&)` gives the member, `to(const Member&)` the group to write;
-// Group's keys are written after T's own.
+// `json::flatten(&T::group)` holds the group itself as the member. Group's
+// keys are written after T's own, or with `.written_before(n)` before T's
+// field n (0: first).
 // `static constexpr auto rest = json::rest(&T::member);` keeps every key T
 // does not have, with its value, in a json::Value object member (a later
 // repeated key replaces the earlier); they are written after T's own keys
@@ -152,13 +154,28 @@ constexpr Field<Owner, std::optional<M>> nullable(std::string_view key, std::opt
 template <class Group, class Owner, class M>
 struct Flatten {
     using group_type = Group;
+    static constexpr std::size_t after_own_fields = static_cast<std::size_t>(-1);
     M Owner::*member;
-    M (*from_group)(Group&&);
-    Group (*to_group)(const M&);
+    M (*from_group)(Group&&) = nullptr;
+    Group (*to_group)(const M&) = nullptr;
+    // The member is the group itself; the two conversions are unused. (A
+    // flag, not null pointers: sanitizer builds cannot compare function
+    // addresses in a constant expression.)
+    bool holds_group = false;
+    // The own field before which the group's keys are written.
+    std::size_t position = after_own_fields;
+
+    constexpr Flatten written_before(std::size_t field) const {
+        return {member, from_group, to_group, holds_group, field};
+    }
 };
 template <class Group, class Owner, class M>
 constexpr Flatten<Group, Owner, M> flatten(M Owner::*m, M (*from)(Group&&), Group (*to)(const M&)) {
     return {m, from, to};
+}
+template <class Owner, class Group>
+constexpr Flatten<Group, Owner, Group> flatten(Group Owner::*m) {
+    return {m, nullptr, nullptr, true};
 }
 
 template <class Owner>

@@ -176,7 +176,10 @@ struct RecordCodec {
             if (RecordCodec<G>::find(k) < RecordCodec<G>::N) picked.emplace_back(std::move(k), std::move(v));
         Buffered group = Buffered::map(std::move(picked));
         G g = QV_TRY(RecordCodec<G>::read(BufSrc(group)));
-        out.*(fl.member) = fl.from_group(std::move(g));
+        if constexpr (fl.holds_group)
+            out.*(fl.member) = std::move(g);
+        else
+            out.*(fl.member) = fl.from_group(std::move(g));
         return Unit{};
     }
 
@@ -199,6 +202,9 @@ struct RecordCodec {
 
     template <std::size_t I>
     static void write_one(Writer& w, const T& v) {
+        if constexpr (has_flatten) {
+            if constexpr (R::flatten.position == I) write_group(w, v);
+        }
         constexpr auto& f = std::get<I>(R::fields);
         using F = std::remove_cvref_t<decltype(f)>;
         const auto& m = v.*(f.member);
@@ -207,15 +213,22 @@ struct RecordCodec {
         F::codec::write(w, m);
     }
 
+    static void write_group(Writer& w, const T& v) {
+        constexpr auto& fl = R::flatten;
+        using G = typename std::remove_cvref_t<decltype(fl)>::group_type;
+        if constexpr (fl.holds_group)
+            RecordCodec<G>::write_fields(w, v.*(fl.member));
+        else
+            RecordCodec<G>::write_fields(w, fl.to_group(v.*(fl.member)));
+    }
+
     static void write_fields(Writer& w, const T& v) {
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (write_one<I>(w, v), ...);
         }
         (std::make_index_sequence<N>{});
         if constexpr (has_flatten) {
-            constexpr auto& fl = R::flatten;
-            using G = typename std::remove_cvref_t<decltype(fl)>::group_type;
-            RecordCodec<G>::write_fields(w, fl.to_group(v.*(fl.member)));
+            if constexpr (R::flatten.position >= N) write_group(w, v);
         }
         if constexpr (has_rest) {
             const Value& kept = v.*(R::rest.member);

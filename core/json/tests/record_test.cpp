@@ -484,3 +484,74 @@ TEST(RecordKinds, KeysARecordDoesNotNameAreKeptAsAValue) {
 }
 }  // namespace
 }  // namespace quorvane
+
+// A group held as itself, its keys written between the outer record's own.
+namespace quorvane {
+namespace sample {
+struct Window {
+    std::uint32_t from = 0;
+    std::optional<std::uint32_t> to;
+    friend bool operator==(const Window&, const Window&) = default;
+};
+struct Span {
+    std::string id;
+    Window window;
+    bool open = false;
+    friend bool operator==(const Span&, const Span&) = default;
+};
+struct Lead {
+    Window window;
+    std::string id;
+    friend bool operator==(const Lead&, const Lead&) = default;
+};
+}  // namespace sample
+
+template <>
+struct json::Record<sample::Window> {
+    static constexpr std::string_view expecting = "struct Window";
+    static constexpr auto fields = std::tuple{json::required("from", &sample::Window::from),
+                                              json::nullable("to", &sample::Window::to)};
+};
+template <>
+struct json::Record<sample::Span> {
+    static constexpr std::string_view expecting = "struct Span";
+    static constexpr auto fields =
+        std::tuple{json::required("id", &sample::Span::id), json::required("open", &sample::Span::open)};
+    static constexpr auto flatten = json::flatten(&sample::Span::window).written_before(1);
+};
+template <>
+struct json::Record<sample::Lead> {
+    static constexpr std::string_view expecting = "struct Lead";
+    static constexpr auto fields = std::tuple{json::required("id", &sample::Lead::id)};
+    static constexpr auto flatten = json::flatten(&sample::Lead::window).written_before(0);
+};
+
+namespace {
+TEST(RecordKinds, GroupHeldAsItselfIsWrittenWhereItIsPlaced) {
+    const sample::Span span{"s", {3, std::nullopt}, true};
+    EXPECT_EQ(json::to_compact(span), R"({"id":"s","from":3,"to":null,"open":true})");
+    EXPECT_EQ(json::to_compact(sample::Lead{{1, 2}, "l"}), R"({"from":1,"to":2,"id":"l"})");
+
+    struct Case {
+        std::string input, text;
+    };
+    const Case cases[] = {
+        {R"({"open":true,"from":3,"id":"s","x":[1]})", "ok"},
+        {R"({"from":3,"to":null,"open":true,"id":"s"})", "ok"},
+        // The own fields are settled before the group is read.
+        {R"({"from":"3"})", "missing field `id`"},
+        {R"({"from":"3","id":"s","open":true})", "invalid type: string \"3\", expected u32"},
+        {R"({"id":"s","open":true})", "missing field `from`"},
+        {R"({"from":3,"from":3,"id":"s","open":true})", "duplicate field `from`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto got = json::decode<sample::Span>(c.input);
+        EXPECT_EQ(got.ok() ? "ok" : got.error().message, c.text);
+        if (got.ok()) {
+            EXPECT_EQ(*got, span);
+        }
+    }
+}
+}  // namespace
+}  // namespace quorvane

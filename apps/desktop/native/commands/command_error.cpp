@@ -59,4 +59,15 @@ CommandError import_error_to_command_error(const interchange::ImportError& error
     return {"import", error.message()};
 }
 
+CommandError server_error_to_command_error(const server::ServerError& error) {
+    return {server::server_error_code(error), server::server_error_display(error)};
+}
+
+CommandError server_error_with_messages(const server::ServerError& error, std::string_view offline,
+                                        std::string_view forbidden) {
+    if (error.kind == server::ServerErrorKind::Offline) return command_error_new("offline", offline);
+    if (error.kind == server::ServerErrorKind::Forbidden) return command_error_new("forbidden", forbidden);
+    return server_error_to_command_error(error);
+}
+
 }  // namespace quorvane::commands

@@ -11,6 +11,7 @@
 #include "core/examples/example_error.h"
 #include "core/interchange/import_error.h"
 #include "core/runner/run_data.h"
+#include "core/server/server_error.h"
 #include "core/text/uuid.h"
 
 namespace quorvane::commands {
@@ -40,5 +41,10 @@ CommandError run_context_error_to_command_error(const store::RunContextError& er
 CommandError example_error_to_command_error(const examples::ExampleError& error);
 CommandError data_file_error_to_command_error(const runner::DataFileError& error);
 CommandError import_error_to_command_error(const interchange::ImportError& error);
+CommandError server_error_to_command_error(const server::ServerError& error);
+// As above, but Offline and Forbidden carry the caller's sentences in place
+// of their own texts ("Connect to the server to move a shared project.").
+CommandError server_error_with_messages(const server::ServerError& error, std::string_view offline,
+                                        std::string_view forbidden);
 
 }  // namespace quorvane::commands

@@ -71,6 +71,44 @@ TEST_F(ExampleTest, RefusalsLeaveTheProjectUnchanged) {
     EXPECT_EQ(ok("get_project", "{" + id_arg("id", kP1) + "}"), before);
 }
 
+// The prepared body's bytes come back as Base64 text that the interface may
+// have altered: only the canonical text reads, and nothing is stored otherwise.
+TEST_F(ExampleTest, APreparedBodyWhoseBytesDoNotDecodeRefusesTheArgument) {
+    const std::string response = R"({"status":200,"statusText":"OK","headers":[],"body":"","timeMs":1,"sizeBytes":0})";
+    auto with_body = [&](const std::string& value) {
+        std::string run = run_with_response(response);
+        const std::string none = R"("body":{"mode":"none"})";
+        return run.replace(run.find(none), none.size(), R"("body":{"mode":"bytes","value":)" + value + "}");
+    };
+    const auto before = ok("get_project", "{" + id_arg("id", kP1) + "}");
+    struct Case {
+        std::string value;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {R"({"content":"QUI"})", "Invalid padding"},
+        {R"({"content":"QR==","contentType":"text/plain"})",
+         "Invalid last symbol 0x52 ('R') at offset 1, decoded as 0b00010001."},
+        {R"({"content":"SGVsbG8=\n"})", "Invalid symbol 10, offset 8."},
+        {R"({"content":"QUJDR"})", "Invalid input length: 5"},
+        // Keys come in byte order, so the content's fault is named first.
+        {R"({"contentType":5,"content":"Q"})", "Invalid input length: 1"},
+        {R"({"contentType":5})", "invalid type: integer `5`, expected a string"},
+        {R"({"Content":"QQ==","contentType":"text/plain"})", "missing field `content`"},
+        {R"({"content":null})", "invalid type: null, expected a string"},
+        {R"(["QQ=="])", "invalid type: sequence, expected struct variant PreparedBody::Bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto answer = call("save_example", save(kR1, with_body(c.value)));
+        ASSERT_FALSE(answer.ok);
+        EXPECT_EQ(answer.value(), "invalid args `run` for command `save_example`: " + c.reason);
+    }
+    EXPECT_EQ(ok("get_project", "{" + id_arg("id", kP1) + "}"), before);
+    const auto saved = ok("save_example", save(kR1, with_body(R"({"content":"SGVsbG8=","contentType":""})")));
+    EXPECT_EQ(saved["example"]["request"]["url"], "{{base}}/login");
+}
+
 class DeleteTest : public CommandTest {
   protected:
     void SetUp() override {
