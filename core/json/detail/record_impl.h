@@ -76,7 +76,7 @@ struct RecordCodec {
 
     template <class Src>
     static Result<T, Error> read(Src src) {
-        auto on_object = [](auto& obj) { return read_object(obj); };
+        auto on_object = [&src](auto& obj) { return read_object(obj, src); };
         auto on_array = [](auto& arr) { return read_array(arr); };
         if constexpr (forms == Forms::object_only)
             return src.template read_struct<T>(R::expecting, on_object, reject);
@@ -106,8 +106,8 @@ struct RecordCodec {
         (std::make_index_sequence<N>{});
     }
 
-    template <class Obj>
-    static Result<T, Error> read_object(Obj& obj) {
+    template <class Obj, class Src>
+    static Result<T, Error> read_object(Obj& obj, [[maybe_unused]] const Src& whole) {
         T out{};
         std::array<bool, N> seen{};
         [[maybe_unused]] Buffered::Map rest;
@@ -127,12 +127,12 @@ struct RecordCodec {
             }
             if (seen[i]) return fail(duplicate_field(keys[i]));
             seen[i] = true;
-            auto src = QV_TRY(obj.value());
-            QV_TRY(read_field(i, out, src));
+            auto member = QV_TRY(obj.value());
+            QV_TRY(read_field(i, out, member));
         }
         for (std::size_t i = 0; i < N; ++i)
             if (!seen[i] && presence[i] == Presence::required) return fail(missing_field(keys[i]));
-        if constexpr (has_flatten) QV_TRY(read_flattened(out, rest));
+        if constexpr (has_flatten) QV_TRY(read_flattened(out, rest, whole));
         return out;
     }
 
@@ -147,8 +147,22 @@ struct RecordCodec {
         return read_one<I>(out, arr.element());
     }
 
+    // The first field an array form of `length` elements leaves out that it
+    // may not leave out, or N.
+    static constexpr std::size_t first_missing(std::size_t length) {
+        for (std::size_t i = length; i < N; ++i)
+            if (presence[i] == Presence::required || presence[i] == Presence::nullable) return i;
+        return N;
+    }
+
     template <class Arr>
     static Result<T, Error> read_array(Arr& arr) {
+        if constexpr (requires { arr.length_first(); }) {
+            if (arr.length_first()) {
+                if (std::size_t i = first_missing(arr.size()); i < N)
+                    return fail(invalid_length(i, with_elements(R::expecting, N)));
+            }
+        }
         T out{};
         bool ended = false;
         Status<Error> st = [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -161,14 +175,15 @@ struct RecordCodec {
         return out;
     }
 
-    static Status<Error> read_flattened(T& out, Buffered::Map& rest) {
+    template <class Src>
+    static Status<Error> read_flattened(T& out, Buffered::Map& rest, const Src& src) {
         constexpr auto& fl = R::flatten;
         using G = typename std::remove_cvref_t<decltype(fl)>::group_type;
         Buffered::Map picked;
         for (auto& [k, v] : rest)
             if (RecordCodec<G>::find(k) < RecordCodec<G>::N) picked.emplace_back(std::move(k), std::move(v));
         Buffered group = Buffered::map(std::move(picked));
-        G g = QV_TRY(RecordCodec<G>::read(BufSrc(group)));
+        G g = QV_TRY(RecordCodec<G>::read(src.over(group)));
         out.*(fl.member) = fl.from_group(std::move(g));
         return Unit{};
     }
@@ -267,15 +282,15 @@ struct TaggedCodec {
             return Split{index, Buffered::array(std::move(rest))};
         };
         Split split = QV_TRY(src.template read_struct<Split>(TG::expecting, on_object, on_array));
-        return read_variant(split.index, split.rest);
+        return read_variant(split.index, split.rest, src);
     }
 
-    template <std::size_t I>
-    static Result<T, Error> read_alternative(Buffered& rest) {
+    template <std::size_t I, class Src>
+    static Result<T, Error> read_alternative(Buffered& rest, [[maybe_unused]] const Src& src) {
         using A = std::variant_alternative_t<I, V>;
         T out{};
         if constexpr (IsRecord<A>) {
-            A a = QV_TRY(RecordCodec<A>::read(BufSrc(rest)));
+            A a = QV_TRY(RecordCodec<A>::read(src.over(rest)));
             alternatives(out).template emplace<I>(std::move(a));
         } else {
             // A unit variant ignores the members beside its tag, but an array
@@ -287,10 +302,11 @@ struct TaggedCodec {
         return out;
     }
 
-    static Result<T, Error> read_variant(std::size_t index, Buffered& rest) {
+    template <class Src>
+    static Result<T, Error> read_variant(std::size_t index, Buffered& rest, const Src& src) {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
             Result<T, Error> r = fail(custom(""));
-            ((index == I ? (void)(r = read_alternative<I>(rest)) : void()), ...);
+            ((index == I ? (void)(r = read_alternative<I>(rest, src)) : void()), ...);
             return r;
         }
         (std::make_index_sequence<N>{});
@@ -325,24 +341,24 @@ template <class T>
 struct UntaggedCodec {
     static constexpr std::size_t N = std::variant_size_v<T>;
 
-    template <std::size_t I>
-    static Result<T, Error> attempt(Buffered& b) {
+    template <std::size_t I, class Src>
+    static Result<T, Error> attempt(Buffered& b, [[maybe_unused]] const Src& src) {
         if constexpr (I == N) {
             return fail(
                 custom("data did not match any variant of untagged enum " + std::string(Untagged<T>::name)));
         } else {
             using A = std::variant_alternative_t<I, T>;
             Buffered copy = b;  // each attempt reads its own copy
-            auto r = Codec<A>::read(BufSrc(copy));
+            auto r = Codec<A>::read(src.over(copy));
             if (r.ok()) return T(std::in_place_index<I>, std::move(r).value());
-            return attempt<I + 1>(b);
+            return attempt<I + 1>(b, src);
         }
     }
 
     template <class Src>
     static Result<T, Error> read(Src src) {
         Buffered b = QV_TRY(src.buffer());
-        return attempt<0>(b);
+        return attempt<0>(b, src);
     }
     static void write(Writer& w, const T& v) {
         std::visit([&](const auto& a) { Codec<std::remove_cvref_t<decltype(a)>>::write(w, a); }, v);
