@@ -1,54 +1,40 @@
 #pragma once
-// A call's arguments, read by key with the record readers, failures worded
-// as the command channel words them.
+// A call's arguments read into its command's argument record (command_args.h),
+// failures worded as the command channel words them.
 
-#include <optional>
-#include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "apps/desktop/native/commands/answer.h"
 #include "core/base/result.h"
 #include "core/json/record.h"
+#include "core/json/text_reader.h"
 
 namespace quorvane::commands {
 
-class Args {
-  public:
-    // Parses the argument text once; a text that is no JSON fails whichever
-    // argument is read first, with the reader's text.
-    explicit Args(const CommandCall& call);
+// "... expected a value for key {} but the IPC call used a bytes payload",
+// wrapped for the key.
+ArgumentFailure bytes_payload_failure(std::string_view command, std::string_view key);
 
-    // A required member.
-    template <class T>
-    Result<T, ArgumentFailure> get(std::string_view key) const {
-        if (auto failed = unreadable(key)) return fail(std::move(*failed));
-        auto v = json::argument<T>(value_, command_, key);
-        if (!v.ok()) return fail(ArgumentFailure{std::move(v).error().message});
-        return std::move(v).value();
+// The fields in declaration order, each as json::arguments reads it. A bytes
+// payload, or a text that is no JSON, fails the first field with the
+// channel's text or the reader's; a record without fields reads from
+// anything.
+template <class A>
+Result<A, ArgumentFailure> read_arguments(const CommandCall& call) {
+    constexpr auto& fields = json::Record<A>::fields;
+    if constexpr (std::tuple_size_v<std::remove_cvref_t<decltype(fields)>> == 0) {
+        return A{};
+    } else {
+        constexpr std::string_view first = std::get<0>(fields).key;
+        if (call.bytes_payload) return fail(bytes_payload_failure(call.name, first));
+        auto args = json::parse_value(call.args);
+        if (!args.ok()) return fail(ArgumentFailure{json::argument_error(call.name, first, args.error().text())});
+        auto read = json::arguments<A>(*args, call.name);
+        if (!read.ok()) return fail(ArgumentFailure{std::move(read).error().message});
+        return std::move(read).value();
     }
-
-    // A member that may be missing or null.
-    template <class T>
-    Result<std::optional<T>, ArgumentFailure> optional(std::string_view key) const {
-        if (auto failed = unreadable(key)) return fail(std::move(*failed));
-        auto v = json::optional_argument<T>(value_, command_, key);
-        if (!v.ok()) return fail(ArgumentFailure{std::move(v).error().message});
-        return std::move(v).value();
-    }
-
-    // Present, whatever its value: for arguments whose reader belongs to a
-    // module that is not part of this build yet.
-    Status<ArgumentFailure> present(std::string_view key) const;
-
-    const std::string& command() const { return command_; }
-
-  private:
-    std::optional<ArgumentFailure> unreadable(std::string_view key) const;
-
-    std::string command_;
-    json::Value value_;
-    bool bytes_payload_ = false;
-    std::optional<std::string> parse_error_;
-};
+}
 
 }  // namespace quorvane::commands

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "apps/desktop/native/lib/run.h"
+#include "apps/desktop/native/app/run.h"
 
 namespace {
 

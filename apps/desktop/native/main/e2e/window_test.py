@@ -68,7 +68,7 @@ class WindowTest(unittest.TestCase):
             json.dump(report, f, indent=2)
         self.assertNotIn("error", report)
 
-        self.assertEqual(report["first_status"], "Quorvane 0.2.12 · linux")
+        self.assertEqual(report["first_status"], "Quorvane " + ARGS.version + " · linux")
         self.assertEqual(report["initial_size"], [1200, 800])
         self.assertTrue(report["screenshot"])
         with open(shot, "rb") as f:
@@ -99,10 +99,10 @@ class WindowTest(unittest.TestCase):
 
         self.assertEqual(report["blob_frame"], "loaded")
         self.assertEqual(report["after_blob_location"], "quorvane://localhost/")
-        self.assertEqual(report["after_blob_status"], "Quorvane 0.2.12 · linux")
+        self.assertEqual(report["after_blob_status"], "Quorvane " + ARGS.version + " · linux")
 
         self.assertEqual(report["route_path"], "/some/route")
-        self.assertEqual(report["route_status"], "Quorvane 0.2.12 · linux")
+        self.assertEqual(report["route_status"], "Quorvane " + ARGS.version + " · linux")
         self.assertEqual(report["after_shrink"], [900, 560])
 
     def test_local_storage_survives_a_restart(self):
@@ -142,6 +142,7 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--version", required=True)
     ARGS, rest = parser.parse_known_args()
     if shutil.which("xvfb-run") is None:
         print("xvfb-run is missing: run scripts/setup", file=sys.stderr)

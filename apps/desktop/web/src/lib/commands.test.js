@@ -43,7 +43,7 @@ describe('the channel', () => {
       __QUORVANE__: {
         invoke: (name, args) => {
           calls.push([name, args]);
-          return Promise.resolve({ version: '0.2.12', platform: 'linux' });
+          return Promise.resolve({ version: __QUORVANE_VERSION__, platform: 'linux' });
         },
         listen: (event, handler) => {
           listener = handler;
@@ -51,7 +51,7 @@ describe('the channel', () => {
         },
       },
     };
-    await expect(invoke('app_info')).resolves.toEqual({ version: '0.2.12', platform: 'linux' });
+    await expect(invoke('app_info')).resolves.toEqual({ version: __QUORVANE_VERSION__, platform: 'linux' });
     expect(calls).toEqual([['app_info', {}]]);
     const seen = [];
     await listen('sync://changed', (payload) => seen.push(payload));
