@@ -17,8 +17,8 @@ std::string rows(int count, const std::string& prefix) {
     std::string out = "[";
     for (int i = 0; i < count; ++i) {
         if (i) out += ",";
-        out += R"({"key":")" + prefix + std::to_string(i) + R"(","value":"value \u00e9 )" + std::to_string(i) +
-               R"( with some \"quoted\" text"})";
+        out += R"({"key":")" + prefix + std::to_string(i) + R"(","value":"value \u00e9 )" +
+               std::to_string(i) + R"( with some \"quoted\" text"})";
     }
     return out + "]";
 }

@@ -278,7 +278,8 @@ namespace detail {
 template <class F, class T>
 Status<Error> argument_field(const Value& args, std::string_view command, const F& field, T& out) {
     if (field.presence != Presence::required && !argument_member(args, field.key)) return Unit{};
-    out.*(field.member) = QV_TRY((argument<typename F::member_type, typename F::codec>(args, command, field.key)));
+    out.*(field.member) =
+        QV_TRY((argument<typename F::member_type, typename F::codec>(args, command, field.key)));
     return Unit{};
 }
 }  // namespace detail

@@ -140,7 +140,8 @@ TEST(JsRequest, RefusesWithTheReaderTextAndPosition) {
         {kHead + R"("x":1e999})", "number out of range at line 1 column 35"},
         {R"({"method":"\u0G00"})", "invalid escape at line 1 column 15"},
         {kHead + "\"body\":\"a\xFF\"}",
-         "invalid type: string \"a\xEF\xBF\xBD\", expected internally tagged enum JsBody at line 1 column 37"},
+         "invalid type: string \"a\xEF\xBF\xBD\", expected internally tagged enum JsBody at line 1 column "
+         "37"},
         // A buffered row's length is checked before its elements, a row of the text's own after them.
         {kHead + R"("body":{"mode":"urlencoded","fields":[[5]]}})",
          "invalid length 1, expected struct JsKeyValue with 2 elements at line 1 column 70"},

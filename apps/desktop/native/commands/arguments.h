@@ -30,7 +30,8 @@ Result<A, ArgumentFailure> read_arguments(const CommandCall& call) {
         constexpr std::string_view first = std::get<0>(fields).key;
         if (call.bytes_payload) return fail(bytes_payload_failure(call.name, first));
         auto args = json::parse_value(call.args);
-        if (!args.ok()) return fail(ArgumentFailure{json::argument_error(call.name, first, args.error().text())});
+        if (!args.ok())
+            return fail(ArgumentFailure{json::argument_error(call.name, first, args.error().text())});
         auto read = json::arguments<A>(*args, call.name);
         if (!read.ok()) return fail(ArgumentFailure{std::move(read).error().message});
         return std::move(read).value();

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "apps/desktop/native/commands/command_error.h"
 #include "apps/desktop/native/commands/app_state.h"
+#include "apps/desktop/native/commands/command_error.h"
 #include "core/base/result.h"
 
 namespace quorvane::commands {

@@ -17,7 +17,7 @@ http::ExecutorOptions app_executor_options() {
 }
 
 Result<std::shared_ptr<AppState>, std::string> open_app_state(const std::filesystem::path& data_dir,
-                                                                   http::ExecutorOptions options) {
+                                                              http::ExecutorOptions options) {
     std::error_code ec;
     std::filesystem::create_directories(data_dir, ec);
     if (ec) return fail(ec.message() + ": " + data_dir.string());

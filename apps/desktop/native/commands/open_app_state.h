@@ -23,6 +23,6 @@ http::ExecutorOptions app_executor_options();
 // database in it and builds the HTTP executor, in that order; the error is
 // the first failing step's text.
 Result<std::shared_ptr<AppState>, std::string> open_app_state(const std::filesystem::path& data_dir,
-                                                                   http::ExecutorOptions options);
+                                                              http::ExecutorOptions options);
 
 }  // namespace quorvane::commands

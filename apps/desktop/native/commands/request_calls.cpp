@@ -30,7 +30,8 @@ CallResult parse_run_data_call(const ParseRunDataArgs& args) {
 }
 
 CallResult save_example_call(AppState& state, const SaveExampleArgs& args) {
-    return json::to_compact(QV_TRY(save_example(state, args.project_id, args.request_id, args.name, args.run)));
+    return json::to_compact(
+        QV_TRY(save_example(state, args.project_id, args.request_id, args.name, args.run)));
 }
 
 }  // namespace quorvane::commands

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "apps/desktop/native/commands/payloads.h"
-#include "core/run/run_event_json.h"
 #include "apps/desktop/native/store/run_variables.h"
 #include "core/model/item_tree.h"
+#include "core/run/run_event_json.h"
 #include "core/runner/pipeline.h"
 #include "core/runner/project_run.h"
 #include "core/runner/secret_masking.h"

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <random>
 
-#include "apps/desktop/native/commands/app_state.h"
 #include "apps/desktop/native/app/config.h"
 #include "apps/desktop/native/app/context.h"
 #include "apps/desktop/native/app/invoke_handler.h"
 #include "apps/desktop/native/app/setup.h"
 #include "apps/desktop/native/app/web_assets.h"
+#include "apps/desktop/native/commands/app_state.h"
 #include "apps/desktop/native/shell/mailbox.h"
 #include "apps/desktop/native/shell/scheme.h"
 #include "core/base/version.h"
