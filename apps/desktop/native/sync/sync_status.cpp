@@ -2,31 +2,38 @@
 
 namespace quorvane::sync {
 
-bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now) {
-    if (!outcome.ok()) {
-        const CacheError& error = outcome.error();
-        if (error.is_server(server::ServerErrorKind::NotLoggedIn) ||
-            error.is_server(server::ServerErrorKind::SessionExpired)) {
-            status.state = SyncState::logged_out;
-            status.last_error.reset();
-        } else if (error.is_server(server::ServerErrorKind::Offline)) {
-            // The transport's own words: "server unreachable: " would only
-            // repeat what the offline state says.
-            status.state = SyncState::offline;
-            status.last_error = error.server.text;
-        } else {
-            status.state = SyncState::idle;
-            status.last_error = cache_error_display(error);
-        }
-        return false;
-    }
-    const SyncReport& report = outcome.value();
-    status.state = SyncState::idle;
-    status.last_sync_at = now;
-    if (report.messages.empty())
+namespace {
+
+void apply_failure(SyncStatus& status, const CacheError& error) {
+    if (error.is_server(server::ServerErrorKind::NotLoggedIn) ||
+        error.is_server(server::ServerErrorKind::SessionExpired)) {
+        status.state = SyncState::logged_out;
         status.last_error.reset();
-    else
-        status.last_error = report.messages.front();
+    } else if (error.is_server(server::ServerErrorKind::Offline)) {
+        // The transport's own words: "server unreachable: " would only
+        // repeat what the offline state says.
+        status.state = SyncState::offline;
+        status.last_error = error.server.text;
+    } else {
+        status.state = SyncState::idle;
+        status.last_error = cache_error_display(error);
+    }
+}
+
+}  // namespace
+
+bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now) {
+    const SyncReport& report = outcome.report;
+    if (outcome.error) {
+        apply_failure(status, *outcome.error);
+    } else {
+        status.state = SyncState::idle;
+        status.last_sync_at = now;
+        if (report.messages.empty())
+            status.last_error.reset();
+        else
+            status.last_error = report.messages.front();
+    }
     status.conflicts.insert(status.conflicts.end(), report.conflicts.begin(), report.conflicts.end());
     if (status.conflicts.size() > kMaxConflicts)
         status.conflicts.erase(status.conflicts.begin(),

@@ -31,8 +31,22 @@ struct SyncStatus {
     friend bool operator==(const SyncStatus&, const SyncStatus&) = default;
 };
 
-// The outcome of one sync pass.
-using PassOutcome = Result<SyncReport, CacheError>;
+// The outcome of one sync pass: what it did, and the failure that ended it,
+// if one did. A pass that fails half way has still made its uploads,
+// conflicted copies and removals, and they are reported with the failure.
+struct PassOutcome {
+    SyncReport report;
+    std::optional<CacheError> error;
+
+    PassOutcome() = default;
+    PassOutcome(SyncReport done) : report(std::move(done)) {}
+    PassOutcome(SyncReport done, CacheError failure) : report(std::move(done)), error(std::move(failure)) {}
+    static PassOutcome failed(CacheError failure) { return PassOutcome(SyncReport{}, std::move(failure)); }
+
+    bool ok() const { return !error; }
+    // A pass that found nothing to do.
+    bool empty() const { return ok() && report.empty(); }
+};
 
 // How one connection attempt of the change feed ended.
 enum class FeedOutcome {
@@ -48,6 +62,9 @@ inline constexpr const char* kFeedUnreachableText = "change feed: could not conn
 
 // Applies a pass outcome taken at `now`. True when it changed local
 // documents: a conflict was recorded, or something was pulled or removed.
+// A failure sets the state and the last error by its kind and keeps the last
+// sync time; the conflicts of what the pass did before it are added all the
+// same.
 bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now);
 
 // Applies the end of one feed connection attempt; true when the status changed.

@@ -121,17 +121,17 @@ TEST(SyncStatus, PassOutcomesSetStateErrorAndTime) {
         {"uploads alone", uploaded_only, SyncState::idle, std::nullopt, true, false},
         {"a pull", pulled, SyncState::idle, std::nullopt, true, true},
         {"a removal", removed, SyncState::idle, std::nullopt, true, true},
-        {"offline", fail(CacheError::from_server(ServerError::offline("error sending request"))),
+        {"offline", PassOutcome::failed(CacheError::from_server(ServerError::offline("error sending request"))),
          SyncState::offline, "error sending request", false, false},
-        {"session expired", fail(CacheError::from_server(ServerError::session_expired())), SyncState::logged_out,
+        {"session expired", PassOutcome::failed(CacheError::from_server(ServerError::session_expired())), SyncState::logged_out,
          std::nullopt, false, false},
-        {"not signed in", fail(CacheError::from_server(ServerError::not_logged_in())), SyncState::logged_out,
+        {"not signed in", PassOutcome::failed(CacheError::from_server(ServerError::not_logged_in())), SyncState::logged_out,
          std::nullopt, false, false},
-        {"not found on the server", fail(CacheError::from_server(ServerError::not_found())), SyncState::idle,
+        {"not found on the server", PassOutcome::failed(CacheError::from_server(ServerError::not_found())), SyncState::idle,
          "not found on the server", false, false},
-        {"database", fail(CacheError::from_sqlite({1, "disk I/O error"})), SyncState::idle,
+        {"database", PassOutcome::failed(CacheError::from_sqlite({1, "disk I/O error"})), SyncState::idle,
          "local cache error: disk I/O error", false, false},
-        {"unsynced", fail(CacheError::of(CacheError::Kind::Unsynced)), SyncState::idle,
+        {"unsynced", PassOutcome::failed(CacheError::of(CacheError::Kind::Unsynced)), SyncState::idle,
          "this project has changes that are not uploaded yet", false, false},
     };
     for (const Case& c : cases) {
@@ -146,6 +146,27 @@ TEST(SyncStatus, PassOutcomesSetStateErrorAndTime) {
         EXPECT_EQ(status.last_sync_at, c.time_moves ? now : earlier) << c.name;
         EXPECT_EQ(status.conflicts.size(), 1u) << c.name;
     }
+}
+
+TEST(SyncStatus, AFailedPassStillReportsTheConflictsItMade) {
+    SyncReport done;
+    done.conflicts = {conflict(1), conflict(2)};
+    done.uploaded = 2;
+    done.messages = {"a skipped row"};
+    SyncStatus status;
+    status.state = SyncState::idle;
+    status.last_sync_at = at_ns(100, 0);
+    EXPECT_TRUE(apply_sync_error(status, PassOutcome(done, CacheError::from_server(ServerError::not_found())),
+                                 at_ns(200, 0)));
+    EXPECT_EQ(conflict_numbers(status), (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(status.last_error, "not found on the server") << "the failure, not the report's message";
+    EXPECT_EQ(status.last_sync_at, at_ns(100, 0));
+
+    SyncReport uploads_only;
+    uploads_only.uploaded = 1;
+    EXPECT_FALSE(apply_sync_error(
+        status, PassOutcome(uploads_only, CacheError::from_server(ServerError::offline("x"))), at_ns(300, 0)));
+    EXPECT_EQ(status.state, SyncState::offline);
 }
 
 TEST(SyncStatus, OnlyAnUnreachableFeedWhileSyncingOrIdleGoesOffline) {
