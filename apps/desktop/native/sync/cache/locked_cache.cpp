@@ -5,7 +5,7 @@ Db<std::optional<CachedDocument>> db_select_cached_row(SyncHost& host, DocKind k
     return locked(host, [&](Connection& db) { return select_cached_row(db, kind, id); });
 }
 
-Db<std::vector<CachedDocument>> db_select_dirty_shared_rows(SyncHost& host, DocKind kind) {
+Db<DirtyRows> db_select_dirty_shared_rows(SyncHost& host, DocKind kind) {
     return locked(host, [&](Connection& db) { return select_dirty_shared_rows(db, kind); });
 }
 

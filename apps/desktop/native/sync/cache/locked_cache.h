@@ -26,7 +26,7 @@ template <class T>
 using Db = Result<T, SqliteError>;
 
 Db<std::optional<CachedDocument>> db_select_cached_row(SyncHost& host, DocKind kind, const text::Uuid& id);
-Db<std::vector<CachedDocument>> db_select_dirty_shared_rows(SyncHost& host, DocKind kind);
+Db<DirtyRows> db_select_dirty_shared_rows(SyncHost& host, DocKind kind);
 Db<std::vector<CachedDocument>> db_select_workspace_rows(SyncHost& host, DocKind kind, const text::Uuid& workspace_id);
 Db<std::vector<text::Uuid>> db_cached_workspace_ids(SyncHost& host, DocKind kind);
 Db<bool> db_store_remote_if_clean(SyncHost& host, DocKind kind, const RemoteDoc& remote);

@@ -63,8 +63,19 @@ Result<std::optional<CachedDocument>, SqliteError> select_cached_row(Connection&
     return std::optional<CachedDocument>(std::move(rows.front()));
 }
 
-Result<std::vector<CachedDocument>, SqliteError> select_dirty_shared_rows(Connection& db, DocKind kind) {
-    return select_rows(db, select_from(kind, "workspace_id IS NOT NULL AND dirty = 1"), std::nullopt);
+Result<DirtyRows, SqliteError> select_dirty_shared_rows(Connection& db, DocKind kind) {
+    auto statement = QV_TRY(db.prepare(select_from(kind, "workspace_id IS NOT NULL AND dirty = 1")));
+    DirtyRows out;
+    while (QV_TRY(statement.step())) {
+        auto row = cached_document_from_row(statement);
+        if (row.ok()) {
+            out.rows.push_back(std::move(row).value());
+        } else {
+            auto id = statement.read_text(0);
+            out.unreadable.push_back({id.ok() ? std::move(id).value() : std::string(), std::move(row).error()});
+        }
+    }
+    return out;
 }
 
 Result<std::vector<CachedDocument>, SqliteError> select_workspace_rows(Connection& db, DocKind kind,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,8 +24,18 @@ using server::records::RemoteDoc;
 // The row with that id in the kind's table, or none.
 Result<std::optional<CachedDocument>, SqliteError> select_cached_row(Connection& db, DocKind kind,
                                                                      const text::Uuid& id);
-// Shared rows with changes the server has not seen.
-Result<std::vector<CachedDocument>, SqliteError> select_dirty_shared_rows(Connection& db, DocKind kind);
+// Shared rows with changes the server has not seen. A row whose id or
+// workspace is no UUID cannot be uploaded, but it must not keep every other
+// row from being uploaded either: it is set apart with its failure.
+struct UnreadableRow {
+    std::string id;  // as stored, or empty when not even that reads
+    SqliteError error;
+};
+struct DirtyRows {
+    std::vector<CachedDocument> rows;
+    std::vector<UnreadableRow> unreadable;
+};
+Result<DirtyRows, SqliteError> select_dirty_shared_rows(Connection& db, DocKind kind);
 Result<std::vector<CachedDocument>, SqliteError> select_workspace_rows(Connection& db, DocKind kind,
                                                                        const text::Uuid& workspace_id);
 Result<std::vector<CachedDocument>, SqliteError> select_project_environment_rows(Connection& db,

@@ -85,8 +85,8 @@ TEST_F(CacheTest, ReadsFindRowsByIdKindWorkspaceAndDirtiness) {
     EXPECT_FALSE(db_select_cached_row(host, DocKind::project, uuid(kEnvA)).value()) << "an environment id as a project";
     EXPECT_FALSE(db_select_cached_row(host, DocKind::project, uuid(kOtherWorkspace)).value());
 
-    EXPECT_EQ(db_select_dirty_shared_rows(host, DocKind::project).value().size(), 1u);
-    EXPECT_TRUE(db_select_dirty_shared_rows(host, DocKind::environment).value().empty())
+    EXPECT_EQ(db_select_dirty_shared_rows(host, DocKind::project).value().rows.size(), 1u);
+    EXPECT_TRUE(db_select_dirty_shared_rows(host, DocKind::environment).value().rows.empty())
         << "a dirty local-only environment is not shared; a shared one is clean";
     EXPECT_EQ(db_select_workspace_rows(host, DocKind::environment, uuid(kWorkspace)).value().size(), 1u);
     EXPECT_EQ(db_cached_workspace_ids(host, DocKind::environment).value(), std::vector<text::Uuid>{uuid(kWorkspace)});
@@ -94,11 +94,17 @@ TEST_F(CacheTest, ReadsFindRowsByIdKindWorkspaceAndDirtiness) {
     EXPECT_TRUE(with_envs.project);
     EXPECT_EQ(with_envs.environments.size(), 2u);
 
-    // A stored id that is no UUID fails the whole read, with no partial list.
+    // A stored id that is no UUID fails a whole read, with no partial list,
+    // except the read of rows to upload, which sets the row apart.
     put(DocKind::project, "not-a-uuid", "{}", kWorkspace, 1, 1);
-    auto broken = db_select_dirty_shared_rows(host, DocKind::project);
+    auto broken = db_select_workspace_rows(host, DocKind::project, uuid(kWorkspace));
     ASSERT_FALSE(broken.ok());
     EXPECT_NE(broken.error().message.find("conversion error"), std::string::npos) << broken.error().message;
+    auto dirty = db_select_dirty_shared_rows(host, DocKind::project).value();
+    EXPECT_EQ(dirty.rows.size(), 1u);
+    ASSERT_EQ(dirty.unreadable.size(), 1u);
+    EXPECT_EQ(dirty.unreadable[0].id, "not-a-uuid");
+    EXPECT_NE(dirty.unreadable[0].error.message.find("conversion error"), std::string::npos);
 }
 
 TEST_F(CacheTest, ServerCopiesAreStoredCleanWithSortedKeysUnlessTheRowIsDirty) {
