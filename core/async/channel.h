@@ -83,6 +83,12 @@ class Sender {
         return TrySend::sent;
     }
 
+    // Whether the receiver is gone: every send fails from now on.
+    bool closed() const {
+        std::lock_guard lock(state_->mutex);
+        return !state_->receiver_alive;
+    }
+
     // Waits for room; false when the receiver is gone.
     boost::asio::awaitable<bool> send(T value) {
         auto state = state_;

@@ -85,3 +85,19 @@ bool ManualClock::wait_for_waiters(std::size_t count, std::chrono::milliseconds 
 }
 
 }  // namespace quorvane::async
+
+namespace quorvane::async {
+
+std::optional<Clock::duration> ManualClock::next_wait(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    std::optional<duration> soonest;
+    waiters_changed_.wait_for(lock, limit, [&] {
+        soonest.reset();
+        for (const Entry& entry : waiting_)
+            if (entry.deadline > now_ && (!soonest || entry.deadline - now_ < *soonest)) soonest = entry.deadline - now_;
+        return soonest.has_value();
+    });
+    return soonest;
+}
+
+}  // namespace quorvane::async

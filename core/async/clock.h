@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -46,6 +47,9 @@ class ManualClock : public Clock {
     // Blocks the calling thread until at least `count` tasks wait, or the
     // limit (real time) passes; whether they do.
     bool wait_for_waiters(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Blocks the calling thread until some task waits for a deadline still
+    // ahead, or the limit passes; how far ahead the soonest such one is.
+    std::optional<duration> next_wait(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
   private:
     struct Entry {
