@@ -100,4 +100,12 @@ std::optional<Clock::duration> ManualClock::next_wait(std::chrono::milliseconds 
     return soonest;
 }
 
+bool ManualClock::wait_for_wait(duration remaining, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return waiters_changed_.wait_for(lock, limit, [&] {
+        return std::any_of(waiting_.begin(), waiting_.end(),
+                           [&](const Entry& entry) { return entry.deadline - now_ == remaining; });
+    });
+}
+
 }  // namespace quorvane::async
