@@ -81,7 +81,8 @@ class VendorServerTest : public ::testing::Test, public VendorWorld {};
 // Sends `bytes` to 127.0.0.1:`port` and reads until the peer closes; the
 // answer, or nothing when no connection could be made.
 std::optional<std::string> raw_exchange(std::uint16_t port, const std::string& bytes);
-// One GET of an http URL on 127.0.0.1 as a browser makes it: the raw answer.
+// One GET of an http URL on 127.0.0.1 as a browser makes it, asking for the
+// connection to be closed after it: the raw answer.
 std::optional<std::string> raw_get(const std::string& url);
 // The value of one header of a raw answer (first match, any case).
 std::string raw_header(const std::string& answer, const std::string& name);
