@@ -14,6 +14,11 @@ bool AsyncMutex::locked() const {
     return state_->locked;
 }
 
+std::size_t AsyncMutex::waiting() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->line.size();
+}
+
 void AsyncMutex::hand_on(const std::shared_ptr<State>& state) {
     std::shared_ptr<Waiter> next;
     {

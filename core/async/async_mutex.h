@@ -72,8 +72,10 @@ class AsyncMutex {
     // The coroutine form; a cancelled wait throws operation_aborted.
     boost::asio::awaitable<Guard> lock() { return async_lock(boost::asio::use_awaitable); }
 
-    // Whether some task holds the lock now (for tests and assertions).
+    // Whether some task holds the lock now, and how many wait for it (for
+    // tests and assertions).
     bool locked() const;
+    std::size_t waiting() const;
 
   private:
     // One task in line: completes its wait exactly once.

@@ -7,6 +7,7 @@
 #include "core/http/async_execute.h"
 #include "core/json/writer.h"
 #include "core/server/answer_errors.h"
+#include "core/url/url.h"
 
 // Asio allocates coroutine frames with aligned_alloc and releases them with
 // free; g++ 12 pairs the inlined allocation with the frame's sized operator
@@ -51,9 +52,15 @@ boost::asio::awaitable<Result<Answer, ServerError>> send(std::shared_ptr<ServerC
                                                          std::string path, std::optional<std::string> token,
                                                          std::optional<json::Value> body,
                                                          std::optional<std::int64_t> expected_version) {
+    // Checked here, not left to the HTTP engine, which would guess a scheme
+    // for "host/path" and try other protocols for other schemes.
+    auto url = url::parse_url(client->base_url() + "/api/v1" + path);
+    if (!url.ok() || (url->scheme != "http" && url->scheme != "https"))
+        co_return fail(offline_error(TransportFailure::Builder));
+
     run::PreparedRequest request;
     request.method = std::string(method_text(method));
-    request.url = client->base_url() + "/api/v1" + path;
+    request.url = url->href();
     request.body = run::NoneBody{};
     if (token) {
         // nghttp2 writes Authorization as a never-indexed literal, so HTTP/2

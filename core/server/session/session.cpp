@@ -111,10 +111,10 @@ void ServerSession::replace_sign_in(std::function<void()> cancel) {
     if (older) older();
 }
 
-std::shared_ptr<ServerSession> load_server_session(const std::filesystem::path& data_dir,
+std::shared_ptr<ServerSession> load_server_session(const std::filesystem::path& settings_path,
                                                    std::shared_ptr<const client::TokenStoreFactory> token_stores) {
-    const std::filesystem::path path = data_dir / kSettingsFile;
-    return std::make_shared<ServerSession>(path, std::move(token_stores), load_server_settings(path));
+    return std::make_shared<ServerSession>(settings_path, std::move(token_stores),
+                                           load_server_settings(settings_path));
 }
 
 }  // namespace quorvane::server::session

@@ -107,9 +107,9 @@ class ServerSession {
     std::mutex settings_write_mutex_;
 };
 
-// The start-up entry: the session of the data directory, from its
-// "server.json" and the given credential store.
-std::shared_ptr<ServerSession> load_server_session(const std::filesystem::path& data_dir,
+// The start-up entry: the session of "server.json" at `settings_path` (in
+// the data directory) and the given credential store. Never fails.
+std::shared_ptr<ServerSession> load_server_session(const std::filesystem::path& settings_path,
                                                    std::shared_ptr<const client::TokenStoreFactory> token_stores);
 
 }  // namespace quorvane::server::session

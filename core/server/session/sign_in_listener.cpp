@@ -125,12 +125,16 @@ asio::awaitable<std::optional<std::string>> serve_sign_in_callback(std::shared_p
     std::string received;
     received.reserve(kCallbackReadChunk);
     // A client that sends nothing, or too slowly, is answered from what came.
+    // The flag keeps a time-out that fired just as the read ended from
+    // cancelling the answer's write instead.
+    auto reading = std::make_shared<bool>(true);
     asio::steady_timer limit(socket->get_executor(), read_timeout);
-    limit.async_wait([socket](boost::system::error_code ec) {
+    limit.async_wait([socket, reading](boost::system::error_code ec) {
         boost::system::error_code ignored;
-        if (!ec) socket->cancel(ignored);
+        if (!ec && *reading) socket->cancel(ignored);
     });
     co_await read_sign_in_callback(*socket, received);
+    *reading = false;
     limit.cancel();
 
     const std::string text = text::utf8_lossy(received);

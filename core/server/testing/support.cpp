@@ -6,8 +6,34 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace quorvane::server::testing {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-server-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
 
 std::shared_ptr<ServerClient> make_client(const std::string& base_url,
                                           const std::shared_ptr<MemoryTokenStores>& stores) {
@@ -68,7 +94,8 @@ std::optional<std::string> raw_get(const std::string& url) {
     const std::size_t slash = url.find('/', prefix.size());
     const auto port = static_cast<std::uint16_t>(std::stoi(url.substr(prefix.size(), slash - prefix.size())));
     const std::string target = slash == std::string::npos ? "/" : url.substr(slash);
-    return raw_exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/html\r\n\r\n");
+    return raw_exchange(port, "GET " + target +
+                                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/html\r\nConnection: close\r\n\r\n");
 }
 
 std::string raw_header(const std::string& answer, const std::string& name) {

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
@@ -26,6 +29,24 @@ using client::MemoryTokenStores;
 using client::ServerClient;
 using vendor_server::testing::Json;
 using vendor_server::testing::VendorProcess;
+
+// A fresh directory under the system's temporary one, removed with its
+// contents at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The whole file as bytes; none when it cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Runs one task on the pool and waits for its value.
 template <class T>
@@ -60,7 +81,8 @@ class VendorServerTest : public ::testing::Test, public VendorWorld {};
 // Sends `bytes` to 127.0.0.1:`port` and reads until the peer closes; the
 // answer, or nothing when no connection could be made.
 std::optional<std::string> raw_exchange(std::uint16_t port, const std::string& bytes);
-// One GET of an http URL on 127.0.0.1 as a browser makes it: the raw answer.
+// One GET of an http URL on 127.0.0.1 as a browser makes it, asking for the
+// connection to be closed after it: the raw answer.
 std::optional<std::string> raw_get(const std::string& url);
 // The value of one header of a raw answer (first match, any case).
 std::string raw_header(const std::string& answer, const std::string& name);
