@@ -46,8 +46,9 @@ json project(const std::string& id, const std::string& name, const std::string& 
 class TwoClients : public ::testing::Test {
   protected:
     TwoClients() {
-        workspace = server.control("POST", "/_control/workspaces",
-                                   {{"name", "Team"}, {"members", {{{"email", "ada@example.test"}, {"role", "owner"}}}}})["id"];
+        workspace = server.control(
+            "POST", "/_control/workspaces",
+            {{"name", "Team"}, {"members", {{{"email", "ada@example.test"}, {"role", "owner"}}}}})["id"];
     }
     ~TwoClients() override {
         for (auto& dir : dirs) {
@@ -59,20 +60,29 @@ class TwoClients : public ::testing::Test {
     // its data directory (a new one unless given), once its start settled.
     std::unique_ptr<HostProcess> client(const std::string& refresh, std::string dir = "") {
         if (dir.empty()) {
-            dir = (std::filesystem::temp_directory_path() / ("quorvane-two-" + std::to_string(std::random_device{}())))
+            dir = (std::filesystem::temp_directory_path() /
+                   ("quorvane-two-" + std::to_string(std::random_device{}())))
                       .string();
             dirs.push_back(dir);
-            server.control("POST", "/_control/tokens", {{"email", "ada@example.test"}, {"refreshToken", refresh}});
+            server.control("POST", "/_control/tokens",
+                           {{"email", "ada@example.test"}, {"refreshToken", refresh}});
         }
-        auto host = std::make_unique<HostProcess>(dir, std::vector<std::string>{"--server", server.url(),
-                                                                                 "--refresh-token", refresh});
-        EXPECT_TRUE(host->wait_event([](const json& e) { return is_status(e, "idle"); })) << "the start's pass";
+        auto host = std::make_unique<HostProcess>(
+            dir, std::vector<std::string>{"--server", server.url(), "--refresh-token", refresh});
+        EXPECT_TRUE(host->wait_event([](const json& e) { return is_status(e, "idle"); }))
+            << "the start's pass";
         return host;
     }
     int feed_connections() const { return server.control("GET", "/_control/feed")["connections"]; }
+    // A project put on the server as another user would.
+    void put_remote(const json& doc) const {
+        server.control("POST", "/_control/documents",
+                       {{"workspaceId", workspace}, {"kind", "project"}, {"doc", doc}});
+    }
     json names(HostProcess& host) {
         std::multiset<std::string> out;
-        for (const auto& p : host.ok("list_projects")) out.insert(p["name"].get<std::string>());
+        for (const auto& p : host.ok("list_projects"))
+            out.insert(p["name"].get<std::string>());
         return out;
     }
     json remote(const std::string& id) const {
@@ -98,7 +108,7 @@ TEST_F(TwoClients, AProjectPutOnTheServerAppearsOnBothThroughTheFeed) {
     a->events.clear();
     b->events.clear();
     const auto put = std::chrono::steady_clock::now();
-    server.control("POST", "/_control/documents", {{"workspaceId", workspace}, {"kind", "project"}, {"doc", project(kP, "Orders")}});
+    put_remote(project(kP, "Orders"));
     // Ticks only upload: what comes down came with the feed's notice.
     ASSERT_TRUE(a->wait_event(changed, 4s));
     ASSERT_TRUE(b->wait_event(changed, 4s));
@@ -110,7 +120,7 @@ TEST_F(TwoClients, AProjectPutOnTheServerAppearsOnBothThroughTheFeed) {
 }
 
 TEST_F(TwoClients, EditsOnBothSidesGiveOneServerVersionAndOneConflictedCopy) {
-    server.control("POST", "/_control/documents", {{"workspaceId", workspace}, {"kind", "project"}, {"doc", project(kP, "Orders")}});
+    put_remote(project(kP, "Orders"));
     auto a = client("R-a");
     auto b = client("R-b");
     ASSERT_EQ(names(*b), json({"Orders"}));
@@ -126,8 +136,10 @@ TEST_F(TwoClients, EditsOnBothSidesGiveOneServerVersionAndOneConflictedCopy) {
     // nothing of it.
     HostProcess* lost = nullptr;
     ASSERT_TRUE(eventually([&] {
-        if (a->wait_event(conflict, 50ms)) lost = a.get();
-        else if (b->wait_event(conflict, 50ms)) lost = b.get();
+        if (a->wait_event(conflict, 50ms))
+            lost = a.get();
+        else if (b->wait_event(conflict, 50ms))
+            lost = b.get();
         return lost != nullptr;
     }));
     HostProcess* won = lost == a.get() ? b.get() : a.get();
@@ -152,7 +164,7 @@ TEST_F(TwoClients, EditsOnBothSidesGiveOneServerVersionAndOneConflictedCopy) {
 }
 
 TEST_F(TwoClients, AProjectDeletedOnOneLeavesTheOthersUnsentWorkAsALocalProject) {
-    server.control("POST", "/_control/documents", {{"workspaceId", workspace}, {"kind", "project"}, {"doc", project(kP, "Orders")}});
+    put_remote(project(kP, "Orders"));
     auto a = client("R-a");
     auto b = client("R-b");
     ASSERT_TRUE(eventually([&] { return feed_connections() == 2; }));
@@ -166,7 +178,8 @@ TEST_F(TwoClients, AProjectDeletedOnOneLeavesTheOthersUnsentWorkAsALocalProject)
     EXPECT_TRUE(remote(kP).is_null());
 
     ASSERT_TRUE(b->wait_event([](const json& e) {
-        return e["event"] == "sync://status" && e["payload"]["conflicts"].dump().find("deletedOnServer") != std::string::npos;
+        return e["event"] == "sync://status" &&
+               e["payload"]["conflicts"].dump().find("deletedOnServer") != std::string::npos;
     }));
     const json projects = b->ok("list_projects");
     ASSERT_EQ(projects.size(), 1u);
@@ -191,13 +204,18 @@ TEST_F(TwoClients, AFeedClosedByTheServerReconnectsAfterASecondWithOneFullPass) 
         EXPECT_GE(back, 900ms);
         EXPECT_LT(back, 3s);
         std::vector<std::string> requests;
-        ASSERT_TRUE(eventually([&] {
-            requests.clear();
-            for (const auto& r : server.control("GET", "/_control/log")) requests.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
-            return std::count(requests.begin(), requests.end(), "GET /api/v1/workspaces/" + workspace + "/environments") >= 1;
-        }, 5s));
+        ASSERT_TRUE(eventually(
+            [&] {
+                requests.clear();
+                for (const auto& r : server.control("GET", "/_control/log"))
+                    requests.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
+                return std::count(requests.begin(), requests.end(),
+                                  "GET /api/v1/workspaces/" + workspace + "/environments") >= 1;
+            },
+            5s));
         EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /api/v1/ws"), 1);
-        EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /api/v1/workspaces"), 1) << "one full pass";
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /api/v1/workspaces"), 1)
+            << "one full pass";
     }
     EXPECT_EQ(a->finish(), 0);
 }
@@ -207,7 +225,9 @@ std::string integrity(const std::string& path) {
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
-    std::string out = sqlite3_step(statement) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)) : "no answer";
+    std::string out = sqlite3_step(statement) == SQLITE_ROW
+                          ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                          : "no answer";
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return out;
@@ -220,18 +240,19 @@ TEST_F(TwoClients, AClientKilledInTheMiddleOfAPassLosesNothingAndConvergesAfterw
         char id[40];
         std::snprintf(id, sizeof id, "0190dddd-0000-7000-8000-%012d", n);
         remote_ids.push_back(id);
-        json doc = project(id, "Remote " + std::to_string(n), std::string(4000, 'r'));
-        server.control("POST", "/_control/documents", {{"workspaceId", workspace}, {"kind", "project"}, {"doc", doc}});
+        put_remote(project(id, "Remote " + std::to_string(n), std::string(4000, 'r')));
     }
     const std::string dir =
-        (std::filesystem::temp_directory_path() / ("quorvane-two-" + std::to_string(std::random_device{}()))).string();
+        (std::filesystem::temp_directory_path() / ("quorvane-two-" + std::to_string(std::random_device{}())))
+            .string();
     dirs.push_back(dir);
     server.control("POST", "/_control/tokens", {{"email", "ada@example.test"}, {"refreshToken", "R-a"}});
     server.control("POST", "/_control/tokens", {{"email", "ada@example.test"}, {"refreshToken", "R-a2"}});
 
     // Local saves go on while the first full pass fetches the server's
     // projects; the process is killed part way through.
-    auto a = std::make_unique<HostProcess>(dir, std::vector<std::string>{"--server", server.url(), "--refresh-token", "R-a"});
+    auto a = std::make_unique<HostProcess>(
+        dir, std::vector<std::string>{"--server", server.url(), "--refresh-token", "R-a"});
     std::vector<std::string> saved;
     for (int n = 0; n < 1000; ++n) {
         char id[40];
@@ -240,23 +261,29 @@ TEST_F(TwoClients, AClientKilledInTheMiddleOfAPassLosesNothingAndConvergesAfterw
         saved.push_back(id);
         int fetched = 0;
         if (n % 10 == 0) {
-            for (const auto& r : server.control("GET", "/_control/log")) fetched += r["path"].get<std::string>().starts_with("/api/v1/projects/");
+            for (const auto& r : server.control("GET", "/_control/log"))
+                fetched += r["path"].get<std::string>().starts_with("/api/v1/projects/");
             if (fetched > kRemote / 4) break;
         }
     }
     a->kill_now();
     int fetched_before_kill = 0;
-    for (const auto& r : server.control("GET", "/_control/log")) fetched_before_kill += r["path"].get<std::string>().starts_with("/api/v1/projects/");
+    for (const auto& r : server.control("GET", "/_control/log"))
+        fetched_before_kill += r["path"].get<std::string>().starts_with("/api/v1/projects/");
     EXPECT_LT(fetched_before_kill, kRemote) << "the kill came after the pass";
     EXPECT_GT(fetched_before_kill, 0) << "the kill came before the pass";
 
     EXPECT_EQ(integrity(dir + "/quorvane.db"), "ok");
-    a = std::make_unique<HostProcess>(dir, std::vector<std::string>{"--server", server.url(), "--refresh-token", "R-a2"});
+    a = std::make_unique<HostProcess>(
+        dir, std::vector<std::string>{"--server", server.url(), "--refresh-token", "R-a2"});
     ASSERT_TRUE(a->wait_event([](const json& e) { return is_status(e, "idle"); }, 60s));
     std::set<std::string> have;
-    for (const auto& p : a->ok("list_projects")) have.insert(p["id"].get<std::string>());
-    for (const auto& id : saved) EXPECT_TRUE(have.contains(id)) << "a saved project was lost: " << id;
-    for (const auto& id : remote_ids) EXPECT_TRUE(have.contains(id)) << "not brought in: " << id;
+    for (const auto& p : a->ok("list_projects"))
+        have.insert(p["id"].get<std::string>());
+    for (const auto& id : saved)
+        EXPECT_TRUE(have.contains(id)) << "a saved project was lost: " << id;
+    for (const auto& id : remote_ids)
+        EXPECT_TRUE(have.contains(id)) << "not brought in: " << id;
     EXPECT_EQ(have.size(), saved.size() + remote_ids.size());
     EXPECT_EQ(a->finish(), 0);
     const std::string db = dir + "/quorvane.db";
