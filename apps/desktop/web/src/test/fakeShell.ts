@@ -57,6 +57,8 @@ export function installFakeShell(
       for (const [i, label] of labels.entries()) {
         const entry = items.find((item) => 'label' in item && item.label === label);
         if (!entry) throw new Error(`no menu entry ${labels.slice(0, i + 1).join(' > ')}`);
+        // As in the real menus, a disabled entry cannot be chosen.
+        if ('enabled' in entry && entry.enabled === false) throw new Error(`${labels.slice(0, i + 1).join(' > ')} is disabled`);
         if (entry.type === 'submenu') items = entry.items;
         else if (entry.type === 'item' || entry.type === 'check') return entry.run();
       }

@@ -5,6 +5,8 @@ export interface StatusError {
   dismiss: () => void;
 }
 
+// Left to right: the version, the error lines, then the places of the
+// active environment and of the sync indicator, which their own views fill.
 export function StatusBar({ info, errors }: { info: AppInfo | null; errors: StatusError[] }) {
   return (
     <footer className="shell-status">
