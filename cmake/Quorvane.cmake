@@ -1,8 +1,12 @@
-# Build conventions shared by every module.
+# Build conventions shared by every module, benchmark and tool.
 #
 # A module is a folder with a CMakeLists.txt that calls quorvane_module().
 # Its sources are the *.cpp files of the folder itself (not of tests/);
 # its tests are tests/*_test.cpp, linked into one executable per module.
+# A benchmark (bench/<name>/) calls quorvane_bench(), a tool (tools/<name>/)
+# quorvane_tool().
+
+set(QUORVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 set(QUORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
 # g++ spelling; the clang build of the fuzz targets goes without it.
@@ -19,7 +23,11 @@ function(quorvane_apply_options target)
   if(QUORVANE_FUZZ)
     # Coverage for the fuzz targets (fuzz/), which link the fuzzer itself.
     # Undefined behaviour stops the run, so the fuzzer reports it as a crash.
+    # clang 14's function-type check writes prologue data that its assembler
+    # cannot place in coroutine frames ("cannot represent a difference across
+    # sections"), so that one check is off.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                           -fno-sanitize=function
                            -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
@@ -63,7 +71,9 @@ function(quorvane_module)
   endif()
 endfunction()
 
-# Adds every direct or nested module folder below <root>, in name order.
+# Adds every direct or nested folder with a CMakeLists.txt below <root>
+# (modules, benchmarks, tools), in name order; tests/ and node_modules/ are
+# not such folders.
 function(quorvane_add_modules root)
   file(GLOB_RECURSE lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${root}/*/CMakeLists.txt)
   list(SORT lists)
@@ -74,4 +84,69 @@ function(quorvane_add_modules root)
     get_filename_component(dir ${list_file} DIRECTORY)
     add_subdirectory(${dir})
   endforeach()
+endfunction()
+
+# quorvane_bench(NAME <name> SOURCES <files...> [DEPS <targets...>] [GOOGLE_BENCHMARK])
+# A benchmark program. With GOOGLE_BENCHMARK it links the benchmark library's
+# main, and is left out where that library is not installed.
+function(quorvane_bench)
+  cmake_parse_arguments(B "GOOGLE_BENCHMARK" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(B_GOOGLE_BENCHMARK)
+    find_package(benchmark QUIET)
+    if(NOT benchmark_FOUND)
+      return()
+    endif()
+    list(APPEND B_DEPS benchmark::benchmark_main)
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_DEPS})
+  quorvane_apply_options(${B_NAME})
+endfunction()
+
+# quorvane_tool(NAME <name> [LIBRARY] SOURCES <files...> [DEPS <targets...>]
+#               [TEST_SOURCES <files...>] [TEST_DEPS <targets...>])
+# A program that tests and benchmarks drive, or with LIBRARY a static library
+# they link (its headers included from the source root). TEST_SOURCES make
+# the GoogleTest executable <name>_tests (a "-" in the name becomes "_"),
+# labelled <name>; the tests of a program find its path in the definition
+# QUORVANE_<NAME> (upper case, "-" as "_").
+function(quorvane_tool)
+  cmake_parse_arguments(T "LIBRARY" "NAME" "SOURCES;DEPS;TEST_SOURCES;TEST_DEPS" ${ARGN})
+  if(T_LIBRARY)
+    add_library(${T_NAME} STATIC ${T_SOURCES})
+    target_include_directories(${T_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${T_NAME} PUBLIC ${T_DEPS})
+  else()
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_DEPS})
+  endif()
+  quorvane_apply_options(${T_NAME})
+  if(QUORVANE_TESTS AND T_TEST_SOURCES)
+    string(REPLACE "-" "_" id ${T_NAME})
+    add_executable(${id}_tests ${T_TEST_SOURCES})
+    target_include_directories(${id}_tests PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${id}_tests PRIVATE ${T_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(NOT T_LIBRARY)
+      string(TOUPPER ${id} upper)
+      target_compile_definitions(${id}_tests PRIVATE QUORVANE_${upper}="$<TARGET_FILE:${T_NAME}>")
+      add_dependencies(${id}_tests ${T_NAME})
+    endif()
+    quorvane_apply_options(${id}_tests)
+    gtest_discover_tests(${id}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${T_NAME})
+  endif()
+endfunction()
+
+# quorvane_embed_text(<input> <output.cpp> NAMESPACE <ns> FUNCTION <name> [HEADER <include>])
+# A build step writing a C++ source that defines `std::string_view
+# <ns>::<name>()`, the input file's exact bytes; HEADER is the header that
+# declares it, when there is one. Add <output.cpp> to the target's sources.
+function(quorvane_embed_text input output)
+  cmake_parse_arguments(E "" "NAMESPACE;FUNCTION;HEADER" "" ${ARGN})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DNAMESPACE=${E_NAMESPACE}
+            -DFUNCTION=${E_FUNCTION} -DHEADER=${E_HEADER} -P ${QUORVANE_CMAKE_DIR}/embed_text.cmake
+    DEPENDS ${input} ${QUORVANE_CMAKE_DIR}/embed_text.cmake
+    COMMENT "Embedding ${input}"
+    VERBATIM)
 endfunction()

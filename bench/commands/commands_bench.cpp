@@ -35,14 +35,14 @@ BENCHMARK(BM_MaskJsonBody)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMilli
 
 class BenchHost : public commands::CommandHost {
   public:
-    explicit BenchHost(std::shared_ptr<app::AppState> state) : state_(std::move(state)) {}
-    std::shared_ptr<app::AppState> app_state() override { return state_; }
+    explicit BenchHost(std::shared_ptr<commands::AppState> state) : state_(std::move(state)) {}
+    std::shared_ptr<commands::AppState> app_state() override { return state_; }
     void emit(std::string_view, std::string) override {}
     boost::asio::any_io_executor runtime() override { return pool_.get_executor(); }
     bool open_link(const std::string&) override { return true; }
 
   private:
-    std::shared_ptr<app::AppState> state_;
+    std::shared_ptr<commands::AppState> state_;
     boost::asio::thread_pool pool_{1};
 };
 

@@ -72,7 +72,8 @@ using Status = Result<Unit, E>;
 }  // namespace quorvane
 
 // Propagates the error of a Result-returning expression, else yields its value.
-// Uses a GNU statement expression (g++ and clang both accept it).
+// Uses a GNU statement expression (g++ and clang both accept it). Not in a
+// coroutine: there QV_CO_TRY.
 #define QV_TRY(expr)                                                   \
     __extension__({                                                    \
         auto qv_try_result_ = (expr);                                  \
@@ -80,3 +81,16 @@ using Status = Result<Unit, E>;
             return ::quorvane::fail(std::move(qv_try_result_).error()); \
         std::move(qv_try_result_).value();                             \
     })
+
+#define QV_TRY_CONCAT_(a, b) a##b
+#define QV_TRY_CONCAT(a, b) QV_TRY_CONCAT_(a, b)
+
+// The coroutine form: `QV_CO_TRY(auto x, co_await f());` declares (or
+// assigns) `decl` from the value of a Result-returning expression, or
+// co_returns its error. A statement, because g++ 12 cannot put a co_await
+// inside a statement expression.
+#define QV_CO_TRY(decl, expr)                                                         \
+    auto QV_TRY_CONCAT(qv_co_try_, __LINE__) = (expr);                                \
+    if (!QV_TRY_CONCAT(qv_co_try_, __LINE__).ok())                                    \
+        co_return ::quorvane::fail(std::move(QV_TRY_CONCAT(qv_co_try_, __LINE__)).error()); \
+    decl = std::move(QV_TRY_CONCAT(qv_co_try_, __LINE__)).value()

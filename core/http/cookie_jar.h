@@ -44,7 +44,14 @@ class CookieJar {
     std::uint64_t next_created_ = 0;
 };
 
-// The cookie-date of RFC 6265 section 5.1.1 as Unix seconds, or none.
+// An Expires date as Unix seconds, or none, read as leniently as browsers
+// read it. The text is cut into tokens at tabs, spaces and punctuation other
+// than ":"; of the tokens, in any order, the first that fits each part
+// counts: a time h:m:s (one or two digits each), a day of one or two digits,
+// a month named by its first three letters in any case, a year of two to
+// four digits (70 to 99 stand for 19xx, 0 to 69 for 20xx). Digits may be
+// followed by other characters ("5th"). Without all four parts, before 1601
+// or with a value out of range (an April 31, a 24th hour) there is no date.
 std::optional<CookieJar::Seconds> parse_cookie_date(std::string_view text);
 
 }  // namespace quorvane::http

@@ -15,6 +15,7 @@
 #include "core/http/redirect_rules.h"
 #include "core/text/base64.h"
 #include "core/text/form_urlencoded.h"
+#include "core/text/percent_decode.h"
 #include "core/text/utf8.h"
 #include "core/url/url.h"
 
@@ -128,28 +129,10 @@ std::string without_user_info(std::string_view text) {
     return std::string(text.substr(0, authority_start)) + std::string(text.substr(authority_start + at + 1));
 }
 
-std::string percent_decode(std::string_view s) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // "Basic ..." for the user information of a URL.
 std::string credentials_header_value(const url::Url& u) {
-    return "Basic " + text::base64_encode(percent_decode(u.username) + ":" + percent_decode(u.password));
+    return "Basic " +
+           text::base64_encode(text::percent_decode(u.username) + ":" + text::percent_decode(u.password));
 }
 
 ClientError client_error(ClientErrorKind kind, std::string text, CauseKind cause_kind, std::string cause) {

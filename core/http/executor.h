@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/base/result.h"
+#include "core/base/version.h"
 #include "core/http/executor_error.h"
 #include "core/http/guarded_resolver.h"
 #include "core/http/private_address.h"
@@ -18,7 +19,7 @@
 
 namespace quorvane::http {
 
-inline constexpr std::string_view kUserAgent = "Quorvane/0.2.12";
+inline constexpr std::string_view kUserAgent = "Quorvane/" QUORVANE_VERSION;
 
 // Seams for tests; the application leaves every one empty.
 struct ExecutorTestHooks {

@@ -2,6 +2,7 @@
 
 #include "core/json/number.h"
 #include "core/text/debug_quote.h"
+#include "core/text/utf8.h"
 
 namespace quorvane::json {
 
@@ -55,6 +56,8 @@ std::string found_float(double d) {
 }
 
 std::string found_string(std::string_view s) {
+    // Only the script bridge's texts let strings through that are not UTF-8.
+    if (!text::is_valid_utf8(s)) return "string " + text::debug_quoted(text::utf8_lossy(s));
     return "string " + text::debug_quoted(s);
 }
 

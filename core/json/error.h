@@ -43,6 +43,7 @@ std::string found_bool(bool b);
 std::string found_unsigned(std::uint64_t n);
 std::string found_signed(std::int64_t n);
 std::string found_float(double d);
+// Quoted as text::debug_quoted shows it; bytes that are not UTF-8 as U+FFFD.
 std::string found_string(std::string_view s);
 
 // "{expecting} with 1 element" / "{expecting} with {n} elements": the text of

@@ -77,6 +77,7 @@
 //     json::read<T>(src)             any source, inside a custom codec
 //     json::argument<T>(args, command, key)   a command's argument, wrapped as
 //                                    "invalid args `key` for command `command`: ..."
+//     json::arguments<T>(args, command)       a command's whole argument object
 //     json::to_compact(v), json::to_pretty(v), json::write(w, v), json::write_fields(w, v),
 //     json::to_value_tree(v)
 // A type with its own rules specializes json::Codec<T> with
@@ -285,20 +286,17 @@ Result<T, Error> from_buffered(Buffered b) {
 // The message of a command argument that is missing or fails to read, as the
 // command channel words it.
 std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
+// "command {command} missing required key {key}", wrapped for the key.
+Error missing_argument(std::string_view command, std::string_view key);
+// The member `key` of an argument object, or null when it has none.
+const Value* argument_member(const Value& args, std::string_view key);
 
 // Reads the member `key` of a command's argument object.
-template <class T>
+template <class T, class C = Codec<T>>
 Result<T, Error> argument(const Value& args, std::string_view command, std::string_view key) {
-    const Value* member = nullptr;
-    if (args.is_object()) {
-        auto it = args.find(key);
-        if (it != args.end()) member = &*it;
-    }
-    if (!member) {
-        std::string reason = "command " + std::string(command) + " missing required key " + std::string(key);
-        return fail(custom(argument_error(command, key, reason)));
-    }
-    auto v = Codec<T>::read(ValueSrc(*member));
+    const Value* member = argument_member(args, key);
+    if (!member) return fail(missing_argument(command, key));
+    auto v = C::read(ValueSrc(*member));
     if (!v.ok()) return fail(custom(argument_error(command, key, v.error().message)));
     return v;
 }
@@ -307,12 +305,37 @@ Result<T, Error> argument(const Value& args, std::string_view command, std::stri
 template <class T>
 Result<std::optional<T>, Error> optional_argument(const Value& args, std::string_view command,
                                                   std::string_view key) {
-    if (!args.is_object()) return std::optional<T>{};
-    auto it = args.find(key);
-    if (it == args.end() || it->is_null()) return std::optional<T>{};
-    auto v = Codec<T>::read(ValueSrc(*it));
-    if (!v.ok()) return fail(custom(argument_error(command, key, v.error().message)));
-    return std::optional<T>(std::move(v).value());
+    if (!argument_member(args, key)) return std::optional<T>{};
+    return argument<std::optional<T>>(args, command, key);
+}
+
+namespace detail {
+template <class F, class T>
+Status<Error> argument_field(const Value& args, std::string_view command, const F& field, T& out) {
+    if (field.presence != Presence::required && !argument_member(args, field.key)) return Unit{};
+    out.*(field.member) =
+        QV_TRY((argument<typename F::member_type, typename F::codec>(args, command, field.key)));
+    return Unit{};
+}
+}  // namespace detail
+
+// A command's argument object as record T, field by field in declaration
+// order: a required field must be there, a defaulted one that is absent
+// keeps its initialiser, an optional or nullable one may be absent or null.
+// The first field that fails words the failure, as `argument` does; members
+// T does not have are ignored.
+template <class T>
+Result<T, Error> arguments(const Value& args, std::string_view command) {
+    constexpr auto& fields = Record<T>::fields;
+    constexpr std::size_t n = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
+    T out{};
+    Status<Error> read{};
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (void)((read = detail::argument_field(args, command, std::get<I>(fields), out)).ok() && ...);
+    }
+    (std::make_index_sequence<n>{});
+    if (!read.ok()) return fail(std::move(read).error());
+    return out;
 }
 
 }  // namespace quorvane::json

@@ -9,7 +9,9 @@
 //             over-long array fails "... fewer elements in array";
 //   BufSrc    a buffered value: members in the order held, repeated keys
 //             kept, tags may be variant positions, unit enums accept {} for
-//             null, an over-long array fails "... N elements in sequence".
+//             null, an over-long array fails "... N elements in sequence";
+//             a buffered part of stored text keeps the text's
+//             buffered_length_first option.
 //
 // Interface of a source `S` (each is a cheap handle, passed by value):
 //   Kind peek();                                  what the next value is
@@ -22,6 +24,8 @@
 //   Result<size_t> unit_enum(names);
 //   Result<Buffered> buffer(); Status skip(); Result<Value> to_value();
 //   Error invalid_type(expecting);
+//   BufSrc over(Buffered&);                       a buffered part of this value,
+//                                                 read with this source's options
 // An object cursor has next_key() -> Result<optional<string_view>> and then
 // exactly one of value() -> Result<S>, skip_value(), buffer_value(); an array
 // cursor has next() -> Result<bool> and then element() -> S.
@@ -55,6 +59,8 @@ inline constexpr Reject reject{};
 
 Buffered to_buffered(const Value& v);
 Value to_value(const Buffered& b);
+
+class BufSrc;
 
 // ---------------------------------------------------------------- text
 class TextSrc {
@@ -208,6 +214,7 @@ class TextSrc {
         return r_->invalid_type(expecting);
     }
     TextReader& reader() { return *r_; }
+    BufSrc over(Buffered& b) const;
 
   private:
     TextReader* r_;
@@ -302,6 +309,7 @@ class ValueSrc {
     Error invalid_type(std::string_view expecting) const {
         return json::invalid_type(describe(*v_), expecting);
     }
+    BufSrc over(Buffered& b) const;
 
   private:
     const Value* v_;
@@ -312,39 +320,43 @@ class BufSrc {
   public:
     static constexpr bool index_tags = true;
     // Reading consumes: texts are moved out of the buffered value.
-    explicit BufSrc(Buffered& b) : b_(&b) {}
+    explicit BufSrc(Buffered& b, bool length_first = false) : b_(&b), length_first_(length_first) {}
 
     class Object {
       public:
-        explicit Object(Buffered::Map& m) : m_(&m) {}
+        Object(Buffered::Map& m, bool length_first) : m_(&m), length_first_(length_first) {}
         Result<std::optional<std::string_view>, Error> next_key() {
             if (i_ >= m_->size()) return std::optional<std::string_view>{};
             return std::optional<std::string_view>((*m_)[i_++].first);
         }
-        Result<BufSrc, Error> value() { return BufSrc((*m_)[i_ - 1].second); }
+        Result<BufSrc, Error> value() { return BufSrc((*m_)[i_ - 1].second, length_first_); }
         Status<Error> skip_value() { return Unit{}; }
         Result<Buffered, Error> buffer_value() { return std::move((*m_)[i_ - 1].second); }
 
       private:
         Buffered::Map* m_;
         std::size_t i_ = 0;
+        bool length_first_;
     };
 
     class Array {
       public:
-        explicit Array(Buffered::Array& a) : a_(&a) {}
+        Array(Buffered::Array& a, bool length_first) : a_(&a), length_first_(length_first) {}
         Result<bool, Error> next() {
             if (i_ >= a_->size()) return false;
             ++i_;
             return true;
         }
-        BufSrc element() { return BufSrc((*a_)[i_ - 1]); }
+        BufSrc element() { return BufSrc((*a_)[i_ - 1], length_first_); }
         std::size_t taken() const { return i_; }
         std::size_t size() const { return a_->size(); }
+        // Whether a record checks its length before its elements.
+        bool length_first() const { return length_first_; }
 
       private:
         Buffered::Array* a_;
         std::size_t i_ = 0;
+        bool length_first_;
     };
 
     Kind peek() const;
@@ -373,13 +385,13 @@ class BufSrc {
     Result<R, Error> read_struct(std::string_view expecting, OnObject&& on_object, OnArray&& on_array) {
         if constexpr (!std::is_same_v<std::decay_t<OnObject>, Reject>) {
             if (b_->kind() == Buffered::Kind::map) {
-                Object obj(b_->as_map());
+                Object obj(b_->as_map(), length_first_);
                 return on_object(obj);
             }
         }
         if constexpr (!std::is_same_v<std::decay_t<OnArray>, Reject>) {
             if (b_->kind() == Buffered::Kind::array) {
-                Array arr(b_->as_array());
+                Array arr(b_->as_array(), length_first_);
                 Result<R, Error> res = on_array(arr);
                 if (res.ok() && arr.taken() < arr.size())
                     return fail(invalid_length(arr.size(), elements_in_sequence(arr.taken())));
@@ -395,9 +407,18 @@ class BufSrc {
     Error invalid_type(std::string_view expecting) const {
         return json::invalid_type(describe(*b_), expecting);
     }
+    BufSrc over(Buffered& b) const { return BufSrc(b, length_first_); }
 
   private:
     Buffered* b_;
+    bool length_first_;
 };
+
+inline BufSrc TextSrc::over(Buffered& b) const {
+    return BufSrc(b, r_->options().buffered_length_first);
+}
+inline BufSrc ValueSrc::over(Buffered& b) const {
+    return BufSrc(b);
+}
 
 }  // namespace quorvane::json

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/text/hex.h"
 #include "core/text/utf8.h"
 
 namespace quorvane::json {
@@ -35,29 +36,6 @@ constexpr std::string_view kRecursion = "recursion limit exceeded";
 
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Length of the valid UTF-8 sequence at p (n bytes available), 0 if invalid.
-std::size_t utf8_length(const unsigned char* p, std::size_t n) {
-    unsigned char c = p[0];
-    auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-        return i < n && p[i] >= lo && p[i] <= hi;
-    };
-    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-    if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-    if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-    if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-    return 0;
 }
 
 }  // namespace
@@ -118,27 +96,20 @@ Status<Error> TextReader::literal(std::string_view word) {
 Result<std::string_view, Error> TextReader::string() {
     scratch_.clear();
     bool copied = false;
-    bool bad_utf8 = false;
+    unsigned char high = 0;  // the bits of every byte met: 0x80 set once one is not ASCII
     const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
     const std::size_t n = text_.size();
+    const std::size_t first = pos_;
     std::size_t start = pos_;
     for (;;) {
         while (pos_ < n) {
             unsigned char c = p[pos_];
-            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+            if (c == '"' || c == '\\' || c < 0x20) break;
+            high |= c;
             ++pos_;
         }
         if (pos_ >= n) return fail(error(kEofString));
         unsigned char c = p[pos_];
-        if (c >= 0x80) {
-            std::size_t len = utf8_length(p + pos_, n - pos_);
-            if (len == 0) {
-                bad_utf8 = true;
-                len = 1;
-            }
-            pos_ += len;
-            continue;
-        }
         if (c == '"') {
             std::string_view out;
             if (copied) {
@@ -148,8 +119,12 @@ Result<std::string_view, Error> TextReader::string() {
                 out = text_.substr(start, pos_ - start);
             }
             ++pos_;
-            // Stored text is UTF-8; a string that is not reads as no text at all.
-            if (bad_utf8) return fail(error(kInvalidCodePoint));
+            // Stored text is UTF-8; a string that is not reads as no text at
+            // all. Escapes are ASCII and what they stand for is valid, so the
+            // raw bytes between the quotes decide.
+            if ((high & 0x80) && !options_.accept_invalid_utf8 &&
+                !text::is_valid_utf8(text_.substr(first, pos_ - 1 - first)))
+                return fail(error(kInvalidCodePoint));
             return out;
         }
         if (c != '\\') {
@@ -193,10 +168,10 @@ Result<std::string_view, Error> TextReader::string() {
                         return fail(error(kEofString));
                     }
                     std::uint32_t v = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        int h = hex_value(text_[pos_ + static_cast<std::size_t>(i)]);
+                    for (std::size_t i = 0; i < 4; ++i) {
+                        int h = text::hex_value(text_[pos_ + i]);
                         if (h < 0) {
-                            pos_ += 4;
+                            pos_ += options_.hex_fault_at_digit ? i + 1 : 4;
                             return fail(error(kInvalidEscape));
                         }
                         v = v * 16 + static_cast<std::uint32_t>(h);
@@ -499,6 +474,7 @@ Status<Error> TextReader::skip_value() {
     // here is one byte per open container.
     std::string open;
     const bool count = options_.limit_skipped_depth;
+    const bool like_values = options_.skip_like_values;
     for (;;) {
         // A value is expected here.
         int c = skip_ws();
@@ -526,29 +502,27 @@ Status<Error> TextReader::skip_value() {
                     ++pos_;
                 }
                 bool first = true;
-                if (c == '[') {
-                    if (QV_TRY(array_next(first))) {
-                        open.push_back('[');
-                        opened = true;
-                    } else {
-                        ++pos_;
-                        if (count) leave();
-                    }
+                bool more;
+                if (c == '[')
+                    more = like_values ? skip_ws() != ']' : QV_TRY(array_next(first));
+                else
+                    more = QV_TRY(object_next_key(first)).has_value();
+                if (more) {
+                    if (c == '{') QV_TRY(colon());
+                    open.push_back(static_cast<char>(c));
+                    opened = true;
                 } else {
-                    if (QV_TRY(object_next_key(first))) {
-                        QV_TRY(colon());
-                        open.push_back('{');
-                        opened = true;
-                    } else {
-                        ++pos_;
-                        if (count) leave();
-                    }
+                    ++pos_;
+                    if (count) leave();
                 }
                 break;
             }
             default:
                 if (c == '-' || is_digit(c)) {
-                    QV_TRY(skip_number());
+                    if (like_values)
+                        QV_TRY(number());
+                    else
+                        QV_TRY(skip_number());
                     break;
                 }
                 return fail(peek_error(kExpectedValue));
@@ -558,19 +532,38 @@ Status<Error> TextReader::skip_value() {
         for (;;) {
             if (open.empty()) return Unit{};
             bool first = false;
-            if (open.back() == '[') {
-                if (QV_TRY(array_next(first))) break;
-            } else {
-                if (QV_TRY(object_next_key(first))) {
-                    QV_TRY(colon());
-                    break;
-                }
+            bool more;
+            if (like_values)
+                more = QV_TRY(skipped_next(open.back()));
+            else if (open.back() == '[')
+                more = QV_TRY(array_next(first));
+            else
+                more = QV_TRY(object_next_key(first)).has_value();
+            if (more) {
+                if (open.back() == '{') QV_TRY(colon());
+                break;
             }
             ++pos_;
             open.pop_back();
             if (count) leave();
         }
     }
+}
+
+Result<bool, Error> TextReader::skipped_next(char container) {
+    const bool array = container == '[';
+    int c = skip_ws();
+    if (c == (array ? ']' : '}')) return false;
+    if (c != ',')
+        return fail(peek_error(c < 0 ? (array ? kEofList : kEofObject)
+                                     : (array ? kExpectedListEnd : kExpectedObjectEnd)));
+    ++pos_;
+    if (array) return true;  // the value's own reading says what is wrong with it
+    c = skip_ws();
+    if (c != '"') return fail(peek_error(c < 0 ? kEofObject : kKeyString));
+    ++pos_;
+    QV_TRY(string());
+    return true;
 }
 
 Result<Buffered, Error> TextReader::buffer_value() {

@@ -28,6 +28,25 @@ struct ReadOptions {
     // Arrays and objects that may stand inside one another, the outermost
     // included. The readers recurse once a level, so there is always a limit.
     int max_depth = 127;
+
+    // The request texts that scripts hand back are refused with the texts
+    // scripts have always been shown; they differ from the stored-text rules
+    // in these four ways only.
+    // A string may hold bytes that are not UTF-8: it reads as those bytes
+    // (failure texts quote them with U+FFFD) instead of failing
+    // "invalid unicode code point".
+    bool accept_invalid_utf8 = false;
+    // A bad digit of a \u escape fails just past that digit, not past all four.
+    bool hex_fault_at_digit = false;
+    // A skipped value is scanned the way a value is read: its numbers must be
+    // in range, a value must follow "[" and "," ("expected value" where the
+    // stored-text rules say "trailing comma"), and a key must follow "," in
+    // an object ("key must be a string", or at the end "EOF while parsing an
+    // object").
+    bool skip_like_values = false;
+    // A buffered record in array form that is too short for a required
+    // field fails its length before any of its elements is read.
+    bool buffered_length_first = false;
 };
 
 class TextReader {
@@ -38,6 +57,7 @@ class TextReader {
     // the next byte, or -1 at the end of the text.
     int skip_ws();
     void eat() { ++pos_; }
+    const ReadOptions& options() const { return options_; }
     std::size_t offset() const { return pos_; }
 
     // A failure at the next unread byte (its column counted from 1).
@@ -83,6 +103,9 @@ class TextReader {
 
   private:
     Status<Error> skip_number();
+    // With skip_like_values: after a skipped member, whether another follows
+    // (its key read, for an object); false before the closing bracket.
+    Result<bool, Error> skipped_next(char container);
     void position_of(std::size_t index, std::size_t& line, std::size_t& column) const;
 
     std::string_view text_;

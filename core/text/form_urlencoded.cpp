@@ -1,5 +1,6 @@
 #include "core/text/form_urlencoded.h"
 
+#include "core/text/percent_decode.h"
 #include "core/text/utf8.h"
 
 namespace quorvane::text {
@@ -11,13 +12,6 @@ namespace {
 bool is_form_safe(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
            c == '-' || c == '.' || c == '_';
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // "+" stands for a space only in forms, so it is replaced before the
@@ -80,23 +74,6 @@ std::vector<std::pair<std::string, std::string>> form_parse(std::string_view inp
         pairs.emplace_back(decode_form_part(name), decode_form_part(value));
     }
     return pairs;
-}
-
-// A "%" that does not start two hexadecimal digits is kept as it is, as
-// browsers do, rather than failing the whole text.
-std::string percent_decode(std::string_view input) {
-    std::string out;
-    out.reserve(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 &&
-            hex_value(input[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_value(input[i + 1]) << 4 | hex_value(input[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(input[i]);
-        }
-    }
-    return out;
 }
 
 }  // namespace quorvane::text

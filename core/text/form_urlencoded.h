@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/percent_decode.h"
+
 namespace quorvane::text {
 
 // Percent-encodes with the form set; a space becomes "+".
@@ -16,6 +18,5 @@ std::string form_serialize(const std::vector<std::pair<std::string, std::string>
 
 // Splits on "&", "+" becomes space, percent escapes decoded, lossy UTF-8.
 std::vector<std::pair<std::string, std::string>> form_parse(std::string_view input);
-std::string percent_decode(std::string_view input);
 
 }  // namespace quorvane::text

@@ -70,6 +70,11 @@ std::size_t first_invalid_utf8(std::string_view bytes) {
     return std::string_view::npos;
 }
 
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) {
+    Decoded d = decode_at(bytes, pos);
+    return d.code_point == kInvalid ? 0 : d.length;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     return first_invalid_utf8(bytes) == std::string_view::npos;
 }

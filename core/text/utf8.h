@@ -11,6 +11,9 @@ namespace quorvane::text {
 bool is_valid_utf8(std::string_view bytes);
 // Offset of the first byte that does not start a valid sequence, or npos.
 std::size_t first_invalid_utf8(std::string_view bytes);
+// Length of the valid sequence that starts at `pos` (1 for ASCII), or 0 when
+// the bytes there start none. Precondition: pos < bytes.size().
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos);
 
 // Replaces each maximal invalid subpart with U+FFFD, as the WHATWG decoder does.
 std::string utf8_lossy(std::string_view bytes);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "core/text/hex.h"
 #include "core/text/utf8.h"
 
 namespace quorvane::text {
@@ -17,13 +18,6 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // Offsets of the five groups inside the 36-character form.
 constexpr std::size_t kGroupStart[5] = {0, 9, 14, 19, 24};
 constexpr std::size_t kGroupLength[5] = {8, 4, 4, 4, 12};
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool is_hex(char c) {
     return hex_value(c) >= 0;

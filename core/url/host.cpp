@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/text/hex.h"
+#include "core/text/percent_decode.h"
 #include "core/text/utf8.h"
 #include "core/url/idna.h"
 #include "core/url/percent_encode.h"
@@ -13,13 +15,6 @@ constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 40;  // any value above 
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hex_digit(char c) {
-    if (is_digit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool is_forbidden_host_byte(unsigned char c) {
@@ -80,7 +75,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
     }
     std::uint64_t value = 0;
     for (char c : part) {
-        int digit = hex_digit(c);
+        int digit = text::hex_value(c);
         if (digit < 0 || static_cast<unsigned>(digit) >= radix) return std::nullopt;
         value = value * radix + static_cast<unsigned>(digit);
         if (value > kTooLarge) value = kTooLarge;
@@ -157,8 +152,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
         }
         unsigned value = 0;
         std::size_t length = 0;
-        while (length < 4 && more() && hex_digit(at(p)) >= 0) {
-            value = value * 16 + static_cast<unsigned>(hex_digit(at(p)));
+        while (length < 4 && more() && text::hex_value(at(p)) >= 0) {
+            value = value * 16 + static_cast<unsigned>(text::hex_value(at(p)));
             ++p;
             ++length;
         }
@@ -271,7 +266,7 @@ Result<ParsedHost, UrlError> parse_host(std::string_view input, bool opaque) {
     }
     if (opaque) return parse_opaque_host(input);
 
-    std::string domain = percent_decode(input);
+    std::string domain = text::percent_decode(input);
     if (!text::is_valid_utf8(domain)) domain = text::utf8_lossy(domain);
     std::string ascii = QV_TRY(domain_to_ascii(domain));
     for (char c : ascii)

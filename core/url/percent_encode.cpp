@@ -32,13 +32,6 @@ constexpr std::array<unsigned char, 128> build_table() {
 
 constexpr auto kTable = build_table();
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 bool in_encode_set(unsigned char byte, EncodeSet set) {
@@ -63,22 +56,6 @@ void append_percent_encoded(std::string& out, std::string_view utf8, EncodeSet s
         }
     }
     out.append(utf8.data() + run_start, utf8.size() - run_start);
-}
-
-std::string percent_decode(std::string_view input) {
-    std::string out;
-    out.reserve(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        int hi = input[i] == '%' && i + 2 < input.size() ? hex_value(input[i + 1]) : -1;
-        int lo = hi >= 0 ? hex_value(input[i + 2]) : -1;
-        if (lo >= 0) {
-            out += static_cast<char>(hi << 4 | lo);
-            i += 2;
-        } else {
-            out += input[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace quorvane::url

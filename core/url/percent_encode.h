@@ -1,5 +1,6 @@
 #pragma once
-// Percent-encoding and decoding for the URL parser (used inside core/url).
+// Percent-encoding for the URL parser (used inside core/url); decoding is
+// text::percent_decode.
 
 #include <string>
 #include <string_view>
@@ -24,8 +25,5 @@ bool in_encode_set(unsigned char byte, EncodeSet set);
 
 // Appends the bytes of valid UTF-8 text, each byte of the set as "%XX".
 void append_percent_encoded(std::string& out, std::string_view utf8, EncodeSet set);
-
-// "%XX" with two hexadecimal digits becomes the byte; any other "%" stays.
-std::string percent_decode(std::string_view input);
 
 }  // namespace quorvane::url

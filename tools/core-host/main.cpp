@@ -37,10 +37,10 @@ class Output {
 
 class HeadlessHost : public commands::CommandHost {
   public:
-    HeadlessHost(std::shared_ptr<app::AppState> state, Output& out, std::size_t threads)
+    HeadlessHost(std::shared_ptr<commands::AppState> state, Output& out, std::size_t threads)
         : state_(std::move(state)), out_(out), pool_(threads) {}
 
-    std::shared_ptr<app::AppState> app_state() override { return state_; }
+    std::shared_ptr<commands::AppState> app_state() override { return state_; }
     void emit(std::string_view event, std::string payload_json) override {
         out_.line(event_line(event, payload_json));
     }
@@ -54,7 +54,7 @@ class HeadlessHost : public commands::CommandHost {
     void join() { pool_.join(); }
 
   private:
-    std::shared_ptr<app::AppState> state_;
+    std::shared_ptr<commands::AppState> state_;
     Output& out_;
     boost::asio::thread_pool pool_;
 };

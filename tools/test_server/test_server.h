@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/percent_decode.h"
+
 namespace quorvane::test_server {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -103,6 +105,6 @@ class TestServer {
 void install_standard_routes(TestServer& server);
 
 // Percent-decodes a query component ("+" stays "+").
-std::string percent_decode(std::string_view text);
+using text::percent_decode;
 
 }  // namespace quorvane::test_server

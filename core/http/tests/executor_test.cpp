@@ -76,7 +76,7 @@ TEST_F(Loopback, RequestLineAndDefaultHeaders) {
     ASSERT_TRUE(r.ok()) << r.error().text();
     TestRequest seen = last();
     EXPECT_EQ(seen.target, "/echo?q=a%20b");
-    EXPECT_EQ(seen.header_values("user-agent"), Strings{"Quorvane/0.2.12"});
+    EXPECT_EQ(seen.header_values("user-agent"), Strings{"Quorvane/" + std::string(kVersion)});
     EXPECT_EQ(seen.header_values("accept"), Strings{"*/*"});
     EXPECT_EQ(seen.header_values("accept-encoding"), Strings{"gzip,deflate,br"});
     EXPECT_FALSE(seen.header("content-type"));

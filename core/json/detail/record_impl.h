@@ -78,7 +78,7 @@ struct RecordCodec {
 
     template <class Src>
     static Result<T, Error> read(Src src) {
-        auto on_object = [](auto& obj) { return read_object(obj); };
+        auto on_object = [&src](auto& obj) { return read_object(obj, src); };
         auto on_array = [](auto& arr) { return read_array(arr); };
         if constexpr (forms == Forms::object_only)
             return src.template read_struct<T>(R::expecting, on_object, reject);
@@ -108,8 +108,8 @@ struct RecordCodec {
         (std::make_index_sequence<N>{});
     }
 
-    template <class Obj>
-    static Result<T, Error> read_object(Obj& obj) {
+    template <class Obj, class Src>
+    static Result<T, Error> read_object(Obj& obj, [[maybe_unused]] const Src& whole) {
         T out{};
         std::array<bool, N> seen{};
         [[maybe_unused]] Buffered::Map rest;
@@ -134,12 +134,12 @@ struct RecordCodec {
             }
             if (seen[i]) return fail(duplicate_field(keys[i]));
             seen[i] = true;
-            auto src = QV_TRY(obj.value());
-            QV_TRY(read_field(i, out, src));
+            auto member = QV_TRY(obj.value());
+            QV_TRY(read_field(i, out, member));
         }
         for (std::size_t i = 0; i < N; ++i)
             if (!seen[i] && presence[i] == Presence::required) return fail(missing_field(keys[i]));
-        if constexpr (has_flatten) QV_TRY(read_flattened(out, rest));
+        if constexpr (has_flatten) QV_TRY(read_flattened(out, rest, whole));
         return out;
     }
 
@@ -154,8 +154,22 @@ struct RecordCodec {
         return read_one<I>(out, arr.element());
     }
 
+    // The first field an array form of `length` elements leaves out that it
+    // may not leave out, or N.
+    static constexpr std::size_t first_missing(std::size_t length) {
+        for (std::size_t i = length; i < N; ++i)
+            if (presence[i] == Presence::required || presence[i] == Presence::nullable) return i;
+        return N;
+    }
+
     template <class Arr>
     static Result<T, Error> read_array(Arr& arr) {
+        if constexpr (requires { arr.length_first(); }) {
+            if (arr.length_first()) {
+                if (std::size_t i = first_missing(arr.size()); i < N)
+                    return fail(invalid_length(i, with_elements(R::expecting, N)));
+            }
+        }
         T out{};
         bool ended = false;
         Status<Error> st = [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -168,14 +182,15 @@ struct RecordCodec {
         return out;
     }
 
-    static Status<Error> read_flattened(T& out, Buffered::Map& rest) {
+    template <class Src>
+    static Status<Error> read_flattened(T& out, Buffered::Map& rest, const Src& src) {
         constexpr auto& fl = R::flatten;
         using G = typename std::remove_cvref_t<decltype(fl)>::group_type;
         Buffered::Map picked;
         for (auto& [k, v] : rest)
             if (RecordCodec<G>::find(k) < RecordCodec<G>::N) picked.emplace_back(std::move(k), std::move(v));
         Buffered group = Buffered::map(std::move(picked));
-        G g = QV_TRY(RecordCodec<G>::read(BufSrc(group)));
+        G g = QV_TRY(RecordCodec<G>::read(src.over(group)));
         if constexpr (fl.holds_group)
             out.*(fl.member) = std::move(g);
         else
@@ -296,15 +311,15 @@ struct TaggedCodec {
             return Split{index, Buffered::array(std::move(rest))};
         };
         Split split = QV_TRY(src.template read_struct<Split>(TG::expecting, on_object, on_array));
-        return read_variant(split.index, split.rest);
+        return read_variant(split.index, split.rest, src);
     }
 
-    template <std::size_t I>
-    static Result<T, Error> read_alternative(Buffered& rest) {
+    template <std::size_t I, class Src>
+    static Result<T, Error> read_alternative(Buffered& rest, [[maybe_unused]] const Src& src) {
         using A = std::variant_alternative_t<I, V>;
         T out{};
         if constexpr (IsRecord<A>) {
-            A a = QV_TRY(RecordCodec<A>::read(BufSrc(rest)));
+            A a = QV_TRY(RecordCodec<A>::read(src.over(rest)));
             alternatives(out).template emplace<I>(std::move(a));
         } else {
             // A unit variant ignores the members beside its tag, but an array
@@ -316,10 +331,11 @@ struct TaggedCodec {
         return out;
     }
 
-    static Result<T, Error> read_variant(std::size_t index, Buffered& rest) {
+    template <class Src>
+    static Result<T, Error> read_variant(std::size_t index, Buffered& rest, const Src& src) {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
             Result<T, Error> r = fail(custom(""));
-            ((index == I ? (void)(r = read_alternative<I>(rest)) : void()), ...);
+            ((index == I ? (void)(r = read_alternative<I>(rest, src)) : void()), ...);
             return r;
         }
         (std::make_index_sequence<N>{});
@@ -354,8 +370,8 @@ template <class T>
 struct UntaggedCodec {
     static constexpr std::size_t N = std::variant_size_v<T>;
 
-    template <std::size_t I>
-    static Result<T, Error> attempt(Buffered& b) {
+    template <std::size_t I, class Src>
+    static Result<T, Error> attempt(Buffered& b, [[maybe_unused]] const Src& src) {
         if constexpr (I == N) {
             return fail(
                 custom("data did not match any variant of untagged enum " + std::string(Untagged<T>::name)));
@@ -367,16 +383,16 @@ struct UntaggedCodec {
             constexpr bool in_place = I + 1 == N || std::is_same_v<A, std::string>;
             std::optional<Buffered> copy;
             if constexpr (!in_place) copy.emplace(b);
-            auto r = Codec<A>::read(BufSrc(in_place ? b : *copy));
+            auto r = Codec<A>::read(src.over(in_place ? b : *copy));
             if (r.ok()) return T(std::in_place_index<I>, std::move(r).value());
-            return attempt<I + 1>(b);
+            return attempt<I + 1>(b, src);
         }
     }
 
     template <class Src>
     static Result<T, Error> read(Src src) {
         Buffered b = QV_TRY(src.buffer());
-        return attempt<0>(b);
+        return attempt<0>(b, src);
     }
     static void write(Writer& w, const T& v) {
         std::visit([&](const auto& a) { Codec<std::remove_cvref_t<decltype(a)>>::write(w, a); }, v);

@@ -1,9 +1,17 @@
-# The QuickJS engine as a static library, built from the 2025-04-26 sources
-# that scripts/setup.d/20-quickjs extracts into the build tree. Only the
-# engine itself: the libc bindings and the command-line tools stay out.
+# The QuickJS engine as a static library, built from the sources of the
+# release quickjs.version names, which scripts/setup.d/20-quickjs extracts
+# into the build tree. Only the engine itself: the libc bindings and the
+# command-line tools stay out.
 
-set(QUORVANE_QUICKJS_VERSION 2025.04.26)
-set(QUORVANE_QUICKJS_SHA256 ec81da5b3249ed648dbc7df4a1654988910e66a118d9b71cb63534216efcfbbe)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/quickjs.version pins REGEX "^QUICKJS_[A-Z0-9]+=")
+foreach(pin ${pins})
+  string(REGEX MATCH "^QUICKJS_([A-Z0-9]+)=(.*)$" _ ${pin})
+  set(QUORVANE_QUICKJS_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+if(NOT QUORVANE_QUICKJS_VERSION OR NOT QUORVANE_QUICKJS_SHA256)
+  message(FATAL_ERROR "${CMAKE_CURRENT_LIST_DIR}/quickjs.version names no QuickJS version or checksum")
+endif()
+string(REPLACE "." "-" quickjs_release ${QUORVANE_QUICKJS_VERSION})
 set(QUORVANE_QUICKJS_DIR ${CMAKE_BINARY_DIR}/third_party/quickjs-${QUORVANE_QUICKJS_VERSION}
     CACHE PATH "Extracted QuickJS ${QUORVANE_QUICKJS_VERSION} sources")
 set(QUORVANE_DOWNLOAD_DIR ${CMAKE_SOURCE_DIR}/build/third_party/downloads
@@ -47,7 +55,7 @@ if(NOT TARGET quorvane_quickjs)
   add_library(quorvane_quickjs STATIC
     ${qjs}/quickjs.c ${qjs}/libregexp.c ${qjs}/libunicode.c ${qjs}/cutils.c ${qjs}/dtoa.c)
   set_target_properties(quorvane_quickjs PROPERTIES C_STANDARD 11 C_EXTENSIONS ON POSITION_INDEPENDENT_CODE ON)
-  target_compile_definitions(quorvane_quickjs PRIVATE _GNU_SOURCE CONFIG_VERSION="2025-04-26")
+  target_compile_definitions(quorvane_quickjs PRIVATE _GNU_SOURCE CONFIG_VERSION="${quickjs_release}")
   # The engine relies on wrapping signed arithmetic.
   target_compile_options(quorvane_quickjs PRIVATE -fwrapv)
   target_include_directories(quorvane_quickjs SYSTEM PUBLIC ${qjs})

@@ -39,6 +39,8 @@ TEST(JsRequest, ReadsObjectAndArrayFormsWithDefaults) {
                           {"g", "v", "file", std::nullopt}}}}},
         {R"({"method":"G\u00e9T\n","url":"\ud83d\ude00\/"})",
          {"G\xC3\xA9T\n", "\xF0\x9F\x98\x80/", {}, JsBodyNone{}}},
+        // Bytes that are not UTF-8 pass as they are.
+        {"{\"method\":\"G\xFFT\",\"url\":\"u\"}", {"G\xFFT", "u", {}, JsBodyNone{}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -131,6 +133,19 @@ TEST(JsRequest, RefusesWithTheReaderTextAndPosition) {
         {R"({"method":tru})", "expected ident at line 1 column 14"},
         {R"({"method":01})", "invalid number at line 1 column 12"},
         {R"({"method":"GET","url":"u","x":[1,]})", "expected value at line 1 column 34"},
+        // Skipped values are scanned as values are read.
+        {kHead + R"("x":[)", "EOF while parsing a value at line 1 column 31"},
+        {kHead + R"("x":{"a":1,}})", "key must be a string at line 1 column 38"},
+        {kHead + R"("x":{"a":1,)", "EOF while parsing an object at line 1 column 37"},
+        {kHead + R"("x":1e999})", "number out of range at line 1 column 35"},
+        {R"({"method":"\u0G00"})", "invalid escape at line 1 column 15"},
+        {kHead + "\"body\":\"a\xFF\"}",
+         "invalid type: string \"a\xEF\xBF\xBD\", expected internally tagged enum JsBody at line 1 column "
+         "37"},
+        // A buffered row's length is checked before its elements, a row of the text's own after them.
+        {kHead + R"("body":{"mode":"urlencoded","fields":[[5]]}})",
+         "invalid length 1, expected struct JsKeyValue with 2 elements at line 1 column 70"},
+        {kHead + R"("headers":[[5]]})", "invalid type: integer `5`, expected a string at line 1 column 39"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -56,6 +56,30 @@ TEST(Utf8, LossyReplacesEachMaximalSubpart) {
     }
 }
 
+TEST(Utf8, SequenceLengthIsZeroWhereNoValidSequenceStarts) {
+    struct Case {
+        std::string_view input;
+        std::size_t pos;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"a", 0, 1},
+        {"x\xC3\xA9", 1, 2},
+        {"\xE2\x80\xA8", 0, 3},
+        {"\xF4\x8F\xBF\xBF", 0, 4},
+        {"\xC3\xA9", 1, 0},      // a continuation byte
+        {"\xE2\x80", 0, 0},      // cut short
+        {"\xED\xA0\x80", 0, 0},  // a surrogate
+        {"\xE0\x80\xAF", 0, 0},  // overlong
+        {"\xF4\x90\x80\x80", 0, 0},
+        {"\xFF", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.input)) + " at " + std::to_string(c.pos));
+        EXPECT_EQ(utf8_sequence_length(c.input, c.pos), c.expected);
+    }
+}
+
 TEST(Utf8, EncodesAndDecodesScalarValues) {
     const char32_t values[] = {0x0,    0x41,   0x7F,   0x80,   0x7FF,   0x800,
                                0xD7FF, 0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x10FFFF};

@@ -1,59 +1,56 @@
 #pragma once
-// A call's arguments, read by key with the record readers, failures worded
-// as the command channel words them.
+// A call's arguments read into its command's argument record (command_args.h),
+// failures worded as the command channel words them.
 
-#include <optional>
-#include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "apps/desktop/native/commands/answer.h"
 #include "core/base/result.h"
 #include "core/json/record.h"
+#include "core/json/text_reader.h"
 
 namespace quorvane::commands {
 
-class Args {
-  public:
-    // Parses the argument text once; a text that is no JSON object fails
-    // whichever argument is read first, with the reader's text.
-    explicit Args(const CommandCall& call);
+// "... expected a value for key {} but the IPC call used a bytes payload",
+// wrapped for the key.
+ArgumentFailure bytes_payload_failure(std::string_view command, std::string_view key);
 
-    // For commands that read no argument: the argument text must still be
-    // one JSON object, refused under the name `args` otherwise. A bytes
-    // payload passes, as it does for any command until a key is read.
-    Status<ArgumentFailure> object() const;
+// Argument text that is no JSON, or no JSON object, wrapped for `key`
+// ("args" for a command that reads no argument).
+ArgumentFailure unreadable_arguments(std::string_view command, std::string_view key, const json::Error& error);
 
-    // A required member.
-    template <class T>
-    Result<T, ArgumentFailure> get(std::string_view key) const {
-        if (auto failed = unreadable(key)) return fail(std::move(*failed));
-        auto v = json::argument<T>(value_, command_, key);
-        if (!v.ok()) return fail(ArgumentFailure{std::move(v).error().message});
-        return std::move(v).value();
+// The fields in declaration order, each as json::arguments reads it. The
+// argument text must be one JSON object: a text that is no JSON, or another
+// value, fails the first field with the reader's text (a record without
+// fields fails under the name `args`). A bytes payload fails the first field
+// with the channel's text; a record without fields takes one as it is.
+template <class A>
+Result<A, ArgumentFailure> read_arguments(const CommandCall& call) {
+    constexpr auto& fields = json::Record<A>::fields;
+    constexpr bool no_fields = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>> == 0;
+    constexpr std::string_view first = [] {
+        if constexpr (no_fields)
+            return std::string_view("args");
+        else
+            return std::get<0>(json::Record<A>::fields).key;
+    }();
+    if (call.bytes_payload) {
+        if constexpr (no_fields) return A{};
+        return fail(bytes_payload_failure(call.name, first));
     }
-
-    // A member that may be missing or null.
-    template <class T>
-    Result<std::optional<T>, ArgumentFailure> optional(std::string_view key) const {
-        if (auto failed = unreadable(key)) return fail(std::move(*failed));
-        auto v = json::optional_argument<T>(value_, command_, key);
-        if (!v.ok()) return fail(ArgumentFailure{std::move(v).error().message});
-        return std::move(v).value();
+    auto args = json::parse_value(call.args);
+    if (!args.ok()) return fail(unreadable_arguments(call.name, first, args.error()));
+    if (!args->is_object())
+        return fail(unreadable_arguments(call.name, first, json::invalid_type(json::describe(*args), "a map")));
+    if constexpr (no_fields) {
+        return A{};
+    } else {
+        auto read = json::arguments<A>(*args, call.name);
+        if (!read.ok()) return fail(ArgumentFailure{std::move(read).error().message});
+        return std::move(read).value();
     }
-
-    // Present, whatever its value: for arguments whose reader belongs to a
-    // module that is not part of this build yet.
-    Status<ArgumentFailure> present(std::string_view key) const;
-
-    const std::string& command() const { return command_; }
-
-  private:
-    std::optional<ArgumentFailure> unreadable(std::string_view key) const;
-
-    std::string command_;
-    json::Value value_;
-    bool bytes_payload_ = false;
-    std::optional<std::string> parse_error_;
-};
+}
 
 }  // namespace quorvane::commands

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/desktop/native/store/run_context.h"
+#include "apps/desktop/native/store/run_variables.h"
 #include "apps/desktop/native/store/store_error.h"
 #include "core/examples/example_error.h"
 #include "core/interchange/import_error.h"

@@ -8,7 +8,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include "apps/desktop/native/lib/app_state.h"
+#include "apps/desktop/native/commands/app_state.h"
 
 namespace quorvane::commands {
 
@@ -17,7 +17,7 @@ class CommandHost {
     virtual ~CommandHost() = default;
 
     // Null only before the setup hook registered it.
-    virtual std::shared_ptr<app::AppState> app_state() = 0;
+    virtual std::shared_ptr<AppState> app_state() = 0;
     // Sends an event to the interface; the payload is JSON text. Any thread;
     // events of one thread arrive in the order they were sent.
     virtual void emit(std::string_view event, std::string payload_json) = 0;

@@ -6,13 +6,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "apps/desktop/native/commands/app_state.h"
 #include "apps/desktop/native/commands/command_error.h"
-#include "apps/desktop/native/lib/app_state.h"
 #include "core/base/result.h"
 
 namespace quorvane::commands {
-
-using app::AppState;
 
 // The held lock, through which the connection is reached. When an exception
 // unwinds through the holder, the release marks the database unusable: the

@@ -4,15 +4,9 @@
 // reading and conversion included, and an import stores all of its
 // documents or none.
 
-#include <memory>
 #include <string>
 
-#include <boost/asio/awaitable.hpp>
-
-#include "apps/desktop/native/commands/answer.h"
-#include "apps/desktop/native/commands/arguments.h"
 #include "apps/desktop/native/commands/command_error.h"
-#include "apps/desktop/native/commands/command_host.h"
 #include "apps/desktop/native/commands/database_lock.h"
 #include "core/base/result.h"
 #include "core/model/project.h"
@@ -27,11 +21,5 @@ Result<std::string, CommandError> export_native_body(AppState& state, const text
 // what the store holds.
 Result<model::Project, CommandError> import_native_body(AppState& state, std::string json);
 Result<model::Project, CommandError> import_postman_body(AppState& state, std::string json);
-
-// The command channel's entries: arguments decoded, the body run, the
-// answer written.
-CallResult export_native_call(CommandHost& host, const Args& args);
-boost::asio::awaitable<CallResult> import_native_call(std::shared_ptr<CommandHost> host, CommandCall call);
-boost::asio::awaitable<CallResult> import_postman_call(std::shared_ptr<CommandHost> host, CommandCall call);
 
 }  // namespace quorvane::commands

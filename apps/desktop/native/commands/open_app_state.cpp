@@ -16,8 +16,8 @@ http::ExecutorOptions app_executor_options() {
     return options;
 }
 
-Result<std::shared_ptr<app::AppState>, std::string> open_app_state(const std::filesystem::path& data_dir,
-                                                                   http::ExecutorOptions options) {
+Result<std::shared_ptr<AppState>, std::string> open_app_state(const std::filesystem::path& data_dir,
+                                                              http::ExecutorOptions options) {
     std::error_code ec;
     std::filesystem::create_directories(data_dir, ec);
     if (ec) return fail(ec.message() + ": " + data_dir.string());
@@ -28,7 +28,7 @@ Result<std::shared_ptr<app::AppState>, std::string> open_app_state(const std::fi
     auto executor = http::build_http_clients(std::move(options));
     if (!executor) return fail(executor.error().text());
 
-    auto state = std::make_shared<app::AppState>();
+    auto state = std::make_shared<AppState>();
     state->executor = std::move(*executor);
     state->db = std::move(*db);
     return state;

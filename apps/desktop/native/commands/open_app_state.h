@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/desktop/native/lib/app_state.h"
+#include "apps/desktop/native/commands/app_state.h"
 #include "core/base/result.h"
 #include "core/http/executor.h"
 
@@ -22,7 +22,7 @@ http::ExecutorOptions app_executor_options();
 // Creates the data directory with its parents, opens and migrates the
 // database in it and builds the HTTP executor, in that order; the error is
 // the first failing step's text.
-Result<std::shared_ptr<app::AppState>, std::string> open_app_state(const std::filesystem::path& data_dir,
-                                                                   http::ExecutorOptions options);
+Result<std::shared_ptr<AppState>, std::string> open_app_state(const std::filesystem::path& data_dir,
+                                                              http::ExecutorOptions options);
 
 }  // namespace quorvane::commands

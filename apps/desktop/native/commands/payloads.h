@@ -1,18 +1,17 @@
 #pragma once
-// The records that carry answers and event payloads across the command
-// channel and exist for nothing else.
+// The records that carry answers across the command channel and exist for
+// nothing else.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/base/version.h"
 #include "core/json/record.h"
 #include "core/model/example.h"
-#include "core/run/run_event.h"
 
 namespace quorvane::commands {
 
-inline constexpr std::string_view kVersion = "0.2.12";
 // The platform the program actually runs on, as app_info reports it.
 #if defined(_WIN32)
 inline constexpr std::string_view kPlatform = "windows";
@@ -35,11 +34,6 @@ struct SavedExample {
     std::vector<std::string> masked_paths;  // of the response body
     friend bool operator==(const SavedExample&, const SavedExample&) = default;
 };
-
-// {"runId":...,"event":...}; the run id exactly as the interface chose it.
-std::string serialize_run_event_payload(std::string_view run_id, const run::RunEvent& event);
-std::string serialize_app_info(const AppInfo& info);
-std::string serialize_saved_example(const SavedExample& saved);
 
 }  // namespace quorvane::commands
 

@@ -6,8 +6,9 @@
 
 #include "apps/desktop/native/commands/payloads.h"
 #include "apps/desktop/native/commands/request_context.h"
-#include "apps/desktop/native/store/run_context.h"
+#include "apps/desktop/native/store/run_variables.h"
 #include "core/model/item_tree.h"
+#include "core/run/run_event_json.h"
 #include "core/runner/pipeline.h"
 #include "core/runner/project_run.h"
 #include "core/runner/secret_masking.h"
@@ -72,7 +73,7 @@ class RunEventSink {
 
   private:
     void send(const run::RunEvent& event) {
-        host_.emit(kRunEvent, serialize_run_event_payload(run_id_, event));
+        host_.emit(kRunEvent, run::run_event_payload_json(run_id_, event));
     }
 
     CommandHost& host_;

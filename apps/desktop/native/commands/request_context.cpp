@@ -3,7 +3,7 @@
 #include <utility>
 #include <variant>
 
-#include "apps/desktop/native/store/run_context.h"
+#include "apps/desktop/native/store/run_variables.h"
 #include "core/model/item_tree.h"
 
 namespace quorvane::commands {

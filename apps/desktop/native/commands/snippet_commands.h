@@ -3,15 +3,10 @@
 // command or a PHP script for the code panel. The lock is held for the
 // load only; no script runs and nothing is sent or stored.
 
-#include <memory>
 #include <optional>
 #include <string>
 
-#include <boost/asio/awaitable.hpp>
-
-#include "apps/desktop/native/commands/answer.h"
 #include "apps/desktop/native/commands/command_error.h"
-#include "apps/desktop/native/commands/command_host.h"
 #include "apps/desktop/native/commands/database_lock.h"
 #include "core/base/result.h"
 #include "core/model/request_item.h"
@@ -25,9 +20,5 @@ Result<std::string, CommandError> request_snippet(AppState& state, const text::U
                                                   const std::optional<text::Uuid>& environment_id,
                                                   std::optional<model::RequestItem> draft,
                                                   snippets::SnippetLanguage language);
-
-// The task body: arguments projectId, requestId, environmentId, draft and
-// language, decoded in that order; the snippet as a JSON string.
-boost::asio::awaitable<CallResult> request_snippet_call(std::shared_ptr<CommandHost> host, CommandCall call);
 
 }  // namespace quorvane::commands

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "apps/desktop/native/automation/recorder.h"
-#include "apps/desktop/native/lib/run.h"
+#include "apps/desktop/native/app/run.h"
 
 int main() {
     auto result = quorvane::app::run_automated(std::make_shared<quorvane::automation::Recorder>());

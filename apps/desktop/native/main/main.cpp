@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "apps/desktop/native/lib/run.h"
+#include "apps/desktop/native/app/run.h"
 
 int main() {
     auto result = quorvane::app::run();

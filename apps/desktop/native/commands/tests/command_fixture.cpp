@@ -11,7 +11,7 @@
 
 namespace quorvane::commands::testing {
 
-std::shared_ptr<app::AppState> RecordingHost::app_state() {
+std::shared_ptr<AppState> RecordingHost::app_state() {
     if (throw_on_state) throw std::runtime_error("state unavailable");
     return state_;
 }

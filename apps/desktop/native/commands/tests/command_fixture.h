@@ -20,10 +20,10 @@ namespace quorvane::commands::testing {
 
 class RecordingHost : public CommandHost {
   public:
-    explicit RecordingHost(std::shared_ptr<app::AppState> state) : state_(std::move(state)) {}
+    explicit RecordingHost(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
     ~RecordingHost() override { pool_.join(); }
 
-    std::shared_ptr<app::AppState> app_state() override;
+    std::shared_ptr<AppState> app_state() override;
     void emit(std::string_view event, std::string payload_json) override;
     boost::asio::any_io_executor runtime() override { return pool_.get_executor(); }
     bool open_link(const std::string& url) override;
@@ -35,7 +35,7 @@ class RecordingHost : public CommandHost {
     std::atomic<bool> throw_on_state{false};
 
   private:
-    std::shared_ptr<app::AppState> state_;
+    std::shared_ptr<AppState> state_;
     boost::asio::thread_pool pool_{4};
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, std::string>> events_;
@@ -62,7 +62,7 @@ class CommandTest : public ::testing::Test {
     std::pair<std::string, std::string> error(const std::string& name, const std::string& args = "{}");
 
     std::filesystem::path dir_;
-    std::shared_ptr<app::AppState> state_;
+    std::shared_ptr<AppState> state_;
     std::shared_ptr<RecordingHost> host_;
 };
 

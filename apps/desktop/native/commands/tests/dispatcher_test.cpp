@@ -99,8 +99,9 @@ TEST_F(CommandTest, ArgumentFailuresAreTheChannelsText) {
 
 TEST_F(CommandTest, ExtraMembersAreIgnoredAndAppInfoNeedsNoState) {
     const auto info = ok("app_info", R"({"unused":[1,2]})");
-    EXPECT_EQ(info.dump(), R"({"platform":"linux","version":"0.2.12"})");
-    EXPECT_EQ(call("app_info", "{}").json, R"({"version":"0.2.12","platform":"linux"})");
+    const std::string version(kVersion);
+    EXPECT_EQ(info.dump(), R"({"platform":"linux","version":")" + version + R"("})");
+    EXPECT_EQ(call("app_info", "{}").json, R"({"version":")" + version + R"(","platform":"linux"})");
 }
 
 TEST_F(CommandTest, CommandsOfLaterModulesSayTheyAreNotAvailableYet) {

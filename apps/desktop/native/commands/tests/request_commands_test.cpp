@@ -30,7 +30,7 @@ Value request(const char* id, const std::string& name, const std::string& url, c
 }
 
 // Marks the database unusable, as a command that failed while holding the lock would.
-void poison(app::AppState& state) {
+void poison(AppState& state) {
     try {
         auto guard = lock_database(state);
         throw std::runtime_error("failed while holding the lock");

@@ -1,10 +1,8 @@
-#include "apps/desktop/native/lib/setup.h"
+#include "apps/desktop/native/app/setup.h"
 
-#include <system_error>
+#include <utility>
 
-#include "apps/desktop/native/lib/app_state.h"
 #include "apps/desktop/native/shell/data_dir.h"
-#include "apps/desktop/native/store/schema.h"
 
 namespace quorvane::app {
 
@@ -19,26 +17,9 @@ Status<shell::SetupError> setup(shell::App& app) {
 }
 
 Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path& data_dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(data_dir, ec);
-    if (ec) return fail(shell::SetupError{ec.message() + ": " + data_dir.string()});
-
-    auto db = store::open_store((data_dir / kDatabaseFile).string());
-    if (!db) return fail(shell::SetupError{db.error().message()});
-
-    http::ExecutorOptions options;
-    options.timeout_ms = 30000;
-    options.follow_redirects = true;
-    options.verify_tls = true;
-    options.block_private_addresses = false;
-    options.refuse_local_files = false;
-    auto executor = http::build_http_clients(std::move(options));
-    if (!executor) return fail(shell::SetupError{executor.error().text()});
-
-    auto state = std::make_shared<AppState>();
-    state->executor = std::move(*executor);
-    state->db = std::move(*db);
-    app.manage(std::move(state));
+    auto state = commands::open_app_state(data_dir, commands::app_executor_options());
+    if (!state) return fail(shell::SetupError{std::move(state).error()});
+    app.manage(std::move(*state));
 
     // Pending the modules they come from, in this order: the server session
     // loaded from kServerSettingsFile (with the credential store named by the

@@ -9,7 +9,6 @@
 namespace quorvane::app {
 
 inline constexpr std::string_view kProductName = "Quorvane";
-inline constexpr std::string_view kVersion = "0.2.12";
 inline constexpr std::string_view kPackageName = "quorvane-desktop";
 
 // The page runs only its own script; inline styles are allowed; images may

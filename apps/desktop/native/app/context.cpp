@@ -1,10 +1,10 @@
-#include "apps/desktop/native/lib/context.h"
+#include "apps/desktop/native/app/context.h"
 
 #include <pthread.h>
 
 #include <optional>
 
-#include "apps/desktop/native/lib/config.h"
+#include "apps/desktop/native/app/config.h"
 
 namespace quorvane::app {
 namespace {

@@ -1,12 +1,12 @@
-#include "apps/desktop/native/lib/run.h"
+#include "apps/desktop/native/app/run.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "apps/desktop/native/lib/context.h"
-#include "apps/desktop/native/lib/invoke_handler.h"
-#include "apps/desktop/native/lib/setup.h"
-#include "apps/desktop/native/lib/web_assets.h"
+#include "apps/desktop/native/app/context.h"
+#include "apps/desktop/native/app/invoke_handler.h"
+#include "apps/desktop/native/app/setup.h"
+#include "apps/desktop/native/app/web_assets.h"
 
 namespace quorvane::app {
 

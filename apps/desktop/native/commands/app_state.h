@@ -1,14 +1,15 @@
 #pragma once
 // The state every command shares: the HTTP executor, built once, and the
-// one database connection behind its mutex. Registered by the setup hook; commands find it by type. A plain
-// header, so the command modules can name it without linking start-up.
+// one database connection behind its mutex. Built by open_app_state and
+// registered by whichever program hosts the commands; they reach it through
+// CommandHost.
 
 #include <mutex>
 
 #include "apps/desktop/native/store/sqlite/connection.h"
 #include "core/http/executor.h"
 
-namespace quorvane::app {
+namespace quorvane::commands {
 
 struct AppState {
     http::HttpExecutor executor;
@@ -20,4 +21,4 @@ struct AppState {
     bool db_failed = false;
 };
 
-}  // namespace quorvane::app
+}  // namespace quorvane::commands

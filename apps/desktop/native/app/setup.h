@@ -4,12 +4,13 @@
 
 #include <filesystem>
 
+#include "apps/desktop/native/commands/open_app_state.h"
 #include "apps/desktop/native/shell/app.h"
 #include "core/base/result.h"
 
 namespace quorvane::app {
 
-inline constexpr const char* kDatabaseFile = "quorvane.db";
+using commands::kDatabaseFile;
 inline constexpr const char* kServerSettingsFile = "server.json";
 
 // The data directory is the user's data directory joined with the

@@ -1,6 +1,8 @@
-#include "apps/desktop/native/lib/config.h"
+#include "apps/desktop/native/app/config.h"
 
 #include <string>
+
+#include "core/base/version.h"
 
 #ifndef QUORVANE_APP_IDENTIFIER
 #error "QUORVANE_APP_IDENTIFIER must be set by the build"
@@ -45,7 +47,7 @@ std::string_view app_identifier() {
 shell::AppConfig app_config() {
     shell::AppConfig config;
     config.product_name = std::string(kProductName);
-    config.version = std::string(kVersion);
+    config.version = std::string(quorvane::kVersion);
     config.identifier = std::string(app_identifier());
     config.package_name = std::string(kPackageName);
     config.window.label = "main";

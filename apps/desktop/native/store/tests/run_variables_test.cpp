@@ -10,7 +10,7 @@
 #include "apps/desktop/native/store/environments.h"
 #include "apps/desktop/native/store/globals.h"
 #include "apps/desktop/native/store/projects.h"
-#include "apps/desktop/native/store/run_context.h"
+#include "apps/desktop/native/store/run_variables.h"
 #include "apps/desktop/native/store/schema.h"
 #include "apps/desktop/native/store/tests/store_fixture.h"
 #include "apps/desktop/native/store/variable_overlay.h"

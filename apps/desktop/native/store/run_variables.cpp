@@ -1,4 +1,4 @@
-#include "apps/desktop/native/store/run_context.h"
+#include "apps/desktop/native/store/run_variables.h"
 
 #include <utility>
 

@@ -8,14 +8,15 @@
 #include <set>
 #include <thread>
 
-#include "apps/desktop/native/lib/app_state.h"
-#include "apps/desktop/native/lib/config.h"
-#include "apps/desktop/native/lib/context.h"
-#include "apps/desktop/native/lib/invoke_handler.h"
-#include "apps/desktop/native/lib/setup.h"
-#include "apps/desktop/native/lib/web_assets.h"
+#include "apps/desktop/native/app/config.h"
+#include "apps/desktop/native/app/context.h"
+#include "apps/desktop/native/app/invoke_handler.h"
+#include "apps/desktop/native/app/setup.h"
+#include "apps/desktop/native/app/web_assets.h"
+#include "apps/desktop/native/commands/app_state.h"
 #include "apps/desktop/native/shell/mailbox.h"
 #include "apps/desktop/native/shell/scheme.h"
+#include "core/base/version.h"
 
 namespace quorvane::app {
 namespace {
@@ -67,7 +68,7 @@ TEST(Setup, FirstStartCreatesTheDirectoryAndAnEmptyCurrentDatabase) {
     ASSERT_TRUE(ok.ok()) << ok.error().message;
     EXPECT_EQ(user_version(dir / kDatabaseFile), 3);
     EXPECT_FALSE(fs::exists(dir / kServerSettingsFile));
-    auto state = app.state<AppState>();
+    auto state = app.state<commands::AppState>();
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->db.is_open());
 }
@@ -82,7 +83,7 @@ TEST(Setup, StopsOnADatabaseFromANewerSchemaWithoutTouchingIt) {
               "Failed to setup app: error encountered during setup hook: "
               "the database was created by a newer Quorvane (schema 4, this version supports 3)");
     EXPECT_EQ(user_version(tmp.path() / kDatabaseFile), 4);
-    EXPECT_FALSE(app.state<AppState>());
+    EXPECT_FALSE(app.state<commands::AppState>());
 }
 
 TEST(Setup, ADataDirectoryThatCannotBeCreatedStopsBeforeTheDatabase) {
@@ -93,7 +94,7 @@ TEST(Setup, ADataDirectoryThatCannotBeCreatedStopsBeforeTheDatabase) {
     ASSERT_FALSE(failed.ok());
     EXPECT_NE(failed.error().message.find("file/com.quorvane.desktop"), std::string::npos)
         << failed.error().message;
-    EXPECT_FALSE(app.state<AppState>());
+    EXPECT_FALSE(app.state<commands::AppState>());
 }
 
 // The shell's path for command text: the page's argument text goes to the
@@ -187,7 +188,7 @@ TEST(InvokeHandler, AnswersAppInfoAndLeavesOtherNamesUnhandled) {
     const auto answers = mailbox->take();
     ASSERT_FALSE(answers.empty());
     EXPECT_TRUE(answers[0].ok);
-    EXPECT_EQ(answers[0].text, R"({"version":"0.2.12","platform":"linux"})");
+    EXPECT_EQ(answers[0].text, R"({"version":")" + std::string(kVersion) + R"(","platform":"linux"})");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "apps/desktop/native/lib/invoke_handler.h"
+#include "apps/desktop/native/app/invoke_handler.h"
 
 #include <memory>
 #include <utility>
 
 #include "apps/desktop/native/commands/dispatcher.h"
-#include "apps/desktop/native/lib/app_state.h"
 
 namespace quorvane::app {
 namespace {
@@ -15,7 +14,7 @@ class ShellCommandHost : public commands::CommandHost {
   public:
     explicit ShellCommandHost(shell::App& app) : app_(app) {}
 
-    std::shared_ptr<AppState> app_state() override { return app_.state<AppState>(); }
+    std::shared_ptr<commands::AppState> app_state() override { return app_.state<commands::AppState>(); }
     void emit(std::string_view event, std::string payload_json) override {
         app_.emit(event, std::move(payload_json));
     }

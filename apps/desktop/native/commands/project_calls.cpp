@@ -1,0 +1,33 @@
+#include "apps/desktop/native/commands/calls.h"
+#include "apps/desktop/native/commands/deletes.h"
+#include "apps/desktop/native/commands/projects.h"
+#include "core/run/project_summary_json.h"
+
+namespace quorvane::commands {
+
+CallResult list_projects_call(AppState& state, const NoArgs&) {
+    return run::project_summaries_json(QV_TRY(list_projects(state)));
+}
+
+CallResult get_project_call(AppState& state, const IdArgs& args) {
+    return json::to_compact(QV_TRY(get_project(state, args.id)));
+}
+
+CallResult save_project_call(AppState& state, SaveProjectArgs args) {
+    return json::to_compact(QV_TRY(save_project(state, std::move(args.project))));
+}
+
+CallResult save_projects_call(AppState& state, SaveProjectsArgs args) {
+    return json::to_compact(QV_TRY(save_projects(state, std::move(args.projects))));
+}
+
+CallResult create_project_call(AppState& state, const NameArgs& args) {
+    return json::to_compact(QV_TRY(create_project(state, args.name)));
+}
+
+CallResult delete_project_call(AppState& state, const IdArgs& args) {
+    QV_TRY(delete_project(state, args.id));
+    return std::string("null");
+}
+
+}  // namespace quorvane::commands
