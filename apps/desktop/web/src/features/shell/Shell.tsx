@@ -232,20 +232,25 @@ export function Shell() {
   }, [menu]);
 
   // Ctrl+S and Ctrl+Enter (Cmd on macOS) with that one modifier, unless a
-  // view (a code editor) has handled the key itself.
+  // view (a code editor) has handled the key itself. They act as the menu
+  // entries do, and only while those are enabled: the window's own
+  // accelerator takes an enabled entry's key before the page sees it, and
+  // a disabled entry passes it on to here.
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented || event.shiftKey || event.altKey) return;
       const mac = currentPlatform() === 'mac';
       if (!(mac ? event.metaKey && !event.ctrlKey : event.ctrlKey && !event.metaKey)) return;
-      if (event.key === 's' || event.key === 'S') actions.save();
-      else if (event.key === 'Enter') actions.send();
-      else return;
+      if (event.key === 's' || event.key === 'S') {
+        if (menuState.savableTab && menuState.writable) actions.save();
+      } else if (event.key === 'Enter') {
+        if (menuState.requestTab) actions.send();
+      } else return;
       event.preventDefault();
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
-  }, [actions]);
+  }, [actions, menuState]);
 
   const openProjectMenu = (at: Point) => {
     const id = now.current.currentId;
