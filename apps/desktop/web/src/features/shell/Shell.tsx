@@ -324,6 +324,8 @@ export function Shell() {
         <TabBar onError={report} />
         <span className="shell-spacer" onMouseDown={drag} />
         {readOnly && <span className="view-only-badge">View only</span>}
+        {/* Slot: the environment picker of the selected project; its manage
+            and edit entries open the project's environments tab. */}
         <button
           type="button"
           className="icon-button"
