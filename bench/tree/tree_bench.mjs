@@ -17,8 +17,7 @@
 //
 //   node bench/tree/tree_bench.mjs [runs]     (BUILD_DIR as for the e2e tests)
 
-import { spawn } from 'node:child_process';
-import { launch } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, startDisplay } from '../../apps/desktop/e2e/harness.mjs';
 import { folderItem, reload, requestItem, seedProject, treeItem } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
@@ -121,17 +120,8 @@ async function measureKeys(app, keys) {
   return app.session.execute('return window.__keyTimes;');
 }
 
-const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-  detached: true,
-  stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-});
-const display = await new Promise((resolve) => {
-  let text = '';
-  xvfb.stdio[3].on('data', (c) => {
-    text += c;
-    if (text.includes('\n')) resolve(`:${text.trim()}`);
-  });
-});
+const screen = await startDisplay();
+const display = screen.display;
 
 const keys = [...'user', ...BACKSPACE.repeat(4)];
 const rows = [];
@@ -160,7 +150,7 @@ try {
   }
 } finally {
   await app.close();
-  process.kill(-xvfb.pid, 'SIGKILL');
+  screen.stop();
 }
 
 const fixed = (v) => v.toFixed(1);

@@ -60,7 +60,7 @@ process.on('exit', () => {
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
 
 // A virtual screen of 1280 × 1024, or the display to watch on.
-async function startDisplay() {
+export async function startDisplay() {
   if (process.env.QUORVANE_E2E_DISPLAY) return { display: process.env.QUORVANE_E2E_DISPLAY, stop() {} };
   const xvfb = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],

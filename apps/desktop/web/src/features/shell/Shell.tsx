@@ -29,6 +29,7 @@ import {
   confirmCloseTabs,
   currentPlatform,
   dispatchCommand,
+  IconButton,
   minimizeWindow,
   MoreIcon,
   PlusIcon,
@@ -67,9 +68,9 @@ const SAVABLE = new Set(['request', 'projectSettings', 'folderSettings', 'enviro
 
 function SidebarToggle({ onToggle }: { onToggle: () => void }) {
   return (
-    <button type="button" className="icon-button" aria-label="Toggle sidebar" title="Toggle sidebar" onClick={onToggle}>
+    <IconButton label="Toggle sidebar" onClick={onToggle}>
       <SidebarIcon />
-    </button>
+    </IconButton>
   );
 }
 
@@ -293,26 +294,16 @@ export function Shell() {
       </div>
       <div className="shell-project-row">
         <ProjectSwitcher onNewProject={() => openSheet('newProject')} onImport={() => openSheet('import')} onProjectMenu={openProjectMenu} />
-        <button
-          type="button"
-          className="icon-button"
-          aria-label="Project actions"
-          title="Project actions"
-          disabled={currentId === null}
-          onClick={(e) => openProjectMenu(belowLeftEdge(e.currentTarget))}
-        >
+        <IconButton label="Project actions" disabled={currentId === null} onClick={(e) => openProjectMenu(belowLeftEdge(e.currentTarget))}>
           <MoreIcon />
-        </button>
-        <button
-          type="button"
-          className="icon-button"
-          aria-label="New request"
-          title="New request"
+        </IconButton>
+        <IconButton
+          label="New request"
           disabled={currentId === null || readOnly}
           onClick={() => currentId !== null && addToRoot(currentId, 'request').catch(report)}
         >
           <PlusIcon />
-        </button>
+        </IconButton>
       </div>
       <ProjectTree onProjectMenu={openProjectMenu} onOpenRequest={(p, r) => void openRequest(p, r).catch(report)} onMoveProject={onMoveProject} />
     </aside>
@@ -326,16 +317,13 @@ export function Shell() {
         {readOnly && <span className="view-only-badge">View only</span>}
         {/* Slot: the environment picker of the selected project; its manage
             and edit entries open the project's environments tab. */}
-        <button
-          type="button"
-          className="icon-button"
-          aria-label="Project settings"
-          title="Project settings"
+        <IconButton
+          label="Project settings"
           disabled={currentId === null}
           onClick={() => currentId !== null && openProjectView('projectSettings', currentId).catch(report)}
         >
           <SlidersIcon />
-        </button>
+        </IconButton>
         <ThemeToggle />
         <AccountButton onSignIn={() => openSheet('login')} />
       </div>
