@@ -49,9 +49,13 @@ export function TreeView(props: TreeViewProps) {
   const [view, setView] = useState({ top: 0, height: 0, offset: 0 });
   const [pendingFocus, setPendingFocus] = useState<{ id: string } | null>(null);
 
+  // The resize observer answers at once when it starts, and scrolling
+  // sideways changes nothing here: an unchanged view draws nothing again.
   const measure = useCallback(() => {
     const el = body.current;
-    if (el) setView({ top: el.scrollTop, height: el.clientHeight, offset: list.current?.offsetTop ?? 0 });
+    if (!el) return;
+    const next = { top: el.scrollTop, height: el.clientHeight, offset: list.current?.offsetTop ?? 0 };
+    setView((view) => (view.top === next.top && view.height === next.height && view.offset === next.offset ? view : next));
   }, []);
   useLayoutEffect(() => {
     measure();
