@@ -5,6 +5,8 @@ export interface StatusError {
   dismiss: () => void;
 }
 
+// Left to right: the version, the error lines, then the slots of the
+// active environment and of the sync indicator, which their own views fill.
 export function StatusBar({ info, errors }: { info: AppInfo | null; errors: StatusError[] }) {
   return (
     <footer className="shell-status">
@@ -22,6 +24,8 @@ export function StatusBar({ info, errors }: { info: AppInfo | null; errors: Stat
           </button>
         </span>
       ))}
+      {/* Slot: the active environment, "{name} · {n} variable(s)". */}
+      {/* Slot: the sync indicator, whose conflicts button opens the conflicts sheet. */}
     </footer>
   );
 }
