@@ -21,7 +21,8 @@ Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path&
     // Never fails, and reads nothing from the keyring yet: the first look is
     // when a command or the sync start checks for a signed-in session.
     app.manage(server::session::load_server_session(
-        data_dir / kServerSettingsFile, std::make_shared<keyring::SecretTokenStores>(app.config().identifier)));
+        data_dir / kServerSettingsFile,
+        std::make_shared<keyring::SecretTokenStores>(app.config().identifier)));
 
     // Pending the sync engine: the sync handle, and the start-up task that
     // resumes synchronisation for a signed-in user.

@@ -24,8 +24,8 @@ const std::string kAda =
     R"("avatarUrl":"","isAdmin":true})";
 
 records::UserInfo ada() {
-    return records::UserInfo{text::parse_uuid("0190a000-0000-7000-8000-000000000001").value(), "ada@example.test",
-                             "Ada", "", true};
+    return records::UserInfo{text::parse_uuid("0190a000-0000-7000-8000-000000000001").value(),
+                             "ada@example.test", "Ada", "", true};
 }
 
 TEST(ParseBaseUrl, KeepsWhatWasTypedWithoutBlanksAndTrailingSlashes) {
