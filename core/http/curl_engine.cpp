@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -21,8 +22,7 @@
 namespace quorvane::http::detail {
 namespace {
 
-// Idle connections are kept this long, and probed while they wait.
-constexpr long kMaxConnectionAgeSeconds = 90;
+// Idle connections are probed while they wait.
 constexpr long kKeepAliveSeconds = 15;
 // Enough pooled connections for many hosts without holding sockets forever.
 constexpr long kMaxPooledConnections = 64;
@@ -269,11 +269,11 @@ void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     set(CURLOPT_ACCEPT_ENCODING, "gzip,deflate,br");
     set(CURLOPT_TIMEOUT_MS, rq.timeout_ms);
-    set(CURLOPT_CONNECTTIMEOUT_MS, rq.timeout_ms);
+    set(CURLOPT_CONNECTTIMEOUT_MS, std::min(rq.connect_timeout_ms, rq.timeout_ms));
     set(CURLOPT_TCP_KEEPALIVE, 1L);
     set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
     set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-    set(CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
+    set(CURLOPT_MAXAGE_CONN, rq.max_idle_seconds);
     set(CURLOPT_SSL_VERIFYPEER, rq.verify_tls ? 1L : 0L);
     set(CURLOPT_SSL_VERIFYHOST, rq.verify_tls ? 2L : 0L);
     if (!rq.ca_file.empty()) set(CURLOPT_CAINFO, rq.ca_file.c_str());

@@ -36,6 +36,9 @@ struct TransferRequest {
     // the name up a second time ("host:port:addr,addr").
     std::vector<std::string> resolve;
     long timeout_ms = 30000;
+    long connect_timeout_ms = 30000;
+    // A pooled connection idle for longer is not reused.
+    long max_idle_seconds = 90;
     // Asked for every socket the engine opens; false refuses it.
     std::function<bool(const sockaddr*)> allow_socket;
 };

@@ -28,6 +28,11 @@ struct ClientCore {
     bool follow_redirects = true;
     bool verify_tls = true;
     bool block_private_addresses = false;
+    bool send_user_agent = true;
+    bool keep_cookies = true;
+    std::optional<std::uint64_t> connect_timeout_ms;
+    std::uint64_t pool_idle_timeout_ms = 90000;
+    bool repeat_requests_across_origins = true;
     ExecutorTestHooks testing;
 };
 
@@ -227,10 +232,11 @@ std::vector<std::string> header_lines(const Exchange& ex) {
         // would remove the header instead.
         lines.push_back(blank ? ascii_lower(name) + ";" : ascii_lower(name) + ": " + value);
     }
-    if (!has_row(rows, "user-agent")) lines.push_back("user-agent: " + std::string(kUserAgent));
+    if (ex.client->send_user_agent && !has_row(rows, "user-agent"))
+        lines.push_back("user-agent: " + std::string(kUserAgent));
     if (!has_row(rows, "accept")) lines.emplace_back("accept: */*");
     if (!has_row(rows, "accept-encoding")) lines.emplace_back("accept-encoding: gzip,deflate,br");
-    if (!has_row(rows, "cookie")) {
+    if (ex.client->keep_cookies && !has_row(rows, "cookie")) {
         std::string cookies = ex.client->jar->cookie_header(ex.url);
         if (!cookies.empty()) lines.push_back("cookie: " + cookies);
     }
@@ -283,7 +289,16 @@ run::HttpResponse capture(const Exchange& ex, detail::TransferResult&& r) {
 // With the guard on, a private literal is refused before the count, so that
 // an 11th redirect to one still reads as refused; a host name is checked
 // when its connection is resolved.
-std::optional<ClientError> redirect_policy(const ClientCore& c, const url::Url& target, int followed) {
+// A GET or HEAD without a body moving from http to https on the same host:
+// nothing is repeated that the first request did not already send there.
+bool is_plain_upgrade(const Exchange& ex, const url::Url& target) {
+    return ex.url.scheme == "http" && target.scheme == "https" && target.host == ex.url.host &&
+           (ex.method == "GET" || ex.method == "HEAD") && !ex.bytes && !ex.form;
+}
+
+std::optional<ClientError> redirect_policy(const ClientCore& c, const Exchange& ex, const url::Url& target,
+                                           long status) {
+    const int followed = ex.redirects;
     if (guard_refuses_literal(c, target)) {
         return client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::BlockedAddress,
                             std::string(kBlockedAddressCauseText));
@@ -296,11 +311,16 @@ std::optional<ClientError> redirect_policy(const ClientCore& c, const url::Url& 
         return client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain,
                             "URL scheme is not allowed");
     }
+    if (!c.repeat_requests_across_origins && !redirect_drops_body(status) &&
+        target.origin() != ex.url.origin() && !is_plain_upgrade(ex, target)) {
+        return client_error(ClientErrorKind::Request, redirect_text(target), CauseKind::Plain,
+                            "a redirect to another origin would repeat the request there");
+    }
     return std::nullopt;
 }
 
 void follow_redirect(const ExchangePtr& ex, long status, url::Url target) {
-    if (auto refused = redirect_policy(*ex->client, target, ex->redirects))
+    if (auto refused = redirect_policy(*ex->client, *ex, target, status))
         return fail_exchange(ex, *refused);
     ++ex->redirects;
     if (redirect_drops_body(status)) {
@@ -326,9 +346,17 @@ void finish_transfer(const ExchangePtr& ex, detail::TransferResult r) {
                              std::string(kBlockedAddressCauseText)));
     }
     const bool ended_on_purpose = r.stopped && r.code == CURLE_WRITE_ERROR;
-    if (r.code != CURLE_OK && !ended_on_purpose) return fail_exchange(ex, transfer_error(*ex, r));
-    for (const auto& [name, value] : r.headers) {
-        if (name == "set-cookie") c.jar->store(ex->url, value);
+    if (r.code != CURLE_OK && !ended_on_purpose) {
+        ExecutorError error = classify_send_error(transfer_error(*ex, r));
+        // The head of a redirect on its way to being followed is no answer.
+        if (r.head_done && !ex->redirect_target) error.head_status = static_cast<std::uint16_t>(r.status);
+        error.out_of_memory = r.out_of_memory;
+        return ex->finish(fail(std::move(error)));
+    }
+    if (c.keep_cookies) {
+        for (const auto& [name, value] : r.headers) {
+            if (name == "set-cookie") c.jar->store(ex->url, value);
+        }
     }
     if (ex->redirect_target) {
         url::Url target = std::move(*ex->redirect_target);
@@ -343,9 +371,11 @@ void on_transfer_done(const ExchangePtr& ex, detail::TransferResult r) {
         finish_transfer(ex, std::move(r));
     } catch (const std::bad_alloc&) {
         // Ends the exchange unless its answer was already on its way.
-        fail_exchange(ex, client_error(ClientErrorKind::Request,
-                                       "error reading response body for url (" + shown_url(ex->url) + ")",
-                                       CauseKind::Plain, kOutOfMemory));
+        ExecutorError error = classify_send_error(
+            client_error(ClientErrorKind::Request, "error reading response body for url (" + shown_url(ex->url) + ")",
+                         CauseKind::Plain, kOutOfMemory));
+        error.out_of_memory = true;
+        ex->finish(fail(std::move(error)));
     }
 }
 
@@ -442,6 +472,10 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
     rq.no_proxy = c.block_private_addresses;
     rq.resolve = std::move(resolve);
     rq.timeout_ms = static_cast<long>(std::min<long long>(remaining, 0x7fffffff));
+    rq.connect_timeout_ms =
+        c.connect_timeout_ms ? static_cast<long>(std::min<std::uint64_t>(*c.connect_timeout_ms, 0x7fffffff))
+                             : rq.timeout_ms;
+    rq.max_idle_seconds = static_cast<long>(std::min<std::uint64_t>(c.pool_idle_timeout_ms / 1000, 0x7fffffff));
     if (c.block_private_addresses || c.testing.on_connect) {
         // The exchange outlives its transfer: the completion holds it.
         Exchange* raw = ex.get();
@@ -482,6 +516,11 @@ HttpClient build_http_client(const ExecutorOptions& options, std::shared_ptr<det
     core->follow_redirects = options.follow_redirects;
     core->verify_tls = options.verify_tls;
     core->block_private_addresses = options.block_private_addresses;
+    core->send_user_agent = options.send_user_agent;
+    core->keep_cookies = options.keep_cookies;
+    core->connect_timeout_ms = options.connect_timeout_ms;
+    core->pool_idle_timeout_ms = options.pool_idle_timeout_ms;
+    core->repeat_requests_across_origins = options.repeat_requests_across_origins;
     core->testing = options.testing;
     return HttpClient(std::move(core));
 }

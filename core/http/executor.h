@@ -40,6 +40,19 @@ struct ExecutorOptions {
     bool verify_tls = true;
     bool block_private_addresses = false;
     bool refuse_local_files = false;
+    // The settings below differ from these defaults only for the vendor
+    // server's own client.
+    bool send_user_agent = true;
+    bool keep_cookies = true;
+    // The limit for establishing a connection; none: the total time-out.
+    std::optional<std::uint64_t> connect_timeout_ms;
+    // A pooled connection unused for longer is closed rather than reused.
+    std::uint64_t pool_idle_timeout_ms = 90000;
+    // False: a 307 or 308 to another origin, which would repeat the method
+    // and the body there, fails the exchange, but for an http to https move
+    // of the same host made by a GET or HEAD without a body. The other
+    // redirects to another origin already drop the body and the credentials.
+    bool repeat_requests_across_origins = true;
     // Runs blocking jobs (name lookups under the guard, opening form-data
     // files), normally the shared runtime's blocking pool; returns false
     // when it cannot. Empty: the executor keeps a small pool of its own.

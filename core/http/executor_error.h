@@ -2,6 +2,8 @@
 // The one error type of the HTTP executor, and the client errors it is
 // sorted from.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,32 +61,40 @@ struct ExecutorError {
     std::string detail;
     std::string src;     // File only
     std::string reason;  // File only
+    // Where the exchange broke, for callers that sort failures themselves
+    // (the vendor server's client): the status of the final answer when its
+    // head had arrived and its body then did not, and whether memory ran
+    // out while the answer was received.
+    std::optional<std::uint16_t> head_status;
+    bool out_of_memory = false;
 
     static ExecutorError client(std::string chain) {
-        return {ExecutorErrorKind::Client, std::move(chain), {}, {}};
+        return {ExecutorErrorKind::Client, std::move(chain), {}, {}, std::nullopt, false};
     }
     static ExecutorError invalid_method(std::string method) {
-        return {ExecutorErrorKind::InvalidMethod, std::move(method), {}, {}};
+        return {ExecutorErrorKind::InvalidMethod, std::move(method), {}, {}, std::nullopt, false};
     }
     static ExecutorError invalid_url(std::string url_and_reason) {
-        return {ExecutorErrorKind::InvalidUrl, std::move(url_and_reason), {}, {}};
+        return {ExecutorErrorKind::InvalidUrl, std::move(url_and_reason), {}, {}, std::nullopt, false};
     }
-    static ExecutorError timeout() { return {ExecutorErrorKind::Timeout, {}, {}, {}}; }
+    static ExecutorError timeout() { return {ExecutorErrorKind::Timeout, {}, {}, {}, std::nullopt, false}; }
     static ExecutorError connect(std::string chain) {
-        return {ExecutorErrorKind::Connect, std::move(chain), {}, {}};
+        return {ExecutorErrorKind::Connect, std::move(chain), {}, {}, std::nullopt, false};
     }
     static ExecutorError certificate(std::string chain) {
-        return {ExecutorErrorKind::Certificate, std::move(chain), {}, {}};
+        return {ExecutorErrorKind::Certificate, std::move(chain), {}, {}, std::nullopt, false};
     }
     static ExecutorError request(std::string chain) {
-        return {ExecutorErrorKind::Request, std::move(chain), {}, {}};
+        return {ExecutorErrorKind::Request, std::move(chain), {}, {}, std::nullopt, false};
     }
-    static ExecutorError blocked_address() { return {ExecutorErrorKind::BlockedAddress, {}, {}, {}}; }
+    static ExecutorError blocked_address() {
+        return {ExecutorErrorKind::BlockedAddress, {}, {}, {}, std::nullopt, false};
+    }
     static ExecutorError local_file(std::string key) {
-        return {ExecutorErrorKind::LocalFile, std::move(key), {}, {}};
+        return {ExecutorErrorKind::LocalFile, std::move(key), {}, {}, std::nullopt, false};
     }
     static ExecutorError file(std::string key, std::string src, std::string reason) {
-        return {ExecutorErrorKind::File, std::move(key), std::move(src), std::move(reason)};
+        return {ExecutorErrorKind::File, std::move(key), std::move(src), std::move(reason), std::nullopt, false};
     }
 
     // The text users read.

@@ -39,6 +39,11 @@ TransportFailure classify_transport_failure(const http::ExecutorError& failure) 
 }
 
 ServerError exchange_error(const http::ExecutorError& failure) {
+    if (failure.out_of_memory) return decode_error();
+    if (failure.head_status) {
+        if (auto by_status = status_error(*failure.head_status, {})) return std::move(*by_status);
+        return decode_error();
+    }
     const TransportFailure kind = classify_transport_failure(failure);
     if (kind == TransportFailure::Decode) return decode_error();
     return offline_error(kind);

@@ -18,8 +18,11 @@ namespace quorvane::server {
 // Which of the client's failures an executor error is.
 TransportFailure classify_transport_failure(const http::ExecutorError& failure);
 
-// A failed exchange: Decode when the answer's head came but its body did not
-// arrive whole, Offline with the failure's phrase otherwise.
+// A failed exchange. When the answer's head came but its body did not arrive
+// whole, the status decides as it does for a whole answer, the body counting
+// as empty: a success status (whose record cannot be read) gives Decode.
+// Memory running out while the answer was received gives Decode; any other
+// failure Offline with its phrase.
 ServerError exchange_error(const http::ExecutorError& failure);
 
 // The status check: none for 200 to 299. Otherwise 401 SessionExpired, 403

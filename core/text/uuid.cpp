@@ -1,12 +1,9 @@
 #include "core/text/uuid.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 
 #include "core/text/hex.h"
+#include "core/text/random.h"
 #include "core/text/utf8.h"
 
 namespace quorvane::text {
@@ -105,21 +102,6 @@ std::string diagnose(std::string_view text) {
                std::to_string(body.size() - kGroupStart[4]);
     }
     return "failed to parse a UUID";
-}
-
-// Fills `out` from the kernel CSPRNG. Identifiers made from a weaker source
-// could collide across devices that sync the same documents, so there is no
-// fallback: a kernel that cannot give random bytes stops the process.
-void fill_random(std::uint8_t* out, std::size_t size) {
-    while (size > 0) {
-        ssize_t got = getrandom(out, size, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            std::abort();
-        }
-        out += got;
-        size -= static_cast<std::size_t>(got);
-    }
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include "core/url/percent_encode.h"
 
 #include <array>
+#include <cstdint>
 
 namespace quorvane::url {
 namespace {
 
 // The printable ASCII bytes each set adds to the C0 controls (and DEL and
 // every non-ASCII byte, which all sets hold).
-constexpr std::array<std::string_view, 8> kPrintableMembers = {
+constexpr std::array<std::string_view, 9> kPrintableMembers = {
     "",                                 // C0Control
     " \"<>`",                           // Fragment
     " \"#<>",                           // Query
@@ -16,14 +17,15 @@ constexpr std::array<std::string_view, 8> kPrintableMembers = {
     " \"#<>?`{}/:;=@[\\]^|",            // Userinfo
     " \"#<>?`{}/:;=@[\\]^|$%&+,",       // Component
     " \"#<>?`{}/:;=@[\\]^|$%&+,!'()~",  // Form
+    " \"#<>?`{}/:;=@[\\]^|$%&+,!'()*",  // NonUnreserved
 };
 
 // One bit per set for each ASCII byte.
-constexpr std::array<unsigned char, 128> build_table() {
-    std::array<unsigned char, 128> table{};
+constexpr std::array<std::uint16_t, 128> build_table() {
+    std::array<std::uint16_t, 128> table{};
     for (int c = 0; c < 0x20; ++c)
-        table[c] = 0xFF;
-    table[0x7F] = 0xFF;
+        table[c] = 0xFFFF;
+    table[0x7F] = 0xFFFF;
     for (std::size_t set = 0; set < kPrintableMembers.size(); ++set)
         for (char c : kPrintableMembers[set])
             table[static_cast<unsigned char>(c)] |= 1u << set;

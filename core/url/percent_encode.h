@@ -8,8 +8,8 @@
 namespace quorvane::url {
 
 // The standard's percent-encode sets. Fragment and Query both extend
-// C0Control; SpecialQuery and Path extend Query; each later one extends the
-// one before it.
+// C0Control; SpecialQuery and Path extend Query; each later one up to Form
+// extends the one before it.
 enum class EncodeSet {
     C0Control,     // C0 controls and every byte above 0x7E
     Fragment,      // C0Control, space " < > `
@@ -19,6 +19,10 @@ enum class EncodeSet {
     Userinfo,      // Path and / : ; = @ [ \ ] ^ |
     Component,     // Userinfo and $ % & + ,
     Form,          // Component and ! ' ( ) ~ (a space is written as "+")
+    // Not one of the standard's sets, and not a superset of Form: every byte
+    // but RFC 3986's unreserved A-Z a-z 0-9 - . _ ~, for a value that must
+    // pass any URL parser unchanged (Component and ! ' ( ) *).
+    NonUnreserved,
 };
 
 bool in_encode_set(unsigned char byte, EncodeSet set);

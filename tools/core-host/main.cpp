@@ -1,7 +1,14 @@
 // The headless command host: the real application state (store, HTTP
-// executor, script sandbox) and the command dispatcher, driven by JSON
-// lines instead of a window. A test and benchmark tool; the desktop program
-// itself reads no arguments.
+// executor, script sandbox), the server session and the command dispatcher,
+// driven by JSON lines instead of a window. A test and benchmark tool; the
+// desktop program itself reads no arguments.
+//
+//     core-host [--server URL] [--update-feed URL] [--refresh-token R] DATA_DIR
+//
+// --server stands for the base URL of "server.json" (the file is not
+// written); --update-feed for the built-in downloads address; the
+// credential store is held in memory, and --refresh-token puts R in it for
+// the session's server, as if an earlier run had signed in.
 
 #include <algorithm>
 #include <condition_variable>
@@ -9,13 +16,18 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/thread_pool.hpp>
 
 #include "apps/desktop/native/commands/dispatcher.h"
 #include "apps/desktop/native/commands/open_app_state.h"
+#include "core/server/client/memory_token_store.h"
+#include "core/server/session/session.h"
+#include "core/server/session/settings_file.h"
 #include "line_protocol.h"
 
 namespace quorvane::core_host {
@@ -35,10 +47,23 @@ class Output {
     std::mutex mutex_;
 };
 
+struct Options {
+    std::string data_dir;
+    std::optional<std::string> server;
+    std::optional<std::string> update_feed;
+    std::optional<std::string> refresh_token;
+};
+
 class HeadlessHost : public commands::CommandHost {
   public:
-    HeadlessHost(std::shared_ptr<commands::AppState> state, Output& out, std::size_t threads)
-        : state_(std::move(state)), out_(out), pool_(threads) {}
+    HeadlessHost(std::shared_ptr<commands::AppState> state,
+                 std::shared_ptr<server::session::ServerSession> session,
+                 std::optional<std::string> update_feed, Output& out, std::size_t threads)
+        : state_(std::move(state)),
+          session_(std::move(session)),
+          update_feed_(std::move(update_feed)),
+          out_(out),
+          pool_(threads) {}
 
     std::shared_ptr<commands::AppState> app_state() override { return state_; }
     void emit(std::string_view event, std::string payload_json) override {
@@ -50,11 +75,17 @@ class HeadlessHost : public commands::CommandHost {
         out_.line(opened_line(url));
         return true;
     }
+    std::shared_ptr<server::session::ServerSession> server_session() override { return session_; }
+    std::string update_feed_url() override {
+        return update_feed_ ? *update_feed_ : commands::CommandHost::update_feed_url();
+    }
 
     void join() { pool_.join(); }
 
   private:
     std::shared_ptr<commands::AppState> state_;
+    std::shared_ptr<server::session::ServerSession> session_;
+    std::optional<std::string> update_feed_;
     Output& out_;
     boost::asio::thread_pool pool_;
 };
@@ -81,16 +112,28 @@ class Outstanding {
     std::size_t count_ = 0;
 };
 
-int run(const std::string& data_dir) {
-    auto state = commands::open_app_state(data_dir, commands::app_executor_options());
+// The session as the desktop loads it, but with the server the test chose
+// and the credential store in memory.
+std::shared_ptr<server::session::ServerSession> load_session(const Options& options) {
+    namespace session = server::session;
+    const std::filesystem::path path = std::filesystem::path(options.data_dir) / session::kSettingsFile;
+    session::ServerSettings settings = session::load_server_settings(path);
+    if (options.server) settings.base_url = session::parse_base_url(*options.server).value();
+    auto stores = std::make_shared<server::client::MemoryTokenStores>();
+    if (options.refresh_token && settings.base_url) stores->put(*settings.base_url, *options.refresh_token);
+    return std::make_shared<session::ServerSession>(path, std::move(stores), std::move(settings));
+}
+
+int run(const Options& options) {
+    auto state = commands::open_app_state(options.data_dir, commands::app_executor_options());
     if (!state) {
         std::fprintf(stderr, "core-host: %s\n", state.error().c_str());
         return 1;
     }
     Output out;
     Outstanding outstanding;
-    const auto host =
-        std::make_shared<HeadlessHost>(*state, out, std::max(2u, std::thread::hardware_concurrency()));
+    const auto host = std::make_shared<HeadlessHost>(*state, load_session(options), options.update_feed, out,
+                                                     std::max(2u, std::thread::hardware_concurrency()));
 
     // Lines are read in bulk, not byte by byte through C's stdio: a line may
     // be tens of megabytes long. Output goes through C's stdio alone.
@@ -123,10 +166,57 @@ int run(const std::string& data_dir) {
 }  // namespace
 }  // namespace quorvane::core_host
 
+namespace quorvane::core_host {
+namespace {
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& problem) {
+    Options options;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::optional<std::string>* target = arg == "--server"          ? &options.server
+                                             : arg == "--update-feed"   ? &options.update_feed
+                                             : arg == "--refresh-token" ? &options.refresh_token
+                                                                        : nullptr;
+        if (!target) {
+            if (arg.rfind("--", 0) == 0) {
+                problem = "unknown option " + arg;
+                return std::nullopt;
+            }
+            positional.push_back(arg);
+            continue;
+        }
+        if (i + 1 == args.size()) {
+            problem = arg + " needs a value";
+            return std::nullopt;
+        }
+        *target = args[++i];
+    }
+    if (positional.size() != 1) {
+        problem = "one data directory expected";
+        return std::nullopt;
+    }
+    options.data_dir = positional.front();
+    if (options.server && !server::session::parse_base_url(*options.server).ok()) {
+        problem = std::string(server::session::kInvalidServerUrl);
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace
+}  // namespace quorvane::core_host
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: core-host <data directory>\n");
+    std::string problem;
+    const auto options =
+        quorvane::core_host::parse_options(std::vector<std::string>(argv + 1, argv + argc), problem);
+    if (!options) {
+        std::fprintf(stderr,
+                     "core-host: %s\nusage: core-host [--server URL] [--update-feed URL] [--refresh-token R] "
+                     "<data directory>\n",
+                     problem.c_str());
         return 2;
     }
-    return quorvane::core_host::run(argv[1]);
+    return quorvane::core_host::run(*options);
 }

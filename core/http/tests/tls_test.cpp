@@ -108,5 +108,31 @@ TEST_F(Tls, Http11WhenTheServerOffersNoHttp2) {
     EXPECT_EQ(server->requests().back().protocol, "HTTP/1.1");
 }
 
+// The vendor server's client follows a move from http to https of the same
+// host for a request that has nothing to repeat, and no other cross-origin
+// 307: a body would otherwise go to the other origin again.
+TEST_F(Tls, TheServerClientFollowsAnHttpsUpgradeOnlyWithoutABody) {
+    std::unique_ptr<TestServer> secure(serve(certs_->trusted(), false));
+    TestServer plain;
+    test_server::install_standard_routes(plain);
+    ExecutorOptions options;
+    options.testing.ca_file = certs_->ca_file();
+    options.repeat_requests_across_origins = false;
+    HttpExecutor ex = build_http_clients(options).value();
+    const std::string upgrade =
+        plain.url("/redirect-to?status=307&url=" + test_server::percent_decode(secure->url("/echo")));
+
+    auto got = ex.execute({"GET", upgrade, {}, run::NoneBody{}}, true).get();
+    ASSERT_TRUE(got.ok()) << got.error().text();
+    EXPECT_EQ(got->status, 200);
+    ASSERT_EQ(secure->requests().size(), 1u);
+
+    auto posted = ex.execute({"POST", upgrade, {}, run::BytesBody{"{}", "application/json"}}, true).get();
+    ASSERT_FALSE(posted.ok());
+    EXPECT_TRUE(starts_with(posted.error().text(), "request failed: error following redirect"))
+        << posted.error().text();
+    EXPECT_EQ(secure->requests().size(), 1u);
+}
+
 }  // namespace
 }  // namespace quorvane::http

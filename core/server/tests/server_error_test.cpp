@@ -90,6 +90,20 @@ TEST(ServerErrors, ExchangesWithALoopbackServer) {
                        R"("avatarUrl":"","isAdmin":true})");
     answer("/empty", 200, "");
     answer("/wrong", 200, R"({"id":"0190a000-0000-7000-8000-0000000000a1"})");
+    // Bodies that break off after their head: the status decides, the body
+    // counting as empty (the part that came is not read).
+    auto broken = [&](std::string path, int status, std::string body) {
+        server.route(std::move(path), [status, body](const auto&) {
+            TestResponse r;
+            r.status = status;
+            r.body = body + std::string(100, ' ');
+            r.truncate_after = body.size();
+            return r;
+        });
+    };
+    broken("/broken-conflict", 409, R"({"currentVersion":7})");
+    broken("/broken-401", 401, "");
+    broken("/broken-500", 500, R"({"code":"boom","message":"m"})");
 
     std::string refused;  // a port nothing listens on any more
     {
@@ -120,6 +134,9 @@ TEST(ServerErrors, ExchangesWithALoopbackServer) {
         {server.url("/empty"), "decode | unexpected server response: error decoding response body"},
         {server.url("/wrong"), "decode | unexpected server response: error decoding response body"},
         {server.url("/truncated"), "decode | unexpected server response: error decoding response body"},
+        {server.url("/broken-conflict"), "server | server error 409: "},
+        {server.url("/broken-401"), "sessionExpired | your session has expired, please sign in again"},
+        {server.url("/broken-500"), "server | server error 500: "},
         {refused, "offline | server unreachable: error sending request"},
         {server.url("/hang"), "offline | server unreachable: error sending request"},
         {server.url("/redirect/11"), "offline | server unreachable: error following redirect"},

@@ -368,5 +368,38 @@ TEST_F(CoreHost, ConcurrentSendsAndRunsAreEachAnsweredOnce) {
     EXPECT_EQ(server_.requests().size(), 4u + 4u * 6u);
 }
 
+// The server options stand for settings and a signed-in start; a server
+// address that could never be called stops the host before it starts.
+TEST(CoreHostOptions, ServerOptions) {
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("quorvane-core-host-" + std::to_string(std::random_device{}())))
+            .string();
+    const struct {
+        std::vector<std::string> options;
+        int exit_status;
+    } cases[] = {
+        {{"--server", "http://127.0.0.1:9/base/", "--refresh-token", "R0", "--update-feed",
+          "http://127.0.0.1:9/downloads/"},
+         0},
+        {{"--refresh-token", "R0"}, 0},
+        {{"--server", "ftp://127.0.0.1:9"}, 2},
+        {{"--server", "http://h?"}, 2},
+        {{"--server"}, 2},
+        {{"--port", "1"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        HostProcess host(dir, c.options);
+        if (c.exit_status == 0) {
+            EXPECT_EQ(host.err("Get_Project"), "Command Get_Project not found");
+        }
+        EXPECT_EQ(host.finish(), c.exit_status);
+    }
+    // The settings file is the user's: the options never write it.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir) / "server.json"));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace
 }  // namespace quorvane::core_host

@@ -12,7 +12,7 @@
 
 namespace quorvane::core_host::testing {
 
-HostProcess::HostProcess(const std::string& data_dir) {
+HostProcess::HostProcess(const std::string& data_dir, const std::vector<std::string>& options) {
     // A host that died must fail the test, not end the test program.
     signal(SIGPIPE, SIG_IGN);
     int to_child[2], from_child[2];
@@ -26,7 +26,12 @@ HostProcess::HostProcess(const std::string& data_dir) {
         close(to_child[1]);
         close(from_child[0]);
         close(from_child[1]);
-        execl(QUORVANE_CORE_HOST, QUORVANE_CORE_HOST, data_dir.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(QUORVANE_CORE_HOST)};
+        for (const std::string& option : options)
+            argv.push_back(const_cast<char*>(option.c_str()));
+        argv.push_back(const_cast<char*>(data_dir.c_str()));
+        argv.push_back(nullptr);
+        execv(QUORVANE_CORE_HOST, argv.data());
         _exit(127);
     }
     close(to_child[0]);

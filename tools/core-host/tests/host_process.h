@@ -5,13 +5,14 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +20,8 @@ namespace quorvane::core_host::testing {
 
 class HostProcess {
   public:
-    explicit HostProcess(const std::string& data_dir);
+    // `options` go before the data directory ("--server", URL, ...).
+    explicit HostProcess(const std::string& data_dir, const std::vector<std::string>& options = {});
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;

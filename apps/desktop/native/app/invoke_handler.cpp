@@ -20,6 +20,9 @@ class ShellCommandHost : public commands::CommandHost {
     }
     boost::asio::any_io_executor runtime() override { return app_.runtime().get_executor(); }
     bool open_link(const std::string& url) override { return app_.open_link(url).ok(); }
+    std::shared_ptr<server::session::ServerSession> server_session() override {
+        return app_.state<server::session::ServerSession>();
+    }
 
   private:
     shell::App& app_;

@@ -2,18 +2,15 @@
 
 #include <utility>
 
+#include "apps/desktop/native/keyring/secret_token_store.h"
 #include "apps/desktop/native/shell/data_dir.h"
 
 namespace quorvane::app {
 
 Status<shell::SetupError> setup(shell::App& app) {
-    // Resolved once for the database and once for the server settings, as
-    // both have their own owner; the two always agree.
-    auto db_dir = shell::app_data_dir(app.config().identifier);
-    if (!db_dir) return fail(shell::SetupError{db_dir.error().message});
-    auto settings_dir = shell::app_data_dir(app.config().identifier);
-    if (!settings_dir) return fail(shell::SetupError{settings_dir.error().message});
-    return setup_in(app, *db_dir);
+    auto data_dir = shell::app_data_dir(app.config().identifier);
+    if (!data_dir) return fail(shell::SetupError{data_dir.error().message});
+    return setup_in(app, *data_dir);
 }
 
 Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path& data_dir) {
@@ -21,10 +18,14 @@ Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path&
     if (!state) return fail(shell::SetupError{std::move(state).error()});
     app.manage(std::move(*state));
 
-    // Pending the modules they come from, in this order: the server session
-    // loaded from kServerSettingsFile (with the credential store named by the
-    // identifier), the sync handle, and the start-up task that resumes
-    // synchronisation for a signed-in user.
+    // Never fails, and reads nothing from the keyring yet: the first look is
+    // when a command or the sync start checks for a signed-in session.
+    app.manage(server::session::load_server_session(
+        data_dir / kServerSettingsFile,
+        std::make_shared<keyring::SecretTokenStores>(app.config().identifier)));
+
+    // Pending the sync engine: the sync handle, and the start-up task that
+    // resumes synchronisation for a signed-in user.
     return Unit{};
 }
 

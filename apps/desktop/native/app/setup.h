@@ -3,22 +3,26 @@
 // and before any command is served, and opens what the commands need.
 
 #include <filesystem>
+#include <string_view>
 
 #include "apps/desktop/native/commands/open_app_state.h"
 #include "apps/desktop/native/shell/app.h"
 #include "core/base/result.h"
+#include "core/server/session/session.h"
 
 namespace quorvane::app {
 
 using commands::kDatabaseFile;
-inline constexpr const char* kServerSettingsFile = "server.json";
+inline constexpr std::string_view kServerSettingsFile = server::session::kSettingsFile;
 
 // The data directory is the user's data directory joined with the
 // application identifier; everything else is setup_in.
 Status<shell::SetupError> setup(shell::App& app);
 
 // The steps from the data directory on: create it with its parents, open
-// and migrate the database, build the HTTP executor, register AppState.
+// and migrate the database, build the HTTP executor, register AppState,
+// then load the server session from "server.json" with the keyring as its
+// credential store and register it.
 Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path& data_dir);
 
 }  // namespace quorvane::app

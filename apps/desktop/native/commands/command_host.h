@@ -9,6 +9,8 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "apps/desktop/native/commands/app_state.h"
+#include "core/server/session/build_settings.h"
+#include "core/server/session/session.h"
 
 namespace quorvane::commands {
 
@@ -26,6 +28,12 @@ class CommandHost {
     // Hands a checked link to the system's default handler for its scheme,
     // never through a shell. False when it could not be handed over.
     virtual bool open_link(const std::string& url) = 0;
+    // The server session the setup hook registered; null in a host that
+    // has none.
+    virtual std::shared_ptr<server::session::ServerSession> server_session() { return nullptr; }
+    // The downloads address (ending in "/") where the update feed
+    // "latest.json" is: the build setting, unless the host was given one.
+    virtual std::string update_feed_url() { return std::string(server::session::default_downloads_url()); }
 };
 
 }  // namespace quorvane::commands

@@ -17,6 +17,8 @@
 #include "apps/desktop/native/shell/mailbox.h"
 #include "apps/desktop/native/shell/scheme.h"
 #include "core/base/version.h"
+#include "core/server/session/build_settings.h"
+#include "core/server/session/session.h"
 
 namespace quorvane::app {
 namespace {
@@ -71,6 +73,28 @@ TEST(Setup, FirstStartCreatesTheDirectoryAndAnEmptyCurrentDatabase) {
     auto state = app.state<commands::AppState>();
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->db.is_open());
+    // The server session of the built-in server, signed out, its settings
+    // file not written until something changes.
+    auto session = app.state<server::session::ServerSession>();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->settings_path(), dir / kServerSettingsFile);
+    EXPECT_EQ(session->current_base_url(), std::string(server::session::default_server_url()));
+    EXPECT_FALSE(session->signed_in_user_snapshot());
+    EXPECT_TRUE(session->current_client());
+}
+
+TEST(Setup, LoadsTheServerSettingsFile) {
+    TempDir tmp;
+    {
+        std::ofstream file(tmp.path() / kServerSettingsFile);
+        file << R"({"baseUrl":"http://127.0.0.1:9/base","lastUser":null})";
+    }
+    shell::App app(app_config(), 1);
+    ASSERT_TRUE(setup_in(app, tmp.path()).ok());
+    auto session = app.state<server::session::ServerSession>();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->current_base_url(), "http://127.0.0.1:9/base");
+    EXPECT_EQ(session->current_client()->base_url(), "http://127.0.0.1:9/base");
 }
 
 TEST(Setup, StopsOnADatabaseFromANewerSchemaWithoutTouchingIt) {

@@ -1,0 +1,144 @@
+#pragma once
+// AsyncMutex: a lock for tasks of the shared runtime. A task that waits for
+// it yields to the runtime instead of blocking a thread, so it may be held
+// across waits (one token refresh, one sync pass). Waiters are served in
+// the order they arrived.
+//
+//     AsyncMutex::Guard held = co_await mutex.lock();
+//
+// The guard releases the lock when it is destroyed, also when the task is
+// abandoned. A waiter whose task is cancelled (terminal cancellation through
+// its cancellation slot) leaves the line; its wait ends with
+// boost::asio::error::operation_aborted.
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/error_code.hpp>
+
+namespace quorvane::async {
+
+class AsyncMutex {
+    struct State;
+
+  public:
+    class Guard {
+      public:
+        Guard() = default;
+        Guard(Guard&& other) noexcept : state_(std::move(other.state_)) {}
+        Guard& operator=(Guard&& other) noexcept {
+            if (this != &other) {
+                release();
+                state_ = std::move(other.state_);
+            }
+            return *this;
+        }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        ~Guard() { release(); }
+
+        bool owns_lock() const { return state_ != nullptr; }
+        // Also of which mutex: `held.guards(mutex)`.
+        bool guards(const AsyncMutex& mutex) const { return state_ && state_ == mutex.state_; }
+        void release();
+
+      private:
+        friend class AsyncMutex;
+        explicit Guard(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        std::shared_ptr<State> state_;
+    };
+
+    AsyncMutex() : state_(std::make_shared<State>()) {}
+    AsyncMutex(const AsyncMutex&) = delete;
+    AsyncMutex& operator=(const AsyncMutex&) = delete;
+
+    // Completes with (error_code, Guard) on the handler's own executor.
+    template <class CompletionToken>
+    auto async_lock(CompletionToken&& token) {
+        return boost::asio::async_initiate<CompletionToken, void(boost::system::error_code, Guard)>(
+            [state = state_](auto handler) { enqueue(state, std::move(handler)); }, token);
+    }
+
+    // The coroutine form; a cancelled wait throws operation_aborted.
+    boost::asio::awaitable<Guard> lock() { return async_lock(boost::asio::use_awaitable); }
+
+    // Whether some task holds the lock now, and how many wait for it (for
+    // tests and assertions).
+    bool locked() const;
+    std::size_t waiting() const;
+
+  private:
+    // One task in line: completes its wait exactly once.
+    struct Waiter {
+        virtual ~Waiter() = default;
+        virtual void complete(boost::system::error_code ec, Guard guard) = 0;
+        bool queued = true;  // under State::mutex
+    };
+
+    struct State {
+        std::mutex mutex;
+        bool locked = false;
+        std::deque<std::shared_ptr<Waiter>> line;
+    };
+
+    template <class Handler>
+    struct WaiterOf final : Waiter {
+        explicit WaiterOf(Handler h)
+            : handler(std::move(h)),
+              work(boost::asio::make_work_guard(boost::asio::get_associated_executor(handler))) {}
+        void complete(boost::system::error_code ec, Guard guard) override {
+            auto ex = work.get_executor();
+            boost::asio::post(
+                ex, [h = std::move(handler), w = std::move(work), ec, g = std::move(guard)]() mutable {
+                    w.reset();
+                    std::move(h)(ec, std::move(g));
+                });
+        }
+        Handler handler;
+        boost::asio::executor_work_guard<boost::asio::associated_executor_t<Handler>> work;
+    };
+
+    template <class Handler>
+    static void enqueue(const std::shared_ptr<State>& state, Handler handler) {
+        auto slot = boost::asio::get_associated_cancellation_slot(handler);
+        auto waiter = std::make_shared<WaiterOf<Handler>>(std::move(handler));
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->locked) {
+                // Assigned before the waiter can be served: once it is, its
+                // task may use the slot for its next wait.
+                if (slot.is_connected()) {
+                    slot.assign(
+                        [weak_state = std::weak_ptr<State>(state),
+                         weak_waiter = std::weak_ptr<Waiter>(waiter)](boost::asio::cancellation_type type) {
+                            if ((type & boost::asio::cancellation_type::terminal) !=
+                                boost::asio::cancellation_type::none)
+                                leave_line(weak_state.lock(), weak_waiter.lock());
+                        });
+                }
+                state->line.push_back(std::move(waiter));
+                return;
+            }
+            state->locked = true;
+            waiter->queued = false;
+        }
+        waiter->complete({}, Guard(state));
+    }
+
+    static void leave_line(const std::shared_ptr<State>& state, const std::shared_ptr<Waiter>& waiter);
+    static void hand_on(const std::shared_ptr<State>& state);
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace quorvane::async

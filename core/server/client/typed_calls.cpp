@@ -1,0 +1,73 @@
+#include "core/server/client/typed_calls.h"
+
+#include <utility>
+
+// Asio allocates coroutine frames with aligned_alloc and releases them with
+// free; g++ 12 pairs the inlined allocation with the frame's sized operator
+// delete and reports a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace quorvane::server::client {
+namespace {
+
+// "/projects/{id}" or "/environments/{id}".
+std::string document_path(records::DocKind kind, const text::Uuid& id) {
+    return "/" + std::string(doc_kind_segment(kind)) + "/" + text::to_string(id);
+}
+
+// "/workspaces/{id}/projects" or ".../environments".
+std::string workspace_documents_path(const text::Uuid& workspace_id, records::DocKind kind) {
+    return "/workspaces/" + text::to_string(workspace_id) + "/" + std::string(doc_kind_segment(kind));
+}
+
+}  // namespace
+
+std::string_view doc_kind_segment(records::DocKind kind) {
+    return kind == records::DocKind::project ? "projects" : "environments";
+}
+
+boost::asio::awaitable<Result<std::vector<records::Workspace>, ServerError>> list_workspaces_call(
+    std::shared_ptr<ServerClient> client) {
+    return get_json(std::move(client), "/workspaces", records::decode_workspaces);
+}
+
+boost::asio::awaitable<Result<std::vector<records::DocSummary>, ServerError>> fetch_workspace_documents(
+    std::shared_ptr<ServerClient> client, text::Uuid workspace_id, records::DocKind kind) {
+    return get_json(std::move(client), workspace_documents_path(workspace_id, kind),
+                    records::decode_doc_summaries);
+}
+
+boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> get_document_call(
+    std::shared_ptr<ServerClient> client, records::DocKind kind, text::Uuid id) {
+    return get_json(std::move(client), document_path(kind, id), records::decode_remote_doc);
+}
+
+boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> update_document_call(
+    std::shared_ptr<ServerClient> client, records::DocKind kind, text::Uuid id, std::int64_t expected_version,
+    json::Value document) {
+    return request_json(std::move(client), Method::put, document_path(kind, id), expected_version,
+                        std::optional<json::Value>(std::move(document)), records::decode_remote_doc);
+}
+
+boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> create_document_in_workspace(
+    std::shared_ptr<ServerClient> client, text::Uuid workspace_id, records::DocKind kind,
+    json::Value document) {
+    return request_json(std::move(client), Method::post, workspace_documents_path(workspace_id, kind),
+                        std::nullopt, std::optional<json::Value>(std::move(document)),
+                        records::decode_remote_doc);
+}
+
+boost::asio::awaitable<Status<ServerError>> delete_remote_document(std::shared_ptr<ServerClient> client,
+                                                                   records::DocKind kind, text::Uuid id) {
+    // Named arguments: g++ 12 destroys some temporaries of a co_await
+    // expression twice.
+    std::string path = document_path(kind, id);
+    std::optional<json::Value> no_body;
+    std::optional<std::int64_t> no_version;
+    auto answer = co_await send_authorized(std::move(client), Method::del, std::move(path),
+                                           std::move(no_body), no_version);
+    if (!answer) co_return fail(std::move(answer).error());
+    co_return Unit{};
+}
+
+}  // namespace quorvane::server::client
