@@ -9,3 +9,4 @@ export type { VariableTableProps } from './VariableTable';
 export { SetByScriptsTable } from './SetByScriptsTable';
 export type { SetByScriptsTableProps } from './SetByScriptsTable';
 export { currentValueOf, setCurrentValue, undeclaredKeys } from './currentValues';
+export { EnvironmentStatus } from './EnvironmentStatus';
