@@ -5,7 +5,8 @@
 //
 //   /json              a small JSON answer about the request (method, path,
 //                      content type, body size), never echoing its headers
-//   /big-json?mb=N     a JSON array of about N MiB (1 to 64), the same each time
+//   /big-json?mb=N&seed=S  a JSON array of about N MiB (1 to 64); the same
+//                      for the same seed
 //   /_requests         the requests received so far (method and target),
 //                      not counting calls of this route
 
@@ -30,11 +31,11 @@ ts::TestResponse json_answer(std::string body) {
     return r;
 }
 
-std::string big_json(std::size_t bytes) {
+std::string big_json(std::size_t bytes, std::size_t seed) {
     std::string out = "[";
     for (std::size_t i = 0; out.size() < bytes; ++i) {
         if (i > 0) out += ',';
-        const std::string n = std::to_string(i);
+        const std::string n = std::to_string(seed * 10000000 + i);
         out += R"({"id":)" + n + R"(,"name":"item )" + n + R"(","price":)" + std::to_string(i % 1000) +
                R"(.25,"tags":["a","b","c"],"active":)" + (i % 2 == 0 ? "true" : "false") +
                R"(,"owner":{"id":)" + std::to_string(i % 97) + R"(,"email":"user)" + n + R"(@example.test"}})";
@@ -61,7 +62,9 @@ int main() {
         std::size_t mb = 10;
         if (auto text = r.query("mb"); text && !text->empty()) mb = std::stoul(*text);
         if (mb < 1 || mb > 64) mb = 10;
-        return json_answer(big_json(mb << 20));
+        std::size_t seed = 0;
+        if (auto text = r.query("seed"); text && !text->empty()) seed = std::stoul(*text) % 1000;
+        return json_answer(big_json(mb << 20, seed));
     });
     server.route("/_requests", [&server](const ts::TestRequest&) {
         nlohmann::json list = nlohmann::json::array();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { beautifyBody, checkBody, highlightJson, lintSource, positionText, prettyResponseJson, printJson } from '.';
+import { beautifyBody, checkBody, highlightJson, indexPrettyJson, lintSource, positionText, prettyJsonLine, prettyResponseJson, printJson } from '.';
 import { protectReferences } from './beautify';
 import { printXml, tokenize } from './markup';
 import type { BodyLanguage } from '../../model';
@@ -84,6 +84,28 @@ describe('the JSON printer', () => {
     expect(checkBody('json', '['.repeat(depth))).toEqual({ offset: depth, message: 'Expected a value' });
     // Indented, it would outgrow any string: it stays as it is.
     expect(beautifyBody('json', deep, 2)).toBe(deep);
+  });
+});
+
+describe('printing JSON line by line', () => {
+  it('gives exactly the printer\'s lines, and nothing for invalid JSON', () => {
+    const samples = [
+      '{"a":{},"b":[ ],"c":[{"d":1.50,"e":[true,false,null]}],"f":"x\\"y","g":{"h":{"i":[[],[[]],{}]}}}',
+      ' [ 1 , "two" , { "three" : 3 } ] ',
+      '"only a string"',
+      '-0.5e+3',
+      '{}',
+      '[[[[1]]]]',
+      JSON.stringify({ emoji: '😀', nested: Array.from({ length: 5 }, (_, i) => ({ i, list: [i, [i]] })) }),
+    ];
+    for (const text of samples) {
+      for (const width of [2, 4]) {
+        const pretty = indexPrettyJson(text, width)!;
+        const lines = Array.from({ length: pretty.count }, (_, i) => prettyJsonLine(pretty, i));
+        expect([text, width, lines.join('\n')]).toEqual([text, width, (printJson(text, false, width) as { text: string }).text]);
+      }
+    }
+    expect(['[1,]', '{"id":{{x}}}', '', '{} x'].map((t) => indexPrettyJson(t, 2))).toEqual([null, null, null, null]);
   });
 });
 

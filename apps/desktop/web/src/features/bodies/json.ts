@@ -184,7 +184,32 @@ export function checkJson(text: string, acceptReferences: boolean): Problem | nu
   return read.ok ? null : read.problem;
 }
 
-function readJson(text: string, acceptReferences: boolean, width: number, out: Output | null): PrintResult {
+// Where each line of the printed text begins: the source offset of its
+// first token and its depth of nesting.
+class LineIndex {
+  starts: Uint32Array;
+  depths: Uint32Array;
+  count = 0;
+  constructor(capacity: number) {
+    this.starts = new Uint32Array(capacity);
+    this.depths = new Uint32Array(capacity);
+  }
+  add(start: number, depth: number): void {
+    if (this.count === this.starts.length) {
+      const starts = new Uint32Array(this.count * 2);
+      starts.set(this.starts);
+      this.starts = starts;
+      const depths = new Uint32Array(this.count * 2);
+      depths.set(this.depths);
+      this.depths = depths;
+    }
+    this.starts[this.count] = start;
+    this.depths[this.count] = depth;
+    ++this.count;
+  }
+}
+
+function readJson(text: string, acceptReferences: boolean, width: number, out: Output | null, lines: LineIndex | null = null): PrintResult {
   const n = text.length;
   const limit = printedLimit(n);
   // Open containers, innermost last: true for an object.
@@ -220,6 +245,7 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
           continue;
         }
         objects.push(object);
+        lines?.add(p, objects.length);
         if (out) {
           const inner = objects.length * width;
           // Every line below this one starts with at least this indent.
@@ -267,11 +293,13 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
       const object = objects[depth - 1]!;
       const c = text.charCodeAt(p);
       if (c === (object ? CLOSE_BRACE : CLOSE_BRACKET)) {
+        lines?.add(p, depth - 1);
         ++p;
         out?.breakLine(true, (depth - 1) * width, c);
         objects.pop();
       } else if (c === COMMA) {
         ++p;
+        lines?.add(skipWhite(text, p), depth);
         if (out) {
           out.unit(COMMA);
           out.breakLine(true, depth * width, 0);
@@ -281,6 +309,65 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
         return fail(p, object ? "Expected ',' or '}'" : "Expected ',' or ']'");
       }
     }
+  }
+}
+
+// The printed text of a JSON text (references not accepted), one line at a
+// time: an index of where each printed line begins, made in one reading
+// pass, and the line's text made on demand. A viewer of a large response
+// prints only the lines it shows; joined by line feeds they are exactly
+// the printer's text.
+export interface PrettyJson {
+  text: string;
+  width: number;
+  count: number;
+  starts: Uint32Array;
+  depths: Uint32Array;
+}
+
+export function indexPrettyJson(text: string, width: number): PrettyJson | null {
+  const lines = new LineIndex(Math.max(64, text.length >> 4));
+  lines.add(skipWhite(text, 0), 0);
+  if (!readJson(text, false, width, null, lines).ok) return null;
+  return { text, width, count: lines.count, starts: lines.starts, depths: lines.depths };
+}
+
+// Line `i`: its indent, then tokens as the printer writes them, up to where
+// the printer breaks the line (after an opening character or a comma,
+// before a closing character).
+export function prettyJsonLine(pretty: PrettyJson, i: number): string {
+  const { text, width } = pretty;
+  let p = pretty.starts[i]!;
+  let line = ' '.repeat(pretty.depths[i]! * width);
+  let c = text.charCodeAt(p);
+  if (c === CLOSE_BRACE || c === CLOSE_BRACKET) {
+    line += text[p];
+    p = skipWhite(text, p + 1);
+    return text.charCodeAt(p) === COMMA ? line + ',' : line;
+  }
+  for (;;) {
+    c = text.charCodeAt(p);
+    let end: number;
+    if (c === OPEN_BRACE || c === OPEN_BRACKET) {
+      const after = skipWhite(text, p + 1);
+      const close = c === OPEN_BRACE ? CLOSE_BRACE : CLOSE_BRACKET;
+      // An open container ends the line; an empty one stays on it.
+      if (text.charCodeAt(after) !== close) return line + text[p];
+      line += c === OPEN_BRACE ? '{}' : '[]';
+      end = after + 1;
+    } else {
+      end = c === QUOTE ? scanString(text, p) : scanNumber(text, p);
+      if (end < 0) end = scanWord(text, p);
+      const next = skipWhite(text, end);
+      if (c === QUOTE && text.charCodeAt(next) === COLON) {
+        line += text.slice(p, end) + ': ';
+        p = skipWhite(text, next + 1);
+        continue;
+      }
+      line += text.slice(p, end);
+    }
+    p = skipWhite(text, end);
+    return text.charCodeAt(p) === COMMA ? line + ',' : line;
   }
 }
 
@@ -322,12 +409,14 @@ function grown(ranges: HighlightRanges): HighlightRanges {
   return { count: ranges.count, kinds, starts, ends };
 }
 
-export function highlightRanges(text: string): HighlightRanges {
+// `part`: the text is a line of a larger JSON text that does start with a
+// container, so its own start is not checked.
+export function highlightRanges(text: string, part = false): HighlightRanges {
   const n = text.length;
-  const capacity = Math.max(64, n >> 3);
+  const capacity = Math.max(16, n >> 3);
   let r: HighlightRanges = { count: 0, kinds: new Uint8Array(capacity), starts: new Uint32Array(capacity), ends: new Uint32Array(capacity) };
   const first = text.charCodeAt(skipWhite(text, 0));
-  if (first !== OPEN_BRACE && first !== OPEN_BRACKET) return r;
+  if (!part && first !== OPEN_BRACE && first !== OPEN_BRACKET) return r;
   let p = 0;
   while (p < n) {
     const c = text.charCodeAt(p);

@@ -50,11 +50,17 @@ export interface RequestEditorProps {
 const tabs = useTabsStore;
 const tabOf = (requestId: string) => tabs.getState().tabs.find((t): t is RequestTab => t.kind === 'request' && t.requestId === requestId);
 
+// Marks the moment a send's answer reached the page, which the response
+// viewer benchmark reads (bench/response_viewer).
+export const RUN_RECEIVED_MARK = 'quorvane:run-received';
+
 // The answer goes to the tab that sent, whichever tab is shown by then.
 export async function sendTab(projectId: string, requestId: string, environmentId: string | null, draft: RequestItem): Promise<string | null> {
   tabs.getState().setSending(requestId, true);
   try {
-    tabs.getState().setRun(requestId, await sendRequest({ projectId, requestId, environmentId, draft }));
+    const run = await sendRequest({ projectId, requestId, environmentId, draft });
+    performance.mark(RUN_RECEIVED_MARK);
+    tabs.getState().setRun(requestId, run);
     return null;
   } catch (failure) {
     return errorMessage(failure);

@@ -3,70 +3,47 @@
 // spacers of the height of the lines left out, so a body of any size opens
 // at once; the text itself stays whole.
 
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { CSSProperties, ReactNode } from 'react';
-import { highlightRanges, RANGE_KINDS } from '../bodies';
-import type { HighlightRanges } from '../bodies';
+import { RANGE_KINDS } from '../bodies';
+import type { CodeLines, LineToken } from './codeLines';
 
 export interface CodeViewProps {
   label: string;
-  text: string;
-  highlight?: boolean;
+  lines: CodeLines;
 }
 
 // Matches the stylesheet's line height of .code-view.
 export const LINE_HEIGHT_PX = 20;
 // Up to this many lines everything is drawn.
 export const DRAW_ALL_LINES = 1500;
-const MARGIN_LINES = 60;
+const MARGIN_LINES = 30;
 const FALLBACK_VIEW_PX = 800;
+// The web view lays out nothing taller than about 2^25 px: past this
+// height the spacers shrink and a pixel of scrolling moves more than a line.
+const MAX_SCROLL_PX = 30_000_000;
 
-export function lineStarts(text: string): Uint32Array {
-  let count = 1;
-  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) ++count;
-  const starts = new Uint32Array(count);
-  let line = 1;
-  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts[line++] = i + 1;
-  return starts;
-}
-
-// The first token that ends after `offset`.
-function firstTokenAfter(ranges: HighlightRanges, offset: number): number {
-  let lo = 0;
-  let hi = ranges.count;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (ranges.ends[mid]! <= offset) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
-}
-
-function lineContent(text: string, from: number, to: number, ranges: HighlightRanges | null): ReactNode {
-  if (!ranges) return text.slice(from, to);
+function lineContent(text: string, tokens: LineToken[] | undefined): ReactNode {
+  if (!tokens) return text;
   const parts: ReactNode[] = [];
-  let at = from;
-  for (let i = firstTokenAfter(ranges, from); i < ranges.count && ranges.starts[i]! < to; ++i) {
-    const start = Math.max(ranges.starts[i]!, from);
-    const end = Math.min(ranges.ends[i]!, to);
-    if (start > at) parts.push(text.slice(at, start));
+  let at = 0;
+  for (const token of tokens) {
+    if (token.from > at) parts.push(text.slice(at, token.from));
     parts.push(
-      <span key={start} data-token={RANGE_KINDS[ranges.kinds[i]!]}>
-        {text.slice(start, end)}
+      <span key={token.from} data-token={RANGE_KINDS[token.kind]}>
+        {text.slice(token.from, token.to)}
       </span>,
     );
-    at = end;
+    at = token.to;
   }
-  if (at < to) parts.push(text.slice(at, to));
+  if (at < text.length) parts.push(text.slice(at));
   return parts;
 }
 
-export function CodeView({ label, text, highlight = false }: CodeViewProps) {
-  const starts = useMemo(() => lineStarts(text), [text]);
-  const ranges = useMemo(() => (highlight ? highlightRanges(text) : null), [text, highlight]);
+export function CodeView({ label, lines }: CodeViewProps) {
   const box = useRef<HTMLPreElement>(null);
   const [view, setView] = useState({ top: 0, height: FALLBACK_VIEW_PX });
-  const count = starts.length;
+  const { count } = lines;
   const windowed = count > DRAW_ALL_LINES;
 
   useEffect(() => {
@@ -91,34 +68,35 @@ export function CodeView({ label, text, highlight = false }: CodeViewProps) {
     };
   }, [windowed]);
 
-  // A new text starts at its top.
+  // New lines start at their top.
   useEffect(() => {
     if (box.current) box.current.scrollTop = 0;
-  }, [text]);
+  }, [lines]);
 
   let first = 0;
   let last = count;
+  const rowPx = Math.min(LINE_HEIGHT_PX, MAX_SCROLL_PX / Math.max(1, count));
   if (windowed) {
-    first = Math.max(0, Math.floor(view.top / LINE_HEIGHT_PX) - MARGIN_LINES);
-    last = Math.min(count, Math.ceil((view.top + view.height) / LINE_HEIGHT_PX) + MARGIN_LINES);
+    const top = Math.floor(view.top / rowPx);
+    first = Math.max(0, top - MARGIN_LINES);
+    last = Math.min(count, top + Math.ceil(view.height / LINE_HEIGHT_PX) + MARGIN_LINES);
   }
-  const lines: ReactNode[] = [];
-  for (let line = first; line < last; ++line) {
-    const from = starts[line]!;
-    const to = line + 1 < count ? starts[line + 1]! - 1 : text.length;
-    if (line > first) lines.push('\n');
-    lines.push(
-      <span key={line} className="code-line">
-        {lineContent(text, from, to, ranges)}
+  const drawn: ReactNode[] = [];
+  for (let i = first; i < last; ++i) {
+    const text = lines.line(i);
+    if (i > first) drawn.push('\n');
+    drawn.push(
+      <span key={i} className="code-line">
+        {lineContent(text, lines.tokens?.(i, text))}
       </span>,
     );
   }
   const style: CSSProperties = { counterReset: `line ${first}` };
   return (
     <pre ref={box} className="code-view" aria-label={label} tabIndex={0} style={style} data-lines={count}>
-      {windowed && <span className="code-spacer" style={{ height: first * LINE_HEIGHT_PX }} />}
-      {lines}
-      {windowed && <span className="code-spacer" style={{ height: (count - last) * LINE_HEIGHT_PX }} />}
+      {windowed && <span className="code-spacer" style={{ height: first * rowPx }} />}
+      {drawn}
+      {windowed && <span className="code-spacer" style={{ height: (count - last) * rowPx }} />}
     </pre>
   );
 }

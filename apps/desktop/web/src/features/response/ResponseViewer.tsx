@@ -2,14 +2,16 @@
 // its kind calls for, headers, tests, console output and the request as it
 // was sent; and saving it as an example.
 
-import { useId, useMemo, useState } from 'react';
+import { useEffect, useId, useMemo, useState } from 'react';
 import type { RequestRun } from '../../model';
 import { useLayoutStore } from '../../state';
 import { TabStrip } from '../editing';
 import { CodeView } from './CodeView';
+import { prettyLines, textLines } from './codeLines';
+import { indexPrettyJson } from '../bodies';
 import { HtmlPreview, ImageView, PdfView } from './BodyPreviews';
 import { SaveExample } from './SaveExample';
-import { automaticView, bodyText, contentTypeOf, formatSize, imageTypeOf, isPdf, jsonViewText, sentBodyText, statusClass } from './derive';
+import { automaticView, bodyText, contentTypeOf, formatSize, imageTypeOf, isPdf, sentBodyText, statusClass } from './derive';
 import type { BodyView } from './derive';
 
 export interface ResponseViewerProps {
@@ -22,6 +24,10 @@ export interface ResponseViewerProps {
 }
 
 type Section = 'body' | 'headers' | 'tests' | 'console' | 'request';
+
+// Marks the first frame with a new run's body on screen, which the response
+// viewer benchmark reads (bench/response_viewer).
+export const BODY_SHOWN_MARK = 'quorvane:body-shown';
 
 const VIEW_LABELS: [BodyView, string][] = [
   ['plain', 'Plain'],
@@ -62,9 +68,21 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
       setView(run.response ? automaticView(facts.contentType, facts.text, facts.imageType) : 'plain');
     }
   }
+  // The JSON view prints only the lines it shows, from an index of the
+  // printed text; invalid JSON shows as it came.
   const showJson = view === 'json';
-  const jsonText = useMemo(() => (showJson ? jsonViewText(facts.text, indent) : ''), [showJson, facts.text, indent]);
+  const showPlain = view === 'plain';
+  const jsonLines = useMemo(() => {
+    if (!showJson) return null;
+    const pretty = indexPrettyJson(facts.text, indent);
+    return pretty ? prettyLines(pretty) : textLines(facts.text, true);
+  }, [showJson, facts.text, indent]);
+  const plainLines = useMemo(() => (showPlain ? textLines(facts.text, false) : null), [showPlain, facts.text]);
   const sentText = useMemo(() => (run ? sentBodyText(run.prepared.body, indent) : ''), [run, indent]);
+  const bodyShown = !sending && run?.response != null && section === 'body';
+  useEffect(() => {
+    if (bodyShown) requestAnimationFrame(() => performance.mark(BODY_SHOWN_MARK));
+  }, [bodyShown, run]);
 
   if (sending) {
     return (
@@ -109,11 +127,11 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
   let content;
   if (section === 'body') {
     let shown;
-    if (view === 'json') shown = <CodeView label="Response body" text={jsonText} highlight />;
+    if (view === 'json' && jsonLines) shown = <CodeView label="Response body" lines={jsonLines} />;
     else if (view === 'html') shown = <HtmlPreview text={facts.text} sentUrl={run.prepared.url} />;
     else if (view === 'pdf') shown = <PdfView base64Body={response?.body ?? ''} />;
     else if (view === 'image' && facts.imageType !== null) shown = <ImageView imageType={facts.imageType} base64Body={response?.body ?? ''} />;
-    else shown = <CodeView label="Response body" text={facts.text} />;
+    else if (plainLines) shown = <CodeView label="Response body" lines={plainLines} />;
     content = (
       <div className="response-body">
         <fieldset className="segmented response-body-views">

@@ -6,6 +6,8 @@ import type { FakeShell } from '../../test/fakeShell';
 import type { Example, HeaderPair, PreparedBody, RequestRun, TestResult } from '../../model';
 import { useLayoutStore } from '../../state';
 import { CodeView, DRAW_ALL_LINES } from './CodeView';
+import { textLines } from './codeLines';
+import { printJson } from '../bodies';
 import { ExamplesList, ResponseViewer } from '.';
 import { automaticView, bodyText, formatSize, imageTypeOf, previewDocument, sentBodyText, statusClass } from './derive';
 
@@ -251,7 +253,7 @@ describe('the code view', () => {
   it('draws a long text only around what is in view, with every line counted', () => {
     const count = DRAW_ALL_LINES * 4;
     const text = Array.from({ length: count }, (_, i) => `line ${i}`).join('\n');
-    render(<CodeView label="Response body" text={text} />);
+    render(<CodeView label="Response body" lines={textLines(text, false)} />);
     const view = screen.getByLabelText('Response body');
     const drawn = view.querySelectorAll('.code-line');
     expect(view.getAttribute('data-lines')).toBe(String(count));
@@ -260,8 +262,19 @@ describe('the code view', () => {
     expect(drawn[0]!.textContent).toBe('line 0');
   });
 
+  it('prints a long JSON response only where it is in view, as the printer would', () => {
+    const body = JSON.stringify(Array.from({ length: DRAW_ALL_LINES }, (_, i) => ({ id: i, tags: ['a'] })));
+    act(() => useLayoutStore.getState().setIndent(4));
+    render(<ResponseViewer run={runOf({ body: b64(body), headers: [['Content-Type', 'application/json']] })} sending={false} />);
+    const view = screen.getByLabelText('Response body');
+    const printed = (printJson(body, false, 4) as { text: string }).text.split('\n');
+    const drawn = Array.from(view.querySelectorAll('.code-line')).map((l) => l.textContent);
+    expect([view.getAttribute('data-lines'), drawn.length < 200, drawn]).toEqual([String(printed.length), true, printed.slice(0, drawn.length)]);
+    expect(view.querySelectorAll('.code-line')[2]!.querySelector('[data-token="key"]')?.textContent).toBe('"id"');
+  });
+
   it('keeps an empty text as one empty line', () => {
-    render(<CodeView label="Response body" text="" />);
+    render(<CodeView label="Response body" lines={textLines('', true)} />);
     expect(Array.from(screen.getByLabelText('Response body').querySelectorAll('.code-line')).map((l) => l.textContent)).toEqual(['']);
   });
 });
