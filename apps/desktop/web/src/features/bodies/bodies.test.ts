@@ -103,6 +103,7 @@ describe('printing JSON line by line', () => {
         const pretty = indexPrettyJson(text, width)!;
         const lines = Array.from({ length: pretty.count }, (_, i) => prettyJsonLine(pretty, i));
         expect([text, width, lines.join('\n')]).toEqual([text, width, (printJson(text, false, width) as { text: string }).text]);
+        expect(Array.from(pretty.lengths.subarray(0, pretty.count))).toEqual(lines.map((l) => l.length));
       }
     }
     expect(['[1,]', '{"id":{{x}}}', '', '{} x'].map((t) => indexPrettyJson(t, 2))).toEqual([null, null, null, null]);
