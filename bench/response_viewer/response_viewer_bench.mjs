@@ -11,49 +11,19 @@
 //
 //   node bench/response_viewer/response_viewer_bench.mjs [runs] [mb]   (BUILD_DIR as for the e2e tests)
 
-import { spawn } from 'node:child_process';
-import { join, resolve } from 'node:path';
-import { launch } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 const mb = Number(process.argv[3] ?? 10);
-const build = process.env.BUILD_DIR ?? resolve(import.meta.dirname, '../../build');
-const SERVER = join(build, 'tools/test_server/quorvane-test-server');
-
-function startServer() {
-  const server = spawn(SERVER, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  return new Promise((resolveUrl, reject) => {
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolveUrl({ server, url: text.trim() });
-    });
-    server.on('exit', (code) => reject(new Error(`the test server ended with ${code}`)));
-  });
-}
-
-async function startDisplay() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    detached: true,
-  });
-  const display = await new Promise((resolveDisplay) => {
-    let text = '';
-    xvfb.stdio[3].on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolveDisplay(`:${text.trim()}`);
-    });
-  });
-  return { display, stop: () => process.kill(-xvfb.pid, 'SIGKILL') };
-}
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-const { server, url } = await startServer();
+const server = await startTestServer();
+const { url } = server;
 const screen = await startDisplay();
 const app = await launch(screen.display, 'response-viewer-bench');
 try {
@@ -116,5 +86,5 @@ try {
 } finally {
   await app.close().catch(() => {});
   screen.stop();
-  server.stdin.end();
+  server.stop();
 }

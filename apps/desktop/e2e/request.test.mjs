@@ -4,32 +4,21 @@
 // a snippet; and a current value that outlives a restart.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { e2e, endGroup, freshDirs, launch, sleep, useDisplay } from './harness.mjs';
+import { e2e, freshDirs, launch, sleep, startTestServer, useDisplay } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
-const build = process.env.BUILD_DIR ?? join(import.meta.dirname, '../../../build');
-const SERVER = process.env.QUORVANE_TEST_SERVER ?? join(build, 'tools/test_server/quorvane-test-server');
 const SECRET = 's3cr3t-token-value';
 const MASK = '••••••';
 
 let server;
 let serverUrl;
 before(async () => {
-  server = spawn(SERVER, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  serverUrl = await new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    server.on('exit', (code) => reject(new Error(`the test server ended with ${code}`)));
-  });
+  server = await startTestServer();
+  serverUrl = server.url;
 });
-after(() => server?.stdin.end());
+after(() => server?.stop());
 
 // The requests the server saw whose path starts with `path`.
 async function seen(path) {
@@ -193,9 +182,7 @@ test('a current value outlives a restart', async () => {
     await press(first, 'button', 'Save environment');
     await first.session.waitForText('[role="status"]', 'Saved');
   } finally {
-    await first.session.delete().catch(() => {});
-    await waitFor('the first program to end', () => !first.pid, { timeoutMs: 10000 }).catch(() => {});
-    endGroup(first.driver);
+    await first.quit();
   }
   const second = await launch(display(), 'current-value', { keepDirs: dirs });
   try {
