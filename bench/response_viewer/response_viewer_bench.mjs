@@ -12,6 +12,7 @@
 //   node bench/response_viewer/response_viewer_bench.mjs [runs] [mb]   (BUILD_DIR as for the e2e tests)
 
 import { launch, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
+import { reload, requestItem, seedProject, treeRow } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
@@ -29,27 +30,12 @@ const app = await launch(screen.display, 'response-viewer-bench');
 try {
   const invoke = (command, args) => app.session.executeAsync('return await window.__QUORVANE__.invoke(args[0], args[1]);', command, args);
   await app.status();
-  const project = await invoke('create_project', { name: 'Bench' });
-  const request = {
-    type: 'request',
-    id: '0190a000-0000-7000-8000-00000000be01',
-    name: 'Big JSON',
-    description: '',
-    method: 'GET',
-    url: `${url}/big-json?mb=${mb}&seed={{seed}}`,
-    headers: [],
-    body: { mode: 'none' },
-    auth: { type: 'noAuth' },
-    scripts: { preRequest: '', test: '' },
-    examples: [],
-    tlsVerification: 'inherit',
-  };
-  await invoke('save_project', { project: { ...project, items: [request] } });
+  const request = { ...requestItem('0190a000-0000-7000-8000-00000000be01', 'Big JSON'), url: `${url}/big-json?mb=${mb}&seed={{seed}}` };
+  await seedProject(app, 'Bench', [request]);
   // Each run's answer differs: a global the request's URL reads.
   const setSeed = (seed) => invoke('save_globals', { variables: [{ key: 'seed', value: String(seed), enabled: true, secret: false }] });
-  await app.session.navigate('quorvane://localhost/');
-  await app.status();
-  await (await app.session.waitForText('.tree-row', 'GETBig JSON')).click();
+  await reload(app);
+  await (await treeRow(app, 'GET Big JSON')).click();
   await app.session.waitForElement('.send-button');
 
   const results = [];
