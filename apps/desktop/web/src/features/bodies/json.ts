@@ -184,52 +184,28 @@ export function checkJson(text: string, acceptReferences: boolean): Problem | nu
   return read.ok ? null : read.problem;
 }
 
-// Where each line of the printed text begins (the source offset of its
-// first token and its depth of nesting) and how long it is, counted as the
-// printer would write it.
+// Where each line of the printed text begins: the source offset of its
+// first token and its depth of nesting.
 class LineIndex {
   starts: Uint32Array;
   depths: Uint32Array;
-  lengths: Uint32Array;
   count = 0;
-  private printed = 0;
-  private lineBegin = 0;
-  constructor(
-    capacity: number,
-    private readonly width: number,
-  ) {
+  constructor(capacity: number) {
     this.starts = new Uint32Array(capacity);
     this.depths = new Uint32Array(capacity);
-    this.lengths = new Uint32Array(capacity);
   }
-  grow(units: number): void {
-    this.printed += units;
-  }
-  // A line break: the line so far ends, the next begins with its indent.
   add(start: number, depth: number): void {
-    if (this.count > 0) {
-      this.finish();
-      this.printed += 1;
+    if (this.count === this.starts.length) {
+      const starts = new Uint32Array(this.count * 2);
+      starts.set(this.starts);
+      this.starts = starts;
+      const depths = new Uint32Array(this.count * 2);
+      depths.set(this.depths);
+      this.depths = depths;
     }
-    if (this.count === this.starts.length) this.enlarge();
-    this.lineBegin = this.printed;
-    this.printed += depth * this.width;
     this.starts[this.count] = start;
     this.depths[this.count] = depth;
     ++this.count;
-  }
-  finish(): void {
-    this.lengths[this.count - 1] = this.printed - this.lineBegin;
-  }
-  private enlarge(): void {
-    const grown = (a: Uint32Array) => {
-      const b = new Uint32Array(a.length * 2);
-      b.set(a);
-      return b;
-    };
-    this.starts = grown(this.starts);
-    this.depths = grown(this.depths);
-    this.lengths = grown(this.lengths);
   }
 }
 
@@ -251,7 +227,6 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
           const end = scanReference(text, p);
           if (end >= 0) {
             out?.copy(text, p, end);
-            lines?.grow(end - p);
             p = end;
             state = AFTER;
             continue;
@@ -261,7 +236,6 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
         p = skipWhite(text, p + 1);
         const close = object ? CLOSE_BRACE : CLOSE_BRACKET;
         if (text.charCodeAt(p) === close) {
-          lines?.grow(2);
           if (out) {
             out.unit(c);
             out.unit(close);
@@ -271,7 +245,6 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
           continue;
         }
         objects.push(object);
-        lines?.grow(1);
         lines?.add(p, objects.length);
         if (out) {
           const inner = objects.length * width;
@@ -293,7 +266,6 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
         if (end < 0) return fail(p, 'Expected a value');
       }
       out?.copy(text, p, end);
-      lines?.grow(end - p);
       p = end;
       state = AFTER;
     } else if (state === MEMBER) {
@@ -305,7 +277,6 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
       p = skipWhite(text, end);
       if (text.charCodeAt(p) !== COLON) return fail(p, "Expected ':'");
       ++p;
-      lines?.grow(end - keyStart + 2);
       if (out) {
         out.copy(text, keyStart, end);
         out.unit(COLON);
@@ -317,20 +288,17 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
       const depth = objects.length;
       if (depth === 0) {
         if (p < n) return fail(p, 'Unexpected text after the JSON');
-        lines?.finish();
         return { ok: true, text: out ? out.text(isWellFormed(text)) : '' };
       }
       const object = objects[depth - 1]!;
       const c = text.charCodeAt(p);
       if (c === (object ? CLOSE_BRACE : CLOSE_BRACKET)) {
         lines?.add(p, depth - 1);
-        lines?.grow(1);
         ++p;
         out?.breakLine(true, (depth - 1) * width, c);
         objects.pop();
       } else if (c === COMMA) {
         ++p;
-        lines?.grow(1);
         lines?.add(skipWhite(text, p), depth);
         if (out) {
           out.unit(COMMA);
@@ -355,15 +323,21 @@ export interface PrettyJson {
   count: number;
   starts: Uint32Array;
   depths: Uint32Array;
-  // Each printed line's length in code units.
-  lengths: Uint32Array;
 }
 
 export function indexPrettyJson(text: string, width: number): PrettyJson | null {
-  const lines = new LineIndex(Math.max(64, text.length >> 4), width);
+  const lines = new LineIndex(Math.max(64, text.length >> 4));
   lines.add(skipWhite(text, 0), 0);
   if (!readJson(text, false, width, null, lines).ok) return null;
-  return { text, width, count: lines.count, starts: lines.starts, depths: lines.depths, lengths: lines.lengths };
+  return { text, width, count: lines.count, starts: lines.starts, depths: lines.depths };
+}
+
+// At least the length of printed line `i`, found without printing it: its
+// indent, the source from its first token to the next line's, and the
+// blank a printed colon gains.
+export function prettyLineBound(pretty: PrettyJson, i: number): number {
+  const end = i + 1 < pretty.count ? pretty.starts[i + 1]! : pretty.text.length;
+  return pretty.depths[i]! * pretty.width + (end - pretty.starts[i]!) + 1;
 }
 
 // Line `i`: its indent, then tokens as the printer writes them, up to where

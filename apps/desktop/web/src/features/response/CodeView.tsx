@@ -51,12 +51,14 @@ interface Rows {
 }
 
 function rowsOf(lines: CodeLines): Rows {
+  const bound = lines.bound ?? lines.length;
   let long = false;
-  for (let i = 0; i < lines.count && !long; ++i) long = lines.length(i) > ROW_UNITS;
+  for (let i = 0; i < lines.count && !long; ++i) long = bound(i) > ROW_UNITS;
   if (!long) return { count: lines.count, at: (r) => [r, 0] };
-  // Where each line's rows begin.
+  // Where each line's rows begin; only a line that may be long is measured.
+  const rowsOfLine = (i: number) => (bound(i) <= ROW_UNITS ? 1 : Math.max(1, Math.ceil(lines.length(i) / ROW_UNITS)));
   const firstRow = new Float64Array(lines.count + 1);
-  for (let i = 0; i < lines.count; ++i) firstRow[i + 1] = firstRow[i]! + Math.max(1, Math.ceil(lines.length(i) / ROW_UNITS));
+  for (let i = 0; i < lines.count; ++i) firstRow[i + 1] = firstRow[i]! + rowsOfLine(i);
   return {
     count: firstRow[lines.count]!,
     at: (r) => {

@@ -2,7 +2,7 @@
 // with the JSON highlighter's tokens), or the printed lines of a JSON text
 // from its line index, so that a large response is never printed whole.
 
-import { highlightRanges, prettyJsonLine } from '../bodies';
+import { highlightRanges, prettyJsonLine, prettyLineBound } from '../bodies';
 import type { HighlightRanges, PrettyJson } from '../bodies';
 
 export interface LineToken {
@@ -17,6 +17,8 @@ export interface CodeLines {
   count: number;
   line: (i: number) => string;
   length: (i: number) => number;
+  // At least length(i), and cheaper to know; absent when length is cheap.
+  bound?: (i: number) => number;
   // The tokens of line i (whose text is `text`) within [from, to), with
   // offsets counted from `from`.
   tokens?: (i: number, text: string, from: number, to: number) => LineToken[];
@@ -72,7 +74,12 @@ export function textLines(text: string, highlight: boolean): CodeLines {
 export function prettyLines(pretty: PrettyJson): CodeLines {
   const first = pretty.text.charCodeAt(pretty.starts[0] ?? 0);
   const structured = first === 123 || first === 91;
-  const lines: CodeLines = { count: pretty.count, line: (i) => prettyJsonLine(pretty, i), length: (i) => pretty.lengths[i]! };
+  const lines: CodeLines = {
+    count: pretty.count,
+    line: (i) => prettyJsonLine(pretty, i),
+    length: (i) => prettyJsonLine(pretty, i).length,
+    bound: (i) => prettyLineBound(pretty, i),
+  };
   if (structured) {
     // A long line shows in many rows: its tokens are read once.
     const cache = new Map<number, HighlightRanges>();

@@ -287,6 +287,16 @@ describe('the code view', () => {
     expect(rows.slice(1, 4).map((r) => r.textContent).join('')).toBe(long);
   });
 
+  it('goes on with a long printed JSON line in rows of its own too', () => {
+    const blob = 'y'.repeat(ROW_UNITS * 2);
+    act(() => useLayoutStore.getState().setIndent(2));
+    render(<ResponseViewer run={runOf({ body: b64(JSON.stringify({ blob, n: 1 })), headers: [['Content-Type', 'application/json']] })} sending={false} />);
+    const rows = Array.from(screen.getByLabelText('Response body').querySelectorAll('.code-line'));
+    expect(rows.map((r) => r.hasAttribute('data-wrap'))).toEqual([false, false, true, true, false, false]);
+    expect(rows.slice(1, 4).map((r) => r.textContent).join('')).toBe(`  "blob": "${blob}",`);
+    expect(rows[2]!.querySelector('[data-token="string"]')?.textContent).toBe('y'.repeat(ROW_UNITS));
+  });
+
   it('keeps an empty text as one empty line', () => {
     render(<CodeView label="Response body" lines={textLines('', true)} />);
     expect(Array.from(screen.getByLabelText('Response body').querySelectorAll('.code-line')).map((l) => l.textContent)).toEqual(['']);
