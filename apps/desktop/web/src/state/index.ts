@@ -5,4 +5,5 @@ export * from './projects';
 export * from './tabs';
 export * from './account';
 export * from './workspaces';
+export * from './environments';
 export * from './derived';

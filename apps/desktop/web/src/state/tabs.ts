@@ -26,7 +26,10 @@ export type ViewRecord =
   | { kind: 'members'; workspaceId: string }
   | { kind: 'invites' };
 
-export type ViewTab = ViewRecord & { key: string };
+// A view may keep its unsaved work in its tab (viewState, which only that
+// view reads), so that the work outlives the view while the tab is open;
+// unsaved marks the tab dirty like a request's edits.
+export type ViewTab = ViewRecord & { key: string; viewState?: unknown; unsaved?: boolean };
 export type Tab = RequestTab | ViewTab;
 export type ProjectTab = Extract<Tab, { projectId: string }>;
 export type GlobalTab = Extract<Tab, { kind: 'members' | 'invites' }>;
@@ -50,6 +53,7 @@ export interface TabsState {
   setSending: (requestId: string, sending: boolean) => void;
   setRun: (requestId: string, run: RequestRun) => void;
   setSection: (requestId: string, section: string) => void;
+  setViewState: (key: string, viewState: unknown, unsaved: boolean) => void;
   closeRequests: (ids: string[]) => void;
   moveToProject: (ids: string[], projectId: string) => void;
   closeProject: (projectId: string) => void;
@@ -74,7 +78,8 @@ export const isGlobalTab = (tab: Tab): tab is GlobalTab => tab.kind === 'members
 
 // Dirty is a plain comparison of the JSON texts: the same values with
 // members in another order count as a change.
-export const isDirty = (tab: Tab): boolean => tab.kind === 'request' && JSON.stringify(tab.draft) !== JSON.stringify(tab.saved);
+export const isDirty = (tab: Tab): boolean =>
+  tab.kind === 'request' ? JSON.stringify(tab.draft) !== JSON.stringify(tab.saved) : tab.unsaved === true;
 
 type Slice = Pick<TabsState, 'projectId' | 'tabs' | 'activeId' | 'activeByProject' | 'globalTabs' | 'activeGlobalId'>;
 
@@ -198,6 +203,8 @@ export function createTabsStore() {
       setSending: (requestId, sending) => mapRequest(requestId, (t) => ({ ...t, sending })),
       setRun: (requestId, run) => mapRequest(requestId, (t) => ({ ...t, run })),
       setSection: (requestId, section) => mapRequest(requestId, (t) => ({ ...t, section })),
+      setViewState: (key, viewState, unsaved) =>
+        set((s) => ({ tabs: s.tabs.map((t) => (t.key === key && t.kind !== 'request' ? { ...t, viewState, unsaved } : t)) })),
 
       closeRequests(ids) {
         const gone = new Set(ids);

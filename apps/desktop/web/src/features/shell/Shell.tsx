@@ -14,6 +14,7 @@ import {
   selectSignedIn,
   selectSummary,
   useAccountStore,
+  useEnvironmentsStore,
   useLayoutStore,
   useMoveTargets,
   useProjectsStore,
@@ -47,6 +48,7 @@ import { IMPRINT_URL, PRIVACY_URL } from '../../settings';
 import { ProjectSwitcher, ProjectTree } from '../projects';
 import { closeActiveTab, dirtyTabCount, TabBar } from '../tabs';
 import { AccountButton } from '../account';
+import { EnvironmentSelector } from '../environments';
 import { buildAppMenu } from './appMenu';
 import type { AppMenuActions, AppMenuState } from './appMenu';
 import { buildProjectMenu } from './projectMenu';
@@ -126,9 +128,11 @@ export function Shell() {
     if (info) requestAnimationFrame(() => performance.mark(STARTED_MARK));
   }, [info]);
 
-  // Each project brings back its own tabs; a sheet of another project goes.
+  // Each project brings back its own tabs and environments; a sheet of
+  // another project goes.
   useEffect(() => {
     useTabsStore.getState().showProject(currentId);
+    void useEnvironmentsStore.getState().load(currentId);
     setSheet((open) => (open?.projectId !== undefined && open.projectId !== currentId ? null : open));
   }, [currentId]);
 
@@ -315,8 +319,14 @@ export function Shell() {
         <TabBar onError={report} />
         <span className="shell-spacer" onMouseDown={drag} />
         {readOnly && <span className="view-only-badge">View only</span>}
-        {/* Slot: the environment picker of the selected project; its manage
-            and edit entries open the project's environments tab. */}
+        {/* The environment picker of the selected project; its manage and
+            edit entries open the project's environments tab. */}
+        {currentId !== null && (
+          <EnvironmentSelector
+            onManage={() => openProjectView('environments', currentId).catch(report)}
+            onEdit={() => openProjectView('environments', currentId).catch(report)}
+          />
+        )}
         <IconButton
           label="Project settings"
           disabled={currentId === null}

@@ -1,4 +1,5 @@
 import type { AppInfo } from '../../model';
+import { EnvironmentStatus } from '../environments';
 
 export interface StatusError {
   text: string;
@@ -24,7 +25,7 @@ export function StatusBar({ info, errors }: { info: AppInfo | null; errors: Stat
           </button>
         </span>
       ))}
-      {/* Slot: the active environment, "{name} · {n} variable(s)". */}
+      <EnvironmentStatus />
       {/* Slot: the sync indicator, whose conflicts button opens the conflicts sheet. */}
     </footer>
   );

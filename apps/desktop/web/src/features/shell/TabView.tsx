@@ -3,15 +3,46 @@
 // that view is built; until then its place stays empty.
 
 import type { ReactNode } from 'react';
-import type { Tab } from '../../state';
+import { selectSignedIn, selectSummary, useAccountStore, useProjectsStore, useReadOnly } from '../../state';
+import type { RequestTab, Tab } from '../../state';
+import { EnvironmentsView } from '../environments';
+import { RequestEditor } from '../request';
+import { ResponseViewer } from '../response';
+import { afterExampleSaved, deleteExample, saveRequest } from './projectActions';
+
+// The request editor with the response viewer of the tab's run; it saves
+// through saveRequest and listens for the "save" and "send" signals.
+function RequestTabView({ tab }: { tab: RequestTab }) {
+  const readOnly = useReadOnly(tab.projectId);
+  const shared = useProjectsStore(selectSummary(tab.projectId))?.workspaceId != null;
+  const signedIn = useAccountStore(selectSignedIn);
+  const response = (
+    <ResponseViewer
+      run={tab.run}
+      sending={tab.sending}
+      projectId={tab.projectId}
+      requestId={tab.requestId}
+      onExampleSaved={() => void afterExampleSaved(tab.projectId)}
+      readOnly={readOnly}
+    />
+  );
+  return (
+    <RequestEditor
+      tab={tab}
+      readOnly={readOnly}
+      shared={shared}
+      signedIn={signedIn}
+      response={response}
+      saveRequest={saveRequest}
+      deleteExample={(projectId, requestId, exampleId) => void deleteExample(projectId, requestId, exampleId)}
+    />
+  );
+}
 
 function viewOf(tab: Tab): ReactNode {
   switch (tab.kind) {
     case 'request':
-      // Slot: the request editor with the response viewer of the tab's
-      // run, in the current layout; it saves through saveRequest and
-      // listens for the "save" and "send" signals.
-      return null;
+      return <RequestTabView tab={tab} />;
     case 'runner':
     case 'suites':
       // Slot: the runner / the suites view of the cached project (nothing
@@ -22,8 +53,7 @@ function viewOf(tab: Tab): ReactNode {
       // Slot: project or folder settings.
       return null;
     case 'environments':
-      // Slot: the environments editor.
-      return null;
+      return <EnvironmentsView tabKey={tab.key} projectId={tab.projectId} />;
     case 'invites':
     case 'members':
       // Slot: invites / the workspace's members.

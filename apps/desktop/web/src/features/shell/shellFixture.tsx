@@ -40,6 +40,8 @@ export function fakeCore({ projects = [], answers = {}, operations = {} }: CoreO
       },
       delete_project: ({ id }: { id: string }) => (docs.delete(id), null),
       open_external: null,
+      list_environments: [],
+      get_globals: [],
       ...answers,
     },
     operations,

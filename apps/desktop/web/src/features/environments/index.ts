@@ -1,0 +1,12 @@
+// Environments and variables: the toolbar's selector, the environments
+// view, and the tables every variable-carrying document uses.
+export { EnvironmentSelector, MANAGE_VALUE } from './EnvironmentSelector';
+export type { EnvironmentSelectorProps } from './EnvironmentSelector';
+export { EnvironmentsView } from './EnvironmentsView';
+export type { EnvironmentsViewProps } from './EnvironmentsView';
+export { VariableTable } from './VariableTable';
+export type { VariableTableProps } from './VariableTable';
+export { SetByScriptsTable } from './SetByScriptsTable';
+export type { SetByScriptsTableProps } from './SetByScriptsTable';
+export { currentValueOf, setCurrentValue, undeclaredKeys } from './currentValues';
+export { EnvironmentStatus } from './EnvironmentStatus';
