@@ -104,6 +104,7 @@ e2e('an environment, a request using it, one send, the response, save, examples 
   await press(app, '.response-viewer [role="tab"]', 'Body');
   assert.equal(await app.session.execute("return document.querySelector('.response-body-views input:checked').value;"), 'json');
   assert.match(await textOf(app, `.code-view${css('Response body')}`), /"ok": true/);
+  await app.saveScreenshot('request-response.png');
   await press(app, '.response-viewer [role="tab"]', 'Headers');
   assert.match(await textOf(app, '.response-headers'), /content-type\s*application\/json/);
   await press(app, '.response-viewer [role="tab"]', 'Request');
