@@ -47,14 +47,6 @@ std::optional<std::string> start_thread(ThreadMain main) {
     return std::nullopt;
 }
 
-// One pool thread's slot: where a step's body is handed to it while it
-// waits with a fresh engine.
-struct Waiting {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::optional<ScriptThreadBody> body;
-};
-
 class Pool {
   public:
     // Process-wide by design, like the compiled scripts; never destroyed,
@@ -64,22 +56,17 @@ class Pool {
         return *pool;
     }
 
-    // Gives `body` to a waiting thread of the kind; false (body untouched)
-    // when none waits.
+    // Queues `body` for a thread of the kind that waits with its engine or
+    // is making it now; false (body untouched) when every one is running a
+    // step, which may last seconds.
     bool hand_over(ScriptThreadBody& body, bool with_library) {
-        std::shared_ptr<Waiting> waiting;
         {
             std::lock_guard lock(mutex_);
-            auto& ready = kinds_[with_library].ready;
-            if (ready.empty()) return false;
-            waiting = std::move(ready.front());
-            ready.pop_front();
+            Kind& kind = kinds_[with_library];
+            if (kind.unavailable || kind.waiting + kind.preparing <= kind.queued.size()) return false;
+            kind.queued.push_back(std::move(body));
         }
-        {
-            std::lock_guard lock(waiting->mutex);
-            waiting->body = std::move(body);
-        }
-        waiting->wake.notify_one();
+        kinds_[with_library].wake.notify_one();
         return true;
     }
 
@@ -91,10 +78,12 @@ class Pool {
                 Kind& kind = kinds_[with_library];
                 if (kind.unavailable || kind.threads >= kPoolThreads) return;
                 ++kind.threads;
+                ++kind.preparing;
             }
             if (start_thread([this, with_library] { serve(with_library); })) {
                 std::lock_guard lock(mutex_);
                 --kinds_[with_library].threads;
+                --kinds_[with_library].preparing;
                 return;
             }
         }
@@ -102,7 +91,10 @@ class Pool {
 
   private:
     struct Kind {
-        std::deque<std::shared_ptr<Waiting>> ready;
+        std::deque<ScriptThreadBody> queued;  // steps handed over, not yet taken
+        std::condition_variable wake;
+        std::size_t waiting = 0;    // threads waiting with an engine
+        std::size_t preparing = 0;  // threads making their next engine
         int threads = 0;
         bool unavailable = false;
     };
@@ -111,7 +103,7 @@ class Pool {
     // it after the step before has ended. The thread, its stack and its
     // heap stay, so a step costs no thread start and no new mappings.
     void serve(bool with_library) {
-        const auto waiting = std::make_shared<Waiting>();
+        Kind& kind = kinds_[with_library];
         for (;;) {
             std::optional<PreparedEngine> engine;
             try {
@@ -119,30 +111,42 @@ class Pool {
             } catch (...) {
                 engine.reset();
             }
-            {
-                std::lock_guard lock(mutex_);
-                Kind& kind = kinds_[with_library];
+            std::unique_lock lock(mutex_);
+            --kind.preparing;
+            if (!engine) {
                 // A thread that could not prepare ends, and no more of its
                 // kind are tried: steps start their own threads, as they
-                // would without a pool.
-                if (!engine) {
-                    kind.unavailable = true;
-                    --kind.threads;
-                    return;
+                // would without a pool. The steps queued for it run here
+                // first, each making its own engine.
+                kind.unavailable = true;
+                --kind.threads;
+                std::deque<ScriptThreadBody> orphaned;
+                while (kind.queued.size() > kind.waiting + kind.preparing) {
+                    orphaned.push_back(std::move(kind.queued.back()));
+                    kind.queued.pop_back();
                 }
-                kind.ready.push_back(waiting);
+                lock.unlock();
+                for (ScriptThreadBody& body : orphaned) run(body, std::nullopt);
+                return;
             }
-            std::unique_lock lock(waiting->mutex);
-            waiting->wake.wait(lock, [&] { return waiting->body.has_value(); });
-            ScriptThreadBody body = std::move(*waiting->body);
-            waiting->body.reset();
+            ++kind.waiting;
+            kind.wake.wait(lock, [&] { return !kind.queued.empty(); });
+            --kind.waiting;
+            ScriptThreadBody body = std::move(kind.queued.front());
+            kind.queued.pop_front();
             lock.unlock();
-            // The body answers every failure of its own; whatever else it
-            // throws ends the step, not the thread.
-            try {
-                body(std::move(engine));
-            } catch (...) {
-            }
+            run(body, std::move(engine));
+            lock.lock();
+            ++kind.preparing;
+        }
+    }
+
+    // The body answers every failure of its own; whatever else it throws
+    // ends the step, not the thread.
+    static void run(ScriptThreadBody& body, std::optional<PreparedEngine> engine) {
+        try {
+            body(std::move(engine));
+        } catch (...) {
         }
     }
 
@@ -208,8 +212,8 @@ std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai, bool w
 std::optional<std::string> run_on_script_thread(ScriptThreadBody body, bool uses_chai) {
     Pool& pool = Pool::process();
     if (pool.hand_over(body, uses_chai)) return std::nullopt;
-    // Every pool thread of the kind is busy (or still starting): this step
-    // gets a thread of its own, which ends with it.
+    // Every pool thread of the kind is running a step: this one gets a
+    // thread of its own, which ends with it.
     auto shared = std::make_shared<ScriptThreadBody>(std::move(body));
     auto error = start_thread([shared] { (*shared)(std::nullopt); });
     pool.fill(uses_chai);

@@ -6,8 +6,9 @@
 // after the step it frees that engine and makes the next. So no state of a
 // step survives into the next, the set-up overlaps the step before instead
 // of delaying the next one, and a step costs no thread start and no fresh
-// stack. When every thread of the kind is busy, a step starts a thread of
-// its own that ends with it.
+// stack. A step waits for a thread of its kind that is still making its
+// engine rather than start one; only when every thread of the kind is
+// running a step does it get a thread of its own, which ends with it.
 
 #include <functional>
 #include <memory>
@@ -38,10 +39,11 @@ std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai, bool w
 // What a script thread runs, given the engine prepared for it, if any.
 using ScriptThreadBody = std::function<void(std::optional<PreparedEngine>)>;
 
-// Runs `body` on a "qor-script" thread (8 MiB stack, detached): a waiting
-// pool thread of the step's kind when there is one, else a thread started
-// now for this step alone, whose engine evaluates the library only if the
-// step reaches it. The reason when no thread could be started.
+// Runs `body` on a "qor-script" thread (8 MiB stack, detached): a pool
+// thread of the step's kind that waits with its engine or is making it,
+// else a thread started now for this step alone, whose engine evaluates the
+// library only if the step reaches it. The reason when no thread could be
+// started.
 std::optional<std::string> run_on_script_thread(ScriptThreadBody body, bool uses_chai);
 
 }  // namespace quorvane::scripting
