@@ -19,10 +19,9 @@
 #include <string>
 #include <vector>
 
-#include <boost/asio/thread_pool.hpp>
-
 #include "apps/desktop/native/commands/dispatcher.h"
 #include "apps/desktop/native/commands/open_app_state.h"
+#include "bench/support/bench_host.h"
 
 extern char** environ;
 
@@ -52,18 +51,7 @@ std::string save_project_args(std::size_t bytes) {
     return R"({"project":{"id":")" + std::string(kProjectId) + R"(","name":"large","items":[)" + items + "]}}";
 }
 
-class BenchHost : public commands::CommandHost {
-  public:
-    explicit BenchHost(std::shared_ptr<commands::AppState> state) : state_(std::move(state)) {}
-    std::shared_ptr<commands::AppState> app_state() override { return state_; }
-    void emit(std::string_view, std::string) override {}
-    boost::asio::any_io_executor runtime() override { return pool_.get_executor(); }
-    bool open_link(const std::string&) override { return true; }
-
-  private:
-    std::shared_ptr<commands::AppState> state_;
-    boost::asio::thread_pool pool_{1};
-};
+using bench::BenchHost;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -14,13 +14,9 @@
 // from the call to the answer's last byte, and curl's transfer time. The
 // targets: our peak at most 2.5x the body, our time at most 3x curl's.
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,14 +26,12 @@
 #include <string>
 #include <vector>
 
-#include <boost/asio/thread_pool.hpp>
-
 #include "apps/desktop/native/commands/dispatcher.h"
 #include "apps/desktop/native/commands/open_app_state.h"
+#include "bench/support/bench_host.h"
+#include "bench/support/child_process.h"
 #include "core/http/executor.h"
 #include "tools/test_server/test_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,6 +40,8 @@ using quorvane::http::ExecuteResult;
 using quorvane::http::HttpExecutor;
 using quorvane::run::NoneBody;
 using quorvane::run::PreparedRequest;
+using quorvane::bench::ChildRun;
+using quorvane::bench::run_child;
 
 struct Stats {
     const char* name;
@@ -154,19 +150,6 @@ Stats run_curl(const std::vector<std::string>& urls) {
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
-class BenchHost : public quorvane::commands::CommandHost {
-  public:
-    explicit BenchHost(std::shared_ptr<quorvane::commands::AppState> state) : state_(std::move(state)) {}
-    std::shared_ptr<quorvane::commands::AppState> app_state() override { return state_; }
-    void emit(std::string_view, std::string) override {}
-    boost::asio::any_io_executor runtime() override { return pool_.get_executor(); }
-    bool open_link(const std::string&) override { return true; }
-
-  private:
-    std::shared_ptr<quorvane::commands::AppState> state_;
-    boost::asio::thread_pool pool_{2};
-};
-
 // The child's side: a project with one request to `url`, sent through
 // send_request as the interface sends it; prints the time from the call to
 // the answer in hand and the answer's length.
@@ -178,7 +161,7 @@ int send_large_once(const std::string& url) {
         std::fprintf(stderr, "%s\n", opened.error().c_str());
         return 2;
     }
-    const auto host = std::make_shared<BenchHost>(*opened);
+    const auto host = std::make_shared<quorvane::bench::BenchHost>(*opened, 2);
     const std::string project = "0190a000-0000-7000-8000-0000000000a1";
     const std::string request = "0190a000-0000-7000-8000-0000000000b1";
     std::promise<std::pair<bool, std::string>> answered;
@@ -214,38 +197,6 @@ int send_large_once(const std::string& url) {
     return captured ? 0 : 1;
 }
 
-struct ChildRun {
-    int status = -1;
-    double peak_mib = 0;
-    std::string output;
-};
-
-ChildRun run_child(const std::vector<std::string>& argv) {
-    const auto out_file =
-        std::filesystem::temp_directory_path() / ("qv-http-bench-" + std::to_string(::getpid()) + ".out");
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ChildRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    std::ifstream in(out_file);
-    std::getline(in, run.output);
-    std::filesystem::remove(out_file);
-    return run;
-}
-
 double median_of(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -268,18 +219,21 @@ bool run_large(const std::string& self, std::size_t mib, int runs) {
     std::vector<double> ours_s, ours_mib, curl_s, curl_mib;
     bool all_ok = true;
     for (int i = 0; i < runs; ++i) {
-        ChildRun ours = run_child({self, "--send-large", url});
+        const auto out = std::filesystem::temp_directory_path() / ("qv-http-bench-" + std::to_string(::getpid()) + ".out");
+        ChildRun ours = run_child({self, "--send-large", url}, out);
         double seconds = 0;
         std::sscanf(ours.output.c_str(), "%lf", &seconds);
         all_ok = all_ok && ours.status == 0;
         ours_s.push_back(seconds);
-        ours_mib.push_back(ours.peak_mib);
-        ChildRun curl = run_child({"curl", "--noproxy", "*", "-s", "-o", "/dev/null", "-w", "%{time_total}", url});
+        ours_mib.push_back(ours.peak_rss_kb / 1024.0);
+        ChildRun curl =
+            run_child({"curl", "--noproxy", "*", "-s", "-o", "/dev/null", "-w", "%{time_total}", url}, out);
+        std::filesystem::remove(out);
         seconds = 0;
         std::sscanf(curl.output.c_str(), "%lf", &seconds);
         all_ok = all_ok && curl.status == 0;
         curl_s.push_back(seconds);
-        curl_mib.push_back(curl.peak_mib);
+        curl_mib.push_back(curl.peak_rss_kb / 1024.0);
         std::printf("run %d: send_request %.3f s, peak %.0f MiB (exit %d); curl %.3f s, peak %.0f MiB\n", i + 1,
                     ours_s.back(), ours_mib.back(), ours.status, curl_s.back(), curl_mib.back());
         std::fflush(stdout);
