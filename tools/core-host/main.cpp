@@ -8,7 +8,9 @@
 // --server stands for the base URL of "server.json" (the file is not
 // written); --update-feed for the built-in downloads address; the
 // credential store is held in memory, and --refresh-token puts R in it for
-// the session's server, as if an earlier run had signed in.
+// the session's server, as if an earlier run had signed in; then
+// synchronisation starts at once, as at a desktop start, and its events are
+// output lines like every other event.
 
 #include <algorithm>
 #include <condition_variable>
@@ -25,6 +27,7 @@
 
 #include "apps/desktop/native/commands/dispatcher.h"
 #include "apps/desktop/native/commands/open_app_state.h"
+#include "apps/desktop/native/sync/runtime/sync_handle.h"
 #include "core/server/client/memory_token_store.h"
 #include "core/server/session/session.h"
 #include "core/server/session/settings_file.h"
@@ -76,6 +79,7 @@ class HeadlessHost : public commands::CommandHost {
         return true;
     }
     std::shared_ptr<server::session::ServerSession> server_session() override { return session_; }
+    std::shared_ptr<sync::runtime::SyncHandle> sync_handle() override { return sync_; }
     std::string update_feed_url() override {
         return update_feed_ ? *update_feed_ : commands::CommandHost::update_feed_url();
     }
@@ -85,6 +89,7 @@ class HeadlessHost : public commands::CommandHost {
   private:
     std::shared_ptr<commands::AppState> state_;
     std::shared_ptr<server::session::ServerSession> session_;
+    std::shared_ptr<sync::runtime::SyncHandle> sync_ = sync::runtime::new_sync_handle();
     std::optional<std::string> update_feed_;
     Output& out_;
     boost::asio::thread_pool pool_;
@@ -135,6 +140,12 @@ int run(const Options& options) {
     const auto host = std::make_shared<HeadlessHost>(*state, load_session(options), options.update_feed, out,
                                                      std::max(2u, std::thread::hardware_concurrency()));
 
+    // As the desktop's start-up task does: synchronisation resumes for a
+    // session that is signed in (a --refresh-token was given). Here before
+    // the first line is read, so that the end of input always finds the
+    // tasks it has to stop.
+    sync::runtime::start_sync_runtime(*host->server_session(), host, *host->sync_handle());
+
     // Lines are read in bulk, not byte by byte through C's stdio: a line may
     // be tens of megabytes long. Output goes through C's stdio alone.
     std::ios::sync_with_stdio(false);
@@ -159,6 +170,9 @@ int run(const Options& options) {
             responder.answer(fail(commands::Rejection::text(commands::command_not_found_text(request->cmd))));
     }
     outstanding.wait_idle();
+    // The sync tasks would run for ever: the end of input stops them.
+    if (sync::runtime::sync_running(*host->sync_handle()))
+        sync::runtime::stop_sync(*host->sync_handle(), sync::SyncEventSink(host));
     host->join();
     return 0;
 }

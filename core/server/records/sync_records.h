@@ -50,7 +50,8 @@ struct json::Record<server::records::FeedMessage> {
         json::required("type", &T::type),
         json::required("kind", &T::kind),
         json::required("id", &T::id),
-        json::nullable("workspaceId", &T::workspace_id),
+        // The array form may end before it: [type, kind, id] is a notice too.
+        json::optional("workspaceId", &T::workspace_id),
     };
 };
 

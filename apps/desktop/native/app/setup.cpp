@@ -1,11 +1,21 @@
 #include "apps/desktop/native/app/setup.h"
 
+#include <cstdlib>
 #include <utility>
 
+#include "apps/desktop/native/app/shell_command_host.h"
 #include "apps/desktop/native/keyring/secret_token_store.h"
 #include "apps/desktop/native/shell/data_dir.h"
+#include "apps/desktop/native/sync/runtime/sync_handle.h"
 
 namespace quorvane::app {
+
+void session_startup_task(shell::App& app) {
+    const auto session = app.state<server::session::ServerSession>();
+    const auto handle = app.state<sync::runtime::SyncHandle>();
+    if (!session || !handle) std::abort();  // registered by setup before it spawned this task
+    sync::runtime::start_sync_runtime(*session, std::make_shared<ShellCommandHost>(app), *handle);
+}
 
 Status<shell::SetupError> setup(shell::App& app) {
     auto data_dir = shell::app_data_dir(app.config().identifier);
@@ -24,8 +34,11 @@ Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path&
         data_dir / kServerSettingsFile,
         std::make_shared<keyring::SecretTokenStores>(app.config().identifier)));
 
-    // Pending the sync engine: the sync handle, and the start-up task that
-    // resumes synchronisation for a signed-in user.
+    app.manage(sync::runtime::new_sync_handle());
+
+    // Synchronisation resumes for a user still signed in. Detached: the
+    // credential store is first read there, off the interface thread.
+    app.spawn([&app] { session_startup_task(app); });
     return Unit{};
 }
 

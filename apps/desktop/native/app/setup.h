@@ -24,5 +24,8 @@ Status<shell::SetupError> setup(shell::App& app);
 // then load the server session from "server.json" with the keyring as its
 // credential store and register it.
 Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path& data_dir);
+// Then the sync handle (signed out, no tasks) is registered and the start-up
+// task spawned, which starts synchronisation when a signed-in session exists.
+void session_startup_task(shell::App& app);
 
 }  // namespace quorvane::app

@@ -15,6 +15,8 @@ namespace quorvane::commands {
 
 // The shell (shell_calls.cpp).
 CallResult app_info_call(const NoArgs& args);
+// The sync status (shell_calls.cpp): never fails.
+CallResult get_sync_status_call(CommandHost& host, const NoArgs& args);
 CallResult open_external_call(CommandHost& host, const UrlArgs& args);
 
 // Projects (project_calls.cpp).
@@ -23,12 +25,12 @@ CallResult get_project_call(AppState& state, const IdArgs& args);
 CallResult save_project_call(AppState& state, SaveProjectArgs args);
 CallResult save_projects_call(AppState& state, SaveProjectsArgs args);
 CallResult create_project_call(AppState& state, const NameArgs& args);
-CallResult delete_project_call(AppState& state, const IdArgs& args);
+boost::asio::awaitable<CallResult> delete_project_call(CommandHost& host, AppState& state, IdArgs args);
 
 // Environments (environment_calls.cpp).
 CallResult list_environments_call(AppState& state, const ProjectIdArgs& args);
 CallResult save_environment_call(AppState& state, SaveEnvironmentArgs args);
-CallResult delete_environment_call(AppState& state, const IdArgs& args);
+boost::asio::awaitable<CallResult> delete_environment_call(CommandHost& host, AppState& state, IdArgs args);
 
 // Globals and local current values (value_calls.cpp).
 CallResult get_globals_call(AppState& state, const NoArgs& args);

@@ -63,6 +63,27 @@ CommandError server_error_to_command_error(const server::ServerError& error) {
     return {server::server_error_code(error), server::server_error_display(error)};
 }
 
+CommandError cache_error_to_command_error(const sync::CacheError& error) {
+    using Kind = sync::CacheError::Kind;
+    switch (error.kind) {
+        case Kind::Server:
+            return server_error_to_command_error(error.server);
+        case Kind::Sqlite:
+        case Kind::Document:
+            return command_error_new("sync", sync::cache_error_display(error));
+        case Kind::NotFound:
+            return command_error_new("notFound", sync::cache_error_display(error));
+        case Kind::AlreadyShared:
+            return command_error_new("alreadyShared", sync::cache_error_display(error));
+        case Kind::NotShared:
+            return command_error_new("notShared", sync::cache_error_display(error));
+        case Kind::Unsynced:
+            return command_error_new("unsynced",
+                                     "Some changes to this project couldn't be uploaded yet. Try again after sync.");
+    }
+    return command_error_new("internal", sync::cache_error_display(error));
+}
+
 CommandError server_error_with_messages(const server::ServerError& error, std::string_view offline,
                                         std::string_view forbidden) {
     if (error.kind == server::ServerErrorKind::Offline) return command_error_new("offline", offline);

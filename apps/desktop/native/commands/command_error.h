@@ -11,6 +11,7 @@
 #include "core/examples/example_error.h"
 #include "core/interchange/import_error.h"
 #include "core/runner/run_data.h"
+#include "apps/desktop/native/sync/cache_error.h"
 #include "core/server/server_error.h"
 #include "core/text/uuid.h"
 
@@ -42,6 +43,10 @@ CommandError example_error_to_command_error(const examples::ExampleError& error)
 CommandError data_file_error_to_command_error(const runner::DataFileError& error);
 CommandError import_error_to_command_error(const interchange::ImportError& error);
 CommandError server_error_to_command_error(const server::ServerError& error);
+// Server as server_error_to_command_error; the database and document kinds
+// as "sync" with their texts; the sharing and moving refusals with their
+// own codes, Unsynced with a sentence of its own.
+CommandError cache_error_to_command_error(const sync::CacheError& error);
 // As above, but Offline and Forbidden carry the caller's sentences in place
 // of their own texts ("Connect to the server to move a shared project.").
 CommandError server_error_with_messages(const server::ServerError& error, std::string_view offline,

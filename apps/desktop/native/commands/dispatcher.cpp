@@ -52,7 +52,7 @@ constexpr std::array kCommands{
     ui<IdArgs, export_native_call>("export_native"),
     ui<SaveExampleArgs, save_example_call>("save_example"),
     ui<MarkdownArgs, render_markdown_call>("render_markdown"),
-    later<NoArgs>("get_sync_status", UI),
+    ui<NoArgs, get_sync_status_call>("get_sync_status"),
     ui<UrlArgs, open_external_call>("open_external"),
     // Server-backed.
     later<OpenDocsArgs>("open_docs", UI),

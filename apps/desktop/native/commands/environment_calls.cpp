@@ -2,6 +2,11 @@
 #include "apps/desktop/native/commands/deletes.h"
 #include "apps/desktop/native/commands/environments.h"
 
+// Asio allocates coroutine frames with aligned_alloc and releases them with
+// free; g++ 12 pairs the inlined allocation with the frame's sized operator
+// delete and reports a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace quorvane::commands {
 
 CallResult list_environments_call(AppState& state, const ProjectIdArgs& args) {
@@ -12,9 +17,9 @@ CallResult save_environment_call(AppState& state, SaveEnvironmentArgs args) {
     return json::to_compact(QV_TRY(save_environment(state, std::move(args.environment))));
 }
 
-CallResult delete_environment_call(AppState& state, const IdArgs& args) {
-    QV_TRY(delete_environment(state, args.id));
-    return std::string("null");
+boost::asio::awaitable<CallResult> delete_environment_call(CommandHost& host, AppState& state, IdArgs args) {
+    QV_CO_TRY([[maybe_unused]] Unit deleted, co_await delete_environment(host, state, args.id));
+    co_return std::string("null");
 }
 
 }  // namespace quorvane::commands

@@ -3,6 +3,11 @@
 #include "apps/desktop/native/commands/projects.h"
 #include "core/run/project_summary_json.h"
 
+// Asio allocates coroutine frames with aligned_alloc and releases them with
+// free; g++ 12 pairs the inlined allocation with the frame's sized operator
+// delete and reports a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace quorvane::commands {
 
 CallResult list_projects_call(AppState& state, const NoArgs&) {
@@ -25,9 +30,9 @@ CallResult create_project_call(AppState& state, const NameArgs& args) {
     return json::to_compact(QV_TRY(create_project(state, args.name)));
 }
 
-CallResult delete_project_call(AppState& state, const IdArgs& args) {
-    QV_TRY(delete_project(state, args.id));
-    return std::string("null");
+boost::asio::awaitable<CallResult> delete_project_call(CommandHost& host, AppState& state, IdArgs args) {
+    QV_CO_TRY([[maybe_unused]] Unit deleted, co_await delete_project(host, state, args.id));
+    co_return std::string("null");
 }
 
 }  // namespace quorvane::commands

@@ -117,7 +117,9 @@ TEST(Documents, FeedMessagesAndTheUpdateManifest) {
         {ids(R"(["changed","environment","@A",null])"), "ok"},
         {ids(R"({"type":"changed","kind":"project","id":"@A"})"), "ok"},
         {changed + changed, "trailing characters"},
-        {ids(R"(["changed","project","@A"])"), "invalid length 3, expected struct FeedMessage with 4 elements"},
+        {ids(R"(["changed","project","@A"])"), "ok"},
+        {ids(R"(["changed","project"])"), "invalid length 2, expected struct FeedMessage with 4 elements"},
+        {ids(R"(["changed","project","@A",null,1])"), "trailing characters"},
         {ids(R"({"type":"changed","type":"changed","kind":"project","id":"@A"})"), "duplicate field `type`"},
         {ids(R"({"type":"changed","id":"@A"})"), "missing field `kind`"},
     };

@@ -16,6 +16,7 @@
 #include "apps/desktop/native/commands/app_state.h"
 #include "apps/desktop/native/shell/mailbox.h"
 #include "apps/desktop/native/shell/scheme.h"
+#include "apps/desktop/native/sync/runtime/sync_handle.h"
 #include "core/base/version.h"
 #include "core/server/session/build_settings.h"
 #include "core/server/session/session.h"
@@ -81,6 +82,13 @@ TEST(Setup, FirstStartCreatesTheDirectoryAndAnEmptyCurrentDatabase) {
     EXPECT_EQ(session->current_base_url(), std::string(server::session::default_server_url()));
     EXPECT_FALSE(session->signed_in_user_snapshot());
     EXPECT_TRUE(session->current_client());
+    // The sync handle, signed out, with no tasks: nobody is signed in.
+    auto sync = app.state<sync::runtime::SyncHandle>();
+    ASSERT_TRUE(sync);
+    EXPECT_EQ(sync::serialize_sync_status(sync::runtime::get_sync_status(*sync)),
+              R"({"state":"loggedOut","lastSyncAt":null,"conflicts":[],"lastError":null})");
+    app.runtime().join();  // the start-up task has run
+    EXPECT_FALSE(sync::runtime::sync_running(*sync));
 }
 
 TEST(Setup, LoadsTheServerSettingsFile) {

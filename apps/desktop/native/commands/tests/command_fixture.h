@@ -27,12 +27,17 @@ class RecordingHost : public CommandHost {
     void emit(std::string_view event, std::string payload_json) override;
     boost::asio::any_io_executor runtime() override { return pool_.get_executor(); }
     bool open_link(const std::string& url) override;
+    std::shared_ptr<server::session::ServerSession> server_session() override { return session; }
+    std::shared_ptr<sync::runtime::SyncHandle> sync_handle() override { return sync; }
 
     std::vector<std::pair<std::string, std::string>> events() const;
     std::vector<std::string> opened() const;
     bool refuse_links = false;
     // Stands for any unexpected failure inside a command body.
     std::atomic<bool> throw_on_state{false};
+    // None unless a test signs in.
+    std::shared_ptr<server::session::ServerSession> session;
+    std::shared_ptr<sync::runtime::SyncHandle> sync;
 
   private:
     std::shared_ptr<AppState> state_;

@@ -105,10 +105,24 @@ TEST_F(CommandTest, ExtraMembersAreIgnoredAndAppInfoNeedsNoState) {
 }
 
 TEST_F(CommandTest, CommandsOfLaterModulesSayTheyAreNotAvailableYet) {
-    for (const char* name : {"get_sync_status", "list_workspaces", "auth_status"}) {
+    for (const char* name : {"sync_now", "list_workspaces", "auth_status"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(error(name, "{}"), (std::pair<std::string, std::string>{"internal", "not available yet"}));
     }
+}
+
+TEST_F(CommandTest, AFreshSyncStatusIsLoggedOut) {
+    const char* fresh = R"({"state":"loggedOut","lastSyncAt":null,"conflicts":[],"lastError":null})";
+    EXPECT_EQ(call("get_sync_status", R"({"unused":1})").json, fresh) << "a host without sync";
+    host_->sync = sync::runtime::new_sync_handle();
+    EXPECT_EQ(call("get_sync_status").json, fresh);
+    {
+        std::lock_guard lock(host_->sync->status->mutex);
+        host_->sync->status->status.state = sync::SyncState::offline;
+        host_->sync->status->status.last_error = "connection refused";
+    }
+    EXPECT_EQ(call("get_sync_status").json,
+              R"({"state":"offline","lastSyncAt":null,"conflicts":[],"lastError":"connection refused"})");
 }
 
 TEST_F(CommandTest, AThrowingBodyIsAnsweredOnceWithInternal) {

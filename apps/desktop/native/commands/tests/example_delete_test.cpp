@@ -125,7 +125,8 @@ class DeleteTest : public CommandTest {
         auto guard = lock_database(*state_);
         ASSERT_TRUE(guard.ok());
         ASSERT_TRUE(guard->db()
-                        .execute(std::string("UPDATE ") + table + " SET workspace_id = 'w1' WHERE id = ?1",
+                        .execute(std::string("UPDATE ") + table +
+                                     " SET workspace_id = '0190bbbb-0000-7000-8000-000000000001' WHERE id = ?1",
                                  std::string(id))
                         .ok());
     }

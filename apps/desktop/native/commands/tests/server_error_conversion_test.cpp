@@ -46,5 +46,34 @@ TEST(ServerErrorConversion, CodesMessagesAndCallerSentences) {
     }
 }
 
+TEST(CacheErrorConversion, EachKindHasItsCodeAndMessage) {
+    using sync::CacheError;
+    using Kind = CacheError::Kind;
+    struct Case {
+        CacheError error;
+        CommandError expected;
+    };
+    const Case cases[] = {
+        // The server's own not-found, never the cache's.
+        {CacheError::from_server(ServerError::not_found()), {"notFound", "not found on the server"}},
+        {CacheError::from_sqlite({19, "UNIQUE constraint failed: projects.id"}),
+         {"sync", "local cache error: UNIQUE constraint failed: projects.id"}},
+        {CacheError::document("expected value at line 1 column 1"),
+         {"sync", "invalid cached document: expected value at line 1 column 1"}},
+        {CacheError::of(Kind::NotFound), {"notFound", "the item was not found in the local cache"}},
+        {CacheError::of(Kind::AlreadyShared), {"alreadyShared", "this item is already shared"}},
+        {CacheError::of(Kind::NotShared), {"notShared", "this project is not shared"}},
+        {CacheError::of(Kind::Unsynced),
+         {"unsynced", "Some changes to this project couldn't be uploaded yet. Try again after sync."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.message);
+        EXPECT_EQ(cache_error_to_command_error(c.error), c.expected);
+    }
+    EXPECT_EQ(cache_error_to_command_error(CacheError::of(Kind::Unsynced)).message.size(), 76u);
+    EXPECT_EQ(sync::cache_error_display(CacheError::of(Kind::Unsynced)),
+              "this project has changes that are not uploaded yet");
+}
+
 }  // namespace
 }  // namespace quorvane::commands

@@ -1,0 +1,32 @@
+#include "apps/desktop/native/sync/engine/pull.h"
+
+#include "apps/desktop/native/sync/cache/locked_cache.h"
+#include "core/server/client/typed_calls.h"
+
+// Asio allocates coroutine frames with aligned_alloc and releases them with
+// free; g++ 12 pairs the inlined allocation with the frame's sized operator
+// delete and reports a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace quorvane::sync::engine {
+
+boost::asio::awaitable<Result<std::optional<RemoteDoc>, CacheError>> fetch_remote_document(Client client,
+                                                                                            DocKind kind,
+                                                                                            text::Uuid id) {
+    auto fetched = co_await server::client::get_document_call(std::move(client), kind, id);
+    if (fetched) co_return std::optional<RemoteDoc>(std::move(fetched).value());
+    if (fetched.error().kind == server::ServerErrorKind::NotFound) co_return std::optional<RemoteDoc>{};
+    co_return fail(CacheError::from_server(std::move(fetched).error()));
+}
+
+boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind, text::Uuid id,
+                                                         ConflictReason reason, SyncReport& report) {
+    QV_CO_TRY(auto remote, co_await fetch_remote_document(std::move(client), kind, id));
+    co_return cache::with_app_state_db(*host, kind, id, remote, reason, report);
+}
+
+std::string document_name(const cache::CachedDocument& row) {
+    return cache::document_name(row.doc);
+}
+
+}  // namespace quorvane::sync::engine

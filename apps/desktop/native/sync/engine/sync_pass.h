@@ -1,0 +1,30 @@
+#pragma once
+// One sync pass: the work done for one command of the sync loop, and for the
+// sync-now command's full pass. The caller holds the pass lock for the whole
+// pass and applies the outcome to the status afterwards; the pass itself
+// holds no lock across a wait (the database mutex only inside each cache
+// operation), so the interface's commands run between its steps.
+
+#include <boost/asio/awaitable.hpp>
+
+#include "apps/desktop/native/sync/engine/pull.h"
+#include "apps/desktop/native/sync/sync_command.h"
+#include "apps/desktop/native/sync/sync_status.h"
+
+namespace quorvane::sync::engine {
+
+// Tick: the upload. FullSync: the upload, then sync_workspaces. A change
+// reported by the feed: sync_document. What was done before a failure is
+// reported with it.
+boost::asio::awaitable<PassOutcome> run_sync_command(Client client, Host host, SyncCommand command);
+
+// Every project and environment of every workspace the user sees: listed
+// documents that changed are fetched (a dirty row keeps its work as a
+// conflicted copy), and shared rows the server no longer lists are removed.
+boost::asio::awaitable<Status<CacheError>> sync_workspaces(Client client, Host host, SyncReport& report);
+
+// Brings one document up to date with the server's copy.
+boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host host, DocKind kind, text::Uuid id,
+                                                         SyncReport& report);
+
+}  // namespace quorvane::sync::engine

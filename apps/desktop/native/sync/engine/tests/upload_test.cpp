@@ -1,0 +1,262 @@
+// The upload against the stand-in vendor server through the real client:
+// what each answer does to the row, conflicted copies, and rows that cannot
+// be sent not holding back the others.
+
+#include <gtest/gtest.h>
+
+#include "apps/desktop/native/sync/engine/document_equality.h"
+#include "apps/desktop/native/sync/engine/sync_pass.h"
+#include "apps/desktop/native/sync/testing/sync_world.h"
+#include "core/json/text_reader.h"
+
+namespace quorvane::sync::engine {
+namespace {
+
+using server::testing::run;
+using testing::environment_doc;
+using testing::kAda;
+using testing::Json;
+using testing::project_doc;
+using testing::Rows;
+
+const std::string kOrders = "0190aaaa-0000-7000-8000-000000000001";
+const std::string kShop = "0190aaaa-0000-7000-8000-000000000002";
+const std::string kThird = "0190aaaa-0000-7000-8000-000000000003";
+const std::string kEnv = "0190aaaa-0000-7000-8000-0000000000e1";
+
+class UploadTest : public ::testing::Test, public testing::SyncWorld {
+  protected:
+    std::string one = workspace("One");
+    PassOutcome pass(SyncCommand command) { return run(pool, run_sync_command(client, host, command)); }
+    PassOutcome tick() { return pass(SyncCommand::tick()); }
+    // The rows other than the named ones: conflicted copies.
+    Rows copies(DocKind kind, const std::vector<std::string>& known) {
+        Rows out;
+        for (auto& row : rows(kind))
+            if (std::find(known.begin(), known.end(), row[0]) == known.end()) out.push_back(row);
+        return out;
+    }
+};
+
+TEST_F(UploadTest, AFirstUploadPostsIntoTheWorkspaceAndALaterOnePutsWithIfMatch) {
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, std::nullopt, true);
+    clear_log();
+    PassOutcome first = tick();
+    ASSERT_TRUE(first.ok()) << cache_error_display(*first.error);
+    EXPECT_EQ(first.report.uploaded, 1u);
+    const Json log_after_post = log();
+    ASSERT_EQ(requests().back(), "POST /api/v1/workspaces/" + one + "/projects");
+    EXPECT_FALSE(log_after_post.back()["headers"].contains("if-match"));
+    EXPECT_EQ(rows(DocKind::project)[0], (Rows::value_type{kOrders, project_doc(kOrders, "Orders").dump(), one, "1", "0"}));
+
+    edit_local(DocKind::project, kOrders, project_doc(kOrders, "Orders 2"));
+    clear_log();
+    ASSERT_TRUE(tick().ok());
+    const Json put = log().back();
+    EXPECT_EQ(put["method"], "PUT");
+    EXPECT_EQ(put["path"], "/api/v1/projects/" + kOrders);
+    EXPECT_EQ(put["headers"]["if-match"], "1");
+    EXPECT_EQ(Json::parse(put["body"].get<std::string>()), project_doc(kOrders, "Orders 2"));
+    EXPECT_EQ(rows(DocKind::project)[0][3], "2");
+    EXPECT_EQ(rows(DocKind::project)[0][4], "0");
+
+    clear_log();
+    PassOutcome idle = tick();
+    EXPECT_TRUE(idle.empty()) << "nothing dirty, nothing sent";
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(UploadTest, AVersionConflictKeepsTheLocalWorkAsAConflictedCopy) {
+    // "Orders" at version 5 on the server, edited here from version 1.
+    put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));
+    ASSERT_TRUE(pass(SyncCommand::full_sync()).ok());
+    for (int v = 2; v <= 5; ++v) put_remote(one, DocKind::project, project_doc(kOrders, "Orders v" + std::to_string(v)));
+    Json local = project_doc(kOrders, "Orders");
+    local["description"] = "local work";
+    edit_local(DocKind::project, kOrders, local);
+
+    PassOutcome outcome = tick();
+    ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);
+    EXPECT_EQ(rows(DocKind::project)[0], (Rows::value_type{kOrders, project_doc(kOrders, "Orders v5").dump(), one, "5", "0"}));
+    const Rows made = copies(DocKind::project, {kOrders});
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ((Rows::value_type{made[0][2], made[0][3], made[0][4]}), (Rows::value_type{"NULL", "NULL", "1"}));
+    const Json copy = Json::parse(made[0][1]);
+    EXPECT_EQ(copy["description"], "local work");
+    EXPECT_EQ(copy["id"], made[0][0]);
+    EXPECT_TRUE(copy["name"].get<std::string>().starts_with("Orders (conflicted copy ")) << copy["name"];
+    ASSERT_EQ(outcome.report.conflicts.size(), 1u);
+    const SyncConflict& conflict = outcome.report.conflicts[0];
+    EXPECT_EQ(conflict.reason, ConflictReason::version_conflict);
+    EXPECT_EQ(text::to_string(conflict.item_id), kOrders);
+    EXPECT_EQ(text::to_string(*conflict.copy_id), made[0][0]);
+    EXPECT_EQ(conflict.name, "Orders");
+    EXPECT_EQ(outcome.report.uploaded, 0u);
+
+    clear_log();
+    EXPECT_TRUE(tick().empty()) << "a conflicted copy is local only: no later push sends it";
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(UploadTest, A409WithoutTheCurrentVersionIsAVersionConflictToo) {
+    put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "mine"), one, 1, true);
+    script("PUT", "/api/v1/projects/" + kOrders, {{"status", 409}, {"body", {{"code", "busy"}, {"message", "later"}}}});
+    PassOutcome outcome = tick();
+    ASSERT_TRUE(outcome.ok());
+    ASSERT_EQ(outcome.report.conflicts.size(), 1u);
+    EXPECT_EQ(outcome.report.conflicts[0].reason, ConflictReason::version_conflict);
+    EXPECT_EQ(copies(DocKind::project, {kOrders}).size(), 1u);
+}
+
+TEST_F(UploadTest, AnUploadWhoseAnswerWasLostIsRecognisedByItsContent) {
+    struct Case {
+        const char* name;
+        const char* server;
+        const char* local;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"keys in another order", R"({"b":1,"a":[1,{"y":2,"x":"t"}]})", R"({"a":[1,{"x":"t","y":2}],"b":1})", false},
+        {"1 against 1.0", R"({"n":1.0})", R"({"n":1})", true},
+        {"another value", R"({"n":2})", R"({"n":1})", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "0190cccc-0000-7000-8000-00000000000" + std::to_string(++n);
+        Json server_doc = Json::parse(c.server);
+        server_doc["id"] = id;
+        put_remote(one, DocKind::project, server_doc);
+        Json local_doc = json::parse_value(c.local).value();
+        local_doc["id"] = id;
+        put_local(DocKind::project, id, local_doc, one, std::nullopt, true);
+        PassOutcome outcome = tick();
+        ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);
+        EXPECT_EQ(outcome.report.conflicts.size(), c.conflict ? 1u : 0u);
+        EXPECT_EQ(outcome.report.uploaded, c.conflict ? 0u : 1u);
+        const Rows row = host->query("SELECT server_version, dirty FROM projects WHERE id = '" + id + "'");
+        EXPECT_EQ(row, (Rows{{"1", "0"}}));
+        host->exec("DELETE FROM projects WHERE workspace_id IS NULL");
+    }
+}
+
+TEST_F(UploadTest, AFirstUploadRefusedForbiddenTakesTheDocumentBackToLocalOnly) {
+    const std::string viewed = workspace("Viewed", {{kAda, "viewer"}});
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), viewed, std::nullopt, true);
+    PassOutcome outcome = tick();
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(rows(DocKind::project)[0], (Rows::value_type{kOrders, project_doc(kOrders, "Orders").dump(), "NULL", "NULL", "1"}));
+    ASSERT_EQ(outcome.report.conflicts.size(), 1u);
+    EXPECT_EQ(outcome.report.conflicts[0].reason, ConflictReason::forbidden);
+    EXPECT_FALSE(outcome.report.conflicts[0].copy_id);
+    EXPECT_EQ(outcome.report.conflicts[0].name, "Orders");
+    clear_log();
+    EXPECT_TRUE(tick().empty());
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(UploadTest, ARefusedUpdateWhoseServerCopyIsReadableBecomesACopy) {
+    const std::string viewed = workspace("Viewed", {{kAda, "viewer"}});
+    put_remote(viewed, DocKind::project, project_doc(kOrders, "Orders"));
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "mine"), viewed, 1, true);
+    PassOutcome outcome = tick();
+    ASSERT_TRUE(outcome.ok());
+    ASSERT_EQ(outcome.report.conflicts.size(), 1u);
+    EXPECT_EQ(outcome.report.conflicts[0].reason, ConflictReason::forbidden);
+    EXPECT_EQ(local_doc(DocKind::project, kOrders), project_doc(kOrders, "Orders"));
+}
+
+TEST_F(UploadTest, AnEnvironmentGoneFromTheServerLeavesACopyWithItsLocalValues) {
+    put_local(DocKind::environment, kEnv, environment_doc(kEnv, "Local", kOrders), one, 3, true, kOrders);
+    host->exec("INSERT INTO local_values VALUES ('environment', '" + kEnv + "', 'token', 'secret')");
+    PassOutcome outcome = tick();
+    ASSERT_TRUE(outcome.ok());
+    const Rows left = rows(DocKind::environment);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0][0], kEnv);
+    EXPECT_EQ(Json::parse(left[0][1])["projectId"], kOrders);
+    EXPECT_EQ(host->query("SELECT owner_id FROM local_values"), (Rows{{left[0][0]}}));
+    ASSERT_EQ(outcome.report.conflicts.size(), 1u);
+    EXPECT_EQ(outcome.report.conflicts[0].reason, ConflictReason::deleted_on_server);
+    EXPECT_EQ(outcome.report.conflicts[0].kind, DocKind::environment);
+}
+
+TEST_F(UploadTest, RowsThatCannotBeSentDoNotHoldBackTheOthers) {
+    // A stored text that is no JSON, a stored id that is no UUID, and an
+    // update refused by a server that will not show its copy either.
+    host->exec("INSERT INTO projects (id, doc, workspace_id, server_version, dirty) VALUES ('" + kShop +
+               "', '{not json', '" + one + "', NULL, 1)");
+    host->exec("INSERT INTO projects (id, doc, workspace_id, server_version, dirty) VALUES ('shop-2', '{}', '" + one +
+               "', NULL, 1)");
+    put_remote(one, DocKind::project, project_doc(kThird, "Third"));
+    put_local(DocKind::project, kThird, project_doc(kThird, "mine"), one, 1, true);
+    script("PUT", "/api/v1/projects/" + kThird, {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "no"}}}});
+    script("GET", "/api/v1/projects/" + kThird, {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "no"}}}});
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, std::nullopt, true);
+    put_local(DocKind::environment, kEnv, environment_doc(kEnv, "Env", kOrders), one, std::nullopt, true, kOrders);
+
+    PassOutcome outcome = tick();
+    ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);
+    EXPECT_EQ(outcome.report.uploaded, 2u) << "Orders and its environment";
+    ASSERT_EQ(outcome.report.messages.size(), 3u);
+    std::vector<std::string> ends;
+    for (const auto& message : outcome.report.messages) ends.push_back(message.substr(message.rfind(" (id ")));
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(ends, (std::vector<std::string>{" (id " + kShop + ")", " (id " + kThird + ")", " (id shop-2)"}));
+    for (const auto& message : outcome.report.messages) {
+        std::string start = "local cache error: ";
+        if (message.ends_with(kShop + ")")) start = "invalid cached document: ";
+        if (message.ends_with(kThird + ")")) start = "you do not have permission";
+        EXPECT_TRUE(message.starts_with(start)) << message;
+    }
+    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + kThird + "'"), "1") << "kept for a later try";
+}
+
+TEST_F(UploadTest, TheServerUnreachableEndsThePushAfterWhatWasDone) {
+    for (const std::string& id : {kOrders, kShop, kThird}) {
+        put_remote(one, DocKind::project, project_doc(id, "v1"));
+        put_local(DocKind::project, id, project_doc(id, "v2"), one, 1, true);
+    }
+    // Whichever order the rows come in, the second PUT gets no answer.
+    std::vector<std::string> order;
+    for (const auto& row : host->query("SELECT id FROM projects WHERE dirty = 1")) order.push_back(row[0]);
+    script("PUT", "/api/v1/projects/" + order[1], {{"drop", true}}, 3);
+    PassOutcome outcome = tick();
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.error->is_server(server::ServerErrorKind::Offline)) << cache_error_display(*outcome.error);
+    EXPECT_EQ(outcome.report.uploaded, 1u) << "the upload before the failure is reported with it";
+    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + order[0] + "'"), "0");
+    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + order[1] + "'"), "1");
+    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + order[2] + "'"), "1");
+    for (const auto& request : requests()) EXPECT_NE(request, "PUT /api/v1/projects/" + order[2]);
+}
+
+TEST(DocumentEquality, ValuesAreComparedByKindAndContent) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":2})", R"({"b":2,"a":1})", true},
+        {"1", "1.0", false},
+        {"1.5", "1.5", true},
+        {"-1", "18446744073709551615", false},
+        {"18446744073709551615", "18446744073709551615", true},
+        {"[1,2]", "[2,1]", false},
+        {R"({"a":null})", "{}", false},
+        {R"("1")", "1", false},
+        {"true", "1", false},
+        {R"({"a":{"b":[1,{"c":2.0}]}})", R"({"a":{"b":[1,{"c":2.0}]}})", true},
+    };
+    for (const Case& c : cases) {
+        const auto a = json::parse_value(c.a).value();
+        const auto b = json::parse_value(c.b).value();
+        EXPECT_EQ(documents_equal(a, b), c.equal) << c.a << " vs " << c.b;
+        EXPECT_EQ(documents_equal(b, a), c.equal) << c.b << " vs " << c.a;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::sync::engine

@@ -1,0 +1,105 @@
+#include "apps/desktop/native/sync/runtime/change_feed.h"
+
+#include <algorithm>
+
+#include "apps/desktop/native/sync/runtime/feed_connection.h"
+#include "core/server/client/addresses.h"
+#include "core/server/client/authorized_calls.h"
+#include "core/server/records/answers.h"
+
+// Asio allocates coroutine frames with aligned_alloc and releases them with
+// free; g++ 12 pairs the inlined allocation with the frame's sized operator
+// delete and reports a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace quorvane::sync::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using server::ServerErrorKind;
+using server::records::DocKind;
+
+constexpr async::Clock::duration kFirstDelay = 1s;
+constexpr async::Clock::duration kLongestDelay = 60s;
+
+std::optional<server::records::FeedMessage> changed_notice(std::string_view text) {
+    auto message = server::records::decode_feed_message(text);
+    if (!message || message->type != "changed") return std::nullopt;
+    return std::move(message).value();
+}
+
+}  // namespace
+
+std::optional<SuitesChanged> parse_feed_message_b(std::string_view text) {
+    auto notice = changed_notice(text);
+    if (!notice || (notice->kind != "suite" && notice->kind != "suiteRun") || !notice->workspace_id)
+        return std::nullopt;
+    return SuitesChanged{notice->kind, notice->id, *notice->workspace_id};
+}
+
+std::optional<SyncCommand> parse_feed_message(std::string_view text) {
+    auto notice = changed_notice(text);
+    if (!notice) return std::nullopt;
+    if (notice->kind == "project") return SyncCommand::document_changed(DocKind::project, notice->id);
+    if (notice->kind == "environment") return SyncCommand::document_changed(DocKind::environment, notice->id);
+    if (notice->kind == "workspace") return SyncCommand::full_sync();
+    return std::nullopt;
+}
+
+async::Clock::duration next_feed_delay(FeedOutcome outcome, async::Clock::duration previous) {
+    if (outcome == FeedOutcome::Ended) return kFirstDelay;
+    if (outcome == FeedOutcome::NoFeedEndpoint) return kLongestDelay;
+    return std::clamp(previous * 2, kFirstDelay, kLongestDelay);
+}
+
+boost::asio::awaitable<Result<std::string, server::ServerError>> change_feed_url(Client client) {
+    std::optional<std::string> cached;
+    {
+        auto held = co_await client->refresh_lock().lock();
+        cached = client->access_token(held);
+    }
+    // Passing the cached token as the stale one renews it: every connection
+    // starts with a token the feed has not been given before.
+    auto token = co_await server::client::refresh_session_token(client, std::move(cached));
+    if (!token) co_return fail(std::move(token).error());
+    co_return server::client::websocket_url(client->base_url(), *token);
+}
+
+boost::asio::awaitable<void> sync_websocket_task(FeedShares shares, async::Sender<SyncCommand> sender) {
+    async::Clock::duration delay{};
+    for (;;) {
+        FeedOutcome outcome = FeedOutcome::Failed;
+        auto url = co_await change_feed_url(shares.client);
+        if (!url) {
+            const server::ServerError& error = url.error();
+            if (error.kind == ServerErrorKind::NotLoggedIn || error.kind == ServerErrorKind::SessionExpired) {
+                const PassOutcome ended = PassOutcome::failed(CacheError::from_server(error));
+                change_status(
+                    *shares.status, shares.sink,
+                    [&](SyncStatus& status) { return apply_sync_error(status, ended, text::now_utc()); }, true);
+                co_return;
+            }
+            outcome = error.kind == ServerErrorKind::Offline ? FeedOutcome::Unreachable : FeedOutcome::Failed;
+        } else {
+            outcome = co_await run_feed_connection(
+                std::move(url).value(),
+                [&]() -> boost::asio::awaitable<bool> { co_return co_await sender.send(SyncCommand::full_sync()); },
+                [&](std::string text) -> boost::asio::awaitable<bool> {
+                    if (auto suites = parse_feed_message_b(text)) {
+                        shares.sink(*suites);
+                        co_return true;
+                    }
+                    if (auto command = parse_feed_message(text)) co_return co_await sender.send(*command);
+                    co_return true;
+                });
+        }
+        if (outcome == FeedOutcome::Unreachable)
+            change_status(*shares.status, shares.sink,
+                          [&](SyncStatus& status) { return feed_connect_error(status, outcome); });
+        if (outcome == FeedOutcome::LoopGone || sender.closed()) co_return;
+        delay = next_feed_delay(outcome, delay);
+        co_await shares.clock->sleep_for(delay);
+    }
+}
+
+}  // namespace quorvane::sync::runtime

@@ -1,0 +1,32 @@
+#pragma once
+// The sync status behind its mutex, shared by the handle and both tasks.
+// Whoever changes it copies it under the lock and hands the copy to the
+// event sink only after releasing the lock.
+
+#include <mutex>
+#include <optional>
+
+#include "apps/desktop/native/sync/sync_events.h"
+#include "apps/desktop/native/sync/sync_status.h"
+
+namespace quorvane::sync::runtime {
+
+struct SharedStatus {
+    std::mutex mutex;
+    SyncStatus status;  // guarded by mutex
+};
+
+// Runs `change` on the locked status; sends the status to the sink when
+// `change` says it changed, or always with `always_emit`. The sink is called
+// with the lock released.
+template <class Change>
+void change_status(SharedStatus& shared, const SyncEventSink& sink, Change&& change, bool always_emit = false) {
+    std::optional<SyncStatus> copy;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (change(shared.status) || always_emit) copy = shared.status;
+    }
+    if (copy) sink(StatusChanged{std::move(*copy)});
+}
+
+}  // namespace quorvane::sync::runtime

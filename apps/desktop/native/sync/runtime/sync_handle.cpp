@@ -1,0 +1,102 @@
+#include "apps/desktop/native/sync/runtime/sync_handle.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "apps/desktop/native/sync/runtime/change_feed.h"
+#include "apps/desktop/native/sync/runtime/sync_loop.h"
+
+namespace quorvane::sync::runtime {
+
+SyncHandle::SyncHandle(std::shared_ptr<async::Clock> c) : clock(std::move(c)) {}
+
+std::shared_ptr<SyncHandle> new_sync_handle(std::shared_ptr<async::Clock> clock) {
+    return std::make_shared<SyncHandle>(std::move(clock));
+}
+
+void start_sync_runtime(const server::session::ServerSession& session, std::shared_ptr<SyncHost> app,
+                        SyncHandle& handle) {
+    // No client, no stored refresh token or a credential store that cannot
+    // be read: nobody is signed in.
+    auto client = session.server_state_snapshot();
+    if (!client) return;
+    restart_sync(std::move(app), handle, std::move(client).value());
+}
+
+void restart_sync(std::shared_ptr<SyncHost> app, SyncHandle& handle, Client client) {
+    SyncEventSink sink(app);
+    spawn_sync_tasks(handle, std::move(client), std::move(app), std::move(sink));
+}
+
+void spawn_sync_tasks(SyncHandle& handle, Client client, std::shared_ptr<SyncHost> app, SyncEventSink sink) {
+    auto [sender, receiver] = async::make_channel<SyncCommand>(kCommandRoom);
+    change_status(*handle.status, sink, [](SyncStatus& status) {
+        status.state = SyncState::syncing;
+        status.conflicts.clear();
+        status.last_error.reset();
+        return true;
+    });
+
+    const auto runtime = app->runtime();
+    async::Task loop = async::Task::spawn(
+        runtime, sync_runtime_loop(LoopShares{client, app, handle.status, handle.pass_lock, sink, handle.clock},
+                                   std::move(receiver)));
+    async::Task feed = async::Task::spawn(
+        runtime, sync_websocket_task(FeedShares{sink, client, handle.status, handle.clock}, sender));
+    // A new channel has room; were it full or closed the start would be
+    // dropped, and the feed's first connection asks for a full pass anyway.
+    (void)sender.try_send(SyncCommand::full_sync());
+
+    std::optional<SyncTasks> previous;
+    {
+        std::lock_guard lock(handle.tasks_mutex_);
+        if (handle.tasks_) {
+            previous.emplace(std::move(*handle.tasks_));
+            handle.tasks_.reset();
+        }
+        handle.tasks_.emplace(SyncTasks{std::move(loop), std::move(feed), std::move(sender)});
+    }
+    // After the new tasks exist: an old pass may still be finishing while the
+    // new loop waits for the pass lock.
+    if (previous) {
+        previous->loop.abort();
+        previous->feed.abort();
+    }
+}
+
+void stop_sync(SyncHandle& handle, const SyncEventSink& sink) {
+    {
+        std::lock_guard lock(handle.tasks_mutex_);
+        if (handle.tasks_) {
+            handle.tasks_->loop.abort();
+            handle.tasks_->feed.abort();
+            handle.tasks_.reset();
+        }
+    }
+    change_status(*handle.status, sink, [](SyncStatus& status) {
+        status = SyncStatus{};
+        return true;
+    });
+}
+
+SyncStatus get_sync_status(const SyncHandle& handle) {
+    std::lock_guard lock(handle.status->mutex);
+    return handle.status->status;
+}
+
+bool sync_running(const SyncHandle& handle) {
+    std::lock_guard lock(handle.tasks_mutex_);
+    return handle.tasks_.has_value();
+}
+
+std::vector<SyncCommand> coalesce_sync_commands(std::vector<SyncCommand> batch) {
+    const bool full = std::any_of(batch.begin(), batch.end(),
+                                  [](const SyncCommand& c) { return c.kind == SyncCommand::Kind::FullSync; });
+    if (full) return {SyncCommand::full_sync()};
+    std::vector<SyncCommand> out;
+    for (const SyncCommand& command : batch)
+        if (std::find(out.begin(), out.end(), command) == out.end()) out.push_back(command);
+    return out;
+}
+
+}  // namespace quorvane::sync::runtime

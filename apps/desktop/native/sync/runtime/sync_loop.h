@@ -1,0 +1,32 @@
+#pragma once
+// The sync loop: wakes on its 5-second timer and on the command channel,
+// reduces what is waiting to one pass per distinct command, runs each pass
+// under the pass lock and applies its outcome to the status, telling the
+// interface. It ends when the channel closes or the task is aborted.
+
+#include <memory>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "apps/desktop/native/sync/runtime/sync_handle.h"
+
+namespace quorvane::sync::runtime {
+
+inline constexpr async::Clock::duration kTickPeriod = std::chrono::seconds(5);
+
+struct LoopShares {
+    Client client;  // the signed-in client of the start; never a newer one
+    std::shared_ptr<SyncHost> app;
+    std::shared_ptr<SharedStatus> status;
+    std::shared_ptr<async::AsyncMutex> pass_lock;
+    SyncEventSink sink;
+    std::shared_ptr<async::Clock> clock;
+};
+
+boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receiver<SyncCommand> receiver);
+
+// Applies one pass outcome: "sync://status" when the status changed, then
+// "sync://changed" when local documents did.
+void apply_pass_outcome(SharedStatus& status, const SyncEventSink& sink, const PassOutcome& outcome);
+
+}  // namespace quorvane::sync::runtime

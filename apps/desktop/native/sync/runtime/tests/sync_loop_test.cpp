@@ -1,0 +1,232 @@
+// The sync handle and loop with both tasks running against the stand-in
+// server: the start, the timer on a manual clock, which outcomes reach the
+// interface as which events, restarts and stops, and the locks a pass holds
+// while it waits on the network.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "apps/desktop/native/sync/runtime/sync_handle.h"
+#include "apps/desktop/native/sync/runtime/sync_loop.h"
+#include "apps/desktop/native/sync/testing/sync_world.h"
+
+namespace quorvane::sync::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Json;
+using testing::project_doc;
+
+const std::string kOrders = "0190aaaa-0000-7000-8000-000000000001";
+const std::string kShop = "0190aaaa-0000-7000-8000-000000000002";
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return done();
+}
+
+class LoopTest : public ::testing::Test, public testing::SyncWorld {
+  protected:
+    ~LoopTest() override {
+        stop_sync(*handle, SyncEventSink(host));
+        // The aborted tasks let go of the pass lock as they unwind.
+        eventually([&] { return !handle->pass_lock->locked(); });
+    }
+    void start() { restart_sync(host, *handle, client); }
+    // The feed stays away, so that only the loop's own passes run.
+    void without_feed() { script("GET", "/api/v1/ws", {{"status", 404}, {"body", ""}}, 1000); }
+    int count(const std::string& request) {
+        int n = 0;
+        for (const auto& r : requests()) n += r == request;
+        return n;
+    }
+    std::vector<std::string> events_after(std::size_t from) {
+        auto all = host->events();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+    }
+    static bool is_status(const std::string& event, const std::string& state) {
+        return event.starts_with("sync://status {\"state\":\"" + state + "\"");
+    }
+    bool idle_now() { return get_sync_status(*handle).state == SyncState::idle; }
+    // Lets the timer's next tick fall due and waits until the loop waits again.
+    void next_tick() {
+        clock->advance(kTickPeriod);
+        ASSERT_TRUE(clock->wait_for_wait(kTickPeriod)) << "the loop waits for its next tick again";
+    }
+
+    std::shared_ptr<async::ManualClock> clock = std::make_shared<async::ManualClock>();
+    std::shared_ptr<SyncHandle> handle = new_sync_handle(clock);
+    std::string one = workspace("One");
+};
+
+TEST(Coalesce, AFullSyncStandsForTheBatchAndOtherCommandsComeOnceInOrder) {
+    const text::Uuid a = text::parse_uuid("0190aaaa-0000-7000-8000-000000000001").value();
+    const text::Uuid b = text::parse_uuid("0190aaaa-0000-7000-8000-000000000002").value();
+    const auto tick = SyncCommand::tick();
+    const auto full = SyncCommand::full_sync();
+    const auto project_a = SyncCommand::document_changed(DocKind::project, a);
+    const auto environment_a = SyncCommand::document_changed(DocKind::environment, a);
+    const auto project_b = SyncCommand::document_changed(DocKind::project, b);
+    struct Case {
+        std::vector<SyncCommand> batch;
+        std::vector<SyncCommand> reduced;
+    };
+    const Case cases[] = {
+        {{tick, project_a, project_a, tick}, {tick, project_a}},
+        {{tick, project_a, full}, {full}},
+        {{full, full, tick}, {full}},
+        {{project_a, environment_a, project_b, project_a}, {project_a, environment_a, project_b}},
+        {{}, {}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(coalesce_sync_commands(cases[i].batch), cases[i].reduced) << "case " << i;
+}
+
+TEST_F(LoopTest, AFreshHandleIsLoggedOutAndStoppingItStillSaysSo) {
+    EXPECT_EQ(serialize_sync_status(get_sync_status(*handle)),
+              R"({"state":"loggedOut","lastSyncAt":null,"conflicts":[],"lastError":null})");
+    EXPECT_FALSE(sync_running(*handle));
+    stop_sync(*handle, SyncEventSink(host));
+    EXPECT_EQ(host->events(), (std::vector<std::string>{
+                                  R"(sync://status {"state":"loggedOut","lastSyncAt":null,"conflicts":[],"lastError":null})"}));
+}
+
+TEST_F(LoopTest, TheStartMakesOneFullPassAndTheTickPassesOnlyUploadAfterIt) {
+    without_feed();
+    put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));
+    start();
+    ASSERT_TRUE(eventually([&] { return idle_now(); }));
+    ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));  // the loop waits for its next tick
+    EXPECT_EQ(count("GET /api/v1/workspaces"), 1) << "never two full passes for the start";
+    const auto events = host->events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_TRUE(is_status(events[0], "syncing")) << events[0];
+    EXPECT_TRUE(is_status(events[1], "idle")) << events[1];
+    EXPECT_EQ(events[2], "sync://changed null") << "the pass pulled Orders";
+    EXPECT_EQ(events.size(), 3u);
+
+    // A tick with nothing to upload: no request, no event, no new time.
+    const auto last_sync = get_sync_status(*handle).last_sync_at;
+    clear_log();
+    next_tick();
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(host->events().size(), 3u);
+    EXPECT_EQ(get_sync_status(*handle).last_sync_at, last_sync);
+
+    // A tick that uploads: a new status, and no reload.
+    edit_local(DocKind::project, kOrders, project_doc(kOrders, "Orders 2"));
+    next_tick();
+    ASSERT_TRUE(eventually([&] { return host->events().size() == 4; }));
+    EXPECT_TRUE(is_status(host->events()[3], "idle"));
+    EXPECT_NE(get_sync_status(*handle).last_sync_at, last_sync);
+    EXPECT_EQ(count("GET /api/v1/workspaces"), 0) << "a tick only uploads";
+}
+
+TEST_F(LoopTest, AConflictOnUploadIsShownThenTheInterfaceReloads) {
+    without_feed();
+    put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));
+    start();
+    ASSERT_TRUE(eventually([&] { return idle_now(); }));
+    ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));
+    for (int v = 2; v <= 5; ++v) put_remote(one, DocKind::project, project_doc(kOrders, "Orders v" + std::to_string(v)));
+    edit_local(DocKind::project, kOrders, project_doc(kOrders, "mine"));
+    const std::size_t before = host->events().size();
+    next_tick();
+    ASSERT_TRUE(eventually([&] { return events_after(before).size() == 2; }));
+    const auto events = events_after(before);
+    EXPECT_TRUE(is_status(events[0], "idle")) << events[0];
+    EXPECT_NE(events[0].find(R"("reason":"versionConflict")"), std::string::npos) << events[0];
+    EXPECT_EQ(events[1], "sync://changed null");
+    EXPECT_EQ(rows(DocKind::project).size(), 2u);
+    EXPECT_EQ(get_sync_status(*handle).conflicts.size(), 1u);
+}
+
+TEST_F(LoopTest, TheSameFailureTwiceIsShownOnce) {
+    without_feed();
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, std::nullopt, true);
+    script("POST", "/api/v1/workspaces/" + one + "/projects", {{"drop", true}}, 100);
+    start();
+    ASSERT_TRUE(eventually([&] { return get_sync_status(*handle).state == SyncState::offline; }));
+    ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));
+    const std::size_t before = host->events().size();
+    const int uploads = count("POST /api/v1/workspaces/" + one + "/projects");
+    next_tick();
+    EXPECT_GT(count("POST /api/v1/workspaces/" + one + "/projects"), uploads) << "the tick tried the upload again";
+    EXPECT_EQ(host->events().size(), before) << "the status did not change";
+    EXPECT_FALSE(get_sync_status(*handle).last_error->starts_with("server unreachable"));
+}
+
+TEST_F(LoopTest, APassWaitingOnTheNetworkHoldsNoDatabaseLock) {
+    without_feed();
+    script("GET", "/api/v1/workspaces", {{"delayMs", 1500}});
+    start();
+    ASSERT_TRUE(eventually([&] { return count("GET /api/v1/workspaces") == 1; }));
+    EXPECT_TRUE(handle->pass_lock->locked()) << "the pass is under way";
+    // A command takes the store lock and writes while the pass waits.
+    ASSERT_TRUE(host->db_mutex().try_lock()) << "the pass holds the database mutex across a wait";
+    host->db_mutex().unlock();
+    put_local(DocKind::project, kShop, project_doc(kShop, "Shop"), std::nullopt, std::nullopt, true);
+    EXPECT_EQ(get_sync_status(*handle).state, SyncState::syncing);
+    EXPECT_TRUE(eventually([&] { return idle_now(); }));
+}
+
+TEST_F(LoopTest, ARestartWaitsForTheOldPassAndKeepsOnlyTheNewTasks) {
+    script("GET", "/api/v1/workspaces", {{"delayMs", 800}});
+    start();
+    ASSERT_TRUE(eventually([&] { return count("GET /api/v1/workspaces") == 1; }));
+    start();
+    start();
+    // The old pass is aborted but waits out its request; until it lets go of
+    // the pass lock the new loop makes no pass.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(count("GET /api/v1/workspaces"), 1);
+    EXPECT_TRUE(eventually([&] { return count("GET /api/v1/workspaces") >= 2; }));
+    EXPECT_TRUE(eventually([&] { return server.control("GET", "/_control/feed")["connections"] == 1; }))
+        << "one feed: those of the first two starts were aborted";
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(server.control("GET", "/_control/feed")["connections"], 1);
+}
+
+TEST_F(LoopTest, ARestartKeepsTheLastSyncTimeAndAStopClearsEverything) {
+    without_feed();
+    put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));
+    start();
+    ASSERT_TRUE(eventually([&] { return idle_now(); }));
+    {
+        std::lock_guard lock(handle->status->mutex);
+        handle->status->status.conflicts.push_back(SyncConflict{});
+        handle->status->status.last_error = "old";
+    }
+    const auto synced = get_sync_status(*handle).last_sync_at;
+    ASSERT_TRUE(synced);
+    start();
+    SyncStatus restarted = get_sync_status(*handle);
+    EXPECT_EQ(restarted.last_sync_at, synced);
+    EXPECT_TRUE(restarted.conflicts.empty());
+    EXPECT_FALSE(restarted.last_error);
+
+    stop_sync(*handle, SyncEventSink(host));
+    EXPECT_EQ(get_sync_status(*handle), SyncStatus{});
+    EXPECT_FALSE(sync_running(*handle));
+    const std::size_t after_stop = host->events().size();
+    EXPECT_TRUE(is_status(host->events().back(), "loggedOut"));
+    clock->advance(kTickPeriod);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(host->events().size(), after_stop) << "nothing of the stopped tasks reaches the interface";
+}
+
+TEST_F(LoopTest, ANoticeOnTheFeedBringsTheDocumentIn) {
+    start();
+    ASSERT_TRUE(eventually([&] { return idle_now() && server.control("GET", "/_control/feed")["connections"] == 1; }));
+    put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));  // the server sends a notice
+    EXPECT_TRUE(eventually([&] { return rows(DocKind::project).size() == 1; }));
+}
+
+}  // namespace
+}  // namespace quorvane::sync::runtime

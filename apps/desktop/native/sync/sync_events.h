@@ -1,0 +1,50 @@
+#pragma once
+// The notifications of synchronisation for the interface, and the sink that
+// sends each as one of the events "sync://status", "sync://changed" and
+// "suites://changed".
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "apps/desktop/native/sync/sync_host.h"
+#include "apps/desktop/native/sync/sync_status.h"
+#include "core/text/uuid.h"
+
+namespace quorvane::sync {
+
+inline constexpr const char* kStatusEvent = "sync://status";
+inline constexpr const char* kChangedEvent = "sync://changed";
+inline constexpr const char* kSuitesChangedEvent = "suites://changed";
+
+struct StatusChanged {
+    SyncStatus status;
+};
+// Synchronisation changed local documents or recorded a conflict: the
+// interface reloads.
+struct DocumentsChanged {};
+// A suite or a suite run changed on the server.
+struct SuitesChanged {
+    std::string kind;  // as the feed named it: "suite" or "suiteRun"
+    text::Uuid suite_id;
+    text::Uuid workspace_id;
+    friend bool operator==(const SuitesChanged&, const SuitesChanged&) = default;
+};
+
+using SyncEvent = std::variant<StatusChanged, DocumentsChanged, SuitesChanged>;
+
+// Sends one event through the host; a refused or failed delivery is dropped.
+void emit_sync_event(SyncHost& host, const SyncEvent& event);
+
+// A shared, thread-safe callable over its own share of the host. Called from
+// the sync tasks and from commands, never with the status lock held.
+class SyncEventSink {
+  public:
+    explicit SyncEventSink(std::shared_ptr<SyncHost> host) : host_(std::move(host)) {}
+    void operator()(const SyncEvent& event) const { emit_sync_event(*host_, event); }
+
+  private:
+    std::shared_ptr<SyncHost> host_;
+};
+
+}  // namespace quorvane::sync

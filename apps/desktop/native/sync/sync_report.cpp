@@ -1,0 +1,17 @@
+#include "apps/desktop/native/sync/sync_report.h"
+
+#include <iterator>
+
+namespace quorvane::sync {
+
+void merge_sync_report(SyncReport& total, SyncReport part) {
+    total.pulled += part.pulled;
+    total.uploaded += part.uploaded;
+    total.removed += part.removed;
+    total.conflicts.insert(total.conflicts.end(), std::make_move_iterator(part.conflicts.begin()),
+                           std::make_move_iterator(part.conflicts.end()));
+    total.messages.insert(total.messages.end(), std::make_move_iterator(part.messages.begin()),
+                          std::make_move_iterator(part.messages.end()));
+}
+
+}  // namespace quorvane::sync

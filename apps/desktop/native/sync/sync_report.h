@@ -1,0 +1,31 @@
+#pragma once
+// SyncReport: what one sync pass, or one step of it, did, before it reaches
+// the sync status.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/server/records/sync_records.h"
+
+namespace quorvane::sync {
+
+using server::records::ConflictReason;
+using server::records::DocKind;
+using server::records::SyncConflict;
+
+struct SyncReport {
+    std::vector<SyncConflict> conflicts;  // in the order they were recorded
+    std::vector<std::string> messages;    // failures that did not end the pass
+    std::uint32_t pulled = 0;             // server documents written into clean rows
+    std::uint32_t uploaded = 0;           // documents the server accepted
+    std::uint32_t removed = 0;            // local documents the server no longer offers, without conflict
+
+    bool empty() const { return conflicts.empty() && messages.empty() && pulled == 0 && uploaded == 0 && removed == 0; }
+    friend bool operator==(const SyncReport&, const SyncReport&) = default;
+};
+
+// Adds `part` into `total`: counters summed, conflicts then messages appended.
+void merge_sync_report(SyncReport& total, SyncReport part);
+
+}  // namespace quorvane::sync

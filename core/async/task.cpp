@@ -1,0 +1,43 @@
+#include "core/async/task.h"
+
+#include <exception>
+#include <utility>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+
+// Asio allocates coroutine frames with aligned_alloc and releases them with
+// free; g++ 12 pairs the inlined allocation with the frame's sized operator
+// delete and reports a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace quorvane::async {
+
+Task Task::spawn(boost::asio::any_io_executor executor, boost::asio::awaitable<void> body) {
+    Task task;
+    task.state_ = std::make_shared<State>(std::move(executor));
+    auto state = task.state_;
+    boost::asio::co_spawn(state->strand, std::move(body),
+                          boost::asio::bind_cancellation_slot(state->signal.slot(), [state](std::exception_ptr) {
+                              // An aborted task ends by unwinding; that is its
+                              // orderly end, and nobody is told of it.
+                              state->ended = true;
+                          }));
+    return task;
+}
+
+void Task::abort() const {
+    if (!state_) return;
+    // The signal belongs to the strand the task runs on; posted after the
+    // task's start, the abort finds it suspended somewhere.
+    boost::asio::post(state_->strand, [state = state_] {
+        if (!state->ended) state->signal.emit(boost::asio::cancellation_type::terminal);
+    });
+}
+
+bool Task::ended() const {
+    return !state_ || state_->ended;
+}
+
+}  // namespace quorvane::async
