@@ -165,4 +165,4 @@ export class Session {
   }
 }
 
-export const Keys = { Control: '\uE009', Enter: '\uE007', Shift: '\uE008' };
+export const Keys = { Control: '\uE009', Enter: '\uE007', Shift: '\uE008', F2: '\uE032', F10: '\uE03A' };

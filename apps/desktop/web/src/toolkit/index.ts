@@ -14,3 +14,4 @@ export * from './icons';
 export * from './keys';
 export * from './window';
 export { MethodBadge, methodLabel } from './MethodBadge';
+export { IconButton } from './IconButton';

@@ -4,11 +4,11 @@
 // in for the rows left out. Every item carries its level, place and set
 // size, so assistive technology knows the whole tree all the same.
 
-import { useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { CSSProperties, HTMLAttributes, KeyboardEvent, MouseEvent, ReactNode, Ref } from 'react';
 import type { Point } from '../../platform';
 import { isMenuKey } from '../../toolkit';
-import type { TreeNode, TreeRow } from './treeModel';
+import type { RowList, TreeNode, TreeRow } from './treeModel';
 
 // The height of a row (--size-tree-row) and the rows drawn beyond the view
 // on each side, so a short scroll shows no gap.
@@ -23,7 +23,7 @@ export interface TreeViewHandle {
 }
 
 export interface TreeViewProps {
-  rows: TreeRow[];
+  rows: RowList;
   selectedId: string | null;
   isExpanded: (id: string) => boolean;
   onSelect: (id: string) => void;
@@ -49,9 +49,13 @@ export function TreeView(props: TreeViewProps) {
   const [view, setView] = useState({ top: 0, height: 0, offset: 0 });
   const [pendingFocus, setPendingFocus] = useState<{ id: string } | null>(null);
 
+  // The resize observer answers at once when it starts, and scrolling
+  // sideways changes nothing here: an unchanged view draws nothing again.
   const measure = useCallback(() => {
     const el = body.current;
-    if (el) setView({ top: el.scrollTop, height: el.clientHeight, offset: list.current?.offsetTop ?? 0 });
+    if (!el) return;
+    const next = { top: el.scrollTop, height: el.clientHeight, offset: list.current?.offsetTop ?? 0 };
+    setView((view) => (view.top === next.top && view.height === next.height && view.offset === next.offset ? view : next));
   }, []);
   useLayoutEffect(() => {
     measure();
@@ -62,9 +66,7 @@ export function TreeView(props: TreeViewProps) {
     return () => observer.disconnect();
   }, [measure]);
 
-  const indexOf = new Map<string, number>();
-  rows.forEach((row, i) => indexOf.set(row.node.id, i));
-  const selectedIndex = selectedId === null ? -1 : (indexOf.get(selectedId) ?? -1);
+  const selectedIndex = useMemo(() => rows.indexOf(selectedId), [rows, selectedId]);
   // The one item in the tab order: the selected node while it is visible,
   // else the first visible node. It is always drawn.
   const tabbable = selectedIndex >= 0 ? selectedIndex : rows.length > 0 ? 0 : -1;
@@ -81,20 +83,19 @@ export function TreeView(props: TreeViewProps) {
   }, [pendingFocus]);
 
   const move = (index: number) => {
-    const row = rows[index];
-    if (!row) return;
-    onSelect(row.node.id);
-    focus(row.node.id);
+    const node = rows.nodes[index];
+    if (!node) return;
+    onSelect(node.id);
+    focus(node.id);
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLUListElement>) => {
     const target = event.target as HTMLElement;
     // Keys typed in a rename field or on a row's button are theirs.
     if (target.getAttribute('role') !== 'treeitem') return;
-    const index = indexOf.get(target.dataset.nodeId ?? '');
-    if (index === undefined) return;
-    const row = rows[index]!;
-    const { node } = row;
+    const index = rows.indexOf(target.dataset.nodeId ?? '');
+    if (index < 0) return;
+    const node = rows.nodes[index]!;
     const folder = node.kind === 'folder';
     const open = folder && isExpanded(node.id);
     if (event.key === 'ArrowDown') move(index + 1);
@@ -106,7 +107,7 @@ export function TreeView(props: TreeViewProps) {
       else if (open && (node.children?.length ?? 0) > 0) move(index + 1);
     } else if (event.key === 'ArrowLeft') {
       if (open) onToggle(node.id, false);
-      else if (row.parentId !== null) move(indexOf.get(row.parentId) ?? -1);
+      else if (rows.parents[index]! >= 0) move(rows.parents[index]!);
     } else if (event.key === 'Enter' && !event.ctrlKey && !event.altKey && !event.metaKey) onActivate(node);
     else if (event.key === 'F2' && !event.shiftKey) onRename(node);
     else if (event.key === 'Delete' || event.key === 'Backspace') onDelete(node);
@@ -131,17 +132,17 @@ export function TreeView(props: TreeViewProps) {
     const out: ReactNode[] = [];
     let skipped = 0;
     let skippedFrom = from;
-    for (let i = from; i < to; i = rows[i]!.end) {
-      const row = rows[i]!;
-      const drawn = (row.end > first && i < last) || (tabbable >= i && tabbable < row.end);
+    for (let i = from; i < to; i = rows.ends[i]!) {
+      const end = rows.ends[i]!;
+      const drawn = (end > first && i < last) || (tabbable >= i && tabbable < end);
       if (!drawn) {
         if (skipped === 0) skippedFrom = i;
-        skipped += row.end - i;
+        skipped += end - i;
         continue;
       }
       if (skipped > 0) out.push(spacer(`gap-${skippedFrom}`, skipped));
       skipped = 0;
-      out.push(renderItem(row, i));
+      out.push(renderItem(rows.row(i), i));
     }
     if (skipped > 0) out.push(spacer(`gap-${skippedFrom}`, skipped));
     return out;

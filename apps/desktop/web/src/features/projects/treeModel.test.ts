@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { itemOf, projectOf, requestNamed } from '../../test/documents';
-import { moveItem } from '../../model';
+import { moveItem, renameItem } from '../../model';
 import { shapeOf } from '../../test/documents';
 import { buildNodes, visibleRows } from './treeModel';
 import type { TreeNode } from './treeModel';
@@ -28,6 +28,16 @@ describe('the filter', () => {
     expect(names(buildNodes(project.items, filter))).toBe(expected);
   });
 
+  // Nodes are kept per item object; an edit makes new objects on its path.
+  it('shows an edit at once, filtered or not', () => {
+    buildNodes(project.items, 'user');
+    const renamed = renameItem(project, 'List', 'List users');
+    expect([names(buildNodes(renamed.items, 'user')), names(buildNodes(renamed.items, ''))]).toEqual([
+      'Users[List users Create Roles[Grant]] Admin[Reset user password List USERS Nested[Superuser]]',
+      'Users[List users Create Roles[Grant]] Admin[Reset user password Audit List USERS Nested[Superuser]] Health Empty[]',
+    ]);
+  });
+
   it('searches names only, never the method or the URL', () => {
     const items = [{ ...requestNamed('Login', 'r1', 'POST'), url: 'https://post.test' }];
     expect(buildNodes(items, 'post')).toEqual([]);
@@ -37,7 +47,7 @@ describe('the filter', () => {
   it('lists visible rows with their level, parent and place, skipping collapsed folders', () => {
     const nodes = buildNodes([itemOf(['A', 'a1', ['B', 'b1']]), itemOf('c')], '');
     const rows = visibleRows(nodes, (id) => id !== 'B');
-    expect(rows.map((r) => [r.node.id, r.level, r.parentId, r.end, `${r.position}/${r.siblings}`])).toEqual([
+    expect(Array.from({ length: rows.length }, (_, i) => rows.row(i)).map((r) => [r.node.id, r.level, r.parentId, r.end, `${r.position}/${r.siblings}`])).toEqual([
       ['A', 0, null, 3, '1/2'],
       ['a1', 1, 'A', 2, '1/2'],
       ['B', 1, 'A', 3, '2/2'],

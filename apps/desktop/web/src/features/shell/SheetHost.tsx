@@ -39,7 +39,16 @@ export function SheetHost({ sheet, onClose }: { sheet: SheetState | null; onClos
       );
     case 'login':
       return <SignInSheet onClose={onClose} />;
-    default:
+    // Slots for the sheets still to come (opening them does nothing until
+    // they are listed in BUILT_SHEETS): import (the imported project is
+    // added to the store, selected, and the sheet closes), export of the
+    // sheet's project, share (then the reload after synchronisation), new
+    // workspace (then its members tab opens), sync conflicts.
+    case 'import':
+    case 'export':
+    case 'share':
+    case 'newWorkspace':
+    case 'conflicts':
       return null;
   }
 }

@@ -30,6 +30,7 @@ import {
   confirmCloseTabs,
   currentPlatform,
   dispatchCommand,
+  IconButton,
   minimizeWindow,
   MoreIcon,
   PlusIcon,
@@ -69,9 +70,9 @@ const SAVABLE = new Set(['request', 'projectSettings', 'folderSettings', 'enviro
 
 function SidebarToggle({ onToggle }: { onToggle: () => void }) {
   return (
-    <button type="button" className="icon-button" aria-label="Toggle sidebar" title="Toggle sidebar" onClick={onToggle}>
+    <IconButton label="Toggle sidebar" onClick={onToggle}>
       <SidebarIcon />
-    </button>
+    </IconButton>
   );
 }
 
@@ -236,20 +237,25 @@ export function Shell() {
   }, [menu]);
 
   // Ctrl+S and Ctrl+Enter (Cmd on macOS) with that one modifier, unless a
-  // view (a code editor) has handled the key itself.
+  // view (a code editor) has handled the key itself. They act as the menu
+  // entries do, and only while those are enabled: the window's own
+  // accelerator takes an enabled entry's key before the page sees it, and
+  // a disabled entry passes it on to here.
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented || event.shiftKey || event.altKey) return;
       const mac = currentPlatform() === 'mac';
       if (!(mac ? event.metaKey && !event.ctrlKey : event.ctrlKey && !event.metaKey)) return;
-      if (event.key === 's' || event.key === 'S') actions.save();
-      else if (event.key === 'Enter') actions.send();
-      else return;
+      if (event.key === 's' || event.key === 'S') {
+        if (menuState.savableTab && menuState.writable) actions.save();
+      } else if (event.key === 'Enter') {
+        if (menuState.requestTab) actions.send();
+      } else return;
       event.preventDefault();
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
-  }, [actions]);
+  }, [actions, menuState]);
 
   const openProjectMenu = (at: Point) => {
     const id = now.current.currentId;
@@ -292,26 +298,16 @@ export function Shell() {
       </div>
       <div className="shell-project-row">
         <ProjectSwitcher onNewProject={() => openSheet('newProject')} onImport={() => openSheet('import')} onProjectMenu={openProjectMenu} />
-        <button
-          type="button"
-          className="icon-button"
-          aria-label="Project actions"
-          title="Project actions"
-          disabled={currentId === null}
-          onClick={(e) => openProjectMenu(belowLeftEdge(e.currentTarget))}
-        >
+        <IconButton label="Project actions" disabled={currentId === null} onClick={(e) => openProjectMenu(belowLeftEdge(e.currentTarget))}>
           <MoreIcon />
-        </button>
-        <button
-          type="button"
-          className="icon-button"
-          aria-label="New request"
-          title="New request"
+        </IconButton>
+        <IconButton
+          label="New request"
           disabled={currentId === null || readOnly}
           onClick={() => currentId !== null && addToRoot(currentId, 'request').catch(report)}
         >
           <PlusIcon />
-        </button>
+        </IconButton>
       </div>
       <ProjectTree onProjectMenu={openProjectMenu} onOpenRequest={(p, r) => void openRequest(p, r).catch(report)} onMoveProject={onMoveProject} />
     </aside>
@@ -329,16 +325,13 @@ export function Shell() {
             onEdit={() => openProjectView('environments', currentId).catch(report)}
           />
         )}
-        <button
-          type="button"
-          className="icon-button"
-          aria-label="Project settings"
-          title="Project settings"
+        <IconButton
+          label="Project settings"
           disabled={currentId === null}
           onClick={() => currentId !== null && openProjectView('projectSettings', currentId).catch(report)}
         >
           <SlidersIcon />
-        </button>
+        </IconButton>
         <ThemeToggle />
         <AccountButton onSignIn={() => openSheet('login')} />
       </div>

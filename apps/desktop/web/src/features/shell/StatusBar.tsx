@@ -6,7 +6,7 @@ export interface StatusError {
   dismiss: () => void;
 }
 
-// Left to right: the version, the error lines, then the places of the
+// Left to right: the version, the error lines, then the slots of the
 // active environment and of the sync indicator, which their own views fill.
 export function StatusBar({ info, errors }: { info: AppInfo | null; errors: StatusError[] }) {
   return (
@@ -26,6 +26,7 @@ export function StatusBar({ info, errors }: { info: AppInfo | null; errors: Stat
         </span>
       ))}
       <EnvironmentStatus />
+      {/* Slot: the sync indicator, whose conflicts button opens the conflicts sheet. */}
     </footer>
   );
 }

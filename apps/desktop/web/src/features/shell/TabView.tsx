@@ -1,8 +1,8 @@
 // The view of the active tab, a fresh one per tab key so that tabs never
-// share local state. The runner, the suites, the settings, invites and
-// members views each take their place here as they are built; until then
-// the place stays empty.
+// share local state. Each kind of tab gets its view in the slot below as
+// that view is built; until then its place stays empty.
 
+import type { ReactNode } from 'react';
 import { selectSignedIn, selectSummary, useAccountStore, useProjectsStore, useReadOnly } from '../../state';
 import type { RequestTab, Tab } from '../../state';
 import { EnvironmentsView } from '../environments';
@@ -37,13 +37,32 @@ function RequestTabView({ tab }: { tab: RequestTab }) {
   );
 }
 
+function viewOf(tab: Tab): ReactNode {
+  switch (tab.kind) {
+    case 'request':
+      return <RequestTabView tab={tab} />;
+    case 'runner':
+    case 'suites':
+      // Slot: the runner / the suites view of the cached project (nothing
+      // while it is not cached).
+      return null;
+    case 'projectSettings':
+    case 'folderSettings':
+      // Slot: project or folder settings.
+      return null;
+    case 'environments':
+      return <EnvironmentsView tabKey={tab.key} projectId={tab.projectId} />;
+    case 'invites':
+    case 'members':
+      // Slot: invites / the workspace's members.
+      return null;
+  }
+}
+
 export function TabView({ tab }: { tab: Tab }) {
-  let view = null;
-  if (tab.kind === 'request') view = <RequestTabView tab={tab} />;
-  else if (tab.kind === 'environments') view = <EnvironmentsView tabKey={tab.key} projectId={tab.projectId} />;
   return (
     <div key={tab.key} className="shell-view" data-tab-kind={tab.kind}>
-      {view}
+      {viewOf(tab)}
     </div>
   );
 }

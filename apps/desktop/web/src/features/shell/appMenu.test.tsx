@@ -169,6 +169,22 @@ describe('the application menu', () => {
     window.removeEventListener(COMMAND_EVENT, listener);
     expect(signals).toEqual(['save', 'send', 'save', 'send']);
   });
+
+  it.each<[string, Parameters<typeof fakeCore>[0], boolean]>([
+    ['without a tab', { projects: [{ id: 'p1', name: 'Shop', shapes: ['Login'] }] }, false],
+    ['in a project the user only views', { projects: [{ id: 'p1', name: 'Shop', shapes: ['Login'], workspaceId: 'w-ops' }], answers: signedIn }, true],
+  ])('gives Ctrl+S and Ctrl+Enter no signal while their entries are disabled: %s', async (_, options, withTab) => {
+    core = fakeCore(options);
+    await renderShell(core);
+    if (withTab) await openLogin();
+    const signals: unknown[] = [];
+    const listener = (e: Event) => signals.push((e as CustomEvent).detail);
+    window.addEventListener(COMMAND_EVENT, listener);
+    fireEvent.keyDown(window, { key: 's', ctrlKey: true });
+    if (!withTab) fireEvent.keyDown(window, { key: 'Enter', ctrlKey: true });
+    window.removeEventListener(COMMAND_EVENT, listener);
+    expect(signals).toEqual([]);
+  });
 });
 
 describe('closing from the menu', () => {
