@@ -9,6 +9,7 @@ import { EnvironmentsView } from '../environments';
 import { RequestEditor } from '../request';
 import { ResponseViewer } from '../response';
 import { RunnerView } from '../runner';
+import { FolderSettingsView, ProjectSettingsView } from '../settings';
 import { afterExampleSaved, deleteExample, saveRequest } from './projectActions';
 
 function RequestTabView({ tab }: { tab: RequestTab }) {
@@ -56,9 +57,9 @@ function viewOf(tab: Tab): ReactNode {
       // not cached).
       return null;
     case 'projectSettings':
+      return <ProjectSettingsView tabKey={tab.key} projectId={tab.projectId} />;
     case 'folderSettings':
-      // Slot: project or folder settings.
-      return null;
+      return <FolderSettingsView tabKey={tab.key} projectId={tab.projectId} folderId={tab.folderId} />;
     case 'environments':
       return <EnvironmentsView tabKey={tab.key} projectId={tab.projectId} />;
     case 'invites':
