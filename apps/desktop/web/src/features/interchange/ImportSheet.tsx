@@ -62,7 +62,7 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
           {FORMATS.map(([value, label]) => (
             <label key={value}>
               <input type="radio" name="import-format" value={value} checked={format === value} onChange={() => setFormat(value)} />
-              {label}
+              <span>{label}</span>
             </label>
           ))}
         </div>
