@@ -6,7 +6,9 @@ import { folderNamed, projectOf, requestNamed } from '../../test/documents';
 import type { Project, RequestRun, RunEvent, RunOptions, TestResult } from '../../model';
 import { useProjectsStore, useTabsStore } from '../../state';
 import { RunnerView } from '.';
+import { ResultLines, RESULT_LINE_PX } from './ResultLines';
 import { appendResults, CHUNK_SIZE, EMPTY_RESULTS } from './results';
+import { FLUSH_EVERY_MS } from './runnerStore';
 import type { ResultRecord } from './results';
 
 let shell: FakeShell | undefined;
@@ -15,8 +17,8 @@ afterEach(() => {
   shell = undefined;
 });
 
-// Events are taken in once per frame.
-const frames = () => act(async () => new Promise((r) => setTimeout(r, 40)));
+// Events are taken in a frame at most every FLUSH_EVERY_MS.
+const frames = () => act(async () => new Promise((r) => setTimeout(r, FLUSH_EVERY_MS + 40)));
 
 const PROJECT = projectOf([], 'p1', 'Shop');
 PROJECT.items = [requestNamed('Health', 'r1'), folderNamed('Auth', [requestNamed('Login', 'r2', 'post'), folderNamed('Admin', [requestNamed('Ban', 'r3', 'DELETE')], 'f2')], 'f1')];
@@ -294,5 +296,42 @@ describe('the results list', () => {
     expect(third.chunks[0]).toBe(first.chunks[0]);
     expect(first.chunks[1]).toHaveLength(10);
     expect(third.chunks.flat().map((r) => r.iteration)).toEqual(batch(0, 2 * CHUNK_SIZE + 15).map((r) => r.iteration));
+  });
+});
+
+describe('a long list of results', () => {
+  const many = (n: number) =>
+    appendResults(
+      EMPTY_RESULTS,
+      Array.from({ length: n }, (_, i) => ({
+        iteration: i,
+        run: runOf('r1', i === 0 ? { tests: [fail('a', null), fail('b', 'no'), pass('c')], testScriptError: 'boom' } : {}),
+      })),
+    );
+  const spacers = () => Array.from(document.querySelectorAll<HTMLElement>('.run-results-spacer')).map((el) => [el.style.height, el === el.parentElement!.firstElementChild]);
+  const positions = () => lines().map((li) => Number(li.getAttribute('value')));
+
+  it('draws only the lines in view and a margin, with spacers standing for the rest, and follows the scroll', async () => {
+    // The first result takes four lines: its own, the script error, two failed tests.
+    const results = many(300);
+    const totalLines = 303;
+    render(<ResultLines results={results} complete />);
+    const drawnLines = positions().reduce((n, p) => n + (p === 1 ? 4 : 1), 0);
+    expect(positions()[0]).toBe(1);
+    expect(lines().length).toBeLessThan(100);
+    expect(spacers()).toEqual([[`${(totalLines - drawnLines) * RESULT_LINE_PX}px`, false]]);
+    expect(lines()[0]!.getAttribute('aria-setsize')).toBe('300');
+
+    const list = screen.getByRole('list', { name: 'Run results' });
+    Object.defineProperty(list, 'clientHeight', { value: 400, configurable: true });
+    Object.defineProperty(list, 'scrollTop', { value: 4000, configurable: true });
+    fireEvent.scroll(list);
+    await frames();
+    // 600 px of margin above 4000 px: lines from 170 on, which is result 168.
+    expect(positions()[0]).toBe(168);
+    expect(positions().at(-1)).toBe(167 + (4000 + 400 + 600) / RESULT_LINE_PX - 170);
+    const [top, bottom] = spacers();
+    expect(top).toEqual([`${170 * RESULT_LINE_PX}px`, true]);
+    expect(bottom![0]).toBe(`${(totalLines - 250) * RESULT_LINE_PX}px`);
   });
 });

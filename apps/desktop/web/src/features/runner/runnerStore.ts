@@ -3,8 +3,9 @@
 // is shown and is there again when the runner's tab comes back; closing the
 // tab drops it, and the run's remaining events with it.
 //
-// Events of a run are queued and taken in once per frame: a run of
-// thousands of requests reports faster than a page should redraw.
+// Events of a run are queued and taken in at most every FLUSH_EVERY_MS, in
+// a frame: a run of thousands of requests reports far faster than a page
+// can redraw, and each redraw of the view costs a frame's painting.
 
 import { create } from 'zustand';
 import { onRunEvent, runProject } from '../../commands';
@@ -118,6 +119,8 @@ export async function chooseDataFile(key: string, file: Pick<File, 'name' | 'tex
   );
 }
 
+export const FLUSH_EVERY_MS = 100;
+
 const nextFrame: (run: () => void) => void =
   typeof requestAnimationFrame === 'function' ? (run) => void requestAnimationFrame(run) : (run) => void setTimeout(run, 16);
 
@@ -132,9 +135,11 @@ export async function startRun(key: string, project: Project, environmentId: Uui
 
   let queued: RunEvent[] = [];
   let flushing = false;
+  let flushed = -Infinity;
   const flush = () => {
     flushing = false;
     if (queued.length === 0) return;
+    flushed = performance.now();
     const events = queued;
     queued = [];
     applyTo(key, runId, { type: 'events', events });
@@ -148,7 +153,7 @@ export async function startRun(key: string, project: Project, environmentId: Uui
       queued.push(payload.event);
       if (!flushing) {
         flushing = true;
-        nextFrame(flush);
+        setTimeout(() => nextFrame(flush), Math.max(0, flushed + FLUSH_EVERY_MS - performance.now()));
       }
     });
     await runProject(runId, project.id, environmentId, options);
