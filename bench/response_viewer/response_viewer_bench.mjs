@@ -11,75 +11,31 @@
 //
 //   node bench/response_viewer/response_viewer_bench.mjs [runs] [mb]   (BUILD_DIR as for the e2e tests)
 
-import { spawn } from 'node:child_process';
-import { join, resolve } from 'node:path';
-import { launch } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
+import { reload, requestItem, seedProject, treeRow } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 const mb = Number(process.argv[3] ?? 10);
-const build = process.env.BUILD_DIR ?? resolve(import.meta.dirname, '../../build');
-const SERVER = join(build, 'tools/test_server/quorvane-test-server');
-
-function startServer() {
-  const server = spawn(SERVER, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  return new Promise((resolveUrl, reject) => {
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolveUrl({ server, url: text.trim() });
-    });
-    server.on('exit', (code) => reject(new Error(`the test server ended with ${code}`)));
-  });
-}
-
-async function startDisplay() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    detached: true,
-  });
-  const display = await new Promise((resolveDisplay) => {
-    let text = '';
-    xvfb.stdio[3].on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolveDisplay(`:${text.trim()}`);
-    });
-  });
-  return { display, stop: () => process.kill(-xvfb.pid, 'SIGKILL') };
-}
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-const { server, url } = await startServer();
+const server = await startTestServer();
+const { url } = server;
 const screen = await startDisplay();
 const app = await launch(screen.display, 'response-viewer-bench');
 try {
   const invoke = (command, args) => app.session.executeAsync('return await window.__QUORVANE__.invoke(args[0], args[1]);', command, args);
   await app.status();
-  const project = await invoke('create_project', { name: 'Bench' });
-  const request = {
-    type: 'request',
-    id: '0190a000-0000-7000-8000-00000000be01',
-    name: 'Big JSON',
-    description: '',
-    method: 'GET',
-    url: `${url}/big-json?mb=${mb}&seed={{seed}}`,
-    headers: [],
-    body: { mode: 'none' },
-    auth: { type: 'noAuth' },
-    scripts: { preRequest: '', test: '' },
-    examples: [],
-    tlsVerification: 'inherit',
-  };
-  await invoke('save_project', { project: { ...project, items: [request] } });
+  const request = { ...requestItem('0190a000-0000-7000-8000-00000000be01', 'Big JSON'), url: `${url}/big-json?mb=${mb}&seed={{seed}}` };
+  await seedProject(app, 'Bench', [request]);
   // Each run's answer differs: a global the request's URL reads.
   const setSeed = (seed) => invoke('save_globals', { variables: [{ key: 'seed', value: String(seed), enabled: true, secret: false }] });
-  await app.session.navigate('quorvane://localhost/');
-  await app.status();
-  await (await app.session.waitForText('.tree-row', 'GETBig JSON')).click();
+  await reload(app);
+  await (await treeRow(app, 'GET Big JSON')).click();
   await app.session.waitForElement('.send-button');
 
   const results = [];
@@ -116,5 +72,5 @@ try {
 } finally {
   await app.close().catch(() => {});
   screen.stop();
-  server.stdin.end();
+  server.stop();
 }

@@ -8,6 +8,7 @@
 //   QUORVANE_PROGRAM      the shipped program    (build/apps/desktop/native/main/quorvane)
 //   QUORVANE_E2E_ARTIFACTS screenshots            (build/e2e-artifacts)
 //   QUORVANE_E2E_DISPLAY  an X display to watch the tests on instead of a virtual one
+//   QUORVANE_TEST_SERVER  the loopback test server (build/tools/test_server/quorvane-test-server)
 
 import { spawn, execFile } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -23,6 +24,7 @@ const build = process.env.BUILD_DIR ?? join(root, 'build');
 export const AUTOMATION = process.env.QUORVANE_AUTOMATION ?? join(build, 'apps/desktop/native/main/quorvane-automation');
 export const PROGRAM = process.env.QUORVANE_PROGRAM ?? join(build, 'apps/desktop/native/main/quorvane');
 export const ARTIFACTS = process.env.QUORVANE_E2E_ARTIFACTS ?? join(build, 'e2e-artifacts');
+export const TEST_SERVER = process.env.QUORVANE_TEST_SERVER ?? join(build, 'tools/test_server/quorvane-test-server');
 export const IDENTIFIER = 'com.quorvane.desktop';
 export const PRODUCT = 'Quorvane';
 
@@ -254,6 +256,14 @@ export class App {
     return path;
   }
 
+  // Ends the program and its driver but keeps its directories, for a start
+  // again on the same data.
+  async quit() {
+    await this.session.delete().catch(() => {});
+    await waitFor('the program to end', () => !this.pid, { timeoutMs: 10000 }).catch(() => {});
+    endGroup(this.driver);
+  }
+
   // Ends the session as the driver does (the view's "close"), and reports
   // whether the program then left by itself.
   async close() {
@@ -296,6 +306,21 @@ export async function launch(display, name, { seed, keepDirs, binary = AUTOMATIO
     endGroup(driver);
     throw error;
   }
+}
+
+// The loopback test server as a process, and its base URL; it ends when
+// its input is closed (stop) or this process ends.
+export async function startTestServer() {
+  const server = spawn(TEST_SERVER, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const url = await new Promise((resolveUrl, reject) => {
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolveUrl(text.trim());
+    });
+    server.on('exit', (code) => reject(new Error(`the test server ended with ${code}`)));
+  });
+  return { url, stop: () => server.stdin.end() };
 }
 
 // One test against a freshly started program; a failure leaves a screenshot

@@ -1,58 +1,31 @@
 // The main road through the real program: an environment with a secret, a
 // request that uses it, sent to the loopback test server, read in the
-// response viewer, saved, kept from closing, saved as an example, shown as
-// a snippet; and a current value that outlives a restart.
+// response viewer, saved, kept from closing, saved as an example and shown
+// as a snippet.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { e2e, endGroup, freshDirs, launch, sleep, useDisplay } from './harness.mjs';
+import { after, before } from 'node:test';
+import { e2e, sleep, startTestServer, useDisplay } from './harness.mjs';
+import { choose, css, invoke, press, textOf, typeInto, valueOf } from './requestSteps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
-const build = process.env.BUILD_DIR ?? join(import.meta.dirname, '../../../build');
-const SERVER = process.env.QUORVANE_TEST_SERVER ?? join(build, 'tools/test_server/quorvane-test-server');
 const SECRET = 's3cr3t-token-value';
 const MASK = '••••••';
 
 let server;
 let serverUrl;
 before(async () => {
-  server = spawn(SERVER, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  serverUrl = await new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    server.on('exit', (code) => reject(new Error(`the test server ended with ${code}`)));
-  });
+  server = await startTestServer();
+  serverUrl = server.url;
 });
-after(() => server?.stdin.end());
+after(() => server?.stop());
 
 // The requests the server saw whose path starts with `path`.
 async function seen(path) {
   const list = await (await fetch(`${serverUrl}/_requests`)).json();
   return list.filter((r) => r.target.startsWith(path));
 }
-
-const css = (label) => `[aria-label="${label}"]`;
-async function typeInto(app, selector, text) {
-  const element = await app.session.waitForElement(selector);
-  await element.click();
-  await element.type(text);
-  return element;
-}
-async function press(app, selector, text) {
-  await (await app.session.waitForText(selector, text)).click();
-}
-const textOf = (app, selector) => app.session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', selector);
-const valueOf = (app, selector) => app.session.execute('return document.querySelector(arguments[0])?.value ?? null;', selector);
-async function choose(app, selectLabel, optionText) {
-  await (await app.session.waitForText(`${css(selectLabel)} option`, optionText)).click();
-}
-const invoke = (app, command, args) => app.session.executeAsync('return await window.__QUORVANE__.invoke(args[0], args[1]);', command, args);
 
 async function answerDialog(app, answer) {
   const [dialog] = await waitFor('a dialog', async () => ((await app.dialogs()).length ? app.dialogs() : null));
@@ -90,8 +63,11 @@ e2e('an environment, a request using it, one send, the response, save, examples 
   await choose(app, 'Environment', 'Local');
   await waitFor('the active environment in the status bar', async () => (await textOf(app, '.shell-status-environment')) === 'Local · 2 variables');
 
-  // The request: URL, a header with the secret, a JSON body and tests.
+  // The request: URL, a header with the secret, a JSON body and tests
+  // (the snippet panel closed meanwhile: it would ask for a snippet at
+  // every key).
   await press(app, '.open-tab-title', 'New request');
+  if (await app.session.execute("return document.querySelector('.snippet-panel') !== null;")) await press(app, '.request-line button', 'Code');
   await choose(app, 'Method', 'POST');
   await typeInto(app, css('URL'), '{{host}}/json');
   await waitFor('the URL marks', async () => (await app.session.execute("return Array.from(document.querySelectorAll('.url-field-overlay mark')).map((m) => m.dataset.state);")).join() === 'ok');
@@ -107,7 +83,7 @@ e2e('an environment, a request using it, one send, the response, save, examples 
   await typeInto(
     app,
     css('Post-response script'),
-    'qor.test("status is 200", () => qor.expect(qor.response.code).to.equal(200)); qor.test("answer is JSON", () => qor.expect(qor.response.json().ok).to.equal(true)); console.log("checked");',
+    'qor.test("status is 200", () => qor.expect(qor.response.code).to.equal(200)); qor.test("answer is JSON", () => qor.expect(qor.response.json().ok).to.equal(true)); console.log("checked")',
   );
 
   // One press of Ctrl+Enter: one request.
@@ -160,7 +136,7 @@ e2e('an environment, a request using it, one send, the response, save, examples 
   assert.ok(cookie && !cookie.value.includes('abc123'), `Set-Cookie is masked: ${JSON.stringify(cookie)}`);
 
   // The curl snippet of the request, copied.
-  if (!(await app.session.execute("return document.querySelector('.snippet-panel') !== null;"))) await press(app, '.request-line button', 'Code');
+  await press(app, '.request-line button', 'Code');
   await waitFor('the snippet', async () => ((await valueOf(app, css('Snippet'))) ?? '').includes('curl'));
   assert.match(await valueOf(app, css('Snippet')), /set-cookie/);
   await press(app, '.snippet-panel button', 'Copy to clipboard');
@@ -174,36 +150,4 @@ e2e('an environment, a request using it, one send, the response, save, examples 
   await waitFor('the second send', async () => (await seen('/set-cookie')).length > before);
   await sleep(500);
   assert.equal((await seen('/set-cookie')).length, before + 1);
-});
-
-test('a current value outlives a restart', async () => {
-  const dirs = freshDirs('current-value');
-  const first = await launch(display(), 'current-value', { keepDirs: dirs });
-  try {
-    await first.status();
-    const project = await invoke(first, 'create_project', { name: 'Shop' });
-    await invoke(first, 'save_environment', {
-      environment: { id: '0190a000-0000-7000-8000-000000000001', name: 'Local', projectId: project.id, variables: [{ key: 'token', value: 'initial', enabled: true, secret: false }], verifyTls: true },
-    });
-    await first.session.navigate('quorvane://localhost/');
-    await first.status();
-    await choose(first, 'Environment', 'Manage environments…');
-    await press(first, '.env-nav-item', 'Local');
-    await typeInto(first, css('Variable 1 current value'), 'mine');
-    await press(first, 'button', 'Save environment');
-    await first.session.waitForText('[role="status"]', 'Saved');
-  } finally {
-    await first.session.delete().catch(() => {});
-    await waitFor('the first program to end', () => !first.pid, { timeoutMs: 10000 }).catch(() => {});
-    endGroup(first.driver);
-  }
-  const second = await launch(display(), 'current-value', { keepDirs: dirs });
-  try {
-    await second.status();
-    await choose(second, 'Environment', 'Manage environments…');
-    await press(second, '.env-nav-item', 'Local');
-    await waitFor('the current value', async () => (await valueOf(second, css('Variable 1 current value'))) === 'mine');
-  } finally {
-    await second.close();
-  }
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { beautifyBody, checkBody, highlightJson, indexPrettyJson, lintSource, positionText, prettyJsonLine, prettyResponseJson, printJson } from '.';
+import { beautifyBody, checkBody, highlightJson, indexPrettyJson, lintSource, positionText, prettyJsonLine, prettyLineBound, prettyResponseJson, printJson } from '.';
 import { protectReferences } from './beautify';
 import { printXml, tokenize } from './markup';
 import type { BodyLanguage } from '../../model';
@@ -103,6 +103,7 @@ describe('printing JSON line by line', () => {
         const pretty = indexPrettyJson(text, width)!;
         const lines = Array.from({ length: pretty.count }, (_, i) => prettyJsonLine(pretty, i));
         expect([text, width, lines.join('\n')]).toEqual([text, width, (printJson(text, false, width) as { text: string }).text]);
+        expect(lines.filter((line, i) => line.length > prettyLineBound(pretty, i))).toEqual([]);
       }
     }
     expect(['[1,]', '{"id":{{x}}}', '', '{} x'].map((t) => indexPrettyJson(t, 2))).toEqual([null, null, null, null]);

@@ -332,6 +332,14 @@ export function indexPrettyJson(text: string, width: number): PrettyJson | null 
   return { text, width, count: lines.count, starts: lines.starts, depths: lines.depths };
 }
 
+// At least the length of printed line `i`, found without printing it: its
+// indent, the source from its first token to the next line's, and the
+// blank a printed colon gains.
+export function prettyLineBound(pretty: PrettyJson, i: number): number {
+  const end = i + 1 < pretty.count ? pretty.starts[i + 1]! : pretty.text.length;
+  return pretty.depths[i]! * pretty.width + (end - pretty.starts[i]!) + 1;
+}
+
 // Line `i`: its indent, then tokens as the printer writes them, up to where
 // the printer breaks the line (after an opening character or a comma,
 // before a closing character).

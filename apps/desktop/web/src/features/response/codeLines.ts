@@ -2,7 +2,7 @@
 // with the JSON highlighter's tokens), or the printed lines of a JSON text
 // from its line index, so that a large response is never printed whole.
 
-import { highlightRanges, prettyJsonLine } from '../bodies';
+import { highlightRanges, prettyJsonLine, prettyLineBound } from '../bodies';
 import type { HighlightRanges, PrettyJson } from '../bodies';
 
 export interface LineToken {
@@ -16,7 +16,12 @@ export interface LineToken {
 export interface CodeLines {
   count: number;
   line: (i: number) => string;
-  tokens?: (i: number, text: string) => LineToken[];
+  length: (i: number) => number;
+  // At least length(i), and cheaper to know; absent when length is cheap.
+  bound?: (i: number) => number;
+  // The tokens of line i (whose text is `text`) within [from, to), with
+  // offsets counted from `from`.
+  tokens?: (i: number, text: string, from: number, to: number) => LineToken[];
 }
 
 export function lineStarts(text: string): Uint32Array {
@@ -55,10 +60,10 @@ export function textLines(text: string, highlight: boolean): CodeLines {
   const starts = lineStarts(text);
   const count = starts.length;
   const endOf = (i: number) => (i + 1 < count ? starts[i + 1]! - 1 : text.length);
-  const lines: CodeLines = { count, line: (i) => text.slice(starts[i]!, endOf(i)) };
+  const lines: CodeLines = { count, line: (i) => text.slice(starts[i]!, endOf(i)), length: (i) => endOf(i) - starts[i]! };
   if (highlight) {
     const ranges = highlightRanges(text);
-    lines.tokens = (i) => tokensBetween(ranges, starts[i]!, endOf(i));
+    lines.tokens = (i, _text, from, to) => tokensBetween(ranges, starts[i]! + from, starts[i]! + to);
   }
   return lines;
 }
@@ -69,7 +74,24 @@ export function textLines(text: string, highlight: boolean): CodeLines {
 export function prettyLines(pretty: PrettyJson): CodeLines {
   const first = pretty.text.charCodeAt(pretty.starts[0] ?? 0);
   const structured = first === 123 || first === 91;
-  const lines: CodeLines = { count: pretty.count, line: (i) => prettyJsonLine(pretty, i) };
-  if (structured) lines.tokens = (_i, text) => tokensBetween(highlightRanges(text, true), 0, text.length);
+  const lines: CodeLines = {
+    count: pretty.count,
+    line: (i) => prettyJsonLine(pretty, i),
+    length: (i) => prettyJsonLine(pretty, i).length,
+    bound: (i) => prettyLineBound(pretty, i),
+  };
+  if (structured) {
+    // A long line shows in many rows: its tokens are read once.
+    const cache = new Map<number, HighlightRanges>();
+    lines.tokens = (i, text, from, to) => {
+      let ranges = cache.get(i);
+      if (!ranges) {
+        if (cache.size > 512) cache.clear();
+        ranges = highlightRanges(text, true);
+        cache.set(i, ranges);
+      }
+      return tokensBetween(ranges, from, to);
+    };
+  }
   return lines;
 }

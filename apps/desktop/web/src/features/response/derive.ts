@@ -3,7 +3,7 @@
 // it was sent, and the document of the HTML preview.
 
 import type { HeaderPair, HttpResponse, PreparedBody } from '../../model';
-import { looksLikeJson, printJson } from '../bodies';
+import { looksLikeJson, prettyResponseJson } from '../bodies';
 
 export function statusClass(status: number): string {
   return `${Math.min(5, Math.max(1, Math.floor(status / 100)))}xx`;
@@ -91,19 +91,12 @@ export function automaticView(contentType: string, text: string, imageType: stri
   return 'plain';
 }
 
-// The JSON view: pretty when valid, as received when not.
-export function jsonViewText(text: string, indent: number): string {
-  const printed = printJson(text, false, indent);
-  return printed.ok ? printed.text : text;
-}
-
 export function sentBodyText(body: PreparedBody, indent: number): string {
   switch (body.mode) {
     case 'none':
       return '';
     case 'bytes': {
-      const text = decodeText(decodeBase64(body.value.content), null);
-      return (body.value.contentType ?? '').includes('json') || looksLikeJson(text) ? jsonViewText(text, indent) : text;
+      return prettyResponseJson(decodeText(decodeBase64(body.value.content), null), body.value.contentType ?? '', indent);
     }
     case 'form':
       return body.value.map(([key, value]) => `${key}=${value}`).join('\n');

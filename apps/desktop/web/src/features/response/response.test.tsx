@@ -5,7 +5,7 @@ import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
 import type { Example, HeaderPair, PreparedBody, RequestRun, TestResult } from '../../model';
 import { useLayoutStore } from '../../state';
-import { CodeView, DRAW_ALL_LINES } from './CodeView';
+import { CodeView, DRAW_ALL_LINES, ROW_UNITS } from './CodeView';
 import { textLines } from './codeLines';
 import { printJson } from '../bodies';
 import { ExamplesList, ResponseViewer } from '.';
@@ -271,6 +271,30 @@ describe('the code view', () => {
     const drawn = Array.from(view.querySelectorAll('.code-line')).map((l) => l.textContent);
     expect([view.getAttribute('data-lines'), drawn.length < 200, drawn]).toEqual([String(printed.length), true, printed.slice(0, drawn.length)]);
     expect(view.querySelectorAll('.code-line')[2]!.querySelector('[data-token="key"]')?.textContent).toBe('"id"');
+  });
+
+  it('goes on with a long line in rows of its own, whole', () => {
+    const long = 'x'.repeat(ROW_UNITS * 2) + 'tail';
+    render(<CodeView label="Response body" lines={textLines(`first\n${long}\nlast`, false)} />);
+    const rows = Array.from(screen.getByLabelText('Response body').querySelectorAll('.code-line'));
+    expect(rows.map((r) => [r.textContent!.length, r.hasAttribute('data-wrap')])).toEqual([
+      [5, false],
+      [ROW_UNITS, false],
+      [ROW_UNITS, true],
+      [4, true],
+      [4, false],
+    ]);
+    expect(rows.slice(1, 4).map((r) => r.textContent).join('')).toBe(long);
+  });
+
+  it('goes on with a long printed JSON line in rows of its own too', () => {
+    const blob = 'y'.repeat(ROW_UNITS * 2);
+    act(() => useLayoutStore.getState().setIndent(2));
+    render(<ResponseViewer run={runOf({ body: b64(JSON.stringify({ blob, n: 1 })), headers: [['Content-Type', 'application/json']] })} sending={false} />);
+    const rows = Array.from(screen.getByLabelText('Response body').querySelectorAll('.code-line'));
+    expect(rows.map((r) => r.hasAttribute('data-wrap'))).toEqual([false, false, true, true, false, false]);
+    expect(rows.slice(1, 4).map((r) => r.textContent).join('')).toBe(`  "blob": "${blob}",`);
+    expect(rows[2]!.querySelector('[data-token="string"]')?.textContent).toBe('y'.repeat(ROW_UNITS));
   });
 
   it('keeps an empty text as one empty line', () => {

@@ -319,6 +319,8 @@ export function Shell() {
         <TabBar onError={report} />
         <span className="shell-spacer" onMouseDown={drag} />
         {readOnly && <span className="view-only-badge">View only</span>}
+        {/* The environment picker of the selected project; its manage and
+            edit entries open the project's environments tab. */}
         {currentId !== null && (
           <EnvironmentSelector
             onManage={() => openProjectView('environments', currentId).catch(report)}

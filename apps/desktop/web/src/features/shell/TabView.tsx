@@ -12,6 +12,8 @@ import { RunnerView } from '../runner';
 import { FolderSettingsView, ProjectSettingsView } from '../settings';
 import { afterExampleSaved, deleteExample, saveRequest } from './projectActions';
 
+// The request editor with the response viewer of the tab's run; it saves
+// through saveRequest and listens for the "save" and "send" signals.
 function RequestTabView({ tab }: { tab: RequestTab }) {
   const readOnly = useReadOnly(tab.projectId);
   const shared = useProjectsStore(selectSummary(tab.projectId))?.workspaceId != null;
