@@ -119,7 +119,7 @@ export async function chooseDataFile(key: string, file: Pick<File, 'name' | 'tex
   );
 }
 
-export const FLUSH_EVERY_MS = 100;
+export const FLUSH_EVERY_MS = 250;
 
 const nextFrame: (run: () => void) => void =
   typeof requestAnimationFrame === 'function' ? (run) => void requestAnimationFrame(run) : (run) => void setTimeout(run, 16);
