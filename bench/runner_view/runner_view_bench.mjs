@@ -21,9 +21,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { launch, run, startDisplay } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
 import { reload, requestItem, seedProject, waitForContextMenu } from '../../apps/desktop/e2e/steps.mjs';
-import { startTestServer } from '../../apps/desktop/e2e/testServer.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
 const args = process.argv.slice(2);
@@ -232,8 +231,8 @@ const clickText = (c) =>
       `(handled after max ${fixed(max(c.map((k) => k.handled)))} ms)`;
 
 console.log(`machine: ${cpus().length} cores, load average ${load()} before`);
-const server = startTestServer();
-const base = await server.url;
+const server = await startTestServer();
+const base = server.url;
 const screen = await startDisplay();
 const items = projectItems(base);
 const pageRuns = [];

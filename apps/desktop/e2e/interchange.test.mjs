@@ -7,13 +7,17 @@
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { e2e, useDisplay } from './harness.mjs';
+import { after, before } from 'node:test';
+import { e2e, startTestServer, useDisplay } from './harness.mjs';
 import { treeRow, waitForContextMenu } from './steps.mjs';
-import { useTestServer } from './testServer.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
-const server = useTestServer();
+let server;
+before(async () => {
+  server = await startTestServer();
+});
+after(() => server?.stop());
 
 const invoke = (app, command, args = {}) => app.session.executeAsync('return await window.__QUORVANE__.invoke(args[0], args[1]);', command, args);
 const selectedProject = (app) => app.session.execute("return document.querySelector('select[aria-label=\"Project\"]')?.selectedOptions[0]?.textContent ?? null;");
@@ -56,7 +60,7 @@ async function submitImport(app, projectsBefore) {
 const itemIds = (items) => items.flatMap((i) => [i.id, ...(i.type === 'folder' ? itemIds(i.items) : [])]);
 
 e2e('a collection imported twice, an export imported back, and a folder’s auth inherited by its request', display, async (app) => {
-  const base = server();
+  const base = server.url;
   await app.status();
   const text = JSON.stringify(collection(base));
 

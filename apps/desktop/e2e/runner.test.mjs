@@ -5,13 +5,17 @@
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { e2e, useDisplay } from './harness.mjs';
+import { after, before } from 'node:test';
+import { e2e, startTestServer, useDisplay } from './harness.mjs';
 import { reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
-import { seenRequests, useTestServer } from './testServer.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
-const server = useTestServer();
+let server;
+before(async () => {
+  server = await startTestServer();
+});
+after(() => server?.stop());
 
 const STATUS_TEST = 'qor.test("status is 200", () => qor.expect(qor.response.code).to.equal(200));';
 
@@ -20,7 +24,7 @@ const resultLines = (app) =>
 const summary = (app) => app.session.execute("return document.querySelector('[aria-label=\"Run summary\"]')?.textContent ?? null;");
 
 e2e('a project run over a CSV data file shows a line per request and iteration, and keeps them across a tab switch', display, async (app) => {
-  const base = server();
+  const base = server.url;
   await app.status();
   const health = { ...requestItem('0190b000-0000-7000-8000-000000000001', 'Health'), url: `${base}/json`, scripts: { preRequest: '', test: STATUS_TEST } };
   const echo = { ...requestItem('0190b000-0000-7000-8000-000000000002', 'Echo user'), url: `${base}/echo?user={{user}}`, scripts: { preRequest: '', test: STATUS_TEST } };
@@ -48,8 +52,9 @@ e2e('a project run over a CSV data file shows a line per request and iteration, 
   }
   assert.deepEqual(await resultLines(app), want);
   assert.match(await summary(app), /^6 requests, 0 failed · 6 tests, 0 failed · \d+ ms$/);
+  const seen = await (await fetch(`${base}/_requests`)).json();
   assert.deepEqual(
-    (await seenRequests(base, '/echo')).map((r) => r.target),
+    seen.filter((r) => r.target.startsWith('/echo')).map((r) => r.target),
     ['/echo?user=ann', '/echo?user=bob', '/echo?user=cid'],
   );
 

@@ -5,8 +5,9 @@
 // scroll sideways), so the height of each result is known from its record
 // alone. Each drawn line is redrawn only when its own record changes.
 
-import { memo, useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef } from 'react';
 import type { ReactNode } from 'react';
+import { useScrollView } from '../../toolkit';
 import { resultFailed, resultKey, resultText } from './results';
 import type { ResultList, ResultRecord } from './results';
 
@@ -65,30 +66,7 @@ const spacer = (key: string, lines: number) =>
 // complete: no more results will come.
 export function ResultLines({ results, complete }: { results: ResultList; complete: boolean }) {
   const box = useRef<HTMLOListElement>(null);
-  const [view, setView] = useState({ top: 0, height: 0 });
-
-  useEffect(() => {
-    const element = box.current;
-    if (!element) return undefined;
-    let frame = 0;
-    const measure = () => {
-      frame = 0;
-      const next = { top: element.scrollTop, height: element.clientHeight };
-      setView((v) => (v.top === next.top && v.height === next.height ? v : next));
-    };
-    const schedule = () => {
-      if (frame === 0) frame = requestAnimationFrame(measure);
-    };
-    measure();
-    element.addEventListener('scroll', schedule, { passive: true });
-    const resize = typeof ResizeObserver === 'function' ? new ResizeObserver(schedule) : null;
-    resize?.observe(element);
-    return () => {
-      element.removeEventListener('scroll', schedule);
-      resize?.disconnect();
-      if (frame !== 0) cancelAnimationFrame(frame);
-    };
-  }, []);
+  const view = useScrollView(box);
 
   // A new run starts at the top.
   const fresh = results.length === 0;

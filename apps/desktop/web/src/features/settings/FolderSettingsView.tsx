@@ -6,11 +6,11 @@ import { findItem, updateFolder } from '../../model';
 import type { Folder, Project } from '../../model';
 import { useProjectsStore, useReadOnly, useTabsStore } from '../../state';
 import { useCommand } from '../../toolkit';
-import { AuthEditor, CodeEditor, MarkdownEditor, TabStrip } from '../editing';
+import { TabStrip } from '../editing';
 import { DELETED_ON_SERVER } from '../environments';
-import { effectiveSettings, folderSettingsOf, initialFolderState, readSettingsState, sameSettings, settingsEdited, updateSettingsState } from './settingsState';
+import { effectiveSettings, folderSettingsOf, initialFolderState, readSettingsState, updateSettingsState } from './settingsState';
 import type { FolderSettings, FolderSettingsState, Section } from './settingsState';
-import { ChangedNotice, SaveActions, VIEWER_HINT } from './parts';
+import { ChangedNotice, NameFields, SaveActions, ScriptEditor, useFollowStore, VIEWER_HINT } from './parts';
 
 export const FOLDER_NOT_SAVED = 'The folder could not be saved.';
 export const FOLDER_GONE = 'This folder no longer exists.';
@@ -50,15 +50,7 @@ function FolderSettingsForm({ tabKey, project, folderId }: { tabKey: string; pro
 
   const folder = folderIn(project, folderId);
   const deleted = folder === undefined;
-  const stored = folder && folderSettingsOf(folder);
-  const edits = effectiveSettings(state.edit, state.baseline);
-  const edited = settingsEdited(state);
-  const movedElsewhere = stored !== undefined && !sameSettings(stored, state.baseline);
-  useEffect(() => {
-    if (stored && !edited && movedElsewhere) update((s) => ({ ...s, baseline: stored, edit: stored }));
-  });
-  const conflict = stored !== undefined && edited && movedElsewhere && !sameSettings(stored, edits);
-  const adopt = () => stored && update((s) => ({ ...s, baseline: stored, edit: stored, status: null }));
+  const { conflict, adopt } = useFollowStore(folder && folderSettingsOf(folder), state, update);
 
   const change = (fields: Partial<FolderSettings>) => update((s) => ({ ...s, edit: { ...s.edit, ...fields }, status: null }));
 
@@ -86,7 +78,6 @@ function FolderSettingsForm({ tabKey, project, folderId }: { tabKey: string; pro
   }
 
   const { edit } = state;
-  const pre = state.section === 'pre';
   return (
     <section className="settings" aria-label="Folder settings">
       <h2>Folder settings</h2>
@@ -99,27 +90,9 @@ function FolderSettingsForm({ tabKey, project, folderId }: { tabKey: string; pro
       ) : (
         conflict && <ChangedNotice onDiscard={adopt} />
       )}
-      <label className="field">
-        <span>Name</span>
-        <input aria-label="Name" value={edit.name} disabled={readOnly} onChange={(e) => change({ name: e.target.value })} />
-      </label>
-      <div className="field">
-        <span>Description</span>
-        <MarkdownEditor label="Folder description" value={edit.description} readOnly={readOnly} onChange={(description) => change({ description })} />
-      </div>
-      <div className="field">
-        <span>Auth</span>
-        <AuthEditor auth={edit.auth} allowInherit readOnly={readOnly} onChange={(auth) => change({ auth })} />
-      </div>
+      <NameFields edit={edit} owner="Folder" authLabel="Auth" allowInherit readOnly={readOnly} onChange={change} />
       <TabStrip label="Folder sections" tabs={SECTIONS} selected={state.section} onSelect={(section) => update((s) => ({ ...s, section: section as Section }))}>
-        <CodeEditor
-          key={state.section}
-          label={pre ? 'Pre-request script' : 'Post-response script'}
-          language="javascript"
-          value={pre ? edit.scripts.preRequest : edit.scripts.test}
-          readOnly={readOnly}
-          onChange={(text) => change({ scripts: pre ? { ...edit.scripts, preRequest: text } : { ...edit.scripts, test: text } })}
-        />
+        <ScriptEditor pre={state.section === 'pre'} scripts={edit.scripts} readOnly={readOnly} onChange={(scripts) => change({ scripts })} />
       </TabStrip>
       <SaveActions status={state.status} disabled={!canSave} onSave={() => void save()} />
     </section>

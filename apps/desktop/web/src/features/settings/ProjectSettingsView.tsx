@@ -8,11 +8,11 @@ import { errorMessage } from '../../platform';
 import type { LocalValues, Project, Variable } from '../../model';
 import { selectSignedIn, selectSummary, useAccountStore, useProjectsStore, useReadOnly, useTabsStore } from '../../state';
 import { useCommand } from '../../toolkit';
-import { AuthEditor, CodeEditor, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
+import { OpenDocsButton, TabStrip } from '../editing';
 import { SetByScriptsTable, VariableTable, withoutEntry } from '../environments';
-import { effectiveSettings, initialProjectState, projectSettingsOf, readSettingsState, sameSettings, settingsEdited, updateSettingsState, valuesEdited } from './settingsState';
+import { effectiveSettings, initialProjectState, projectSettingsOf, readSettingsState, updateSettingsState, valuesEdited } from './settingsState';
 import type { ProjectSettings, ProjectSettingsState, Section } from './settingsState';
-import { ChangedNotice, SaveActions, VIEWER_HINT } from './parts';
+import { ChangedNotice, NameFields, SaveActions, ScriptEditor, useFollowStore, VIEWER_HINT } from './parts';
 
 export const PROJECT_NOT_SAVED = 'The project could not be saved.';
 
@@ -57,17 +57,7 @@ function ProjectSettingsForm({ tabKey, project }: { tabKey: string; project: Pro
     // Only when the view mounts.
   }, []);
 
-  // Following the store: untouched settings take a newer stored version
-  // silently; edited ones are told, and may let their edits go.
-  const stored = projectSettingsOf(project);
-  const edits = effectiveSettings(state.edit, state.baseline);
-  const edited = settingsEdited(state);
-  const movedElsewhere = !sameSettings(stored, state.baseline);
-  useEffect(() => {
-    if (!edited && movedElsewhere) update((s) => ({ ...s, baseline: stored, edit: stored }));
-  });
-  const conflict = edited && movedElsewhere && !sameSettings(stored, edits);
-  const adopt = () => update((s) => ({ ...s, baseline: stored, edit: stored, status: null }));
+  const { conflict, adopt } = useFollowStore(projectSettingsOf(project), state, update);
 
   const change = (fields: Partial<ProjectSettings>) => update((s) => ({ ...s, edit: { ...s.edit, ...fields }, status: null }));
   const changeValues = (values: LocalValues) => update((s) => ({ ...s, values, status: null }));
@@ -127,17 +117,7 @@ function ProjectSettingsForm({ tabKey, project }: { tabKey: string; project: Pro
       </>
     );
   } else {
-    const pre = state.section === 'pre';
-    panel = (
-      <CodeEditor
-        key={state.section}
-        label={pre ? 'Pre-request script' : 'Post-response script'}
-        language="javascript"
-        value={pre ? edit.scripts.preRequest : edit.scripts.test}
-        readOnly={readOnly}
-        onChange={(text) => change({ scripts: pre ? { ...edit.scripts, preRequest: text } : { ...edit.scripts, test: text } })}
-      />
-    );
+    panel = <ScriptEditor pre={state.section === 'pre'} scripts={edit.scripts} readOnly={readOnly} onChange={(scripts) => change({ scripts })} />;
   }
 
   return (
@@ -149,18 +129,7 @@ function ProjectSettingsForm({ tabKey, project }: { tabKey: string; project: Pro
       {state.error !== null && <p role="alert">{state.error}</p>}
       {readOnly && <p className="hint">{VIEWER_HINT}</p>}
       {conflict && <ChangedNotice onDiscard={adopt} />}
-      <label className="field">
-        <span>Name</span>
-        <input aria-label="Name" value={edit.name} disabled={readOnly} onChange={(e) => change({ name: e.target.value })} />
-      </label>
-      <div className="field">
-        <span>Description</span>
-        <MarkdownEditor label="Project description" value={edit.description} readOnly={readOnly} onChange={(description) => change({ description })} />
-      </div>
-      <div className="field">
-        <span>Auth (inherited by every request)</span>
-        <AuthEditor auth={edit.auth} allowInherit={false} readOnly={readOnly} onChange={(auth) => change({ auth })} />
-      </div>
+      <NameFields edit={edit} owner="Project" authLabel="Auth (inherited by every request)" allowInherit={false} readOnly={readOnly} onChange={change} />
       <TabStrip label="Project sections" tabs={SECTIONS} selected={state.section} onSelect={(section) => update((s) => ({ ...s, section: section as Section }))}>
         {panel}
       </TabStrip>
