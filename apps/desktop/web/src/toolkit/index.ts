@@ -15,3 +15,4 @@ export * from './keys';
 export * from './window';
 export { MethodBadge, methodLabel } from './MethodBadge';
 export { IconButton } from './IconButton';
+export * from './scrollView';

@@ -1,6 +1,7 @@
 import { useProjectsStore } from '../../state';
 import { NameSheet } from '../../toolkit';
 import { SignInSheet } from '../account';
+import { ExportSheet, ImportSheet } from '../interchange';
 import { renameProject } from './projectActions';
 import type { SheetState } from './sheets';
 
@@ -39,13 +40,14 @@ export function SheetHost({ sheet, onClose }: { sheet: SheetState | null; onClos
       );
     case 'login':
       return <SignInSheet onClose={onClose} />;
-    // Slots for the sheets still to come (opening them does nothing until
-    // they are listed in BUILT_SHEETS): import (the imported project is
-    // added to the store, selected, and the sheet closes), export of the
-    // sheet's project, share (then the reload after synchronisation), new
-    // workspace (then its members tab opens), sync conflicts.
     case 'import':
+      return <ImportSheet onClose={onClose} />;
     case 'export':
+      return sheet.projectId ? <ExportSheet projectId={sheet.projectId} onClose={onClose} /> : null;
+    // Slots for the sheets still to come (opening them does nothing until
+    // they are listed in BUILT_SHEETS): share (then the reload after
+    // synchronisation), new workspace (then its members tab opens), sync
+    // conflicts.
     case 'share':
     case 'newWorkspace':
     case 'conflicts':

@@ -3,11 +3,13 @@
 // that view is built; until then its place stays empty.
 
 import type { ReactNode } from 'react';
-import { selectSignedIn, selectSummary, useAccountStore, useProjectsStore, useReadOnly } from '../../state';
-import type { RequestTab, Tab } from '../../state';
+import { selectSignedIn, selectSummary, useAccountStore, useEnvironmentsStore, useProjectsStore, useReadOnly } from '../../state';
+import type { RequestTab, Tab, ViewTab } from '../../state';
 import { EnvironmentsView } from '../environments';
 import { RequestEditor } from '../request';
 import { ResponseViewer } from '../response';
+import { RunnerView } from '../runner';
+import { FolderSettingsView, ProjectSettingsView } from '../settings';
 import { afterExampleSaved, deleteExample, saveRequest } from './projectActions';
 
 // The request editor with the response viewer of the tab's run; it saves
@@ -39,19 +41,27 @@ function RequestTabView({ tab }: { tab: RequestTab }) {
   );
 }
 
+// Nothing while the project is not cached; the shell opens it first.
+function RunnerTabView({ tab }: { tab: ViewTab & { projectId: string } }) {
+  const project = useProjectsStore((s) => s.projects[tab.projectId]);
+  const environmentId = useEnvironmentsStore((s) => (s.projectId === tab.projectId ? s.activeId : null));
+  return project ? <RunnerView tabKey={tab.key} project={project} environmentId={environmentId} /> : null;
+}
+
 function viewOf(tab: Tab): ReactNode {
   switch (tab.kind) {
     case 'request':
       return <RequestTabView tab={tab} />;
     case 'runner':
+      return <RunnerTabView tab={tab} />;
     case 'suites':
-      // Slot: the runner / the suites view of the cached project (nothing
-      // while it is not cached).
+      // Slot: the suites view of the cached project (nothing while it is
+      // not cached).
       return null;
     case 'projectSettings':
+      return <ProjectSettingsView tabKey={tab.key} projectId={tab.projectId} />;
     case 'folderSettings':
-      // Slot: project or folder settings.
-      return null;
+      return <FolderSettingsView tabKey={tab.key} projectId={tab.projectId} folderId={tab.folderId} />;
     case 'environments':
       return <EnvironmentsView tabKey={tab.key} projectId={tab.projectId} />;
     case 'invites':
