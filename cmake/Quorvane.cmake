@@ -3,7 +3,8 @@
 # A module is a folder with a CMakeLists.txt that calls quorvane_module().
 # Its sources are the *.cpp files of the folder itself (not of tests/);
 # its tests are tests/*_test.cpp, linked into one executable per module.
-# A benchmark (bench/<name>/) calls quorvane_bench(), a tool (tools/<name>/)
+# A benchmark (bench/<name>/) calls quorvane_bench() (or quorvane_program_bench()
+# for one that drives the program itself), a tool (tools/<name>/)
 # quorvane_tool().
 
 set(QUORVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -101,6 +102,22 @@ function(quorvane_bench)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_DEPS})
   quorvane_apply_options(${B_NAME})
+endfunction()
+
+# quorvane_program_bench(NAME <name> SCRIPT <file.mjs>)
+# A benchmark that drives the real program (its automation build) from a
+# node script under a virtual display, run as the build target <name>. Left
+# out where node or that build is missing.
+function(quorvane_program_bench)
+  cmake_parse_arguments(B "" "NAME;SCRIPT" "" ${ARGN})
+  find_program(QV_BENCH_NODE node)
+  if(NOT QV_BENCH_NODE OR NOT TARGET quorvane-automation)
+    return()
+  endif()
+  add_custom_target(${B_NAME}
+    COMMAND ${CMAKE_COMMAND} -E env BUILD_DIR=${CMAKE_BINARY_DIR} ${QV_BENCH_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/${B_SCRIPT}
+    DEPENDS quorvane-automation
+    USES_TERMINAL)
 endfunction()
 
 # quorvane_tool(NAME <name> [LIBRARY] SOURCES <files...> [DEPS <targets...>]

@@ -1,12 +1,12 @@
 #include <benchmark/benchmark.h>
 
-#include <boost/asio/thread_pool.hpp>
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "apps/desktop/native/commands/dispatcher.h"
 #include "apps/desktop/native/commands/open_app_state.h"
+#include "bench/support/bench_host.h"
 #include "core/examples/masking.h"
 
 namespace {
@@ -33,18 +33,7 @@ void BM_MaskJsonBody(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskJsonBody)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
-class BenchHost : public commands::CommandHost {
-  public:
-    explicit BenchHost(std::shared_ptr<commands::AppState> state) : state_(std::move(state)) {}
-    std::shared_ptr<commands::AppState> app_state() override { return state_; }
-    void emit(std::string_view, std::string) override {}
-    boost::asio::any_io_executor runtime() override { return pool_.get_executor(); }
-    bool open_link(const std::string&) override { return true; }
-
-  private:
-    std::shared_ptr<commands::AppState> state_;
-    boost::asio::thread_pool pool_{1};
-};
+using bench::BenchHost;
 
 // get_project of a project with `range(0)` requests: argument parse, lock,
 // store read and document decode, answer written.

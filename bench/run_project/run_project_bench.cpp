@@ -12,13 +12,9 @@
 // --scripts leaves out one or both scripts on our side only, to see where
 // the time goes; the comparison always runs the full workload.
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +30,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "bench/support/child_process.h"
 #include "core/http/executor.h"
 #include "core/json/writer.h"
 #include "core/run/run_event_json.h"
@@ -41,13 +38,10 @@
 #include "core/text/uuid.h"
 #include "tools/test_server/test_server.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvane;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kBody = R"({"items":[1,2,3]})";
 
@@ -153,47 +147,8 @@ void write_collection(const fs::path& file, std::size_t requests) {
 
 // ---- child processes ----
 
-struct ChildRun {
-    int status = -1;
-    double wall_ms = 0;
-    double cpu_ms = 0;  // user + system, of the child and nothing else
-    long peak_rss_kb = 0;
-    std::string output;
-};
-
-ChildRun run_child(const std::vector<std::string>& argv, const fs::path& output_file) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    ChildRun run;
-    const Clock::time_point start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return run;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.peak_rss_kb = usage.ru_maxrss;
-    auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
-    };
-    run.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
-    std::ifstream in(output_file);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.output = text.str();
-    return run;
-}
+using bench::ChildRun;
+using bench::run_child;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

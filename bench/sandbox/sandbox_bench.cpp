@@ -1,19 +1,27 @@
 // Runs script steps back to back, each the way the request pipeline runs
-// one (a new "qor-script" thread, a new engine, the bootstrap, the script),
-// and prints the median and 90th percentile per step and the resident set
-// size once it has settled; first, the time and peak memory of one step
-// that writes 1 GiB of console output.
+// one (a "qor-script" thread, a fresh engine, the bootstrap, the script),
+// and prints the median and 90th percentile per step, the process's CPU
+// time per step and the resident set size once it has settled; first, the
+// time and peak memory of one step that writes 1 GiB of console output.
+// Beside the test step, the same step in node's vm with a fresh context
+// per step (node_vm_step.mjs), from the same run, when node is installed.
 //
 //   sandbox_bench [steps]     (default 1000 per kind of script)
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/json/writer.h"
+#include "core/scripting/bridge.h"
 #include "core/scripting/script_thread.h"
 
 namespace {
@@ -59,9 +67,17 @@ long rss_kib() {
 struct Stats {
     double median_ms;
     double p90_ms;
+    double cpu_ms;  // the process's user and system time per step, every thread
 };
 
-Stats measure(const char* script, ScriptPhase phase, int steps, const http::HttpExecutor& executor) {
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+run::HttpResponse sample_response() {
     run::HttpResponse response;
     response.status = 200;
     response.status_text = "OK";
@@ -69,14 +85,55 @@ Stats measure(const char* script, ScriptPhase phase, int steps, const http::Http
     response.body = R"({"ok":true,"items":[1,2,3]})";
     response.time_ms = 12;
     response.size_bytes = response.body.size();
+    return response;
+}
+
+run::PreparedRequest sample_request() {
+    return {"GET", "https://api.example.test/users/42", {{"Accept", "application/json"}}, run::NoneBody{}};
+}
+
+// The test step in node's vm, through the reference script; its printed
+// line, or why there is none.
+std::string run_node_reference(int steps) {
+    const std::string dir = std::filesystem::temp_directory_path() / ("qv-sandbox-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string case_file = dir + "/case.json";
+    {
+        std::string text = "{";
+        auto member = [&](const char* key, std::string_view value) {
+            if (text.size() > 1) text += ",";
+            json::append_string(text, key);
+            text += ":";
+            json::append_string(text, value);
+        };
+        member("script", kTest);
+        member("phase", "test");
+        member("requestJson", bridge_to_js(sample_request()));
+        member("responseJson", bridge_from_js(sample_response()));
+        std::ofstream(case_file) << text << "}";
+    }
+    const std::string command = "node '" QUORVANE_BENCH_DIR "/node_vm_step.mjs' '" QUORVANE_CHAI_JS "' '" QUORVANE_PRELUDE_JS
+                                "' '" + case_file + "' " + std::to_string(steps) + " 2>&1";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        ::pclose(pipe);
+    }
+    std::filesystem::remove_all(dir);
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    return output.empty() ? "node did not run" : output;
+}
+
+Stats measure(const char* script, ScriptPhase phase, int steps, const http::HttpExecutor& executor) {
     std::optional<run::HttpResponse> given;
-    if (phase == ScriptPhase::Test) given = response;
+    if (phase == ScriptPhase::Test) given = sample_response();
 
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(steps));
+    const double cpu_start = process_cpu_ms();
     for (int i = 0; i < steps; ++i) {
-        run::PreparedRequest request{"GET", "https://api.example.test/users/42", {{"Accept", "application/json"}},
-                                     run::NoneBody{}};
+        run::PreparedRequest request = sample_request();
         VariableScopes scopes;
         scopes.environment = {{"userId", "42"}, {"baseUrl", "https://api.example.test"}};
         const auto start = std::chrono::steady_clock::now();
@@ -89,8 +146,9 @@ Stats measure(const char* script, ScriptPhase phase, int steps, const http::Http
         }
         times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
+    const double cpu_ms = (process_cpu_ms() - cpu_start) / steps;
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times[times.size() * 9 / 10]};
+    return {times[times.size() / 2], times[times.size() * 9 / 10], cpu_ms};
 }
 
 }  // namespace
@@ -121,11 +179,12 @@ int main(int argc, char** argv) {
     }
 
     const Stats pre = measure(kPreRequest, ScriptPhase::PreRequest, steps, *executor);
-    std::printf("pre-request step, no assertion: median %.3f ms, p90 %.3f ms over %d steps\n", pre.median_ms,
-                pre.p90_ms, steps);
+    std::printf("pre-request step, no assertion: median %.3f ms, p90 %.3f ms, CPU %.3f ms a step over %d steps\n",
+                pre.median_ms, pre.p90_ms, pre.cpu_ms, steps);
     const Stats test = measure(kTest, ScriptPhase::Test, steps, *executor);
-    std::printf("test step, two chai assertions: median %.3f ms, p90 %.3f ms over %d steps\n", test.median_ms,
-                test.p90_ms, steps);
+    std::printf("test step, two chai assertions: median %.3f ms, p90 %.3f ms, CPU %.3f ms a step over %d steps\n",
+                test.median_ms, test.p90_ms, test.cpu_ms, steps);
+    std::printf("the same test step in node's vm, fresh context per step: %s\n", run_node_reference(steps).c_str());
     const long before = rss_kib();
     measure(kTest, ScriptPhase::Test, steps, *executor);
     const long after = rss_kib();

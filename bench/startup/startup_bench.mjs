@@ -13,8 +13,7 @@
 
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { spawn } from 'node:child_process';
-import { launch } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, startDisplay } from '../../apps/desktop/e2e/harness.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
@@ -66,17 +65,8 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-  detached: true,
-  stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-});
-const display = await new Promise((resolve) => {
-  let text = '';
-  xvfb.stdio[3].on('data', (c) => {
-    text += c;
-    if (text.includes('\n')) resolve(`:${text.trim()}`);
-  });
-});
+const screen = await startDisplay();
+const display = screen.display;
 
 const rows = [];
 try {
@@ -113,7 +103,7 @@ try {
     }
   }
 } finally {
-  process.kill(-xvfb.pid, 'SIGKILL');
+  screen.stop();
 }
 const m = (key) => median(rows.map((r) => r[key])).toFixed(0);
 console.log(`median of ${runs}: store ${m('store')} ms, first paint ${m('paint')} ms, started ${m('started')} ms, PSS ${m('pss')} MB, RSS ${m('rss')} MB`);

@@ -94,13 +94,15 @@ class AsyncMutex {
     template <class Handler>
     struct WaiterOf final : Waiter {
         explicit WaiterOf(Handler h)
-            : handler(std::move(h)), work(boost::asio::make_work_guard(boost::asio::get_associated_executor(handler))) {}
+            : handler(std::move(h)),
+              work(boost::asio::make_work_guard(boost::asio::get_associated_executor(handler))) {}
         void complete(boost::system::error_code ec, Guard guard) override {
             auto ex = work.get_executor();
-            boost::asio::post(ex, [h = std::move(handler), w = std::move(work), ec, g = std::move(guard)]() mutable {
-                w.reset();
-                std::move(h)(ec, std::move(g));
-            });
+            boost::asio::post(
+                ex, [h = std::move(handler), w = std::move(work), ec, g = std::move(guard)]() mutable {
+                    w.reset();
+                    std::move(h)(ec, std::move(g));
+                });
         }
         Handler handler;
         boost::asio::executor_work_guard<boost::asio::associated_executor_t<Handler>> work;
@@ -116,11 +118,13 @@ class AsyncMutex {
                 // Assigned before the waiter can be served: once it is, its
                 // task may use the slot for its next wait.
                 if (slot.is_connected()) {
-                    slot.assign([weak_state = std::weak_ptr<State>(state),
-                                 weak_waiter = std::weak_ptr<Waiter>(waiter)](boost::asio::cancellation_type type) {
-                        if ((type & boost::asio::cancellation_type::terminal) != boost::asio::cancellation_type::none)
-                            leave_line(weak_state.lock(), weak_waiter.lock());
-                    });
+                    slot.assign(
+                        [weak_state = std::weak_ptr<State>(state),
+                         weak_waiter = std::weak_ptr<Waiter>(waiter)](boost::asio::cancellation_type type) {
+                            if ((type & boost::asio::cancellation_type::terminal) !=
+                                boost::asio::cancellation_type::none)
+                                leave_line(weak_state.lock(), weak_waiter.lock());
+                        });
                 }
                 state->line.push_back(std::move(waiter));
                 return;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "core/base/large_buffer.h"
 #include "core/http/header_check.h"
 
 namespace quorvane::http::detail {
@@ -40,6 +41,7 @@ struct Transfer {
     // A HEAD sent with a body goes out as a custom method, which the engine
     // does not know to answer without a body: the head then ends the transfer.
     bool head_with_body = false;
+    std::optional<std::uint64_t> declared_body;  // until the body's first bytes
     TransferResult result;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
@@ -74,6 +76,40 @@ size_t without_throwing(char* data, size_t size, size_t count, void* user) {
     }
 }
 
+// The body length the final head declares, if it declares one.
+std::optional<std::uint64_t> declared_length(const run::HeaderList& headers) {
+    for (const auto& [name, value] : headers) {
+        if (name != "content-length") continue;
+        if (value.empty()) return std::nullopt;
+        std::uint64_t declared = 0;
+        for (char c : value) {
+            if (c < '0' || c > '9' || declared > (UINT64_MAX - 9) / 10) return std::nullopt;
+            declared = declared * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return declared;
+    }
+    return std::nullopt;
+}
+
+// Room for the declared body, made when its first bytes arrive, so that a
+// large one is received into one allocation instead of being copied at
+// every doubling (which also holds the old and the new copy at once). A
+// coded body is larger than declared and grows from there. Room that cannot
+// be made is no failure: the body then grows as it arrives, and fails only
+// if it does not fit.
+void reserve_declared_body(Transfer& t) {
+    std::uint64_t room = *t.declared_body;
+    t.declared_body.reset();
+    if (t.body_limit) room = std::min(room, *t.body_limit);
+    if (room > t.result.body.max_size()) return;
+    try {
+        t.result.body.reserve(static_cast<std::size_t>(room));
+    } catch (const std::exception&) {
+        return;
+    }
+    advise_large_buffer(t.result.body.data(), t.result.body.capacity());
+}
+
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
@@ -105,6 +141,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
             r.stopped = true;
             return 0;
         }
+        if (t->body_use == BodyUse::Keep) t->declared_body = declared_length(r.headers);
         return length;
     }
     if ((line.front() == ' ' || line.front() == '\t') && !r.headers.empty()) {
@@ -124,6 +161,7 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     if (t->body_use != BodyUse::Keep) return length;
+    if (t->declared_body) reserve_declared_body(*t);
     std::string& body = t->result.body;
     if (t->body_limit) {
         const std::uint64_t room = *t->body_limit - body.size();
@@ -132,6 +170,11 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
             t->result.stopped = true;
             return 0;
         }
+    }
+    if (body.size() + length > body.capacity() && body.size() >= kLargeBufferBytes) {
+        // The doubling the string would make, with the new room advised.
+        body.reserve(std::max(body.capacity() * 2, body.size() + length));
+        advise_large_buffer(body.data() + body.size(), body.capacity() - body.size());
     }
     body.append(data, length);
     return length;

@@ -162,7 +162,7 @@ struct Base64 {
             return std::move(bytes).value();
         });
     }
-    static void write(Writer& w, const std::string& bytes) { w.string(text::base64_encode(bytes)); }
+    static void write(Writer& w, const std::string& bytes) { w.base64(bytes); }
 };
 
 template <class C>

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/base/large_buffer.h"
+#include "core/text/base64.h"
+
 namespace quorvane::json {
 
 void append_string(std::string& out, std::string_view s) {
@@ -148,6 +151,21 @@ void Writer::number(const Number& n) {
 void Writer::string(std::string_view s) {
     before_value();
     append_string(out_, s);
+}
+
+void Writer::base64(std::string_view bytes) {
+    before_value();
+    const std::size_t encoded = text::base64_encoded_size(bytes.size());
+    const std::size_t need = out_.size() + encoded + 2;
+    // A large text gets room for the rest of the document too, unless that
+    // is large itself: growing past it later would copy all of it.
+    if (encoded >= (std::size_t{1} << 20) && need > out_.capacity()) {
+        out_.reserve(need + need / 8 + 64 * 1024);
+        advise_large_buffer(out_.data() + out_.size(), encoded + 2);
+    }
+    out_.push_back('"');
+    text::base64_append(out_, bytes);
+    out_.push_back('"');
 }
 
 void write_value(Writer& w, const Value& v) {

@@ -40,6 +40,10 @@ class Writer {
     void i64(std::int64_t n);
     void f64(double d);  // a non-finite double is written null
     void string(std::string_view s);
+    // Bytes as a string of their Base64 text, written straight into the
+    // output: a large body is encoded once, into room made for it and for
+    // what usually follows it.
+    void base64(std::string_view bytes);
     void number(const Number& n);
 
     // The deepest nesting of arrays and objects written so far, the

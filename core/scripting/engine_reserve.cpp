@@ -14,10 +14,10 @@ namespace {
 
 constexpr std::size_t kScriptThreadStack = 8 * 1024 * 1024;
 
-// Threads kept waiting or being prepared, per kind. Steps of one request
-// run one after another, so a couple cover the next step of each kind
-// while one runs; more would only hold memory.
-constexpr int kReserveTarget = 2;
+// Pool threads per kind. Steps of one request run one after another, so a
+// couple of each kind cover the next step while one runs and the one
+// before makes its next engine; more would only hold memory.
+constexpr int kPoolThreads = 2;
 
 using ThreadMain = std::function<void()>;
 
@@ -47,54 +47,42 @@ std::optional<std::string> start_thread(ThreadMain main) {
     return std::nullopt;
 }
 
-// One thread waiting with its engine for a body.
-struct Waiting {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::optional<ScriptThreadBody> body;
-};
-
-class Reserve {
+class Pool {
   public:
     // Process-wide by design, like the compiled scripts; never destroyed,
-    // so that waiting threads may outlive every other object at exit.
-    static Reserve& process() {
-        static Reserve* reserve = new Reserve;
-        return *reserve;
+    // so that its threads may outlive every other object at exit.
+    static Pool& process() {
+        static Pool* pool = new Pool;
+        return *pool;
     }
 
-    // Gives `body` to a waiting thread of the kind; false (body untouched)
-    // when none waits.
+    // Queues `body` for a thread of the kind that waits with its engine or
+    // is making it now; false (body untouched) when every one is running a
+    // step, which may last seconds.
     bool hand_over(ScriptThreadBody& body, bool with_library) {
-        std::shared_ptr<Waiting> waiting;
         {
             std::lock_guard lock(mutex_);
-            auto& ready = kinds_[with_library].ready;
-            if (ready.empty()) return false;
-            waiting = std::move(ready.front());
-            ready.pop_front();
+            Kind& kind = kinds_[with_library];
+            if (kind.unavailable || kind.waiting + kind.preparing <= kind.queued.size()) return false;
+            kind.queued.push_back(std::move(body));
         }
-        {
-            std::lock_guard lock(waiting->mutex);
-            waiting->body = std::move(body);
-        }
-        waiting->wake.notify_one();
+        kinds_[with_library].wake.notify_one();
         return true;
     }
 
-    // Starts threads until the kind's reserve is back at its target.
-    void refill(bool with_library) {
+    // Starts the kind's threads until it has its number.
+    void fill(bool with_library) {
         for (;;) {
             {
                 std::lock_guard lock(mutex_);
                 Kind& kind = kinds_[with_library];
-                if (kind.unavailable ||
-                    static_cast<int>(kind.ready.size()) + kind.preparing >= kReserveTarget)
-                    return;
+                if (kind.unavailable || kind.threads >= kPoolThreads) return;
+                ++kind.threads;
                 ++kind.preparing;
             }
-            if (start_thread([this, with_library] { prepare_and_wait(with_library); })) {
+            if (start_thread([this, with_library] { serve(with_library); })) {
                 std::lock_guard lock(mutex_);
+                --kinds_[with_library].threads;
                 --kinds_[with_library].preparing;
                 return;
             }
@@ -103,41 +91,63 @@ class Reserve {
 
   private:
     struct Kind {
-        std::deque<std::shared_ptr<Waiting>> ready;
-        int preparing = 0;
+        std::deque<ScriptThreadBody> queued;  // steps handed over, not yet taken
+        std::condition_variable wake;
+        std::size_t waiting = 0;    // threads waiting with an engine
+        std::size_t preparing = 0;  // threads making their next engine
+        int threads = 0;
         bool unavailable = false;
     };
 
-    void prepare_and_wait(bool with_library) {
-        std::optional<PreparedEngine> engine;
-        try {
-            engine = prepare_engine(compile_chai_once(), with_library);
-        } catch (...) {
-            engine.reset();
-        }
-        auto waiting = std::make_shared<Waiting>();
-        {
-            std::lock_guard lock(mutex_);
-            Kind& kind = kinds_[with_library];
+    // A pool thread: one step at a time, each in an engine made fresh for
+    // it after the step before has ended. The thread, its stack and its
+    // heap stay, so a step costs no thread start and no new mappings.
+    void serve(bool with_library) {
+        Kind& kind = kinds_[with_library];
+        for (;;) {
+            std::optional<PreparedEngine> engine;
+            try {
+                engine = prepare_engine(compile_chai_once(), with_library);
+            } catch (...) {
+                engine.reset();
+            }
+            std::unique_lock lock(mutex_);
             --kind.preparing;
-            // A thread that could not prepare ends, and no more of its kind
-            // are tried: steps start their own threads, as they would
-            // without a reserve.
             if (!engine) {
+                // A thread that could not prepare ends, and no more of its
+                // kind are tried: steps start their own threads, as they
+                // would without a pool. The steps queued for it run here
+                // first, each making its own engine.
                 kind.unavailable = true;
+                --kind.threads;
+                std::deque<ScriptThreadBody> orphaned;
+                while (kind.queued.size() > kind.waiting + kind.preparing) {
+                    orphaned.push_back(std::move(kind.queued.back()));
+                    kind.queued.pop_back();
+                }
+                lock.unlock();
+                for (ScriptThreadBody& body : orphaned) run(body, std::nullopt);
                 return;
             }
-            kind.ready.push_back(waiting);
+            ++kind.waiting;
+            kind.wake.wait(lock, [&] { return !kind.queued.empty(); });
+            --kind.waiting;
+            ScriptThreadBody body = std::move(kind.queued.front());
+            kind.queued.pop_front();
+            lock.unlock();
+            run(body, std::move(engine));
+            lock.lock();
+            ++kind.preparing;
         }
-        std::unique_lock lock(waiting->mutex);
-        waiting->wake.wait(lock, [&] { return waiting->body.has_value(); });
-        ScriptThreadBody body = std::move(*waiting->body);
-        lock.unlock();
-        body(std::move(engine));
-        // The replacement is started here, after the step has handed its
-        // result over, rather than by the caller at hand-over, where
-        // starting a thread would delay the step's own start.
-        refill(with_library);
+    }
+
+    // The body answers every failure of its own; whatever else it throws
+    // ends the step, not the thread.
+    static void run(ScriptThreadBody& body, std::optional<PreparedEngine> engine) {
+        try {
+            body(std::move(engine));
+        } catch (...) {
+        }
     }
 
     std::mutex mutex_;
@@ -200,11 +210,13 @@ std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai, bool w
 }
 
 std::optional<std::string> run_on_script_thread(ScriptThreadBody body, bool uses_chai) {
-    Reserve& reserve = Reserve::process();
-    if (reserve.hand_over(body, uses_chai)) return std::nullopt;
+    Pool& pool = Pool::process();
+    if (pool.hand_over(body, uses_chai)) return std::nullopt;
+    // Every pool thread of the kind is running a step: this one gets a
+    // thread of its own, which ends with it.
     auto shared = std::make_shared<ScriptThreadBody>(std::move(body));
     auto error = start_thread([shared] { (*shared)(std::nullopt); });
-    reserve.refill(uses_chai);
+    pool.fill(uses_chai);
     return error;
 }
 

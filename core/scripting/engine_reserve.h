@@ -1,10 +1,14 @@
 #pragma once
-// Script threads made ahead of need. Each holds a fresh runtime and context
-// (for steps that assert, with the assertion library already evaluated;
-// for the others, bare) and waits for the one step it will run; then it
-// frees the engine and ends, like any script thread. Their set-up overlaps
-// the step before instead of delaying the next one. Without a waiting
-// thread a step starts a thread of its own as usual.
+// The script threads: a small pool per kind of step, each thread running
+// one step at a time. Between steps a thread makes a fresh runtime and
+// context (for steps that assert, with the assertion library already
+// evaluated; for the others, bare) and waits with it for the next step;
+// after the step it frees that engine and makes the next. So no state of a
+// step survives into the next, the set-up overlaps the step before instead
+// of delaying the next one, and a step costs no thread start and no fresh
+// stack. A step waits for a thread of its kind that is still making its
+// engine rather than start one; only when every thread of the kind is
+// running a step does it get a thread of its own, which ends with it.
 
 #include <functional>
 #include <memory>
@@ -35,10 +39,11 @@ std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai, bool w
 // What a script thread runs, given the engine prepared for it, if any.
 using ScriptThreadBody = std::function<void(std::optional<PreparedEngine>)>;
 
-// Runs `body` on a new "qor-script" thread (8 MiB stack, detached): a
-// waiting one of the step's kind when there is one, else a thread started
-// now, whose engine evaluates the library only if the step reaches it. The
-// reason when no thread could be started.
+// Runs `body` on a "qor-script" thread (8 MiB stack, detached): a pool
+// thread of the step's kind that waits with its engine or is making it,
+// else a thread started now for this step alone, whose engine evaluates the
+// library only if the step reaches it. The reason when no thread could be
+// started.
 std::optional<std::string> run_on_script_thread(ScriptThreadBody body, bool uses_chai);
 
 }  // namespace quorvane::scripting

@@ -1,7 +1,8 @@
 #pragma once
-// One script step on a thread of its own: a new "qor-script" thread with an
-// 8 MiB stack, its own event loop and a fresh engine, under the step's time
-// and memory limits. The caller's variable maps are replaced by the step's
+// One script step away from the caller: on a "qor-script" thread with an
+// 8 MiB stack (one of a small pool, running one step at a time), with its
+// own event loop and a fresh engine, under the step's time and memory
+// limits. The caller's variable maps are replaced by the step's
 // final maps; its request only by a pre-request step that did not time out.
 
 #include <optional>

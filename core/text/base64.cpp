@@ -1,5 +1,6 @@
 #include "core/text/base64.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quorvane::text {
@@ -56,20 +57,28 @@ std::string invalid_last_symbol(char c, std::size_t offset, int value) {
     return out;
 }
 
-std::string encode(const Alphabet& a, std::string_view bytes, bool pad) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    out.resize(bytes.size() / 3 * 4);
-    std::size_t i = 0;
+// Appends the encoding to `out`, growing it once. Symbols are written
+// through a small buffer rather than into a zero-filled resize, so that a
+// body of a gigabyte is written once, not twice.
+void encode_into(const Alphabet& a, std::string_view bytes, bool pad, std::string& out) {
+    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
+    constexpr std::size_t kGroups = 4096;
+    char buffer[kGroups * 4];
     auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
-    for (std::size_t o = 0; i + 3 <= bytes.size(); i += 3, o += 4) {
-        std::uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-        out[o] = a.symbols[v >> 18];
-        out[o + 1] = a.symbols[(v >> 12) & 63];
-        out[o + 2] = a.symbols[(v >> 6) & 63];
-        out[o + 3] = a.symbols[v & 63];
+    std::size_t i = 0;
+    while (i + 3 <= bytes.size()) {
+        const std::size_t groups = std::min(kGroups, (bytes.size() - i) / 3);
+        char* o = buffer;
+        for (std::size_t g = 0; g < groups; ++g, i += 3, o += 4) {
+            const std::uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
+            o[0] = a.symbols[v >> 18];
+            o[1] = a.symbols[(v >> 12) & 63];
+            o[2] = a.symbols[(v >> 6) & 63];
+            o[3] = a.symbols[v & 63];
+        }
+        out.append(buffer, groups * 4);
     }
-    std::size_t rest = bytes.size() - i;
+    const std::size_t rest = bytes.size() - i;
     if (rest == 1) {
         std::uint32_t v = at(i) << 16;
         out.push_back(a.symbols[v >> 18]);
@@ -82,6 +91,11 @@ std::string encode(const Alphabet& a, std::string_view bytes, bool pad) {
         out.push_back(a.symbols[(v >> 6) & 63]);
         if (pad) out.push_back(kPad);
     }
+}
+
+std::string encode(const Alphabet& a, std::string_view bytes, bool pad) {
+    std::string out;
+    encode_into(a, bytes, pad, out);
     return out;
 }
 
@@ -136,6 +150,14 @@ Status<std::string> check_last_symbol(const Alphabet& a, std::string_view text, 
 
 std::string base64_encode(std::string_view bytes) {
     return encode(kStandard, bytes, true);
+}
+
+std::size_t base64_encoded_size(std::size_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
+
+void base64_append(std::string& out, std::string_view bytes) {
+    encode_into(kStandard, bytes, true, out);
 }
 
 std::string base64url_encode_unpadded(std::string_view bytes) {

@@ -12,6 +12,9 @@
 namespace quorvane::text {
 
 std::string base64_encode(std::string_view bytes);
+// The standard padded encoding appended to `out`, and its length.
+void base64_append(std::string& out, std::string_view bytes);
+std::size_t base64_encoded_size(std::size_t bytes);
 // The error is one of the fixed failure texts ("Invalid padding", ...).
 Result<std::string, std::string> base64_decode(std::string_view text);
 

@@ -18,8 +18,8 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,7 +59,8 @@ struct Options {
 
 class HeadlessHost : public commands::CommandHost {
   public:
-    HeadlessHost(std::shared_ptr<commands::AppState> state, std::shared_ptr<server::session::ServerSession> session,
+    HeadlessHost(std::shared_ptr<commands::AppState> state,
+                 std::shared_ptr<server::session::ServerSession> session,
                  std::optional<std::string> update_feed, Output& out, std::size_t threads)
         : state_(std::move(state)),
           session_(std::move(session)),
@@ -222,7 +223,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 
 int main(int argc, char** argv) {
     std::string problem;
-    const auto options = quorvane::core_host::parse_options(std::vector<std::string>(argv + 1, argv + argc), problem);
+    const auto options =
+        quorvane::core_host::parse_options(std::vector<std::string>(argv + 1, argv + argc), problem);
     if (!options) {
         std::fprintf(stderr,
                      "core-host: %s\nusage: core-host [--server URL] [--update-feed URL] [--refresh-token R] "

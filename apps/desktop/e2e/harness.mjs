@@ -8,6 +8,7 @@
 //   QUORVANE_PROGRAM      the shipped program    (build/apps/desktop/native/main/quorvane)
 //   QUORVANE_E2E_ARTIFACTS screenshots            (build/e2e-artifacts)
 //   QUORVANE_E2E_DISPLAY  an X display to watch the tests on instead of a virtual one
+//   QUORVANE_TEST_SERVER  the loopback test server (build/tools/test_server/quorvane-test-server)
 
 import { spawn, execFile } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -23,6 +24,7 @@ const build = process.env.BUILD_DIR ?? join(root, 'build');
 export const AUTOMATION = process.env.QUORVANE_AUTOMATION ?? join(build, 'apps/desktop/native/main/quorvane-automation');
 export const PROGRAM = process.env.QUORVANE_PROGRAM ?? join(build, 'apps/desktop/native/main/quorvane');
 export const ARTIFACTS = process.env.QUORVANE_E2E_ARTIFACTS ?? join(build, 'e2e-artifacts');
+export const TEST_SERVER = process.env.QUORVANE_TEST_SERVER ?? join(build, 'tools/test_server/quorvane-test-server');
 export const IDENTIFIER = 'com.quorvane.desktop';
 export const PRODUCT = 'Quorvane';
 
@@ -60,7 +62,7 @@ process.on('exit', () => {
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
 
 // A virtual screen of 1280 × 1024, or the display to watch on.
-async function startDisplay() {
+export async function startDisplay() {
   if (process.env.QUORVANE_E2E_DISPLAY) return { display: process.env.QUORVANE_E2E_DISPLAY, stop() {} };
   const xvfb = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
@@ -181,14 +183,60 @@ export class App {
     return this.shell('automation.emit', { event, payload });
   }
 
-  // Real key presses through the X server, as a user's keys arrive: the
-  // window gets the input focus first (there is no window manager).
-  async pressKeys(keys) {
+  // The program's window on the X server, with the input focus (there is
+  // no window manager to give it).
+  async focusWindow() {
     const env = { ...process.env, DISPLAY: this.display };
     const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', `^${PRODUCT}$`], { env });
     const window = stdout.trim().split('\n')[0];
     await run('xdotool', ['windowfocus', '--sync', window], { env });
+    return { window, env };
+  }
+
+  // Real key presses through the X server, as a user's keys arrive.
+  async pressKeys(keys) {
+    const { env } = await this.focusWindow();
     await run('xdotool', ['key', '--clearmodifiers', keys], { env });
+  }
+
+  // Where a point of an element lies on the X screen: `x` pixels from its
+  // left edge (at most its middle), `at` of its height (0 top, 1 bottom).
+  async screenPoint(element, { x = 40, at = 0.5 } = {}) {
+    const { window, env } = await this.focusWindow();
+    const { stdout } = await run('xdotool', ['getwindowgeometry', window], { env });
+    const [, left, top] = /Position: (-?\d+),(-?\d+)/.exec(stdout).map(Number);
+    // The page starts below the window's menu bar.
+    const menuBar = await this.session.execute('return window.outerHeight - window.innerHeight;');
+    const r = await element.rect();
+    return { x: Math.round(left + r.x + Math.min(x, r.width / 2)), y: Math.round(top + menuBar + r.y + r.height * at), env };
+  }
+
+  // A real click through the X server (button 3 is the right one).
+  // (WebDriver's own pointer actions leave this engine's later typed
+  // capitals in lower case, and start drags they never deliver.)
+  async clickWithMouse(element, button = 1) {
+    const { x, y, env } = await this.screenPoint(element);
+    await run('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', String(button)], { env });
+  }
+
+  // A real mouse drag from one element onto a point of another, moving in
+  // steps as a hand does.
+  async dragWithMouse(from, to, at = 0.5) {
+    const start = await this.screenPoint(from);
+    const end = await this.screenPoint(to, { at });
+    const { env } = start;
+    await run('xdotool', ['mousemove', '--sync', String(start.x), String(start.y), 'mousedown', '1'], { env });
+    for (let i = 1; i <= 8; ++i) {
+      await run('xdotool', ['mousemove', '--sync', String(start.x + i), String(Math.round(start.y + ((end.y - start.y) * i) / 8))], { env });
+    }
+    // The engine takes up the drag a moment after it started, and the
+    // place under the pointer a moment after the pointer got there.
+    await sleep(200);
+    await run('xdotool', ['mousemove', '--sync', String(end.x), String(end.y)], { env });
+    await sleep(100);
+    await run('xdotool', ['mousemove', '--sync', String(end.x + 1), String(end.y)], { env });
+    await sleep(200);
+    await run('xdotool', ['mouseup', '1'], { env });
   }
 
   status() {
@@ -206,6 +254,14 @@ export class App {
     const path = join(ARTIFACTS, file);
     await this.shell('automation.screenshot', { path });
     return path;
+  }
+
+  // Ends the program and its driver but keeps its directories, for a start
+  // again on the same data.
+  async quit() {
+    await this.session.delete().catch(() => {});
+    await waitFor('the program to end', () => !this.pid, { timeoutMs: 10000 }).catch(() => {});
+    endGroup(this.driver);
   }
 
   // Ends the session as the driver does (the view's "close"), and reports
@@ -250,6 +306,21 @@ export async function launch(display, name, { seed, keepDirs, binary = AUTOMATIO
     endGroup(driver);
     throw error;
   }
+}
+
+// The loopback test server as a process, and its base URL; it ends when
+// its input is closed (stop) or this process ends.
+export async function startTestServer() {
+  const server = spawn(TEST_SERVER, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const url = await new Promise((resolveUrl, reject) => {
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolveUrl(text.trim());
+    });
+    server.on('exit', (code) => reject(new Error(`the test server ended with ${code}`)));
+  });
+  return { url, stop: () => server.stdin.end() };
 }
 
 // One test against a freshly started program; a failure leaves a screenshot

@@ -3,6 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { e2e, useDisplay } from './harness.mjs';
+import { reload, requestItem, seedProject, treeRow } from './steps.mjs';
 import { Keys, waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
@@ -15,26 +16,43 @@ function listenToCommands(app) {
 }
 const commands = (app) => app.session.execute('return window.__commands;');
 
-e2e('Request › Send, picked in the native menu, reaches a command bus listener', display, async (app) => {
+// A project with one request, open in a tab, so that Request › Send is on.
+async function openRequestTab(app) {
   await app.status();
+  await seedProject(app, 'Shop', [requestItem('018f0000-0000-7000-8000-000000000001', 'Login', 'POST')]);
+  await reload(app);
+  await (await treeRow(app, 'POST Login')).click();
+  await app.session.waitForElement('[role=tab][aria-label="POST Login"]');
+  await waitFor('Request › Send to be on', async () => {
+    const request = (await app.menus()).app.find((m) => m.label === 'Request');
+    return request.items[0].enabled;
+  });
+}
+
+e2e('Request › Send, picked in the native menu, reaches a command bus listener once a request is open', display, async (app) => {
+  await app.status();
+  await listenToCommands(app);
+  await assert.rejects(app.pickMenu(['Request', 'Send']), /the menu entry `Request › Send` is disabled/);
+  await assert.rejects(app.pickMenu(['Request', 'Sned']), /no menu entry `Request › Sned`/);
+  await openRequestTab(app);
   await listenToCommands(app);
   await app.pickMenu(['Request', 'Send']);
   assert.deepEqual(await commands(app), ['send']);
-  await assert.rejects(app.pickMenu(['Request', 'Sned']), /no menu entry `Request › Sned`/);
 });
 
-e2e('a key press reaches the window’s accelerators once, as a user’s keys do', display, async (app) => {
-  await app.status();
+e2e('a key press sends once, through the window’s accelerator or else the page’s own shortcut', display, async (app) => {
+  await openRequestTab(app);
   await listenToCommands(app);
-  // WebDriver's key actions go to the page only, past GTK's accelerators.
+  // WebDriver's key actions go to the page only, past GTK's accelerators:
+  // the page's own shortcut answers them.
   await app.session.keys(Keys.Control, Keys.Enter);
-  await new Promise((r) => setTimeout(r, 300));
-  assert.deepEqual(await commands(app), []);
-  // Real key events through the X server go through the window first.
-  await app.pressKeys('ctrl+Return');
   await waitFor('the send signal', async () => (await commands(app)).length > 0);
+  // Real key events through the X server go through the window first; its
+  // accelerator takes the key, and the page does not see it again.
+  await app.pressKeys('ctrl+Return');
+  await waitFor('the second send signal', async () => (await commands(app)).length > 1);
   await new Promise((r) => setTimeout(r, 300));
-  assert.deepEqual(await commands(app), ['send']);
+  assert.deepEqual(await commands(app), ['send', 'send']);
   await app.pressKeys('ctrl+backslash');
   await waitFor('the sidebar to collapse', () => app.session.execute("return document.querySelector('.shell').dataset.sidebar === 'collapsed';"));
 });

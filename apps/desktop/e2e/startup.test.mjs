@@ -6,7 +6,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'node:test';
-import { e2e, endGroup, freshDirs, launch, programEnv, PROGRAM, useDisplay } from './harness.mjs';
+import { e2e, freshDirs, launch, programEnv, PROGRAM, useDisplay } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
@@ -110,9 +110,7 @@ test('local storage survives a restart', async () => {
     await first.status();
     before = await first.session.execute("const b = localStorage.getItem('quorvane.layout'); localStorage.setItem('quorvane.layout', 'side'); return b;");
   } finally {
-    await first.session.delete().catch(() => {});
-    await waitFor('the first program to end', () => !first.pid, { timeoutMs: 10000 }).catch(() => {});
-    endGroup(first.driver);
+    await first.quit();
   }
   const second = await launch(display(), 'storage', { keepDirs: dirs });
   try {

@@ -105,6 +105,20 @@ export class Session {
     return waitFor(`element ${css}`, () => this.find(css), options);
   }
 
+  // The first element matching `css` whose text, trimmed, is `text`; null
+  // while there is none.
+  async findByText(css, text) {
+    const value = await this.call('POST', '/execute/sync', {
+      script: 'return Array.from(document.querySelectorAll(arguments[0])).find((e) => e.textContent.trim() === arguments[1]) ?? null;',
+      args: [css, text],
+    });
+    return value ? new Element(this, value[ELEMENT]) : null;
+  }
+
+  waitForText(css, text, options) {
+    return waitFor(`${css} reading ${JSON.stringify(text)}`, () => this.findByText(css, text), options);
+  }
+
   // Runs a function body in the page. Results come back as JSON text:
   // WebDriver does not keep the key order of objects.
   async execute(body, ...args) {
@@ -151,4 +165,4 @@ export class Session {
   }
 }
 
-export const Keys = { Control: '\uE009', Enter: '\uE007', Shift: '\uE008' };
+export const Keys = { Control: '\uE009', Enter: '\uE007', Shift: '\uE008', F2: '\uE032', F10: '\uE03A' };

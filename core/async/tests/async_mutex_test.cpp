@@ -97,10 +97,11 @@ TEST(AsyncMutex, ACancelledWaiterLeavesTheLine) {
 
     asio::cancellation_signal cancel;
     std::promise<bool> aborted;
-    asio::co_spawn(pool, mutex.lock(),
-                   asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr e, AsyncMutex::Guard g) {
-                       aborted.set_value(e != nullptr && !g.owns_lock());
-                   }));
+    asio::co_spawn(
+        pool, mutex.lock(),
+        asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr e, AsyncMutex::Guard g) {
+            aborted.set_value(e != nullptr && !g.owns_lock());
+        }));
     ASSERT_TRUE(eventually([&] { return mutex.waiting() == 1; }));
     auto next = asio::co_spawn(pool, mutex.lock(), asio::use_future);
     ASSERT_TRUE(eventually([&] { return mutex.waiting() == 2; }));

@@ -81,7 +81,9 @@ TEST(Channel, AWaitingReceiverWakesForAValueAndForTheClose) {
 }
 
 TEST(Channel, FullChannelMakesSendersWaitInTheOrderTheyCame) {
-    asio::thread_pool pool(4);
+    // One thread runs the senders in the order they were spawned, so each is
+    // in line before the next comes, however loaded the machine is.
+    asio::thread_pool pool(1);
     auto [sender, receiver] = make_channel<int>(2);
     EXPECT_EQ(sender.try_send(0), TrySend::sent);
     EXPECT_EQ(sender.try_send(1), TrySend::sent);
@@ -94,7 +96,6 @@ TEST(Channel, FullChannelMakesSendersWaitInTheOrderTheyCame) {
             [](Sender<int> s, int value) -> asio::awaitable<bool> { co_return co_await s.send(value); }(copy,
                                                                                                         n),
             asio::use_future));
-        std::this_thread::sleep_for(20ms);  // each one is in line before the next comes
     }
     for (auto& f : waiting)
         EXPECT_EQ(f.wait_for(20ms), std::future_status::timeout) << "no room yet";

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/json/record.h"
+#include "core/text/base64.h"
 
 namespace quorvane {
 
@@ -38,7 +39,23 @@ struct Sample {
     friend bool operator==(const Sample&, const Sample&) = default;
 };
 
+// Bytes as Base64 text, with a member after them.
+struct Blob {
+    std::string bytes;
+    std::string after;
+    friend bool operator==(const Blob&, const Blob&) = default;
+};
+
 }  // namespace sample
+
+template <>
+struct json::Record<sample::Blob> {
+    static constexpr std::string_view expecting = "struct Blob";
+    static constexpr auto fields = std::tuple{
+        json::required("bytes", &sample::Blob::bytes).with<json::Base64>(),
+        json::required("after", &sample::Blob::after),
+    };
+};
 
 template <>
 struct json::UnitEnum<sample::Mode> {
@@ -553,5 +570,23 @@ TEST(RecordKinds, GroupHeldAsItselfIsWrittenWhereItIsPlaced) {
         }
     }
 }
+// Large byte strings are written straight into the document (with room
+// made ahead): the same text as any string, and what follows still fits.
+TEST(RecordBytes, WrittenAsBase64TextOfAnySize) {
+    for (std::size_t size : {0u, 5u, (1u << 20) - 2, (1u << 20) + 1, 3u << 20}) {
+        SCOPED_TRACE(size);
+        sample::Blob blob;
+        blob.bytes.resize(size);
+        for (std::size_t i = 0; i < size; ++i)
+            blob.bytes[i] = static_cast<char>(i * 7 % 251);
+        blob.after = "after \"quoted\"";
+        const std::string text = json::to_compact(blob);
+        EXPECT_EQ(text, R"({"bytes":")" + text::base64_encode(blob.bytes) + R"(","after":"after \"quoted\""})");
+        sample::Blob back;
+        EXPECT_EQ(read_as(Kind::text, text, &back), "ok");
+        EXPECT_EQ(back, blob);
+    }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -14,6 +14,7 @@ namespace quorvane::scripting {
 namespace {
 
 using testing::Step;
+using testing::StepRun;
 
 constexpr char kOutOfMemoryHint[] = " (this can also mean the script ran out of memory)";
 
@@ -103,6 +104,37 @@ TEST(Sandbox, RunsOnAThreadOfItsOwn) {
     }
     EXPECT_TRUE(seen);
     EXPECT_TRUE(pending.get().outcome.timed_out);
+}
+
+// Script threads are reused: each step still starts from a fresh engine,
+// with or without the assertion library made ahead, one step after another
+// and many at once (more than there are threads waiting).
+TEST(Sandbox, NothingOfAStepReachesTheNext) {
+    const std::string scripts[] = {
+        // Bare steps.
+        R"(console.log(typeof leftOver, Object.prototype.polluted, typeof qor.leftOver);
+           globalThis.leftOver = 1; Object.prototype.polluted = "yes"; qor.leftOver = 1;)",
+        // Steps that reach the library.
+        R"(console.log(typeof leftOver, Object.prototype.polluted, typeof chai.leftOver);
+           globalThis.leftOver = 1; Object.prototype.polluted = "yes"; chai.leftOver = 1;
+           chai.expect(1).to.equal(1);)",
+    };
+    auto check = [](const StepRun& run) {
+        EXPECT_EQ(run.outcome.error, std::nullopt);
+        EXPECT_EQ(run.log(), "undefined undefined undefined");
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (const std::string& script : scripts) {
+            SCOPED_TRACE(script);
+            check(Step{script}.run());
+        }
+    }
+    std::vector<std::future<StepRun>> at_once;
+    for (int i = 0; i < 12; ++i) {
+        at_once.push_back(std::async(std::launch::async, [&scripts, i] { return Step{scripts[i % 2]}.run(); }));
+    }
+    for (auto& run : at_once)
+        check(run.get());
 }
 
 TEST(Sandbox, RunawayScriptsEndAtTheDeadline) {

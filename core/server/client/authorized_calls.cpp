@@ -12,6 +12,16 @@
 
 namespace quorvane::server::client {
 
+Result<records::TokenResponse, ServerError> store_token_answer(const ServerClient& client, Answer answer) {
+    auto passed = decode_server_response(std::move(answer));
+    if (!passed) return fail(std::move(passed).error());
+    auto tokens = read_token_response(*passed);
+    if (!tokens) return fail(std::move(tokens).error());
+    auto saved = client.token_store().set(tokens->refresh_token);
+    if (!saved) return fail(ServerError::token_store(std::move(saved).error()));
+    return tokens;
+}
+
 boost::asio::awaitable<Result<std::string, ServerError>> refresh_session_token(
     std::shared_ptr<ServerClient> client, std::optional<std::string> stale) {
     async::AsyncMutex::Guard held = co_await client->refresh_lock().lock();
@@ -36,21 +46,15 @@ boost::asio::awaitable<Result<std::string, ServerError>> refresh_session_token(
         if (!removed) co_return fail(ServerError::token_store(std::move(removed).error()));
         co_return fail(ServerError::session_expired());
     }
-    auto passed = decode_server_response(std::move(answer).value());
-    if (!passed) co_return fail(std::move(passed).error());
-    auto tokens = read_token_response(*passed);
+    auto tokens = store_token_answer(*client, std::move(answer).value());
     if (!tokens) co_return fail(std::move(tokens).error());
-
-    auto saved = client->token_store().set(tokens->refresh_token);
-    if (!saved) co_return fail(ServerError::token_store(std::move(saved).error()));
     cached = tokens->access_token;
     co_return std::move(tokens->access_token);
 }
 
-boost::asio::awaitable<Result<Answer, ServerError>> send_authorized(std::shared_ptr<ServerClient> client,
-                                                                    Method method, std::string path,
-                                                                    std::optional<json::Value> body,
-                                                                    std::optional<std::int64_t> expected_version) {
+boost::asio::awaitable<Result<Answer, ServerError>> send_authorized(
+    std::shared_ptr<ServerClient> client, Method method, std::string path, std::optional<json::Value> body,
+    std::optional<std::int64_t> expected_version) {
     std::optional<std::string> no_stale_token;
     auto token = co_await refresh_session_token(client, std::move(no_stale_token));
     if (!token) co_return fail(std::move(token).error());

@@ -15,10 +15,10 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "core/server/client/server_client.h"
 #include "core/base/result.h"
 #include "core/json/value.h"
 #include "core/server/answer_errors.h"
+#include "core/server/client/server_client.h"
 #include "core/server/records/answers.h"
 #include "core/server/server_error.h"
 
@@ -28,11 +28,10 @@ namespace quorvane::server::client {
 // failure met: of getting a token, of sending (Offline), or the status of
 // the final answer. The body (sent as the same JSON text both times) and
 // the expected version (If-Match) go with both sends.
-boost::asio::awaitable<Result<Answer, ServerError>> send_authorized(std::shared_ptr<ServerClient> client,
-                                                                    Method method, std::string path,
-                                                                    std::optional<json::Value> body = std::nullopt,
-                                                                    std::optional<std::int64_t> expected_version =
-                                                                        std::nullopt);
+boost::asio::awaitable<Result<Answer, ServerError>> send_authorized(
+    std::shared_ptr<ServerClient> client, Method method, std::string path,
+    std::optional<json::Value> body = std::nullopt,
+    std::optional<std::int64_t> expected_version = std::nullopt);
 
 // A usable access token. Under the client's refresh lock: the cached token
 // unless it is `stale` (the one the server just refused); otherwise the
@@ -66,5 +65,11 @@ Result<T, ServerError> read_json_answer(const Answer& answer, AnswerDecoder<T> d
 inline Result<records::TokenResponse, ServerError> read_token_response(const Answer& answer) {
     return read_json_answer(answer, records::decode_token_response);
 }
+
+// A token answer (of the refresh or of the sign-in code exchange) taken in:
+// its status checked, its body read as a TokenResponse and the new refresh
+// token stored; caching the access token is the caller's part, under the
+// refresh lock. Nothing is stored on any failure.
+Result<records::TokenResponse, ServerError> store_token_answer(const ServerClient& client, Answer answer);
 
 }  // namespace quorvane::server::client

@@ -91,8 +91,8 @@ std::string_view method_text(Method method) {
     return "GET";
 }
 
-Result<std::shared_ptr<ServerClient>, ServerError> ServerClient::make(std::string_view base_url,
-                                                                      std::shared_ptr<const TokenStore> token_store) {
+Result<std::shared_ptr<ServerClient>, ServerError> ServerClient::make(
+    std::string_view base_url, std::shared_ptr<const TokenStore> token_store) {
     while (!base_url.empty() && base_url.back() == '/')
         base_url.remove_suffix(1);
     auto http = http::build_http_clients(server_http_options());
@@ -104,17 +104,17 @@ Result<std::shared_ptr<ServerClient>, ServerError> ServerClient::make(std::strin
     return client;
 }
 
-std::optional<std::string>& ServerClient::access_token([[maybe_unused]] const async::AsyncMutex::Guard& held) {
+std::optional<std::string>& ServerClient::access_token(
+    [[maybe_unused]] const async::AsyncMutex::Guard& held) {
     assert(held.guards(refresh_lock_));
     return access_token_;
 }
 
-boost::asio::awaitable<Result<Answer, ServerError>> build_api_request(std::shared_ptr<ServerClient> client,
-                                                                      Method method, std::string path,
-                                                                      std::string token,
-                                                                      std::optional<json::Value> body,
-                                                                      std::optional<std::int64_t> expected_version) {
-    return send(std::move(client), method, std::move(path), std::move(token), std::move(body), expected_version);
+boost::asio::awaitable<Result<Answer, ServerError>> build_api_request(
+    std::shared_ptr<ServerClient> client, Method method, std::string path, std::string token,
+    std::optional<json::Value> body, std::optional<std::int64_t> expected_version) {
+    return send(std::move(client), method, std::move(path), std::move(token), std::move(body),
+                expected_version);
 }
 
 boost::asio::awaitable<Result<Answer, ServerError>> send_without_token(std::shared_ptr<ServerClient> client,

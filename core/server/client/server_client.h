@@ -18,11 +18,11 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "core/async/async_mutex.h"
-#include "core/server/client/token_store.h"
 #include "core/base/result.h"
 #include "core/http/executor.h"
 #include "core/json/value.h"
 #include "core/run/http_response.h"
+#include "core/server/client/token_store.h"
 #include "core/server/server_error.h"
 
 namespace quorvane::server::client {
@@ -48,8 +48,8 @@ class ServerClient {
     // The base URL loses its trailing "/" characters, nothing else: the
     // settings check its form before it gets here. Offline with the HTTP
     // client's phrase when that client cannot be built.
-    static Result<std::shared_ptr<ServerClient>, ServerError> make(std::string_view base_url,
-                                                                   std::shared_ptr<const TokenStore> token_store);
+    static Result<std::shared_ptr<ServerClient>, ServerError> make(
+        std::string_view base_url, std::shared_ptr<const TokenStore> token_store);
 
     const std::string& base_url() const { return base_url_; }
     const http::HttpExecutor& http() const { return http_; }
@@ -77,11 +77,9 @@ class ServerClient {
 // application/json, in that order. The answer whatever its status, or
 // Offline when none came (the text never holds the URL); Decode when memory
 // ran out while it was received.
-boost::asio::awaitable<Result<Answer, ServerError>> build_api_request(std::shared_ptr<ServerClient> client,
-                                                                      Method method, std::string path,
-                                                                      std::string token,
-                                                                      std::optional<json::Value> body,
-                                                                      std::optional<std::int64_t> expected_version);
+boost::asio::awaitable<Result<Answer, ServerError>> build_api_request(
+    std::shared_ptr<ServerClient> client, Method method, std::string path, std::string token,
+    std::optional<json::Value> body, std::optional<std::int64_t> expected_version);
 
 // The same road without a bearer token, for the calls that carry none: the
 // token refresh, the sign-in code exchange and the sign-out.

@@ -21,12 +21,8 @@ boost::asio::awaitable<Result<records::UserInfo, ServerError>> exchange_code_cal
     std::string path = "/auth/exchange";
     auto answer = co_await send_without_token(client, Method::post, std::move(path), std::move(body));
     if (!answer) co_return fail(std::move(answer).error());
-    auto passed = decode_server_response(std::move(answer).value());
-    if (!passed) co_return fail(std::move(passed).error());
-    auto tokens = read_token_response(*passed);
+    auto tokens = store_token_answer(*client, std::move(answer).value());
     if (!tokens) co_return fail(std::move(tokens).error());
-    auto saved = client->token_store().set(tokens->refresh_token);
-    if (!saved) co_return fail(ServerError::token_store(std::move(saved).error()));
     std::optional<std::string> access = std::move(tokens->access_token);
     co_await set_access_token(client, std::move(access));
     co_return std::move(tokens->user);
@@ -39,7 +35,8 @@ boost::asio::awaitable<Status<ServerError>> sign_out_call(std::shared_ptr<Server
         (*body)["refreshToken"] = std::move(*stored.value());
         std::string path = "/auth/logout";
         // Best effort: the sign-out completes here whatever the server says.
-        static_cast<void>(co_await send_without_token(client, Method::post, std::move(path), std::move(body)));
+        static_cast<void>(
+            co_await send_without_token(client, Method::post, std::move(path), std::move(body)));
     }
     std::optional<std::string> none;
     co_await set_access_token(client, std::move(none));

@@ -7,8 +7,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "core/server/client/server_client.h"
 #include "core/base/result.h"
+#include "core/server/client/server_client.h"
 #include "core/server/records/people.h"
 
 namespace quorvane::server::client {

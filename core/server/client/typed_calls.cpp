@@ -33,12 +33,12 @@ boost::asio::awaitable<Result<std::vector<records::Workspace>, ServerError>> lis
 
 boost::asio::awaitable<Result<std::vector<records::DocSummary>, ServerError>> fetch_workspace_documents(
     std::shared_ptr<ServerClient> client, text::Uuid workspace_id, records::DocKind kind) {
-    return get_json(std::move(client), workspace_documents_path(workspace_id, kind), records::decode_doc_summaries);
+    return get_json(std::move(client), workspace_documents_path(workspace_id, kind),
+                    records::decode_doc_summaries);
 }
 
-boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> get_document_call(std::shared_ptr<ServerClient> client,
-                                                                                  records::DocKind kind,
-                                                                                  text::Uuid id) {
+boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> get_document_call(
+    std::shared_ptr<ServerClient> client, records::DocKind kind, text::Uuid id) {
     return get_json(std::move(client), document_path(kind, id), records::decode_remote_doc);
 }
 
@@ -50,9 +50,11 @@ boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> update_document_
 }
 
 boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> create_document_in_workspace(
-    std::shared_ptr<ServerClient> client, text::Uuid workspace_id, records::DocKind kind, json::Value document) {
+    std::shared_ptr<ServerClient> client, text::Uuid workspace_id, records::DocKind kind,
+    json::Value document) {
     return request_json(std::move(client), Method::post, workspace_documents_path(workspace_id, kind),
-                        std::nullopt, std::optional<json::Value>(std::move(document)), records::decode_remote_doc);
+                        std::nullopt, std::optional<json::Value>(std::move(document)),
+                        records::decode_remote_doc);
 }
 
 boost::asio::awaitable<Status<ServerError>> delete_remote_document(std::shared_ptr<ServerClient> client,
@@ -62,8 +64,8 @@ boost::asio::awaitable<Status<ServerError>> delete_remote_document(std::shared_p
     std::string path = document_path(kind, id);
     std::optional<json::Value> no_body;
     std::optional<std::int64_t> no_version;
-    auto answer =
-        co_await send_authorized(std::move(client), Method::del, std::move(path), std::move(no_body), no_version);
+    auto answer = co_await send_authorized(std::move(client), Method::del, std::move(path),
+                                           std::move(no_body), no_version);
     if (!answer) co_return fail(std::move(answer).error());
     co_return Unit{};
 }

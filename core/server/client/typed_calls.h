@@ -25,8 +25,8 @@ namespace quorvane::server::client {
 std::string_view doc_kind_segment(records::DocKind kind);
 
 template <class T>
-boost::asio::awaitable<Result<T, ServerError>> request_json(std::shared_ptr<ServerClient> client, Method method,
-                                                            std::string path,
+boost::asio::awaitable<Result<T, ServerError>> request_json(std::shared_ptr<ServerClient> client,
+                                                            Method method, std::string path,
                                                             std::optional<std::int64_t> expected_version,
                                                             std::optional<json::Value> body,
                                                             AnswerDecoder<T> decode) {
@@ -37,10 +37,11 @@ boost::asio::awaitable<Result<T, ServerError>> request_json(std::shared_ptr<Serv
 }
 
 template <class T>
-boost::asio::awaitable<Result<T, ServerError>> get_json(std::shared_ptr<ServerClient> client, std::string path,
-                                                        AnswerDecoder<T> decode) {
+boost::asio::awaitable<Result<T, ServerError>> get_json(std::shared_ptr<ServerClient> client,
+                                                        std::string path, AnswerDecoder<T> decode) {
     std::optional<json::Value> no_body;
-    return request_json(std::move(client), Method::get, std::move(path), std::nullopt, std::move(no_body), decode);
+    return request_json(std::move(client), Method::get, std::move(path), std::nullopt, std::move(no_body),
+                        decode);
 }
 
 // GET /workspaces.
@@ -53,9 +54,8 @@ boost::asio::awaitable<Result<std::vector<records::DocSummary>, ServerError>> fe
     std::shared_ptr<ServerClient> client, text::Uuid workspace_id, records::DocKind kind);
 
 // GET /projects/{id} (or /environments/{id}).
-boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> get_document_call(std::shared_ptr<ServerClient> client,
-                                                                                  records::DocKind kind,
-                                                                                  text::Uuid id);
+boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> get_document_call(
+    std::shared_ptr<ServerClient> client, records::DocKind kind, text::Uuid id);
 
 // PUT /projects/{id} (or environments) with If-Match: the document changed
 // from the version the caller knows.
@@ -66,7 +66,8 @@ boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> update_document_
 // POST /workspaces/{id}/projects (or environments): a document the server
 // does not have yet (409 "alreadyExists" when it has one of that id).
 boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> create_document_in_workspace(
-    std::shared_ptr<ServerClient> client, text::Uuid workspace_id, records::DocKind kind, json::Value document);
+    std::shared_ptr<ServerClient> client, text::Uuid workspace_id, records::DocKind kind,
+    json::Value document);
 
 // DELETE /projects/{id} (or environments); the answer's body is not read.
 boost::asio::awaitable<Status<ServerError>> delete_remote_document(std::shared_ptr<ServerClient> client,

@@ -20,7 +20,8 @@ std::string session_error_display(const SessionError& error) {
 }
 
 ServerSession::ServerSession(std::filesystem::path settings_path,
-                             std::shared_ptr<const client::TokenStoreFactory> token_stores, ServerSettings settings)
+                             std::shared_ptr<const client::TokenStoreFactory> token_stores,
+                             ServerSettings settings)
     : settings_path_(std::move(settings_path)),
       token_stores_(std::move(token_stores)),
       base_url_(std::move(settings.base_url)),
@@ -111,8 +112,9 @@ void ServerSession::replace_sign_in(std::function<void()> cancel) {
     if (older) older();
 }
 
-std::shared_ptr<ServerSession> load_server_session(const std::filesystem::path& settings_path,
-                                                   std::shared_ptr<const client::TokenStoreFactory> token_stores) {
+std::shared_ptr<ServerSession> load_server_session(
+    const std::filesystem::path& settings_path,
+    std::shared_ptr<const client::TokenStoreFactory> token_stores) {
     return std::make_shared<ServerSession>(settings_path, std::move(token_stores),
                                            load_server_settings(settings_path));
 }

@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/server/client/server_client.h"
-#include "core/server/session/settings_file.h"
-#include "core/server/client/token_store.h"
 #include "core/base/result.h"
+#include "core/server/client/server_client.h"
+#include "core/server/client/token_store.h"
 #include "core/server/records/people.h"
+#include "core/server/session/settings_file.h"
 
 namespace quorvane::server::session {
 
@@ -37,9 +37,13 @@ struct SessionError {
     std::optional<std::string> text;
 
     static SessionError invalid_url() { return {SessionErrorKind::Settings, std::nullopt}; }
-    static SessionError settings(std::string failure) { return {SessionErrorKind::Settings, std::move(failure)}; }
+    static SessionError settings(std::string failure) {
+        return {SessionErrorKind::Settings, std::move(failure)};
+    }
     static SessionError client(std::string failure) { return {SessionErrorKind::Client, std::move(failure)}; }
-    static SessionError listener(std::string failure) { return {SessionErrorKind::Listener, std::move(failure)}; }
+    static SessionError listener(std::string failure) {
+        return {SessionErrorKind::Listener, std::move(failure)};
+    }
     static SessionError no_server() { return {SessionErrorKind::NoServer, std::nullopt}; }
     friend bool operator==(const SessionError&, const SessionError&) = default;
 };
@@ -54,8 +58,8 @@ class ServerSession {
     // Builds the client of the settings' base URL; one that cannot be built
     // leaves the session without a client (signed out, settings still
     // editable). Nothing is read from the credential store here.
-    ServerSession(std::filesystem::path settings_path, std::shared_ptr<const client::TokenStoreFactory> token_stores,
-                  ServerSettings settings);
+    ServerSession(std::filesystem::path settings_path,
+                  std::shared_ptr<const client::TokenStoreFactory> token_stores, ServerSettings settings);
     ServerSession(const ServerSession&) = delete;
     ServerSession& operator=(const ServerSession&) = delete;
 
@@ -95,7 +99,7 @@ class ServerSession {
     const std::shared_ptr<const client::TokenStoreFactory> token_stores_;
 
     mutable std::mutex state_mutex_;
-    std::optional<std::string> base_url_;           // guarded by state_mutex_
+    std::optional<std::string> base_url_;         // guarded by state_mutex_
     std::optional<records::UserInfo> signed_in_;  // guarded by state_mutex_
 
     mutable std::shared_mutex client_mutex_;
@@ -109,7 +113,8 @@ class ServerSession {
 
 // The start-up entry: the session of "server.json" at `settings_path` (in
 // the data directory) and the given credential store. Never fails.
-std::shared_ptr<ServerSession> load_server_session(const std::filesystem::path& settings_path,
-                                                   std::shared_ptr<const client::TokenStoreFactory> token_stores);
+std::shared_ptr<ServerSession> load_server_session(
+    const std::filesystem::path& settings_path,
+    std::shared_ptr<const client::TokenStoreFactory> token_stores);
 
 }  // namespace quorvane::server::session

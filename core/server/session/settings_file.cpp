@@ -8,8 +8,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "core/server/session/build_settings.h"
 #include "core/server/records/answers.h"
+#include "core/server/session/build_settings.h"
 #include "core/text/unicode.h"
 #include "core/url/url.h"
 

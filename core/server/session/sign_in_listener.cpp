@@ -111,7 +111,8 @@ using Attempt = CodeReceiver::Attempt;
 asio::awaitable<void> read_sign_in_callback(tcp::socket& socket, std::string& buffer) {
     std::array<char, kCallbackReadChunk> chunk{};
     while (buffer.size() < kCallbackReadLimit) {
-        auto [ec, n] = co_await socket.async_read_some(asio::buffer(chunk), asio::as_tuple(asio::use_awaitable));
+        auto [ec, n] =
+            co_await socket.async_read_some(asio::buffer(chunk), asio::as_tuple(asio::use_awaitable));
         if (ec || n == 0) co_return;
         buffer.append(chunk.data(), std::min(n, kCallbackReadLimit - buffer.size()));
         if (buffer.find("\r\n\r\n") != std::string::npos) co_return;
@@ -163,12 +164,13 @@ asio::awaitable<void> accept_connections(std::shared_ptr<Attempt> attempt) {
         auto connection = std::make_shared<tcp::socket>(std::move(socket));
         const std::uint64_t id = attempt->next_connection++;
         attempt->connections.emplace(id, connection);
-        asio::co_spawn(attempt->strand, serve_sign_in_callback(connection, attempt->nonce, attempt->read_timeout),
-                       asio::bind_executor(attempt->strand, [attempt, id](std::exception_ptr failure,
-                                                                          std::optional<std::string> code) {
-                           attempt->connections.erase(id);
-                           if (!failure && code) attempt->end(std::move(code));
-                       }));
+        asio::co_spawn(
+            attempt->strand, serve_sign_in_callback(connection, attempt->nonce, attempt->read_timeout),
+            asio::bind_executor(attempt->strand,
+                                [attempt, id](std::exception_ptr failure, std::optional<std::string> code) {
+                                    attempt->connections.erase(id);
+                                    if (!failure && code) attempt->end(std::move(code));
+                                }));
     }
 }
 
@@ -199,7 +201,8 @@ CallbackOutcome parse_callback_request_line(std::string_view line, std::string_v
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
         const std::size_t space = line.find(' ', start);
-        parts.push_back(line.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
+        parts.push_back(
+            line.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
         if (space == std::string_view::npos) break;
         start = space + 1;
     }
@@ -272,9 +275,11 @@ asio::awaitable<CodeReceiver::Received> CodeReceiver::wait(std::chrono::steady_c
         asio::use_awaitable);
 }
 
-Result<SignInStart, SessionError> start_sign_in_listener(ServerSession& session, asio::any_io_executor runtime,
+Result<SignInStart, SessionError> start_sign_in_listener(ServerSession& session,
+                                                         asio::any_io_executor runtime,
                                                          std::chrono::milliseconds read_timeout) {
-    auto attempt = std::make_shared<Attempt>(asio::make_strand(runtime), random_sign_in_token(), read_timeout);
+    auto attempt =
+        std::make_shared<Attempt>(asio::make_strand(runtime), random_sign_in_token(), read_timeout);
     attempt->weak = attempt;
     boost::system::error_code ec;
     tcp::acceptor& acceptor = attempt->acceptor;

@@ -14,8 +14,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "core/server/session/session.h"
 #include "core/base/result.h"
+#include "core/server/session/session.h"
 
 namespace quorvane::server::session {
 
@@ -91,9 +91,8 @@ struct SignInStart {
 // cancels the sign-in before it. Listener with the socket's error text when
 // the port cannot be bound. `read_timeout` limits the reading of each
 // callback request (shorter in tests).
-Result<SignInStart, SessionError> start_sign_in_listener(ServerSession& session,
-                                                         boost::asio::any_io_executor runtime,
-                                                         std::chrono::milliseconds read_timeout =
-                                                             kCallbackReadTimeout);
+Result<SignInStart, SessionError> start_sign_in_listener(
+    ServerSession& session, boost::asio::any_io_executor runtime,
+    std::chrono::milliseconds read_timeout = kCallbackReadTimeout);
 
 }  // namespace quorvane::server::session

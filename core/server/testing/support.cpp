@@ -94,8 +94,9 @@ std::optional<std::string> raw_get(const std::string& url) {
     const std::size_t slash = url.find('/', prefix.size());
     const auto port = static_cast<std::uint16_t>(std::stoi(url.substr(prefix.size(), slash - prefix.size())));
     const std::string target = slash == std::string::npos ? "/" : url.substr(slash);
-    return raw_exchange(port, "GET " + target +
-                                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/html\r\nConnection: close\r\n\r\n");
+    return raw_exchange(
+        port,
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/html\r\nConnection: close\r\n\r\n");
 }
 
 std::string raw_header(const std::string& answer, const std::string& name) {

@@ -30,6 +30,25 @@ TEST(Base64, EncodesAndDecodesCanonicalText) {
     }
 }
 
+// Long inputs are encoded in blocks: every length around a block's end, and
+// text appended after what is already there.
+TEST(Base64, LongInputsRoundTripAcrossBlocks) {
+    for (std::size_t size : {12285u, 12287u, 12288u, 12289u, 12290u, 24577u, 1000003u}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+        const std::string text = base64_encode(bytes);
+        EXPECT_EQ(text.size(), base64_encoded_size(size));
+        auto decoded = base64_decode(text);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        EXPECT_EQ(*decoded, bytes);
+        std::string appended = "prefix";
+        base64_append(appended, bytes);
+        EXPECT_EQ(appended, "prefix" + text);
+    }
+}
+
 TEST(Base64, RejectsLooseTextWithTheFirstFaultInCheckOrder) {
     struct Case {
         std::string_view text;

@@ -31,7 +31,8 @@ Status<shell::SetupError> setup_in(shell::App& app, const std::filesystem::path&
     // Never fails, and reads nothing from the keyring yet: the first look is
     // when a command or the sync start checks for a signed-in session.
     app.manage(server::session::load_server_session(
-        data_dir / kServerSettingsFile, std::make_shared<keyring::SecretTokenStores>(app.config().identifier)));
+        data_dir / kServerSettingsFile,
+        std::make_shared<keyring::SecretTokenStores>(app.config().identifier)));
 
     app.manage(sync::runtime::new_sync_handle());
 

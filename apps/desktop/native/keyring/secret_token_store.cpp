@@ -20,7 +20,14 @@ const SecretSchema* schema() {
             {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &kSchema;
 }
@@ -39,12 +46,13 @@ std::string failure_text(GError* error) {
 
 class SecretTokenStore final : public TokenStore {
   public:
-    SecretTokenStore(std::string service, std::string user) : service_(std::move(service)), user_(std::move(user)) {}
+    SecretTokenStore(std::string service, std::string user)
+        : service_(std::move(service)), user_(std::move(user)) {}
 
     Result<std::optional<std::string>, std::string> get() const override {
         GError* error = nullptr;
-        SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service",
-                                                                service_.c_str(), "username", user_.c_str(), nullptr);
+        SecretValue* value = secret_password_lookup_binary_sync(
+            schema(), nullptr, &error, "service", service_.c_str(), "username", user_.c_str(), nullptr);
         if (error) return fail(failure_text(error));
         if (!value) return std::optional<std::string>();
         gsize length = 0;
@@ -59,8 +67,9 @@ class SecretTokenStore final : public TokenStore {
         const std::string secret(token);
         const std::string label = service_ + " " + user_;
         GError* error = nullptr;
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, &error,
-                                   "service", service_.c_str(), "username", user_.c_str(), nullptr);
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                                   nullptr, &error, "service", service_.c_str(), "username", user_.c_str(),
+                                   nullptr);
         if (error) return fail(failure_text(error));
         return Unit{};
     }
@@ -68,8 +77,8 @@ class SecretTokenStore final : public TokenStore {
     Status<std::string> remove() const override {
         GError* error = nullptr;
         // False without an error when there was nothing to remove.
-        secret_password_clear_sync(schema(), nullptr, &error, "service", service_.c_str(), "username", user_.c_str(),
-                                   nullptr);
+        secret_password_clear_sync(schema(), nullptr, &error, "service", service_.c_str(), "username",
+                                   user_.c_str(), nullptr);
         if (error) return fail(failure_text(error));
         return Unit{};
     }

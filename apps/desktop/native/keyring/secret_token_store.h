@@ -16,7 +16,8 @@ namespace quorvane::keyring {
 class SecretTokenStores final : public server::client::TokenStoreFactory {
   public:
     explicit SecretTokenStores(std::string service) : service_(std::move(service)) {}
-    std::shared_ptr<const server::client::TokenStore> token_store_for_server(std::string_view base_url) const override;
+    std::shared_ptr<const server::client::TokenStore> token_store_for_server(
+        std::string_view base_url) const override;
 
   private:
     std::string service_;

@@ -13,22 +13,39 @@ using nlohmann::json;
 
 constexpr const char* kMessageHandler = "quorvane";
 
+// The least time between two scripts sent to the page. Each evaluation
+// costs both processes a millisecond or more whatever it carries, and the
+// page's input waits behind it: a stream of events (a project run reports
+// thousands a second) goes in batches, about half as many evaluations for
+// the same run. A delivery after a quiet moment goes at once.
+constexpr gint64 kMinGapUs = 10'000;
+
+// Runs `run` on the main loop (after `delay_ms`) while the channel lives.
+void on_main_loop(const std::weak_ptr<PageChannel*>& weak, guint delay_ms, void (*run)(PageChannel&)) {
+    struct Call {
+        std::weak_ptr<PageChannel*> weak;
+        void (*run)(PageChannel&);
+    };
+    auto fire = [](gpointer data) -> gboolean {
+        auto* call = static_cast<Call*>(data);
+        if (auto self = call->weak.lock()) call->run(**self);
+        return G_SOURCE_REMOVE;
+    };
+    auto drop = [](gpointer data) { delete static_cast<Call*>(data); };
+    auto* call = new Call{weak, run};
+    if (delay_ms == 0)
+        g_idle_add_full(G_PRIORITY_DEFAULT, fire, call, drop);
+    else
+        g_timeout_add_full(G_PRIORITY_DEFAULT, delay_ms, fire, call, drop);
+}
+
 }  // namespace
 
 PageChannel::PageChannel(std::string dev_origin, Calls calls)
     : dev_origin_(std::move(dev_origin)), calls_(std::move(calls)) {
     alive_ = std::make_shared<PageChannel*>(this);
     std::weak_ptr<PageChannel*> weak = alive_;
-    mailbox_ = std::make_shared<Mailbox>([weak] {
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                if (auto self = static_cast<std::weak_ptr<PageChannel*>*>(data)->lock()) (*self)->deliver();
-                return G_SOURCE_REMOVE;
-            },
-            new std::weak_ptr<PageChannel*>(weak),
-            [](gpointer data) { delete static_cast<std::weak_ptr<PageChannel*>*>(data); });
-    });
+    mailbox_ = std::make_shared<Mailbox>([weak] { on_main_loop(weak, 0, [](PageChannel& c) { c.deliver(); }); });
 
     content_manager_ = webkit_user_content_manager_new();
     g_signal_connect(content_manager_, "script-message-received::quorvane", G_CALLBACK(on_message), this);
@@ -152,8 +169,21 @@ void PageChannel::handle_message(const std::string& text) {
 void PageChannel::deliver() {
     for (Delivery& d : mailbox_->take())
         outbox_.push(std::move(d));
+    const gint64 now = g_get_monotonic_time();
+    if (now - last_sent_us_ < kMinGapUs) {
+        if (!held_) {
+            held_ = true;
+            const auto wait_ms = static_cast<guint>((last_sent_us_ + kMinGapUs - now + 999) / 1000);
+            on_main_loop(alive_, wait_ms, [](PageChannel& c) {
+                c.held_ = false;
+                c.deliver();
+            });
+        }
+        return;
+    }
     const std::string script = outbox_.take_script();
     if (script.empty() || !view_) return;
+    last_sent_us_ = now;
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
 }

@@ -46,6 +46,7 @@ class PageChannel {
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
     void handle_message(const std::string& text);
+    // Sends what is deliverable now, or soon when a script went just before.
     void deliver();
 
     std::string dev_origin_;
@@ -54,6 +55,9 @@ class PageChannel {
     WebKitWebView* view_ = nullptr;
     Outbox outbox_;
     std::shared_ptr<Mailbox> mailbox_;
+    gint64 last_sent_us_ = 0;
+    // A delivery is due after the least gap.
+    bool held_ = false;
     // Pending main-loop wake-ups hold this weakly; it dies with the channel.
     std::shared_ptr<PageChannel*> alive_;
 };

@@ -31,7 +31,8 @@ std::vector<std::string> lines(const Json& log) {
     std::vector<std::string> out;
     for (const Json& entry : log) {
         std::string line = entry["method"].get<std::string>() + " " + entry["path"].get<std::string>();
-        if (entry["headers"].contains("authorization")) line += " " + entry["headers"]["authorization"].get<std::string>();
+        if (entry["headers"].contains("authorization"))
+            line += " " + entry["headers"]["authorization"].get<std::string>();
         if (!entry["body"].get<std::string>().empty()) line += " " + entry["body"].get<std::string>();
         out.push_back(line);
     }
@@ -46,7 +47,9 @@ struct SignedIn : VendorWorld {
         seed_tokens("A0", "R0");
         stores->put(server.url(), "R0");
     }
-    Result<std::vector<records::Workspace>, ServerError> list() { return run(pool, list_workspaces_call(client)); }
+    Result<std::vector<records::Workspace>, ServerError> list() {
+        return run(pool, list_workspaces_call(client));
+    }
     // A first call that leaves A2 cached (the seed was grant 1) and R2 stored.
     void cache_a2() {
         ASSERT_EQ(outcome(list()), "ok");
@@ -138,7 +141,8 @@ TEST(AuthorizedCallCases, OneRenewalAndOneResendAfterA401) {
         SignedIn f;
         f.cache_a2();
         if (c.get_refusals > 0) f.script("GET", "/api/v1/workspaces", refused, c.get_refusals);
-        for (const auto& [method, answer] : c.scripts) f.script(method, "/api/v1/auth/refresh", answer);
+        for (const auto& [method, answer] : c.scripts)
+            f.script(method, "/api/v1/auth/refresh", answer);
         EXPECT_EQ(outcome(f.list()), c.result);
         EXPECT_EQ(lines(f.log()), c.log);
         EXPECT_EQ(f.stores->stored(f.server.url()), c.stored);
@@ -173,7 +177,8 @@ TEST(AuthorizedCallCases, CallsRefusedTogetherMakeOneRenewal) {
         std::vector<std::string> outcomes = {outcome(first.get()), outcome(second.get())};
         std::sort(outcomes.begin(), outcomes.end());
         const Lines log = lines(f.log());
-        EXPECT_EQ(std::count(log.begin(), log.end(), R"(POST /api/v1/auth/refresh {"refreshToken":"R2"})"), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), R"(POST /api/v1/auth/refresh {"refreshToken":"R2"})"),
+                  1);
         if (renewal_refused) {
             // The one that waited for the lock finds nothing to renew with.
             EXPECT_EQ(outcomes, (std::vector<std::string>{
@@ -208,18 +213,21 @@ TEST_F(AuthorizedCalls, TheCredentialStoreFailing) {
 
 TEST_F(AuthorizedCalls, TheResentCallRepeatsItsBodyAndVersion) {
     cache_a2();
-    const Json workspace = server.control(
-        "POST", "/_control/workspaces", {{"name", "Team"}, {"members", {{{"email", "ada@example.test"}, {"role", "owner"}}}}});
+    const Json workspace =
+        server.control("POST", "/_control/workspaces",
+                       {{"name", "Team"}, {"members", {{{"email", "ada@example.test"}, {"role", "owner"}}}}});
     const std::string id_text = workspace["id"];
     std::string upper = id_text;
     for (char& ch : upper)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const text::Uuid workspace_id = text::parse_uuid(upper).value();
-    const json::Value doc = {{"id", "0190a000-0000-7000-8000-0000000000d1"}, {"name", "P"}, {"items", json::Value::array()}};
+    const json::Value doc = {
+        {"id", "0190a000-0000-7000-8000-0000000000d1"}, {"name", "P"}, {"items", json::Value::array()}};
     const std::string collection = "/api/v1/workspaces/" + id_text + "/projects";
 
     script("POST", collection, {{"status", 401}});
-    auto created = run(pool, create_document_in_workspace(client, workspace_id, records::DocKind::project, doc));
+    auto created =
+        run(pool, create_document_in_workspace(client, workspace_id, records::DocKind::project, doc));
     ASSERT_EQ(outcome(created), "ok");
     EXPECT_EQ(created->version, 1);
 

@@ -84,16 +84,46 @@ TEST_F(Loopback, RequestsAsSent) {
         std::string body_text;
     } cases[] = {
         {Method::get, "/me", std::nullopt, std::nullopt, "/api/v1/me", {"authorization"}, "", ""},
-        {Method::get, "/suites/x/runs?before=0190a000-0000-7000-8000-00000000ffff", std::nullopt, std::nullopt,
-         "/api/v1/suites/x/runs?before=0190a000-0000-7000-8000-00000000ffff", {"authorization"}, "", ""},
-        {Method::put, "/suites/s", -1, json::Value{{"b", 1}, {"a", "\u00e9"}}, "/api/v1/suites/s",
-         {"authorization", "if-match", "content-type"}, "-1", R"({"a":"é","b":1})"},
-        {Method::post, "/suites/s/runs", std::nullopt, std::nullopt, "/api/v1/suites/s/runs", {"authorization"},
-         "", ""},
-        {Method::del, "/projects/p", 9223372036854775807, std::nullopt, "/api/v1/projects/p",
-         {"authorization", "if-match"}, "9223372036854775807", ""},
-        {Method::post, "/workspaces", std::nullopt, json::Value::object(), "/api/v1/workspaces",
-         {"authorization", "content-type"}, "", "{}"},
+        {Method::get,
+         "/suites/x/runs?before=0190a000-0000-7000-8000-00000000ffff",
+         std::nullopt,
+         std::nullopt,
+         "/api/v1/suites/x/runs?before=0190a000-0000-7000-8000-00000000ffff",
+         {"authorization"},
+         "",
+         ""},
+        {Method::put,
+         "/suites/s",
+         -1,
+         json::Value{{"b", 1}, {"a", "\u00e9"}},
+         "/api/v1/suites/s",
+         {"authorization", "if-match", "content-type"},
+         "-1",
+         R"({"a":"é","b":1})"},
+        {Method::post,
+         "/suites/s/runs",
+         std::nullopt,
+         std::nullopt,
+         "/api/v1/suites/s/runs",
+         {"authorization"},
+         "",
+         ""},
+        {Method::del,
+         "/projects/p",
+         9223372036854775807,
+         std::nullopt,
+         "/api/v1/projects/p",
+         {"authorization", "if-match"},
+         "9223372036854775807",
+         ""},
+        {Method::post,
+         "/workspaces",
+         std::nullopt,
+         json::Value::object(),
+         "/api/v1/workspaces",
+         {"authorization", "content-type"},
+         "",
+         "{}"},
     };
     auto c = client();
     for (const auto& k : cases) {
@@ -157,8 +187,9 @@ TEST_F(Loopback, BaseUrlsThatCannotBeCalledAreOffline) {
 TEST_F(Loopback, TypedAnswers) {
     const std::string doc = std::string(R"({"id":")") + kDocId + R"(","workspaceId":")" + kWorkspaceId +
                             R"(","version":3,"doc":{"name":"P"}})";
-    const std::string summary = std::string(R"([{"id":")") + kDocId + R"(","workspaceId":")" + kWorkspaceId +
-                                R"(","name":"P","version":3,"updatedAt":"2025-01-02T03:04:05Z","projectId":null}])";
+    const std::string summary =
+        std::string(R"([{"id":")") + kDocId + R"(","workspaceId":")" + kWorkspaceId +
+        R"(","name":"P","version":3,"updatedAt":"2025-01-02T03:04:05Z","projectId":null}])";
     const std::string decode = "decode | unexpected server response: error decoding response body";
     const struct {
         std::string body;
@@ -198,8 +229,8 @@ TEST_F(Loopback, TypedAnswers) {
         std::string outcome;
         std::size_t entries;
     } listings[] = {
-        {"[]", "ok", 0}, {"[]\n", "ok", 0}, {summary, "ok", 1}, {"", decode, 0}, {"{}", decode, 0},
-        {R"([{"id":"x"}])", decode, 0},
+        {"[]", "ok", 0}, {"[]\n", "ok", 0}, {summary, "ok", 1},
+        {"", decode, 0}, {"{}", decode, 0}, {R"([{"id":"x"}])", decode, 0},
     };
     for (const auto& k : listings) {
         SCOPED_TRACE(k.body);
@@ -214,8 +245,9 @@ TEST_F(Loopback, TypedAnswers) {
 
     // A removal reads no body, whatever the 2xx status says.
     for (int status : {200, 204}) {
-        server.route("/api/v1/environments/" + std::string(kDocId),
-                     [status](const TestRequest&) { return answer(status, status == 204 ? "" : "not json"); });
+        server.route("/api/v1/environments/" + std::string(kDocId), [status](const TestRequest&) {
+            return answer(status, status == 204 ? "" : "not json");
+        });
         EXPECT_EQ(outcome(run(pool, delete_remote_document(c, records::DocKind::environment, id))), "ok");
     }
     EXPECT_EQ(server.requests().back().method, "DELETE");

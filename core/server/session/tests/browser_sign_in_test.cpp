@@ -57,7 +57,8 @@ TEST_F(BrowserSignIn, FromTheStartPageToAStoredToken) {
 
     auto started = session::start_sign_in_listener(*session, pool.get_executor());
     ASSERT_TRUE(started.ok());
-    const std::string start_url = client::sign_in_start_url(client->base_url(), started->nonce, started->port);
+    const std::string start_url =
+        client::sign_in_start_url(client->base_url(), started->nonce, started->port);
     const std::string page = follow_start_page(start_url);
     EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page;
     EXPECT_NE(page.find("Signed in to Quorvane. You can close this tab."), std::string::npos);

@@ -15,8 +15,8 @@ namespace quorvane::server::testing {
 namespace {
 
 using session::ServerSession;
-using session::SessionError;
 using session::session_error_display;
+using session::SessionError;
 
 records::UserInfo user(const std::string& name) {
     return records::UserInfo{text::parse_uuid("0190a000-0000-7000-8000-000000000001").value(),
@@ -40,8 +40,9 @@ struct SessionWorld {
     std::shared_ptr<ServerSession> session;
 };
 
-const std::string kSignedInA = R"({"baseUrl":"https://a.test","lastUser":{"id":"0190a000-0000-7000-8000-000000000001",)"
-                               R"("email":"ada@example.test","name":"ada","avatarUrl":"","isAdmin":false}})";
+const std::string kSignedInA =
+    R"({"baseUrl":"https://a.test","lastUser":{"id":"0190a000-0000-7000-8000-000000000001",)"
+    R"("email":"ada@example.test","name":"ada","avatarUrl":"","isAdmin":false}})";
 
 TEST(ServerSession, SetBaseUrlNormalisesWritesAndSwapsTheClient) {
     SessionWorld w;
@@ -170,7 +171,8 @@ TEST(ServerSession, ErrorTexts) {
         SessionError error;
         std::string text;
     } cases[] = {
-        {SessionError::invalid_url(), "The server URL must start with http:// or https:// and contain a host name."},
+        {SessionError::invalid_url(),
+         "The server URL must start with http:// or https:// and contain a host name."},
         {SessionError::settings("Permission denied (os error 13)"),
          "Could not save settings: Permission denied (os error 13)"},
         {SessionError::client("server unreachable: builder error"),

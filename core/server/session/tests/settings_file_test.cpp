@@ -2,6 +2,7 @@
 // fails, and a writer that replaces the file whole.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -24,8 +25,8 @@ const std::string kAda =
     R"("avatarUrl":"","isAdmin":true})";
 
 records::UserInfo ada() {
-    return records::UserInfo{text::parse_uuid("0190a000-0000-7000-8000-000000000001").value(), "ada@example.test",
-                             "Ada", "", true};
+    return records::UserInfo{text::parse_uuid("0190a000-0000-7000-8000-000000000001").value(),
+                             "ada@example.test", "Ada", "", true};
 }
 
 TEST(ParseBaseUrl, KeepsWhatWasTypedWithoutBlanksAndTrailingSlashes) {
@@ -135,8 +136,8 @@ TEST(SaveServerSettings, WritesTheExactTextAndReadsItBack) {
     EXPECT_EQ(load_server_settings(path).base_url, std::string(session::default_server_url()));
 }
 
-// Root writes into read-only directories, so the temporary file is kept
-// from being made another way: a directory stands where it would go.
+// Root writes into read-only directories, so the temporary file is also
+// kept from being made another way: a directory stands where it would go.
 TEST(SaveServerSettings, AFailedSaveLeavesTheOldFile) {
     TempDir dir;
     const auto path = dir.path() / "server.json";
@@ -147,6 +148,16 @@ TEST(SaveServerSettings, AFailedSaveLeavesTheOldFile) {
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
     EXPECT_EQ(read_file(path), old_text);
+
+    // Where the system enforces it, a read-only directory does the same.
+    if (::geteuid() != 0) {
+        std::filesystem::remove(path.string() + ".tmp");
+        std::filesystem::permissions(dir.path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(save_server_settings(path, {"https://new.test", std::nullopt}).ok());
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        EXPECT_EQ(read_file(path), old_text);
+    }
 
     // A parent that is a file cannot be created.
     auto beneath_a_file = save_server_settings(path / "server.json", {"https://new.test", std::nullopt});

@@ -32,11 +32,14 @@ const std::string kSignedInPage =
 const std::string kMismatchPage =
     R"(<!doctype html><html><head><meta charset="utf-8"><title>Quorvane</title></head><body><p>This sign-in )"
     R"(link doesn't match the one Quorvane started. Start the sign-in again from the app.</p></body></html>)";
-const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 152\r\n"
-                        "Connection: close\r\nCache-Control: no-store\r\n\r\n" + kSignedInPage;
-const std::string kMismatch = "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html; charset=utf-8\r\n"
-                              "Content-Length: 201\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" +
-                              kMismatchPage;
+const std::string kOk =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 152\r\n"
+    "Connection: close\r\nCache-Control: no-store\r\n\r\n" +
+    kSignedInPage;
+const std::string kMismatch =
+    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html; charset=utf-8\r\n"
+    "Content-Length: 201\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" +
+    kMismatchPage;
 const std::string kNotFound =
     "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n";
 

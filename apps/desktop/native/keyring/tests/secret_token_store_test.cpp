@@ -47,10 +47,11 @@ class KeyringSession {
             ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", home_.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-            ::execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c",
-                     "printf %s quorvane-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
-                     "2>&1 && echo \"$DBUS_SESSION_BUS_ADDRESS\" && exec cat >/dev/null",
-                     static_cast<char*>(nullptr));
+            ::execlp(
+                "dbus-run-session", "dbus-run-session", "--", "sh", "-c",
+                "printf %s quorvane-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
+                "2>&1 && echo \"$DBUS_SESSION_BUS_ADDRESS\" && exec cat >/dev/null",
+                static_cast<char*>(nullptr));
             std::_Exit(127);
         }
         ::close(to_child[0]);
@@ -74,8 +75,9 @@ class KeyringSession {
 
     // What secret-tool finds for the item, as another program reads it.
     std::string lookup(const std::string& user) const {
-        const std::string command = "DBUS_SESSION_BUS_ADDRESS='" + address_ + "' secret-tool lookup service '" +
-                                    kService + "' username '" + user + "' 2>/dev/null";
+        const std::string command = "DBUS_SESSION_BUS_ADDRESS='" + address_ +
+                                    "' secret-tool lookup service '" + kService + "' username '" + user +
+                                    "' 2>/dev/null";
         std::string found;
         if (FILE* p = ::popen(command.c_str(), "r")) {
             char chunk[256];
@@ -138,8 +140,9 @@ TEST(SecretTokenStore, KeepsOneTokenPerServerInARealKeyring) {
     EXPECT_EQ(keyring.lookup("refresh-token@https://a.test"), "");
     EXPECT_EQ(b->get().value(), "S1");
     // Another service name is another application's item.
-    EXPECT_EQ(SecretTokenStores("com.example.other").token_store_for_server("http://127.0.0.1:8080")->get().value(),
-              std::nullopt);
+    EXPECT_EQ(
+        SecretTokenStores("com.example.other").token_store_for_server("http://127.0.0.1:8080")->get().value(),
+        std::nullopt);
 }
 
 }  // namespace

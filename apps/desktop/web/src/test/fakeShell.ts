@@ -57,6 +57,8 @@ export function installFakeShell(
       for (const [i, label] of labels.entries()) {
         const entry = items.find((item) => 'label' in item && item.label === label);
         if (!entry) throw new Error(`no menu entry ${labels.slice(0, i + 1).join(' > ')}`);
+        // As in the real menus, a disabled entry cannot be chosen.
+        if ('enabled' in entry && entry.enabled === false) throw new Error(`${labels.slice(0, i + 1).join(' > ')} is disabled`);
         if (entry.type === 'submenu') items = entry.items;
         else if (entry.type === 'item' || entry.type === 'check') return entry.run();
       }
@@ -92,4 +94,37 @@ export function installFakeShell(
   };
   const uninstall = replaceShellPort(port);
   return { ...fake, uninstall };
+}
+
+// Runs the entry at a label path of the last context menu shown.
+export function pickContextMenu(shell: FakeShell, ...labels: string[]): void {
+  let items = shell.contextMenus.at(-1)?.items ?? [];
+  for (const [i, label] of labels.entries()) {
+    const entry = items.find((item) => 'label' in item && item.label === label);
+    if (!entry) throw new Error(`no context menu entry ${labels.slice(0, i + 1).join(' > ')}`);
+    if (entry.type === 'submenu') items = entry.items;
+    else if (entry.type === 'item' || entry.type === 'check') {
+      if (entry.enabled === false) throw new Error(`${labels.join(' > ')} is disabled`);
+      return entry.run();
+    }
+  }
+  throw new Error(`${labels.join(' > ')} is a submenu`);
+}
+
+// A menu as lines of text, one entry a line, submenus indented, for tables
+// of what a menu holds: "Save [CmdOrCtrl+S]", "Export… (off)", "—".
+export function menuText(items: NativeMenuItem[], indent = ''): string[] {
+  const out: string[] = [];
+  for (const item of items) {
+    if (item.type === 'separator') out.push(`${indent}—`);
+    else if (item.type === 'predefined') out.push(`${indent}<${item.item}>`);
+    else {
+      const keys = 'accelerator' in item && item.accelerator ? ` [${item.accelerator}]` : '';
+      const check = item.type === 'check' ? (item.checked ? ' ✓' : ' ·') : '';
+      const off = item.enabled === false ? ' (off)' : '';
+      out.push(`${indent}${item.label}${keys}${check}${off}`);
+      if (item.type === 'submenu') out.push(...menuText(item.items, `${indent}  `));
+    }
+  }
+  return out;
 }

@@ -11,3 +11,8 @@ export { Sheet } from './Sheet';
 export { NameSheet } from './NameSheet';
 export { ConfirmButton } from './ConfirmButton';
 export * from './icons';
+export * from './keys';
+export * from './window';
+export { MethodBadge, methodLabel } from './MethodBadge';
+export { IconButton } from './IconButton';
+export * from './scrollView';

@@ -1,26 +1,37 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { failWith, installFakeShell } from '../../test/fakeShell';
+import { failWith, pickContextMenu } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
-import { useThemeStore } from '../../state';
-import { COMMAND_EVENT } from '../../toolkit';
-import { Shell } from './Shell';
+import { useProjectsStore, useThemeStore } from '../../state';
+import { fakeCore, renderShell, settle } from './shellFixture';
 
-let shell: FakeShell;
-afterEach(() => shell.uninstall());
+let core: FakeShell;
+afterEach(() => core.uninstall());
 
 const status = () => document.querySelector('.shell-status') as HTMLElement;
+const dialogs = () => core.operations.filter((o) => o.name === 'dialog.message').map((o) => o.args);
 
-describe('Shell', () => {
-  it('shows the version and platform from app_info in the status bar', async () => {
-    shell = installFakeShell({ app_info: { version: '0.2.12', platform: 'linux' } });
-    render(<Shell />);
-    await waitFor(() => expect(status().textContent).toBe('Quorvane 0.2.12 · linux'));
+describe('the shell at start', () => {
+  it('works local-only while the server commands are not there: signed out, no error line, no update dialog', async () => {
+    core = fakeCore();
+    await renderShell(core);
+    expect(status().textContent).toBe('Quorvane 0.2.12 · linux');
+    expect(screen.queryAllByRole('alert')).toEqual([]);
+    expect(screen.getByRole('button', { name: 'Sign in' }).className).toBe('account-menu-button');
+    expect(dialogs()).toEqual([]);
+    const welcome = screen.getByRole('region', { name: 'No projects' });
+    expect(welcome.textContent).toBe('No projects yetCreate a project for your requests, or import a Quorvane or Postman file.Create projectImport…');
+    expect([screen.getByRole('button', { name: 'Project actions' }), screen.getByRole('button', { name: 'New request' }), screen.getByRole('button', { name: 'Project settings' })].map((b) => (b as HTMLButtonElement).disabled)).toEqual([
+      true,
+      true,
+      true,
+    ]);
+    expect(new Set(core.calls.map((c) => c.name))).toEqual(new Set(['check_for_update', 'app_info', 'list_projects', 'auth_status', 'get_globals']));
   });
 
   it('shows an app_info failure until it is dismissed', async () => {
-    shell = installFakeShell({ app_info: failWith({ code: 'internal', message: 'the core is gone' }) });
-    render(<Shell />);
+    core = fakeCore({ answers: { app_info: failWith({ code: 'internal', message: 'the core is gone' }) } });
+    await renderShell(core);
     const alert = await screen.findByRole('alert');
     expect(alert.textContent).toBe('Could not reach the app backend: the core is gone×');
     fireEvent.click(screen.getByRole('button', { name: 'Dismiss error' }));
@@ -28,39 +39,130 @@ describe('Shell', () => {
   });
 
   it('sets the menu error when the application menu is refused', async () => {
-    shell = installFakeShell({ app_info: { version: '0.2.12', platform: 'linux' } }, { 'menu.setApp': failWith('menus are nested too deeply') });
-    render(<Shell />);
+    core = fakeCore({ operations: { 'menu.setApp': failWith('menus are nested too deeply') } });
+    await renderShell(core);
     expect((await screen.findByRole('alert')).textContent).toBe('menus are nested too deeply×');
   });
 
+  it('shows the selected project, the hint, and the toolbar’s project controls', async () => {
+    core = fakeCore({ projects: [{ id: 'p1', name: 'Shop', shapes: ['Login'] }] });
+    await renderShell(core);
+    expect(screen.getByText('Open a request from the sidebar, or create one with the + button.').className).toBe('shell-hint');
+    expect(screen.getByRole('treeitem', { name: 'GET Login' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'New request' }));
+    await settle();
+    expect(screen.getByRole('tab', { name: 'GET New request' }).getAttribute('aria-selected')).toBe('true');
+    expect(document.querySelector('.shell-view')?.getAttribute('data-tab-kind')).toBe('request');
+  });
+});
+
+describe('projects from the shell', () => {
+  it('creates a project from the welcome view, selects it, and leaves the welcome view', async () => {
+    core = fakeCore();
+    await renderShell(core);
+    fireEvent.click(screen.getByRole('button', { name: 'Create project' }));
+    const field = screen.getByLabelText('Project name');
+    fireEvent.change(field, { target: { value: '  Shop ' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Create' })));
+    await settle();
+    expect([useProjectsStore.getState().currentId, screen.queryByRole('dialog'), screen.queryByRole('region', { name: 'No projects' })]).toEqual(['0190-new-1', null, null]);
+    expect(screen.getByRole('combobox', { name: 'Project' })).toHaveProperty('value', '0190-new-1');
+  });
+
+  it('closes the rename sheet of a project when another project is selected', async () => {
+    core = fakeCore({ projects: [{ id: 'p1', name: 'Alpha' }, { id: 'p2', name: 'Beta' }] });
+    await renderShell(core);
+    fireEvent.click(screen.getByRole('button', { name: 'Project actions' }));
+    pickContextMenu(core, 'Rename');
+    await settle();
+    expect((screen.getByLabelText('Project name') as HTMLInputElement).value).toBe('Alpha');
+    fireEvent.change(screen.getByRole('combobox', { name: 'Project' }), { target: { value: 'p2' } });
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('renames a project, and keeps the sheet open with the store’s error when that fails', async () => {
+    core = fakeCore({ projects: [{ id: 'p1', name: 'Alpha' }] });
+    await renderShell(core);
+    fireEvent.click(screen.getByRole('button', { name: 'Project actions' }));
+    pickContextMenu(core, 'Rename');
+    await settle();
+    fireEvent.change(screen.getByLabelText('Project name'), { target: { value: 'Omega' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Rename' })));
+    await settle();
+    expect([screen.queryByRole('dialog'), screen.getByRole('option', { name: 'Omega' }) !== null]).toEqual([null, true]);
+    core.uninstall();
+    core = fakeCore({ projects: [{ id: 'p1', name: 'Omega' }], answers: { save_project: failWith({ code: 'store', message: 'disk full' }) } });
+    fireEvent.click(screen.getByRole('button', { name: 'Project actions' }));
+    pickContextMenu(core, 'Rename');
+    await settle();
+    fireEvent.change(screen.getByLabelText('Project name'), { target: { value: 'Zeta' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Rename' })));
+    await settle();
+    expect(screen.getByRole('dialog').querySelector('[role="alert"]')?.textContent).toBe('disk full');
+  });
+
+  it('opens the project menu from the switcher, at the pointer or below it', async () => {
+    core = fakeCore({ projects: [{ id: 'p1', name: 'Alpha' }] });
+    await renderShell(core);
+    const switcher = screen.getByRole('combobox', { name: 'Project' });
+    fireEvent.contextMenu(switcher, { clientX: 40, clientY: 12 });
+    fireEvent.keyDown(switcher, { key: 'F10', shiftKey: true });
+    expect(core.contextMenus.map((m) => [m.at, m.items.length])).toEqual([
+      [{ x: 40, y: 12 }, 9],
+      [{ x: 0, y: 0 }, 9],
+    ]);
+  });
+});
+
+describe('the update check', () => {
+  const update = { currentVersion: '0.2.12', latestVersion: '0.3.0', updateAvailable: true, downloadUrl: 'https://quorvane.com/download' };
+  const none = { ...update, latestVersion: '0.2.12', updateAvailable: false };
+
+  it.each<[string, unknown, string, unknown[], string[]]>([
+    ['an update found at start is offered', update, 'Download', [{ message: 'Quorvane 0.3.0 is available. You have 0.2.12. Download opens the download page in your browser; install the new version from there as before.', title: 'Update available', kind: 'info', okLabel: 'Download', cancelLabel: 'Later' }], ['https://quorvane.com/download']],
+    ['no update at start says nothing', none, 'OK', [], []],
+    ['a failure at start says nothing', failWith({ code: 'offline', message: 'offline' }), 'OK', [], []],
+  ])('%s', async (_, answer, button, shown, opened) => {
+    core = fakeCore({ answers: { check_for_update: answer }, operations: { 'dialog.message': button } });
+    await renderShell(core);
+    expect(dialogs()).toEqual(shown);
+    expect(core.calls.filter((c) => c.name === 'open_external').map((c) => (c.args as { url: string }).url)).toEqual(opened);
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ['no update', none, { message: 'You have Quorvane 0.2.12, the newest version.', title: 'You’re up to date', kind: 'info' }],
+    ['a failure', failWith({ code: 'internal', message: 'not available yet' }), { message: 'not available yet', title: 'Couldn’t check for updates', kind: 'warning' }],
+    ['an update declined', update, { message: expect.stringContaining('Quorvane 0.3.0 is available.'), title: 'Update available', kind: 'info', okLabel: 'Download', cancelLabel: 'Later' }],
+  ])('a manual check with %s tells it', async (_, answer, shown) => {
+    // At start the check finds nothing, which it keeps to itself.
+    let now: unknown = none;
+    core = fakeCore({ answers: { check_for_update: () => now }, operations: { 'dialog.message': 'Later' } });
+    await renderShell(core);
+    now = answer;
+    act(() => core.pick('Quorvane', 'Check for Updates…'));
+    await settle();
+    expect(dialogs()).toEqual([shown]);
+    expect(core.calls.filter((c) => c.name === 'open_external')).toEqual([]);
+  });
+});
+
+describe('the theme toggle', () => {
   it('offers the other theme, and keeps the window and the menu’s check marks in step', async () => {
-    shell = installFakeShell({ app_info: { version: '0.2.12', platform: 'linux' } });
+    core = fakeCore();
     act(() => useThemeStore.getState().setPreference('dark'));
-    render(<Shell />);
+    await renderShell(core);
     fireEvent.click(screen.getByRole('button', { name: 'Switch to light theme' }));
     expect(document.documentElement.getAttribute('data-theme')).toBe('light');
-    expect(screen.getByRole('button', { name: 'Switch to dark theme' })).toBeTruthy();
-    await waitFor(() => expect(shell.appMenus.length).toBeGreaterThan(0));
-    await act(async () => shell.pick('View', 'Theme', 'System'));
+    expect(screen.getByRole('button', { name: 'Switch to dark theme' }).getAttribute('title')).toBe('Switch to dark theme');
+    act(() => core.pick('View', 'Theme', 'System'));
     await waitFor(() => {
-      const view = shell.appMenus.at(-1)!.find((m) => m.type === 'submenu' && m.label === 'View');
+      const view = core.appMenus.at(-1)!.find((m) => m.type === 'submenu' && m.label === 'View');
       const theme = view?.type === 'submenu' ? view.items[0] : undefined;
       const checks = theme?.type === 'submenu' ? theme.items.map((i) => (i.type === 'check' ? i.checked : null)) : [];
       expect(checks).toEqual([true, false, false]);
     });
-    const themes = shell.operations.filter((o) => o.name === 'window.setTheme').map((o) => o.args);
+    const themes = core.operations.filter((o) => o.name === 'window.setTheme').map((o) => o.args);
     expect(themes.slice(-3)).toEqual([{ theme: 'dark' }, { theme: 'light' }, { theme: null }]);
-  });
-
-  it('turns Request › Send into the page-wide "send" signal', async () => {
-    shell = installFakeShell({ app_info: { version: '0.2.12', platform: 'linux' } });
-    render(<Shell />);
-    await waitFor(() => expect(shell.appMenus.length).toBeGreaterThan(0));
-    const seen: unknown[] = [];
-    const listener = (e: Event) => seen.push((e as CustomEvent).detail);
-    window.addEventListener(COMMAND_EVENT, listener);
-    shell.pick('Request', 'Send');
-    window.removeEventListener(COMMAND_EVENT, listener);
-    expect(seen).toEqual(['send']);
   });
 });

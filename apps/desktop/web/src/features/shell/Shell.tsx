@@ -1,45 +1,122 @@
 // The window's frame: the sidebar beside the work area, the status bar, the
-// application menu and the native window theme.
+// sheets, the application menu with its shortcuts, the project menu, and
+// the native window theme.
 
-import { useEffect, useMemo, useState } from 'react';
-import { appInfo, errorMessage } from '../../commands';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import type { MouseEvent } from 'react';
+import { appInfo, openExternal } from '../../commands';
+import { errorMessage } from '../../platform';
+import type { Point } from '../../platform';
 import type { AppInfo } from '../../model';
-import { shellPort } from '../../platform';
-import { setAppMenu, SIDEBAR_PANE, SidebarIcon, SplitPane } from '../../toolkit';
-import { useLayoutStore, useThemeStore } from '../../state';
+import {
+  activeTab,
+  selectIsAdmin,
+  selectSignedIn,
+  selectSummary,
+  useAccountStore,
+  useEnvironmentsStore,
+  useLayoutStore,
+  useMoveTargets,
+  useProjectsStore,
+  useReadOnly,
+  useTabsStore,
+  useThemeStore,
+  useWorkspacesStore,
+} from '../../state';
+import type { MoveTarget } from '../../state';
+import {
+  belowLeftEdge,
+  closeWindow,
+  confirmCloseTabs,
+  currentPlatform,
+  dispatchCommand,
+  IconButton,
+  minimizeWindow,
+  MoreIcon,
+  PlusIcon,
+  setAppMenu,
+  setWindowTheme,
+  showContextMenu,
+  SIDEBAR_PANE,
+  SidebarIcon,
+  SlidersIcon,
+  SplitPane,
+  startWindowDrag,
+  toggleMaximizeWindow,
+} from '../../toolkit';
+import { IMPRINT_URL, PRIVACY_URL } from '../../settings';
+import { ProjectSwitcher, ProjectTree } from '../projects';
+import { closeActiveTab, dirtyTabCount, TabBar } from '../tabs';
+import { AccountButton } from '../account';
+import { EnvironmentSelector } from '../environments';
 import { buildAppMenu } from './appMenu';
+import type { AppMenuActions, AppMenuState } from './appMenu';
+import { buildProjectMenu } from './projectMenu';
+import { addToRoot, deleteProject, openProjectView, openRequest } from './projectActions';
+import { SheetHost } from './SheetHost';
+import { BUILT_SHEETS } from './sheets';
+import type { SheetKind, SheetState } from './sheets';
 import { StatusBar } from './StatusBar';
 import type { StatusError } from './StatusBar';
+import { TabView } from './TabView';
 import { ThemeToggle } from './ThemeToggle';
+import { checkForUpdates } from './updateCheck';
+import { WelcomeView } from './WelcomeView';
 
 const BACKEND_ERROR = 'Could not reach the app backend: ';
 export const STARTED_MARK = 'quorvane:started';
 const NO_TAB_HINT = 'Open a request from the sidebar, or create one with the + button.';
+const SAVABLE = new Set(['request', 'projectSettings', 'folderSettings', 'environments', 'suites']);
 
 function SidebarToggle({ onToggle }: { onToggle: () => void }) {
   return (
-    <button type="button" className="icon-button" aria-label="Toggle sidebar" title="Toggle sidebar" onClick={onToggle}>
+    <IconButton label="Toggle sidebar" onClick={onToggle}>
       <SidebarIcon />
-    </button>
+    </IconButton>
   );
 }
 
 export function Shell() {
   const [info, setInfo] = useState<AppInfo | null>(null);
   const [infoError, setInfoError] = useState<string | null>(null);
+  const [sheet, setSheet] = useState<SheetState | null>(null);
   const [appError, setAppError] = useState<string | null>(null);
   const [menuError, setMenuError] = useState<string | null>(null);
+  // Choosing a check entry flips it natively: the menu is set again even
+  // when the store already held that value, so the marks match the stores.
+  const [menuRound, rebuildMenu] = useReducer((n: number) => n + 1, 0);
+
   const theme = useThemeStore((s) => s.preference);
-  const setTheme = useThemeStore((s) => s.setPreference);
-  const collapsed = useLayoutStore((s) => s.sidebarCollapsed);
-  const toggleSidebar = useLayoutStore((s) => s.toggleSidebar);
+  const { layout, indent, sidebarCollapsed: collapsed } = useLayoutStore();
+  const currentId = useProjectsStore((s) => s.currentId);
+  const loaded = useProjectsStore((s) => s.loaded);
+  const summary = useProjectsStore(selectSummary(currentId));
+  const readOnly = useReadOnly(currentId);
+  const signedIn = useAccountStore(selectSignedIn);
+  const isAdmin = useAccountStore(selectIsAdmin);
+  const workspaces = useWorkspacesStore((s) => s.workspaces);
+  const moveTargets = useMoveTargets();
+  const active = useTabsStore(activeTab);
+  const canShare = signedIn && summary !== undefined && summary.workspaceId === null;
+
+  const report = useCallback((failure: unknown) => setAppError(errorMessage(failure)), []);
+  // Menu entries and shortcuts act on the state of the moment they fire.
+  const now = useRef({ sheet, currentId, readOnly });
+  now.current = { sheet, currentId, readOnly };
+
+  const openSheet = useCallback((kind: SheetKind, projectId?: string) => {
+    if (BUILT_SHEETS.has(kind)) setSheet(projectId === undefined ? { kind } : { kind, projectId });
+  }, []);
 
   useEffect(() => {
+    void checkForUpdates(false);
     let live = true;
     appInfo().then(
       (answer) => live && setInfo(answer),
       (failure: unknown) => live && setInfoError(errorMessage(failure)),
     );
+    void useProjectsStore.getState().loadSummaries();
+    void useAccountStore.getState().refresh();
     return () => {
       live = false;
     };
@@ -51,28 +128,106 @@ export function Shell() {
     if (info) requestAnimationFrame(() => performance.mark(STARTED_MARK));
   }, [info]);
 
+  // Each project brings back its own tabs and environments; a sheet of
+  // another project goes.
+  useEffect(() => {
+    useTabsStore.getState().showProject(currentId);
+    void useEnvironmentsStore.getState().load(currentId);
+    setSheet((open) => (open?.projectId !== undefined && open.projectId !== currentId ? null : open));
+  }, [currentId]);
+
   // "system" leaves the window to follow the desktop.
   useEffect(() => {
-    shellPort()
-      .operation('window.setTheme', { theme: theme === 'system' ? null : theme })
-      .catch((failure: unknown) => setAppError(errorMessage(failure)));
-  }, [theme]);
+    setWindowTheme(theme === 'system' ? null : theme).catch(report);
+  }, [theme, report]);
 
-  const menu = useMemo(() => {
-    const windowOperation = (name: 'window.close' | 'window.minimize' | 'window.toggleMaximize') => () => {
-      shellPort()
-        .operation(name, {})
-        .catch((failure: unknown) => setAppError(errorMessage(failure)));
+  const actions = useMemo<AppMenuActions>(() => {
+    const blocked = () => now.current.sheet !== null;
+    const withProject = (run: (projectId: string) => void) => () => {
+      if (!blocked() && now.current.currentId !== null) run(now.current.currentId);
     };
-    return buildAppMenu({
+    const layoutStore = useLayoutStore.getState;
+    return {
+      checkForUpdates: () => void checkForUpdates(true),
+      openImprint: () => void openExternal(IMPRINT_URL).catch(() => {}),
+      openPrivacy: () => void openExternal(PRIVACY_URL).catch(() => {}),
+      openSettings: () => {
+        const id = now.current.currentId;
+        if (id !== null) openProjectView('projectSettings', id).catch(report);
+      },
+      // Quitting asks before unsaved edits are lost, like closing a tab.
+      quit: () => {
+        const dirty = dirtyTabCount();
+        (dirty > 0 ? confirmCloseTabs(dirty) : Promise.resolve(true))
+          .then((go) => (go ? closeWindow() : undefined))
+          .catch(report);
+      },
+      newRequest: withProject((id) => {
+        if (!now.current.readOnly) addToRoot(id, 'request').catch(report);
+      }),
+      newProject: () => openSheet('newProject'),
+      importFile: () => openSheet('import'),
+      exportProject: withProject((id) => openSheet('export', id)),
+      shareProject: withProject((id) => openSheet('share', id)),
+      // The move flow takes its place here with its sheet.
+      moveProject: () => {},
+      save: () => {
+        if (!blocked() && !now.current.readOnly) dispatchCommand('save');
+      },
+      closeTab: () => {
+        if (!blocked()) closeActiveTab().catch(report);
+      },
+      setTheme: (preference) => {
+        useThemeStore.getState().setPreference(preference);
+        rebuildMenu();
+      },
+      setLayout: (value) => {
+        layoutStore().setLayout(value);
+        rebuildMenu();
+      },
+      setIndent: (value) => {
+        layoutStore().setIndent(value);
+        rebuildMenu();
+      },
+      toggleSidebar: () => layoutStore().toggleSidebar(),
+      send: () => {
+        if (!blocked()) dispatchCommand('send');
+      },
+      signIn: () => openSheet('login'),
+      signOut: () => void useAccountStore.getState().signOut(),
+      openInvites: () => useTabsStore.getState().openView({ kind: 'invites' }),
+      openMembers: (workspaceId) => useTabsStore.getState().openView({ kind: 'members', workspaceId }),
+      newWorkspace: () => {
+        if (!blocked()) openSheet('newWorkspace');
+      },
+      // Synchronising on demand takes its place here with the sync status.
+      syncNow: () => {},
+      minimize: () => void minimizeWindow().catch(report),
+      toggleMaximize: () => void toggleMaximizeWindow().catch(report),
+    };
+  }, [openSheet, report]);
+
+  const menuState = useMemo<AppMenuState>(
+    () => ({
       theme,
-      setTheme,
-      toggleSidebar,
-      quit: windowOperation('window.close'),
-      minimize: windowOperation('window.minimize'),
-      toggleMaximize: windowOperation('window.toggleMaximize'),
-    });
-  }, [theme, setTheme, toggleSidebar]);
+      layout,
+      indent,
+      hasProject: currentId !== null,
+      writable: currentId !== null && !readOnly,
+      savableTab: active !== undefined && SAVABLE.has(active.kind),
+      requestTab: active?.kind === 'request',
+      signedIn,
+      isAdmin,
+      canShare,
+      moveTargets,
+      workspaces,
+    }),
+    [theme, layout, indent, currentId, readOnly, active, signedIn, isAdmin, canShare, moveTargets, workspaces],
+  );
+  const menu = useMemo(() => {
+    void menuRound;
+    return buildAppMenu(menuState, actions);
+  }, [menuState, actions, menuRound]);
 
   useEffect(() => {
     setAppMenu(menu).then(
@@ -81,34 +236,115 @@ export function Shell() {
     );
   }, [menu]);
 
+  // Ctrl+S and Ctrl+Enter (Cmd on macOS) with that one modifier, unless a
+  // view (a code editor) has handled the key itself. They act as the menu
+  // entries do, and only while those are enabled: the window's own
+  // accelerator takes an enabled entry's key before the page sees it, and
+  // a disabled entry passes it on to here.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || event.shiftKey || event.altKey) return;
+      const mac = currentPlatform() === 'mac';
+      if (!(mac ? event.metaKey && !event.ctrlKey : event.ctrlKey && !event.metaKey)) return;
+      if (event.key === 's' || event.key === 'S') {
+        if (menuState.savableTab && menuState.writable) actions.save();
+      } else if (event.key === 'Enter') {
+        if (menuState.requestTab) actions.send();
+      } else return;
+      event.preventDefault();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [actions, menuState]);
+
+  const openProjectMenu = (at: Point) => {
+    const id = now.current.currentId;
+    if (id === null) return;
+    const items = buildProjectMenu(
+      { readOnly, inWorkspace: summary?.workspaceId != null, canShare, moveTargets },
+      {
+        newRequest: () => addToRoot(id, 'request').catch(report),
+        newFolder: () => addToRoot(id, 'folder').catch(report),
+        settings: () => openProjectView('projectSettings', id).catch(report),
+        run: () => openProjectView('runner', id).catch(report),
+        suites: () => openProjectView('suites', id).catch(report),
+        exportProject: () => openSheet('export', id),
+        share: () => openSheet('share', id),
+        moveProject: actions.moveProject,
+        rename: () => openSheet('renameProject', id),
+        remove: () => deleteProject(id).catch(report),
+      },
+    );
+    showContextMenu(items, at).catch(report);
+  };
+  const onMoveProject = (target: MoveTarget) => actions.moveProject(target);
+  const drag = (event: MouseEvent<HTMLElement>) => startWindowDrag(event, report);
+  const toggleSidebar = () => useLayoutStore.getState().toggleSidebar();
+
   const errors: StatusError[] = [];
   if (infoError) errors.push({ text: BACKEND_ERROR + infoError, dismiss: () => setInfoError(null) });
   if (appError) errors.push({ text: appError, dismiss: () => setAppError(null) });
   if (menuError) errors.push({ text: menuError, dismiss: () => setMenuError(null) });
 
+  let content;
+  if (loaded && currentId === null) content = <WelcomeView onCreate={() => openSheet('newProject')} onImport={() => openSheet('import')} />;
+  else if (!active) content = <p className="shell-hint">{NO_TAB_HINT}</p>;
+  else content = <TabView key={active.key} tab={active} />;
+
   const sidebar = (
     <aside className="shell-sidebar" aria-label="Sidebar">
-      <div className="shell-sidebar-top">
+      <div className="shell-sidebar-top" onMouseDown={drag}>
         <SidebarToggle onToggle={toggleSidebar} />
       </div>
+      <div className="shell-project-row">
+        <ProjectSwitcher onNewProject={() => openSheet('newProject')} onImport={() => openSheet('import')} onProjectMenu={openProjectMenu} />
+        <IconButton label="Project actions" disabled={currentId === null} onClick={(e) => openProjectMenu(belowLeftEdge(e.currentTarget))}>
+          <MoreIcon />
+        </IconButton>
+        <IconButton
+          label="New request"
+          disabled={currentId === null || readOnly}
+          onClick={() => currentId !== null && addToRoot(currentId, 'request').catch(report)}
+        >
+          <PlusIcon />
+        </IconButton>
+      </div>
+      <ProjectTree onProjectMenu={openProjectMenu} onOpenRequest={(p, r) => void openRequest(p, r).catch(report)} onMoveProject={onMoveProject} />
     </aside>
   );
   const work = (
     <main className="shell-work">
-      <div className="shell-toolbar">
+      <div className="shell-toolbar" onMouseDown={drag}>
         {collapsed && <SidebarToggle onToggle={toggleSidebar} />}
-        <span className="shell-spacer" />
+        <TabBar onError={report} />
+        <span className="shell-spacer" onMouseDown={drag} />
+        {readOnly && <span className="view-only-badge">View only</span>}
+        {/* The environment picker of the selected project; its manage and
+            edit entries open the project's environments tab. */}
+        {currentId !== null && (
+          <EnvironmentSelector
+            onManage={() => openProjectView('environments', currentId).catch(report)}
+            onEdit={() => openProjectView('environments', currentId).catch(report)}
+          />
+        )}
+        <IconButton
+          label="Project settings"
+          disabled={currentId === null}
+          onClick={() => currentId !== null && openProjectView('projectSettings', currentId).catch(report)}
+        >
+          <SlidersIcon />
+        </IconButton>
         <ThemeToggle />
+        <AccountButton onSignIn={() => openSheet('login')} />
       </div>
-      <div className="shell-content">
-        <p className="shell-hint">{NO_TAB_HINT}</p>
-      </div>
+      <div className="shell-content">{content}</div>
       <StatusBar info={info} errors={errors} />
     </main>
   );
   return (
     <div className="shell" data-sidebar={collapsed ? 'collapsed' : 'open'}>
       <SplitPane pane={SIDEBAR_PANE} collapsed={collapsed} first={sidebar} second={work} />
+      <SheetHost sheet={sheet} onClose={() => setSheet(null)} />
     </div>
   );
 }

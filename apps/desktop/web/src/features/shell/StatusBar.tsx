@@ -1,10 +1,13 @@
 import type { AppInfo } from '../../model';
+import { EnvironmentStatus } from '../environments';
 
 export interface StatusError {
   text: string;
   dismiss: () => void;
 }
 
+// Left to right: the version, the error lines, then the slots of the
+// active environment and of the sync indicator, which their own views fill.
 export function StatusBar({ info, errors }: { info: AppInfo | null; errors: StatusError[] }) {
   return (
     <footer className="shell-status">
@@ -22,6 +25,8 @@ export function StatusBar({ info, errors }: { info: AppInfo | null; errors: Stat
           </button>
         </span>
       ))}
+      <EnvironmentStatus />
+      {/* Slot: the sync indicator, whose conflicts button opens the conflicts sheet. */}
     </footer>
   );
 }

@@ -1,4 +1,4 @@
-import { MoonIcon, SunIcon } from '../../toolkit';
+import { IconButton, MoonIcon, SunIcon } from '../../toolkit';
 import { useEffectiveTheme, useThemeStore } from '../../state';
 
 // Offers the other theme of the one in effect; never goes back to "system".
@@ -7,14 +7,8 @@ export function ThemeToggle() {
   const setPreference = useThemeStore((s) => s.setPreference);
   const label = dark ? 'Switch to light theme' : 'Switch to dark theme';
   return (
-    <button
-      type="button"
-      className="icon-button"
-      aria-label={label}
-      title={label}
-      onClick={() => setPreference(dark ? 'light' : 'dark')}
-    >
+    <IconButton label={label} onClick={() => setPreference(dark ? 'light' : 'dark')}>
       {dark ? <SunIcon /> : <MoonIcon />}
-    </button>
+    </IconButton>
   );
 }

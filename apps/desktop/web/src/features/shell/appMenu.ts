@@ -1,37 +1,100 @@
-// The application menu, built again whenever what it shows changes.
+// The application menu, built again whenever what it shows changes. The
+// shell runs on Linux: its own "Quit Quorvane", only the clipboard entries
+// in Edit, and plain Minimize and Maximize entries in Window.
 
-import { dispatchCommand, SEPARATOR } from '../../toolkit';
+import { SEPARATOR } from '../../toolkit';
 import type { MenuItem } from '../../toolkit';
-import type { ThemePreference } from '../../platform';
+import type { Indent, Layout, ThemePreference } from '../../platform';
+import type { MoveTarget } from '../../state';
+import type { Workspace } from '../../model';
+import { targetMenu } from '../workspaces';
 
 export interface AppMenuState {
   theme: ThemePreference;
-  setTheme: (preference: ThemePreference) => void;
-  toggleSidebar: () => void;
+  layout: Layout;
+  indent: Indent;
+  hasProject: boolean;
+  // A project is selected and it is not read-only.
+  writable: boolean;
+  savableTab: boolean;
+  requestTab: boolean;
+  signedIn: boolean;
+  isAdmin: boolean;
+  // Signed in and the selected project is local.
+  canShare: boolean;
+  moveTargets: MoveTarget[];
+  workspaces: Workspace[];
+}
+
+export interface AppMenuActions {
+  checkForUpdates: () => void;
+  openImprint: () => void;
+  openPrivacy: () => void;
+  openSettings: () => void;
   quit: () => void;
+  newRequest: () => void;
+  newProject: () => void;
+  importFile: () => void;
+  exportProject: () => void;
+  shareProject: () => void;
+  moveProject: (target: MoveTarget) => void;
+  save: () => void;
+  closeTab: () => void;
+  setTheme: (preference: ThemePreference) => void;
+  setLayout: (layout: Layout) => void;
+  setIndent: (indent: Indent) => void;
+  toggleSidebar: () => void;
+  send: () => void;
+  signIn: () => void;
+  signOut: () => void;
+  openInvites: () => void;
+  openMembers: (workspaceId: string) => void;
+  newWorkspace: () => void;
+  syncNow: () => void;
   minimize: () => void;
   toggleMaximize: () => void;
 }
 
-const THEMES: [ThemePreference, string][] = [
-  ['system', 'System'],
-  ['light', 'Light'],
-  ['dark', 'Dark'],
-];
+const item = (label: string, run: () => void, enabled = true, accelerator?: string): MenuItem =>
+  accelerator ? { type: 'item', label, run, enabled, accelerator } : { type: 'item', label, run, enabled };
 
-// The shell runs on Linux: its own Quit entry, the clipboard entries only
-// in Edit, and Minimize and Maximize as plain entries in Window.
-export function buildAppMenu(state: AppMenuState): MenuItem[] {
+function checks<T>(choices: [T, string][], current: T, choose: (value: T) => void): MenuItem[] {
+  return choices.map(([value, label]) => ({ type: 'check' as const, label, checked: current === value, run: () => choose(value) }));
+}
+
+export function buildAppMenu(s: AppMenuState, a: AppMenuActions): MenuItem[] {
+  const members: MenuItem[] =
+    s.signedIn && s.workspaces.length > 0
+      ? s.workspaces.map((w) => item(w.name, () => a.openMembers(w.id)))
+      : [item('No workspaces', () => {}, false)];
+  const file: MenuItem[] = [
+    item('New request', a.newRequest, s.writable, 'CmdOrCtrl+N'),
+    item('New project', a.newProject, true, 'CmdOrCtrl+Shift+N'),
+    SEPARATOR,
+    item('Import…', a.importFile, true, 'CmdOrCtrl+O'),
+    item('Export…', a.exportProject, s.hasProject, 'CmdOrCtrl+Shift+E'),
+    item('Share Project…', a.shareProject, s.canShare),
+  ];
+  if (s.moveTargets.length > 0) file.push({ type: 'submenu', label: 'Move Project To', items: targetMenu(s.moveTargets, a.moveProject) });
+  file.push(SEPARATOR, item('Save', a.save, s.savableTab && s.writable, 'CmdOrCtrl+S'), SEPARATOR, item('Close tab', a.closeTab, true, 'CmdOrCtrl+W'));
+
   return [
     {
       type: 'submenu',
       label: 'Quorvane',
       items: [
         { type: 'predefined', item: 'About' },
+        item('Check for Updates…', a.checkForUpdates),
         SEPARATOR,
-        { type: 'item', label: 'Quit Quorvane', accelerator: 'CmdOrCtrl+Q', run: state.quit },
+        item('Impressum', a.openImprint),
+        item('Datenschutz', a.openPrivacy),
+        SEPARATOR,
+        item('Settings…', a.openSettings, s.hasProject, 'CmdOrCtrl+Comma'),
+        SEPARATOR,
+        item('Quit Quorvane', a.quit, true, 'CmdOrCtrl+Q'),
       ],
     },
+    { type: 'submenu', label: 'File', items: file },
     {
       type: 'submenu',
       label: 'Edit',
@@ -49,29 +112,32 @@ export function buildAppMenu(state: AppMenuState): MenuItem[] {
         {
           type: 'submenu',
           label: 'Theme',
-          items: THEMES.map(([preference, label]) => ({
-            type: 'check' as const,
-            label,
-            checked: state.theme === preference,
-            run: () => state.setTheme(preference),
-          })),
+          items: checks<ThemePreference>([['system', 'System'], ['light', 'Light'], ['dark', 'Dark']], s.theme, a.setTheme),
         },
+        { type: 'submenu', label: 'Layout', items: checks<Layout>([['stacked', 'Stacked'], ['side', 'Side by side']], s.layout, a.setLayout) },
+        { type: 'submenu', label: 'Indentation', items: checks<Indent>([[2, '2 spaces'], [4, '4 spaces']], s.indent, a.setIndent) },
         SEPARATOR,
-        { type: 'item', label: 'Toggle sidebar', accelerator: 'CmdOrCtrl+Backslash', run: state.toggleSidebar },
+        item('Toggle sidebar', a.toggleSidebar, true, 'CmdOrCtrl+Backslash'),
       ],
     },
+    { type: 'submenu', label: 'Request', items: [item('Send', a.send, s.requestTab, 'CmdOrCtrl+Enter')] },
     {
       type: 'submenu',
-      label: 'Request',
-      items: [{ type: 'item', label: 'Send', accelerator: 'CmdOrCtrl+Enter', run: () => dispatchCommand('send') }],
+      label: 'Account',
+      items: [
+        item('Sign In…', a.signIn, !s.signedIn),
+        item('Sign Out', a.signOut, s.signedIn),
+        SEPARATOR,
+        item('Invites…', a.openInvites, s.isAdmin),
+        { type: 'submenu', label: 'Workspace Members', items: members },
+        item('New Workspace…', a.newWorkspace, s.signedIn),
+        item('Sync Now', a.syncNow, s.signedIn),
+      ],
     },
     {
       type: 'submenu',
       label: 'Window',
-      items: [
-        { type: 'item', label: 'Minimize', accelerator: 'CmdOrCtrl+M', run: state.minimize },
-        { type: 'item', label: 'Maximize', run: state.toggleMaximize },
-      ],
+      items: [item('Minimize', a.minimize, true, 'CmdOrCtrl+M'), item('Maximize', a.toggleMaximize)],
     },
   ];
 }

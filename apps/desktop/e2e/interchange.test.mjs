@@ -1,0 +1,118 @@
+// Import and export in the real program, and settings that requests
+// inherit: a Postman collection picked in the import sheet and then dropped
+// on it (two projects), a project exported and its text imported back (a
+// copy with new ids), and a folder's bearer auth sent by the request in it
+// to the loopback test server.
+
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before } from 'node:test';
+import { e2e, startTestServer, useDisplay } from './harness.mjs';
+import { treeRow, waitForContextMenu } from './steps.mjs';
+import { waitFor } from './webdriver.mjs';
+
+const display = useDisplay();
+let server;
+before(async () => {
+  server = await startTestServer();
+});
+after(() => server?.stop());
+
+const invoke = (app, command, args = {}) => app.session.executeAsync('return await window.__QUORVANE__.invoke(args[0], args[1]);', command, args);
+const selectedProject = (app) => app.session.execute("return document.querySelector('select[aria-label=\"Project\"]')?.selectedOptions[0]?.textContent ?? null;");
+
+function collection(base) {
+  return {
+    info: { name: 'Echo API', schema: 'https://schema.getpostman.com/json/collection/v2.1.0/collection.json' },
+    item: [{ name: 'Secured', item: [{ name: 'Who am I', request: { method: 'GET', url: `${base}/echo` } }] }],
+  };
+}
+
+// Drops a file holding `text` on the import zone, as a drag from the
+// desktop ends: the events carry a DataTransfer with a File in it.
+function dropFile(app, name, text) {
+  return app.session.execute(
+    `const zone = document.querySelector('.import-drop');
+     const data = new DataTransfer();
+     data.items.add(new File([arguments[1]], arguments[0], { type: 'application/json' }));
+     for (const type of ['dragenter', 'dragover', 'drop']) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
+     return null;`,
+    name,
+    text,
+  );
+}
+
+async function openImport(app) {
+  await app.pickMenu(['File', 'Import…']);
+  return app.session.waitForElement('dialog[aria-label="Import project"]');
+}
+
+async function submitImport(app, projectsBefore) {
+  await waitFor('the JSON in the field', () => app.session.execute("return document.querySelector('textarea[aria-label=\"Import JSON\"]').value !== '';"));
+  await (await app.session.waitForText('dialog button', 'Import')).click();
+  await waitFor('the sheet to close', () => app.session.execute("return document.querySelector('dialog[aria-label=\"Import project\"]') === null;"));
+  const projects = await invoke(app, 'list_projects');
+  assert.equal(projects.length, projectsBefore + 1);
+  return projects;
+}
+
+const itemIds = (items) => items.flatMap((i) => [i.id, ...(i.type === 'folder' ? itemIds(i.items) : [])]);
+
+e2e('a collection imported twice, an export imported back, and a folder’s auth inherited by its request', display, async (app) => {
+  const base = server.url;
+  await app.status();
+  const text = JSON.stringify(collection(base));
+
+  // Picked through the file chooser.
+  const file = join(app.dirs.base, 'echo.postman_collection.json');
+  writeFileSync(file, text);
+  await openImport(app);
+  await (await app.session.find('input[aria-label="Import file"]')).type(file);
+  await submitImport(app, 0);
+  await waitFor('the imported project selected', async () => (await selectedProject(app)) === 'Echo API');
+  await treeRow(app, 'Secured');
+
+  // Dropped on the sheet: a second project of the same collection.
+  await openImport(app);
+  await dropFile(app, 'echo.json', text);
+  const two = await submitImport(app, 1);
+  assert.deepEqual(two.map((p) => p.name), ['Echo API', 'Echo API']);
+
+  // Exported, and the text imported back as this program's own format.
+  const shown = await app.session.execute("return document.querySelector('select[aria-label=\"Project\"]').value;");
+  const source = await invoke(app, 'get_project', { id: shown });
+  await app.pickMenu(['File', 'Export…']);
+  const exported = await waitFor('the export', () => app.session.execute("return document.querySelector('textarea[aria-label=\"Exported JSON\"]')?.value || null;"));
+  await (await app.session.waitForText('dialog button', 'Close')).click();
+  await openImport(app);
+  await (await app.session.waitForText('.segmented label', 'Quorvane export')).click();
+  await dropFile(app, 'export.json', exported);
+  const three = await submitImport(app, 2);
+  const copySummary = three.find((p) => !two.some((q) => q.id === p.id));
+  const copy = await invoke(app, 'get_project', { id: copySummary.id });
+  assert.equal(copy.name, source.name);
+  assert.equal(JSON.stringify(copy.items.map((i) => i.name)), JSON.stringify(source.items.map((i) => i.name)));
+  assert.ok(exported.includes(source.id), 'the shown project is the one exported');
+  const sourceIds = new Set([source.id, ...itemIds(source.items)]);
+  assert.ok([copy.id, ...itemIds(copy.items)].every((id) => !sourceIds.has(id)), 'the copy has new ids');
+
+  // Bearer auth on the folder; its request inherits it.
+  await waitFor('the copy selected', async () => (await selectedProject(app)) === 'Echo API');
+  await app.clickWithMouse(await treeRow(app, 'Secured'), 3);
+  await waitForContextMenu(app, 1);
+  await app.pickMenu(['Settings'], 'context');
+  await app.session.waitForElement('section[aria-label="Folder settings"]');
+  await (await app.session.waitForText('select[aria-label="Auth type"] option', 'Bearer token')).click();
+  await (await app.session.waitForElement('input[aria-label="Token"]')).type('folder-token-1');
+  await app.session.waitForElement('.open-tab-dirty');
+  await (await app.session.waitForText('button', 'Save settings')).click();
+  await app.session.waitForText('.settings-actions [role="status"]', 'Saved');
+  assert.equal(await app.session.execute("return document.querySelector('.open-tab-dirty');"), null);
+
+  await (await treeRow(app, 'GET Who am I')).click();
+  await (await app.session.waitForElement('.send-button')).click();
+  await app.session.waitForElement('.status-badge');
+  const body = await waitFor('the echoed request', () => app.session.execute("return document.querySelector('.code-view[aria-label=\"Response body\"]')?.textContent || null;"));
+  assert.match(body, /authorization: Bearer folder-token-1/i);
+});

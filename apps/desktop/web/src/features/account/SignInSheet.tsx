@@ -1,0 +1,68 @@
+// Signing in to a Quorvane server: the address, then the browser.
+
+import { useEffect, useState } from 'react';
+import type { FormEvent } from 'react';
+import { getServerSettings, openExternal } from '../../commands';
+import { useAccountStore } from '../../state';
+import { Sheet } from '../../toolkit';
+import { PRIVACY_URL, SERVER_URL_EXAMPLE } from '../../settings';
+
+const TITLE = 'Sign in to Quorvane';
+
+export function SignInSheet({ onClose }: { onClose: () => void }) {
+  const pending = useAccountStore((s) => s.pending);
+  const error = useAccountStore((s) => s.error);
+  const signIn = useAccountStore((s) => s.signIn);
+  const [url, setUrl] = useState('');
+  const trimmed = url.trim();
+
+  // The stored address, unless the sheet has closed by the time it comes.
+  useEffect(() => {
+    let open = true;
+    getServerSettings().then(
+      (settings) => {
+        if (open && settings.baseUrl) setUrl(settings.baseUrl);
+      },
+      () => {},
+    );
+    return () => {
+      open = false;
+    };
+  }, []);
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (trimmed === '' || pending) return;
+    // A sign-in goes on when the sheet is closed meanwhile, and still
+    // updates the account when the core ends it.
+    if (await signIn(trimmed)) onClose();
+  };
+
+  return (
+    <Sheet label={TITLE} onClose={onClose}>
+      <form onSubmit={submit}>
+        <h2>{TITLE}</h2>
+        <label className="field">
+          Server URL
+          <input type="text" value={url} placeholder={SERVER_URL_EXAMPLE} onChange={(e) => setUrl(e.target.value)} />
+        </label>
+        <p className="hint">
+          Signing in stores your name, email address and Google profile picture on the Quorvane server.{' '}
+          <button type="button" className="link-button" onClick={() => void openExternal(PRIVACY_URL).catch(() => {})}>
+            Datenschutzerklärung
+          </button>
+        </p>
+        {pending && <p className="hint">Finish signing in in your browser. Quorvane continues automatically.</p>}
+        {error && <p role="alert">{error}</p>}
+        <div className="sheet-actions">
+          <button type="button" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="submit" className="primary" disabled={pending || trimmed === ''}>
+            {pending ? 'Waiting for browser…' : 'Sign in with Google'}
+          </button>
+        </div>
+      </form>
+    </Sheet>
+  );
+}

@@ -1,0 +1,8 @@
+// Raw bodies checked and formatted in the interface alone: JSON, XML, HTML
+// and JavaScript, with "{{name}}" references accepted.
+export { checkBody, lintSource, beautifyBody, prettyResponseJson, looksLikeJson } from './checks';
+export type { LintProblem, LintSource, LintedLanguage } from './checks';
+export { printJson, highlightJson, highlightRanges, indexPrettyJson, prettyJsonLine, prettyLineBound, RANGE_KINDS } from './json';
+export type { HighlightKind, HighlightRanges, HighlightToken, PrettyJson, PrintResult } from './json';
+export { positionText } from './problem';
+export type { Problem } from './problem';

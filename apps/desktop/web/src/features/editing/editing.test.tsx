@@ -1,0 +1,267 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { failWith, installFakeShell } from '../../test/fakeShell';
+import type { FakeShell } from '../../test/fakeShell';
+import type { Auth, KeyValue } from '../../model';
+import { COMMAND_EVENT } from '../../toolkit';
+import { AuthEditor, CodeEditor, KeyValueTable, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
+
+let shell: FakeShell | undefined;
+afterEach(() => {
+  shell?.uninstall();
+  shell = undefined;
+  vi.useRealTimers();
+});
+
+describe('the tab strip', () => {
+  function Strip({ start }: { start: string }) {
+    const [selected, setSelected] = useState(start);
+    const tabs = ['a', 'b', 'c', 'd', 'e'].map((id) => ({ id, label: id.toUpperCase(), ...(id === 'c' ? { className: 'special' } : {}) }));
+    return (
+      <TabStrip label="Sections" tabs={tabs} selected={selected} onSelect={setSelected} aside={<span>aside</span>}>
+        panel {selected}
+      </TabStrip>
+    );
+  }
+
+  it('moves with the arrow keys around the ends, Home and End, and focuses the new tab', () => {
+    render(<Strip start="e" />);
+    const list = screen.getByRole('tablist', { name: 'Sections' });
+    const cases: [string, string][] = [
+      ['ArrowRight', 'A'],
+      ['ArrowLeft', 'E'],
+      ['ArrowLeft', 'D'],
+      ['Home', 'A'],
+      ['End', 'E'],
+    ];
+    for (const [key, expected] of cases) {
+      const event = fireEvent.keyDown(list, { key });
+      const selected = screen.getByRole('tab', { selected: true });
+      expect([key, selected.textContent, document.activeElement === selected, event]).toEqual([key, expected, true, false]);
+      expect(selected.tabIndex).toBe(0);
+    }
+    expect(fireEvent.keyDown(list, { key: 'x' })).toBe(true);
+    const panel = screen.getByRole('tabpanel');
+    expect(panel.textContent).toBe('panel e');
+    expect(panel.getAttribute('aria-labelledby')).toBe(screen.getByRole('tab', { name: 'E' }).id);
+    expect(screen.getByRole('tab', { name: 'C' }).className).toBe('special');
+    expect(screen.getByRole('tab', { name: 'A' }).getAttribute('aria-controls')).toBe(panel.id);
+    expect(screen.getByRole('tab', { name: 'A' }).tabIndex).toBe(-1);
+  });
+
+  it('gives each strip its own ids', () => {
+    render(
+      <>
+        <Strip start="a" />
+        <Strip start="a" />
+      </>,
+    );
+    const [first, second] = screen.getAllByRole('tab', { name: 'A' });
+    expect(first!.id).not.toBe(second!.id);
+    expect(first!.id.endsWith('-tab-a')).toBe(true);
+  });
+});
+
+describe('the key-value table', () => {
+  const row = (over: Partial<KeyValue>): KeyValue => ({ key: 'k', value: 'v', enabled: true, description: 'kept', ...over });
+
+  function Table({ initial, chooseFile, readOnly }: { initial: KeyValue[]; chooseFile?: () => Promise<string | null>; readOnly?: boolean }) {
+    const [rows, setRows] = useState(initial);
+    return (
+      <>
+        <KeyValueTable label="Field" rows={rows} onChange={setRows} readOnly={readOnly} {...(chooseFile ? { chooseFile } : {})} />
+        <output data-testid="rows">{JSON.stringify(rows)}</output>
+      </>
+    );
+  }
+  const rows = () => JSON.parse(screen.getByTestId('rows').textContent!) as KeyValue[];
+
+  it('shows file rows by base name and keeps every field it does not show', async () => {
+    const chooseFile = vi.fn<() => Promise<string | null>>().mockResolvedValueOnce(null).mockResolvedValueOnce('/home/u/new.bin');
+    render(<Table initial={[row({ type: 'file', src: 'C:\\data\\photo.png' }), row({ key: 'b', type: 'file' })]} chooseFile={chooseFile} />);
+    expect(screen.getByRole('table', { name: 'Fields' })).toBeTruthy();
+    expect(screen.getAllByRole('columnheader').map((h) => h.textContent)).toEqual(['On', 'Key', 'Type', 'Value', '']);
+    expect(screen.getByText('photo.png').getAttribute('title')).toBe('C:\\data\\photo.png');
+    expect(screen.getByText('No file')).toBeTruthy();
+
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Choose file for field 2' })));
+    expect(rows()[1]!.src).toBeUndefined();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Choose file for field 2' })));
+    expect(rows()[1]).toEqual(row({ key: 'b', type: 'file', src: '/home/u/new.bin' }));
+
+    fireEvent.change(screen.getByRole('combobox', { name: 'Field 1 type' }), { target: { value: 'text' } });
+    expect((screen.getByRole('textbox', { name: 'Field 1 value' }) as HTMLInputElement).value).toBe('v');
+    expect(rows()[0]).toEqual(row({ type: 'text', src: 'C:\\data\\photo.png' }));
+
+    fireEvent.change(screen.getByRole('textbox', { name: 'Field 1 key' }), { target: { value: 'name' } });
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Field 1 enabled' }));
+    expect(rows()[0]).toEqual(row({ key: 'name', enabled: false, type: 'text', src: 'C:\\data\\photo.png' }));
+
+    fireEvent.click(screen.getByRole('button', { name: 'Remove field 1' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add field' }));
+    expect(rows()).toEqual([row({ key: 'b', type: 'file', src: '/home/u/new.bin' }), { key: '', value: '', enabled: true, description: '' }]);
+  });
+
+  it('without a file picker has no Type column and file rows edit as text', () => {
+    render(<Table initial={[row({ type: 'file', src: '/a' })]} />);
+    expect(screen.queryByRole('columnheader', { name: 'Type' })).toBeNull();
+    expect((screen.getByRole('textbox', { name: 'Field 1 value' }) as HTMLInputElement).value).toBe('v');
+  });
+
+  it('read-only, changes nothing', () => {
+    render(<Table initial={[row({})]} readOnly chooseFile={async () => null} />);
+    const controls: [string, string][] = [
+      ['checkbox', 'Field 1 enabled'],
+      ['combobox', 'Field 1 type'],
+      ['button', 'Remove field 1'],
+      ['button', 'Add field'],
+    ];
+    for (const [role, name] of controls) expect([name, (screen.getByRole(role, { name }) as HTMLInputElement).disabled]).toEqual([name, true]);
+    expect((screen.getByRole('textbox', { name: 'Field 1 key' }) as HTMLInputElement).readOnly).toBe(true);
+  });
+});
+
+describe('the auth editor', () => {
+  function Editor({ initial, allowInherit }: { initial: Auth; allowInherit: boolean }) {
+    const [auth, setAuth] = useState(initial);
+    return (
+      <>
+        <AuthEditor auth={auth} onChange={setAuth} allowInherit={allowInherit} />
+        <output data-testid="auth">{JSON.stringify(auth)}</output>
+      </>
+    );
+  }
+  const auth = () => JSON.parse(screen.getByTestId('auth').textContent!) as Auth;
+  const type = () => screen.getByRole('combobox', { name: 'Auth type' }) as HTMLSelectElement;
+
+  it('shows a stored inherit as No auth where inheriting is not offered, until a type is picked', () => {
+    render(<Editor initial={{ type: 'inherit' }} allowInherit={false} />);
+    expect(type().value).toBe('noAuth');
+    expect(Array.from(type().options).map((o) => o.text)).toEqual(['No auth', 'Bearer token', 'Basic auth', 'API key']);
+    expect(auth()).toEqual({ type: 'inherit' });
+    expect(screen.queryByText('Uses the auth of the parent folder or project.')).toBeNull();
+  });
+
+  it('starts every type empty and edits one field at a time', () => {
+    render(<Editor initial={{ type: 'bearer', token: 'secret' }} allowInherit />);
+    fireEvent.change(type(), { target: { value: 'basic' } });
+    expect(auth()).toEqual({ type: 'basic', username: '', password: '' });
+    expect((screen.getByLabelText('Password') as HTMLInputElement).type).toBe('password');
+    fireEvent.change(screen.getByLabelText('Username'), { target: { value: 'ann' } });
+    expect(auth()).toEqual({ type: 'basic', username: 'ann', password: '' });
+    fireEvent.change(type(), { target: { value: 'apiKey' } });
+    fireEvent.change(screen.getByRole('combobox', { name: 'Add to' }), { target: { value: 'query' } });
+    expect(auth()).toEqual({ type: 'apiKey', key: '', value: '', location: 'query' });
+    fireEvent.change(type(), { target: { value: 'inherit' } });
+    expect(screen.getByText('Uses the auth of the parent folder or project.')).toBeTruthy();
+  });
+});
+
+describe('the Markdown editor', () => {
+  function Editor({ initial, readOnly }: { initial: string; readOnly?: boolean }) {
+    const [text, setText] = useState(initial);
+    return <MarkdownEditor label="Request description" value={text} onChange={setText} readOnly={readOnly} />;
+  }
+  const renders = () => shell!.calls.filter((c) => c.name === 'render_markdown').map((c) => (c.args as { source: string }).source);
+  const wait = (ms: number) => act(async () => vi.advanceTimersByTimeAsync(ms));
+
+  it('renders only while the preview shows, after typing pauses, and keeps the newest answer', async () => {
+    vi.useFakeTimers();
+    const answers: ((html: string) => void)[] = [];
+    shell = installFakeShell({ render_markdown: () => new Promise<string>((resolve) => answers.push(resolve)) });
+    render(<Editor initial="# One" />);
+    fireEvent.change(screen.getByRole('textbox', { name: 'Request description' }), { target: { value: '# Two' } });
+    await wait(1000);
+    expect(renders()).toEqual([]);
+
+    fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+    await wait(RENDER_DELAY_MS - 1);
+    expect(renders()).toEqual([]);
+    await wait(1);
+    expect(renders()).toEqual(['# Two']);
+
+    // A second call overtakes the first: the first answer is dropped.
+    fireEvent.click(screen.getByRole('tab', { name: 'Edit' }));
+    fireEvent.change(screen.getByRole('textbox', { name: 'Request description' }), { target: { value: '# Three' } });
+    fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+    await wait(RENDER_DELAY_MS);
+    expect(renders()).toEqual(['# Two', '# Three']);
+    await act(async () => answers[1]!('<h1>Three</h1>'));
+    await act(async () => answers[0]!('<h1>Two</h1>'));
+    expect(document.querySelector('.md-rendered')!.innerHTML).toBe('<h1>Three</h1>');
+  });
+
+  it('shows a blank text as not written without rendering, and a failure as an alert', async () => {
+    vi.useFakeTimers();
+    shell = installFakeShell({ render_markdown: failWith({ code: 'internal', message: 'no renderer' }) });
+    const { unmount } = render(<Editor initial={'  \n'} readOnly />);
+    await wait(RENDER_DELAY_MS * 2);
+    expect(screen.getByText('Nothing written yet.').className).toBe('md-muted');
+    expect(screen.queryByRole('tablist')).toBeNull();
+    expect(renders()).toEqual([]);
+    unmount();
+    render(<Editor initial="x" readOnly />);
+    await wait(RENDER_DELAY_MS);
+    expect(screen.getByRole('alert').textContent).toBe('no renderer');
+  });
+
+  it('opens absolute http, https and mailto links in the browser and nothing else', async () => {
+    vi.useFakeTimers();
+    const links = ['https://a.test/x', 'mailto:me@a.test', 'ftp://a.test/f', '/relative', 'http://b.test'];
+    shell = installFakeShell({
+      render_markdown: links.map((href) => `<a href="${href}"><em>${href}</em></a>`).join(' '),
+      open_external: null,
+    });
+    render(<Editor initial="links" readOnly />);
+    await wait(RENDER_DELAY_MS);
+    for (const href of links) {
+      const clicked = fireEvent.click(screen.getByText(href));
+      expect([href, clicked]).toEqual([href, false]);
+    }
+    expect(shell.calls.filter((c) => c.name === 'open_external').map((c) => c.args)).toEqual([
+      { url: 'https://a.test/x' },
+      { url: 'mailto:me@a.test' },
+      { url: 'http://b.test' },
+    ]);
+  });
+});
+
+describe('the open-docs button', () => {
+  it('shows for shared projects only, asks to sign in, and shows a failure beside itself', async () => {
+    shell = installFakeShell({ open_docs: failWith({ code: 'offline', message: 'The server cannot be reached' }) });
+    const { rerender } = render(<OpenDocsButton projectId="p1" requestId="r1" shared={false} signedIn />);
+    expect(screen.queryByRole('button', { name: 'Open docs' })).toBeNull();
+    rerender(<OpenDocsButton projectId="p1" requestId="r1" shared signedIn={false} />);
+    const button = screen.getByRole('button', { name: 'Open docs' }) as HTMLButtonElement;
+    expect([button.disabled, button.title]).toEqual([true, 'Sign in to open the docs.']);
+    rerender(<OpenDocsButton projectId="p1" shared signedIn />);
+    expect([button.disabled, button.title]).toEqual([false, 'Open the published docs in your browser']);
+    await act(async () => fireEvent.click(button));
+    expect(shell.calls.at(-1)).toEqual({ name: 'open_docs', args: { projectId: 'p1', requestId: null } });
+    expect(screen.getByRole('alert').textContent).toBe('The server cannot be reached');
+  });
+});
+
+describe('the code editor', () => {
+  it('sends and saves from its own keys, which the window then leaves alone', () => {
+    const signals: string[] = [];
+    const listener = (e: Event) => signals.push((e as CustomEvent<string>).detail);
+    window.addEventListener(COMMAND_EVENT, listener);
+    const windowSaw: boolean[] = [];
+    const onKey = (e: KeyboardEvent) => windowSaw.push(e.defaultPrevented);
+    window.addEventListener('keydown', onKey);
+    try {
+      render(<CodeEditor label="Raw body" value='{"a":1}' onChange={() => {}} language="json" />);
+      const content = screen.getByRole('textbox', { name: 'Raw body' });
+      fireEvent.keyDown(content, { key: 'Enter', ctrlKey: true });
+      fireEvent.keyDown(content, { key: 's', ctrlKey: true });
+      expect(signals).toEqual(['send', 'save']);
+      expect(windowSaw).toEqual([true, true]);
+      expect(content.closest('.code-editor')).toBeTruthy();
+    } finally {
+      window.removeEventListener(COMMAND_EVENT, listener);
+      window.removeEventListener('keydown', onKey);
+    }
+  });
+});

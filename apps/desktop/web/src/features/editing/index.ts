@@ -1,0 +1,14 @@
+// The editing pieces the request editor, the response viewer and the
+// settings views share.
+export { TabStrip } from './TabStrip';
+export type { TabDescriptor, TabStripProps } from './TabStrip';
+export { CodeEditor } from './CodeEditor';
+export type { CodeEditorProps } from './CodeEditor';
+export { KeyValueTable, baseName, emptyRow } from './KeyValueTable';
+export type { KeyValueTableProps } from './KeyValueTable';
+export { AuthEditor, emptyAuth } from './AuthEditor';
+export type { AuthEditorProps } from './AuthEditor';
+export { MarkdownEditor, RENDER_DELAY_MS } from './MarkdownEditor';
+export type { MarkdownEditorProps } from './MarkdownEditor';
+export { OpenDocsButton } from './OpenDocsButton';
+export type { OpenDocsButtonProps } from './OpenDocsButton';

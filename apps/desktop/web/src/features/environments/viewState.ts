@@ -1,0 +1,89 @@
+// The environments view keeps its unsaved work in its tab: the edit of each
+// environment opened in it and of the globals, beside their current
+// values. The work outlives the view while the tab is open, and the tab is
+// dirty while any of it differs from what it started from.
+
+import type { Environment, LocalValues, Variable } from '../../model';
+import { useEnvironmentsStore, useTabsStore } from '../../state';
+
+export interface EnvironmentDraft {
+  edit: Environment;
+  // The version the edit started from, or the last one saved.
+  base: Environment;
+  values: LocalValues;
+  // The current values as loaded or last saved.
+  valuesBase: LocalValues;
+}
+
+export interface GlobalsDraft {
+  // None until the first edit: the store's globals are shown.
+  edit: Variable[] | null;
+  values: LocalValues;
+  valuesBase: LocalValues;
+}
+
+export interface EnvironmentsViewState {
+  openId: string | null;
+  drafts: Record<string, EnvironmentDraft>;
+  globals: GlobalsDraft;
+}
+
+export const initialViewState = (): EnvironmentsViewState => ({ openId: null, drafts: {}, globals: { edit: null, values: {}, valuesBase: {} } });
+
+// Versions are compared by their JSON text.
+export const sameVersion = (a: unknown, b: unknown): boolean => JSON.stringify(a) === JSON.stringify(b);
+
+// Current values are a map: the order of its keys says nothing.
+export function sameValues(a: LocalValues, b: LocalValues): boolean {
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((k) => Object.prototype.hasOwnProperty.call(b, k) && a[k] === b[k]);
+}
+
+export const copyEnvironment = (environment: Environment): Environment => ({
+  ...environment,
+  variables: environment.variables.map((v) => ({ ...v })),
+});
+
+export const draftFrom = (environment: Environment): EnvironmentDraft => ({
+  edit: copyEnvironment(environment),
+  base: environment,
+  values: {},
+  valuesBase: {},
+});
+
+export const valuesEdited = (draft: { values: LocalValues; valuesBase: LocalValues }): boolean => !sameValues(draft.values, draft.valuesBase);
+export const draftDirty = (draft: EnvironmentDraft): boolean => !sameVersion(draft.edit, draft.base) || valuesEdited(draft);
+export const globalsDirty = (draft: GlobalsDraft, stored: Variable[]): boolean =>
+  (draft.edit !== null && !sameVersion(draft.edit, stored)) || valuesEdited(draft);
+
+export function hasUnsavedWork(state: EnvironmentsViewState, storedGlobals: Variable[]): boolean {
+  return Object.values(state.drafts).some(draftDirty) || globalsDirty(state.globals, storedGlobals);
+}
+
+export function readViewState(tabKey: string): EnvironmentsViewState | null {
+  const tab = useTabsStore.getState().tabs.find((t) => t.key === tabKey);
+  if (!tab || tab.kind !== 'environments') return null;
+  return (tab.viewState as EnvironmentsViewState | undefined) ?? initialViewState();
+}
+
+// Applies a change to the tab's latest state (answers that arrive late see
+// what the user did meanwhile); nothing once the tab is gone.
+export function updateViewState(tabKey: string, change: (state: EnvironmentsViewState) => EnvironmentsViewState): void {
+  const state = readViewState(tabKey);
+  if (!state) return;
+  const next = change(state);
+  if (next === state) return;
+  useTabsStore.getState().setViewState(tabKey, next, hasUnsavedWork(next, useEnvironmentsStore.getState().globals));
+}
+
+export function updateDraft(tabKey: string, id: string, change: (draft: EnvironmentDraft) => EnvironmentDraft): void {
+  updateViewState(tabKey, (state) => {
+    const draft = state.drafts[id];
+    return draft ? { ...state, drafts: { ...state.drafts, [id]: change(draft) } } : state;
+  });
+}
+
+export function updateGlobals(tabKey: string, change: (draft: GlobalsDraft) => GlobalsDraft): void {
+  updateViewState(tabKey, (state) => ({ ...state, globals: change(state.globals) }));
+}

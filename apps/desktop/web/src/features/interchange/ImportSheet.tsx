@@ -1,0 +1,112 @@
+// Turns a Postman v2.1 collection or this program's own export into a new
+// project: from a chosen file, a dropped one, or pasted text.
+
+import { useState } from 'react';
+import type { DragEvent, FormEvent } from 'react';
+import { importNative, importPostman } from '../../commands';
+import { errorMessage } from '../../platform';
+import { useProjectsStore } from '../../state';
+import { Sheet, UploadIcon } from '../../toolkit';
+
+type Format = 'postman' | 'native';
+
+const FORMATS: [Format, string][] = [
+  ['postman', 'Postman v2.1'],
+  ['native', 'Quorvane export'],
+];
+
+export function ImportSheet({ onClose }: { onClose: () => void }) {
+  const [format, setFormat] = useState<Format>('postman');
+  const [json, setJson] = useState('');
+  const [dropping, setDropping] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const take = (file: File | undefined) => {
+    if (!file) return;
+    file.text().then(setJson, (failure: unknown) => setError(errorMessage(failure)));
+  };
+  // The drop is ours: the web view must not open the file in place of the page.
+  const over = (event: DragEvent) => {
+    event.preventDefault();
+    setDropping(true);
+  };
+  const drop = (event: DragEvent) => {
+    event.preventDefault();
+    setDropping(false);
+    take(event.dataTransfer.files[0]);
+  };
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (busy || json.trim() === '') return;
+    setBusy(true);
+    setError(null);
+    try {
+      const project = await (format === 'postman' ? importPostman(json) : importNative(json));
+      const projects = useProjectsStore.getState();
+      projects.add(project);
+      projects.select(project.id);
+      onClose();
+    } catch (failure) {
+      setError(errorMessage(failure));
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Sheet label="Import project" onClose={onClose}>
+      <form onSubmit={submit}>
+        <h2>Import project</h2>
+        <div role="radiogroup" aria-label="Format" className="segmented">
+          {FORMATS.map(([value, label]) => (
+            <label key={value}>
+              <input type="radio" name="import-format" value={value} checked={format === value} onChange={() => setFormat(value)} />
+              <span>{label}</span>
+            </label>
+          ))}
+        </div>
+        <div
+          className="import-drop"
+          {...(dropping ? { 'data-dropping': '' } : {})}
+          onDragEnter={over}
+          onDragOver={over}
+          onDragLeave={() => setDropping(false)}
+          onDrop={drop}
+        >
+          <UploadIcon />
+          <span>
+            Drop a .json file here, or{' '}
+            <label className="import-choose">
+              choose a file…
+              <input
+                type="file"
+                aria-label="Import file"
+                className="visually-hidden"
+                accept=".json,application/json"
+                onChange={(e) => {
+                  take(e.target.files?.[0]);
+                  e.target.value = '';
+                }}
+              />
+            </label>
+          </span>
+        </div>
+        <label className="field">
+          <span>Or paste JSON</span>
+          <textarea aria-label="Import JSON" rows={6} value={json} onChange={(e) => setJson(e.target.value)} />
+        </label>
+        <p className="hint import-note">A project that already exists is imported as a copy with new ids.</p>
+        {error !== null && <p role="alert">{error}</p>}
+        <div className="sheet-actions">
+          <button type="button" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="submit" className="primary" disabled={busy || json.trim() === ''}>
+            Import
+          </button>
+        </div>
+      </form>
+    </Sheet>
+  );
+}

@@ -1,0 +1,3 @@
+// The import and export sheets.
+export { ImportSheet } from './ImportSheet';
+export { ExportSheet, EXPORT_HINT } from './ExportSheet';

@@ -1,0 +1,4 @@
+export { ProjectTree } from './ProjectTree';
+export type { ProjectTreeProps } from './ProjectTree';
+export { ProjectSwitcher } from './ProjectSwitcher';
+export type { ProjectSwitcherProps } from './ProjectSwitcher';

@@ -1,0 +1,102 @@
+// The request body: its mode, and for raw bodies the language, the checker's
+// verdict and Beautify; for forms the field table.
+
+import { useMemo } from 'react';
+import type { Body, BodyLanguage } from '../../model';
+import { useLayoutStore } from '../../state';
+import { pickFile } from '../../toolkit';
+import { beautifyBody, checkBody, lintSource, positionText } from '../bodies';
+import type { LintedLanguage, LintSource } from '../bodies';
+import { CodeEditor, KeyValueTable } from '../editing';
+import { switchBodyMode } from './bodyModes';
+import type { BodyMode } from './bodyModes';
+
+const MODES: [BodyMode, string][] = [
+  ['none', 'None'],
+  ['raw', 'Raw'],
+  ['urlEncoded', 'URL-encoded'],
+  ['formData', 'Form data'],
+];
+const LANGUAGES: BodyLanguage[] = ['json', 'text', 'xml', 'html', 'javascript'];
+export const LANGUAGE_NAMES: Record<LintedLanguage, string> = { json: 'JSON', xml: 'XML', html: 'HTML', javascript: 'JavaScript' };
+const LINTERS: Record<LintedLanguage, LintSource> = {
+  json: lintSource('json'),
+  xml: lintSource('xml'),
+  html: lintSource('html'),
+  javascript: lintSource('javascript'),
+};
+
+export interface BodyEditorProps {
+  body: Body;
+  onChange: (body: Body) => void;
+  readOnly: boolean;
+}
+
+function RawBody({ body, onChange, readOnly }: { body: Extract<Body, { mode: 'raw' }>; onChange: (body: Body) => void; readOnly: boolean }) {
+  const indent = useLayoutStore((s) => s.indent);
+  const { content, language } = body;
+  const blank = content.trim() === '';
+  const problem = useMemo(() => (language === 'text' || blank ? null : checkBody(language, content)), [language, content, blank]);
+  const linted = language === 'text' ? null : language;
+  return (
+    <>
+      <div className="raw-body-toolbar">
+        <select aria-label="Raw language" value={language} disabled={readOnly} onChange={(e) => onChange({ ...body, language: e.target.value as BodyLanguage })}>
+          {LANGUAGES.map((l) => (
+            <option key={l} value={l}>
+              {l}
+            </option>
+          ))}
+        </select>
+        {linted !== null && (
+          <>
+            <button
+              type="button"
+              disabled={readOnly || blank || problem !== null}
+              onClick={() => onChange({ ...body, content: beautifyBody(language, content, indent) })}
+            >
+              Beautify
+            </button>
+            {!blank && (
+              <span role="status" className="json-status" data-valid={problem === null}>
+                {problem === null
+                  ? `Valid ${LANGUAGE_NAMES[linted]}`
+                  : `Invalid ${LANGUAGE_NAMES[linted]}: ${positionText(content, problem.offset)}: ${problem.message}`}
+              </span>
+            )}
+          </>
+        )}
+      </div>
+      <CodeEditor
+        label="Raw body"
+        value={content}
+        onChange={(text) => onChange({ ...body, content: text })}
+        language={language === 'javascript' ? 'javascript' : language === 'json' ? 'json' : 'text'}
+        readOnly={readOnly}
+        fill
+        {...(linted !== null ? { lint: LINTERS[linted] } : {})}
+      />
+    </>
+  );
+}
+
+export function BodyEditor({ body, onChange, readOnly }: BodyEditorProps) {
+  return (
+    <div className="body-editor">
+      <fieldset className="segmented body-modes" disabled={readOnly}>
+        <legend className="visually-hidden">Body mode</legend>
+        {MODES.map(([mode, label]) => (
+          <label key={mode}>
+            <input type="radio" name="body-mode" value={mode} checked={body.mode === mode} onChange={() => onChange(switchBodyMode(body, mode))} />
+            <span>{label}</span>
+          </label>
+        ))}
+      </fieldset>
+      {body.mode === 'raw' && <RawBody body={body} onChange={onChange} readOnly={readOnly} />}
+      {body.mode === 'urlEncoded' && <KeyValueTable label="Field" rows={body.fields} onChange={(fields) => onChange({ ...body, fields })} readOnly={readOnly} />}
+      {body.mode === 'formData' && (
+        <KeyValueTable label="Field" rows={body.fields} onChange={(fields) => onChange({ ...body, fields })} readOnly={readOnly} chooseFile={pickFile} />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,91 @@
+// The request as a curl or PHP snippet, made by the core from the request
+// as edited; only the answer to the latest call is shown.
+
+import { useEffect, useRef, useState } from 'react';
+import { requestSnippet } from '../../commands';
+import type { RequestTarget } from '../../commands';
+import { errorMessage } from '../../platform';
+import type { SnippetLanguage } from '../../model';
+
+export interface CodePanelProps {
+  target: RequestTarget;
+  onClose: () => void;
+}
+
+const LANGUAGES: [SnippetLanguage, string][] = [
+  ['curl', 'cURL'],
+  ['php', 'PHP'],
+];
+
+export function CodePanel({ target, onClose }: CodePanelProps) {
+  const [language, setLanguage] = useState<SnippetLanguage>('curl');
+  const [snippet, setSnippet] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [copied, setCopied] = useState<string | null>(null);
+  const calls = useRef(0);
+  const { projectId, requestId, environmentId, draft } = target;
+
+  useEffect(() => {
+    const call = ++calls.current;
+    requestSnippet({ projectId, requestId, environmentId, draft }, language).then(
+      (text) => {
+        if (call !== calls.current) return;
+        setSnippet(text);
+        setError(null);
+      },
+      (failure: unknown) => {
+        if (call === calls.current) setError(errorMessage(failure));
+      },
+    );
+  }, [projectId, requestId, environmentId, draft, language]);
+
+  const choose = (next: SnippetLanguage) => {
+    setSnippet(null);
+    setError(null);
+    setCopied(null);
+    setLanguage(next);
+  };
+  const copy = () => {
+    if (snippet === null) return;
+    navigator.clipboard.writeText(snippet).then(
+      () => setCopied('Copied'),
+      (failure: unknown) => setCopied(failure instanceof Error ? failure.message : String(failure)),
+    );
+  };
+
+  return (
+    <aside className="snippet-panel" aria-label="Code snippet">
+      <div className="snippet-panel-header">
+        <h2>Code</h2>
+        <button type="button" className="icon-button" aria-label="Close code panel" onClick={onClose}>
+          ×
+        </button>
+      </div>
+      <fieldset className="segmented">
+        <legend className="visually-hidden">Language</legend>
+        {LANGUAGES.map(([value, label]) => (
+          <label key={value}>
+            <input type="radio" name="snippet-language" value={value} checked={language === value} onChange={() => choose(value)} />
+            <span>{label}</span>
+          </label>
+        ))}
+      </fieldset>
+      <p className="hint">
+        Variables come from the active environment. Secret variables stay as {'{{name}}'}, and pre-request scripts are not run.
+      </p>
+      {error !== null && <p role="alert">{error}</p>}
+      {snippet === null && error === null && <p className="hint">Generating…</p>}
+      {snippet !== null && (
+        <>
+          <textarea aria-label="Snippet" readOnly wrap="soft" value={snippet} />
+          <div>
+            <button type="button" onClick={copy}>
+              Copy to clipboard
+            </button>{' '}
+            {copied !== null && <span role="status">{copied}</span>}
+          </div>
+        </>
+      )}
+    </aside>
+  );
+}

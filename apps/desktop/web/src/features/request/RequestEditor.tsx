@@ -1,0 +1,231 @@
+// The view of a request tab: the request line, the sections of the request
+// as edited, the response beside or below it, and the snippet panel.
+// Nothing is checked before sending: what is wrong comes back from the core.
+
+import { useMemo, useState } from 'react';
+import type { ReactNode } from 'react';
+import { sendRequest } from '../../commands';
+import { errorMessage } from '../../platform';
+import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from '../../model';
+import { isDirty, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
+import type { RequestTab } from '../../state';
+import { CODE_PANEL_PANE, methodLabel, platformText, requestPane, SplitPane, useCommand } from '../../toolkit';
+import { AuthEditor, CodeEditor, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
+import { ExamplesList } from '../response';
+import { BodyEditor } from './BodyEditor';
+import { CodePanel } from './CodePanel';
+import { defaultSection } from './defaultSection';
+import type { SectionId } from './defaultSection';
+import { readParams, writeParams } from './params';
+import { RequestSettings } from './RequestSettings';
+import { UrlField } from './UrlField';
+import { useDefinedNames } from './useDefinedNames';
+
+export const METHODS = ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'HEAD', 'OPTIONS'];
+
+const SECTIONS: { id: SectionId; label: string }[] = [
+  { id: 'params', label: 'Params' },
+  { id: 'headers', label: 'Headers' },
+  { id: 'body', label: 'Body' },
+  { id: 'auth', label: 'Auth' },
+  { id: 'pre', label: 'Pre-request' },
+  { id: 'tests', label: 'Post-response' },
+  { id: 'docs', label: 'Docs' },
+  { id: 'settings', label: 'Settings' },
+];
+
+export interface RequestEditorProps {
+  tab: RequestTab;
+  readOnly: boolean;
+  shared: boolean;
+  signedIn: boolean;
+  // The viewer of this tab's run; without one only the sections show.
+  response?: ReactNode;
+  // The shell's actions: whether the project store kept the request
+  // (throwing when it no longer exists), and deleting an example.
+  saveRequest: (projectId: string, request: RequestItem) => Promise<boolean>;
+  deleteExample?: (projectId: string, requestId: string, exampleId: string) => void;
+}
+
+const tabs = useTabsStore;
+const tabOf = (requestId: string) => tabs.getState().tabs.find((t): t is RequestTab => t.kind === 'request' && t.requestId === requestId);
+
+// Marks the moment a send's answer reached the page, which the response
+// viewer benchmark reads (bench/response_viewer).
+export const RUN_RECEIVED_MARK = 'quorvane:run-received';
+
+// The answer goes to the tab that sent, whichever tab is shown by then.
+export async function sendTab(projectId: string, requestId: string, environmentId: string | null, draft: RequestItem): Promise<string | null> {
+  tabs.getState().setSending(requestId, true);
+  try {
+    const run = await sendRequest({ projectId, requestId, environmentId, draft });
+    performance.mark(RUN_RECEIVED_MARK);
+    tabs.getState().setRun(requestId, run);
+    return null;
+  } catch (failure) {
+    return errorMessage(failure);
+  } finally {
+    tabs.getState().setSending(requestId, false);
+  }
+}
+
+export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveRequest, deleteExample }: RequestEditorProps) {
+  const { projectId, requestId, draft } = tab;
+  const layout = useLayoutStore((s) => s.layout);
+  const codePanelOpen = useLayoutStore((s) => s.codePanelOpen);
+  const environment = useEnvironmentsStore(selectActiveEnvironment);
+  const environmentId = environment?.id ?? null;
+  const defined = useDefinedNames(projectId, tab.run);
+  const [error, setError] = useState<string | null>(null);
+  const [fallbackSection] = useState(() => defaultSection(draft));
+  const section = (tab.section as SectionId | undefined) ?? fallbackSection;
+  const dirty = isDirty(tab);
+  const canSave = !readOnly && dirty;
+
+  const update = (change: (request: RequestItem) => RequestItem) => tabs.getState().updateDraft(requestId, change);
+  const set = <K extends keyof RequestItem>(key: K, value: RequestItem[K]) => update((r) => ({ ...r, [key]: value }));
+
+  const send = () => {
+    if (tabOf(requestId)?.sending) return;
+    setError(null);
+    void sendTab(projectId, requestId, environmentId, draft).then((failure) => failure !== null && setError(failure));
+  };
+  const save = async () => {
+    if (!canSave) return;
+    setError(null);
+    const edited = draft;
+    try {
+      if (!(await saveRequest(projectId, edited))) return;
+      // Typing that went on while the save was under way stays an edit.
+      const latest = tabOf(requestId)?.draft;
+      tabs.getState().markSaved(requestId, edited);
+      if (latest && latest !== edited) update(() => latest);
+    } catch (failure) {
+      setError(errorMessage(failure));
+    }
+  };
+  useCommand('send', send);
+  useCommand('save', () => void save());
+
+  const params = useMemo(() => readParams(draft.url), [draft.url]);
+  const methods = METHODS.includes(draft.method) ? METHODS : [...METHODS, draft.method];
+  const sendKeys = platformText('⌘↵', 'Ctrl+Enter');
+  const saveKeys = platformText('⌘S', 'Ctrl+S');
+
+  let content: ReactNode;
+  switch (section) {
+    case 'params':
+      content = <KeyValueTable label="Param" rows={params} onChange={(rows: KeyValue[]) => set('url', writeParams(draft.url, rows))} showEnabled={false} readOnly={readOnly} />;
+      break;
+    case 'headers':
+      content = <KeyValueTable label="Header" rows={draft.headers} onChange={(rows) => set('headers', rows)} readOnly={readOnly} />;
+      break;
+    case 'body':
+      content = <BodyEditor body={draft.body} onChange={(body: Body) => set('body', body)} readOnly={readOnly} />;
+      break;
+    case 'auth':
+      content = <AuthEditor auth={draft.auth} onChange={(auth: Auth) => set('auth', auth)} allowInherit readOnly={readOnly} />;
+      break;
+    case 'pre':
+    case 'tests': {
+      const key: keyof Scripts = section === 'pre' ? 'preRequest' : 'test';
+      content = (
+        <CodeEditor
+          key={key}
+          label={section === 'pre' ? 'Pre-request script' : 'Post-response script'}
+          value={draft.scripts[key]}
+          onChange={(text) => update((r) => ({ ...r, scripts: { ...r.scripts, [key]: text } }))}
+          language="javascript"
+          readOnly={readOnly}
+          fill
+        />
+      );
+      break;
+    }
+    case 'docs':
+      content = (
+        <section className="request-docs" aria-label="Documentation">
+          <div className="request-docs-head">
+            <OpenDocsButton projectId={projectId} requestId={requestId} shared={shared} signedIn={signedIn} />
+          </div>
+          <MarkdownEditor label="Request description" value={draft.description} onChange={(text) => set('description', text)} readOnly={readOnly} />
+          <ExamplesList
+            examples={tab.saved.examples}
+            readOnly={readOnly}
+            {...(deleteExample ? { onDelete: (exampleId: string) => deleteExample(projectId, requestId, exampleId) } : {})}
+          />
+        </section>
+      );
+      break;
+    case 'settings':
+      content = (
+        <RequestSettings
+          tlsVerification={draft.tlsVerification}
+          onChange={(choice: TlsVerification) => set('tlsVerification', choice)}
+          environmentVerifies={environment?.verifyTls ?? true}
+          readOnly={readOnly}
+        />
+      );
+      break;
+  }
+
+  const sections = (
+    <div className="request-sections">
+      <TabStrip label="Request sections" tabs={SECTIONS} selected={section} onSelect={(id) => tabs.getState().setSection(requestId, id)}>
+        {content}
+      </TabStrip>
+    </div>
+  );
+  const main = (
+    <div className="request-editor-main">
+      {response ? <SplitPane pane={requestPane(layout)} first={sections} second={response} /> : sections}
+    </div>
+  );
+  const setCodePanelOpen = useLayoutStore.getState().setCodePanelOpen;
+
+  return (
+    <section className="request-editor" aria-label="Request editor">
+      <form
+        className="request-line"
+        onSubmit={(event) => {
+          event.preventDefault();
+          send();
+        }}
+      >
+        <select aria-label="Method" className="method-select" data-method={methodLabel(draft.method)} value={draft.method} disabled={readOnly} onChange={(e) => set('method', e.target.value)}>
+          {methods.map((m) => (
+            <option key={m} value={m}>
+              {m}
+            </option>
+          ))}
+        </select>
+        <UrlField value={draft.url} onChange={(url) => set('url', url)} defined={defined} readOnly={readOnly} />
+        <button type="submit" className="primary send-button" title={`Send (${sendKeys})`} disabled={tab.sending}>
+          {tab.sending ? 'Sending…' : 'Send'}
+          <span className="send-shortcut" aria-hidden="true">
+            {sendKeys}
+          </span>
+        </button>
+        <button type="button" title={`Save (${saveKeys})`} disabled={!canSave} onClick={() => void save()}>
+          Save
+        </button>
+        <button type="button" aria-pressed={codePanelOpen} onClick={() => setCodePanelOpen(!codePanelOpen)}>
+          Code
+        </button>
+      </form>
+      {error !== null && (
+        <p role="alert" className="request-error">
+          {error}
+        </p>
+      )}
+      <div className="request-editor-body">
+        <SplitPane
+          pane={CODE_PANEL_PANE}
+          collapsed={!codePanelOpen}
+          first={main}
+          second={codePanelOpen && <CodePanel target={{ projectId, requestId, environmentId, draft }} onClose={() => setCodePanelOpen(false)} />}
+        />
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,52 @@
+// The URL input over an overlay that shows the same text with each
+// "{{name}}" marked known or missing. The input's own text is drawn
+// transparent; the overlay scrolls with it.
+
+import { useLayoutEffect, useMemo, useRef } from 'react';
+import { splitUrl } from './variableMarks';
+
+export interface UrlFieldProps {
+  value: string;
+  onChange: (url: string) => void;
+  defined: Set<string>;
+  readOnly: boolean;
+}
+
+export function UrlField({ value, onChange, defined, readOnly }: UrlFieldProps) {
+  const input = useRef<HTMLInputElement>(null);
+  const overlay = useRef<HTMLDivElement>(null);
+  const pieces = useMemo(() => splitUrl(value), [value]);
+  const follow = () => {
+    if (input.current && overlay.current) overlay.current.scrollLeft = input.current.scrollLeft;
+  };
+  useLayoutEffect(follow, [value]);
+  return (
+    <div className="url-field">
+      <div ref={overlay} className="url-field-overlay" aria-hidden="true">
+        {pieces.map((piece, i) =>
+          piece.kind === 'text' ? (
+            <span key={i}>{piece.text}</span>
+          ) : (
+            <mark key={i} data-state={defined.has(piece.name) ? 'ok' : 'missing'}>
+              {piece.text}
+            </mark>
+          ),
+        )}
+      </div>
+      <input
+        ref={input}
+        className="url-field-input"
+        aria-label="URL"
+        placeholder="{{baseUrl}}/path"
+        spellCheck={false}
+        autoComplete="off"
+        value={value}
+        readOnly={readOnly}
+        onChange={(e) => onChange(e.target.value)}
+        onScroll={follow}
+        onKeyUp={follow}
+        onSelect={follow}
+      />
+    </div>
+  );
+}

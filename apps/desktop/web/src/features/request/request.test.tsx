@@ -1,0 +1,281 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { failWith, installFakeShell } from '../../test/fakeShell';
+import type { AnswerTable, FakeShell } from '../../test/fakeShell';
+import { projectOf, requestNamed } from '../../test/documents';
+import type { Body, Environment, KeyValue, RequestItem, RequestRun } from '../../model';
+import { useEnvironmentsStore, useLayoutStore, useProjectsStore, useTabsStore } from '../../state';
+import type { RequestTab } from '../../state';
+import { dispatchCommand } from '../../toolkit';
+import { definedNames, defaultSection, readParams, RequestEditor, splitUrl, switchBodyMode, writeParams } from '.';
+
+let shell: FakeShell | undefined;
+afterEach(() => {
+  shell?.uninstall();
+  shell = undefined;
+});
+
+const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
+const row = (key: string, value = ''): KeyValue => ({ key, value, enabled: true, description: '' });
+
+describe('params in the URL', () => {
+  it('reads the query before the fragment, as typed', () => {
+    const cases: [string, [string, string][]][] = [
+      ['{{base}}/p?a=1&b#top', [['a', '1'], ['b', '']]],
+      ['{{base}}/p#x?y=1', []],
+      ['{{base}}/p', []],
+      ['{{base}}/p?', [['', '']]],
+      ['/p?q=a=b&&x=%20', [['q', 'a=b'], ['', ''], ['x', '%20']]],
+    ];
+    for (const [url, rows] of cases) expect([url, readParams(url).map((r) => [r.key, r.value])]).toEqual([url, rows]);
+    expect(readParams('/p?a')[0]).toEqual(row('a'));
+  });
+
+  it('writes the rows back between the base and the fragment', () => {
+    const cases: [string, KeyValue[], string][] = [
+      ['{{base}}/p?a=1&b#top', [row('a', '1'), row('b', '2')], '{{base}}/p?a=1&b=2#top'],
+      ['{{base}}/p#x?y=1', [row('k')], '{{base}}/p?k#x?y=1'],
+      ['{{base}}/p?a=1#f', [], '{{base}}/p#f'],
+      ['{{base}}/p', [row('')], '{{base}}/p?'],
+      ['/p?old', [row('a b', 'c&d')], '/p?a b=c&d'],
+    ];
+    for (const [url, rows, expected] of cases) expect([url, writeParams(url, rows)]).toEqual([url, expected]);
+  });
+});
+
+describe('variable marks', () => {
+  it('splits references out of the URL, trimming their names', () => {
+    const pieces = (url: string) => splitUrl(url).map((p) => (p.kind === 'text' ? p.text : `<${p.name}|${p.text}>`));
+    expect(pieces('{{ baseUrl }}/users/{{id}}')).toEqual(['<baseUrl|{{ baseUrl }}>', '/users/', '<id|{{id}}>']);
+    expect(pieces('a/{{open')).toEqual(['a/{{open']);
+    expect(pieces('{{}}x')).toEqual(['<|{{}}>', 'x']);
+    expect(pieces('')).toEqual([]);
+  });
+
+  it('defines enabled keys and undeclared current values at every level', () => {
+    const v = (key: string, enabled = true, id?: string) => ({ key, value: '', enabled, secret: false, ...(id ? { id } : {}) });
+    const names = definedNames([
+      { variables: [v('baseUrl')], values: {} },
+      { variables: [v('off', false), v('token', true, 't1')], values: { off: 'x', t1: 'y', fromScript: 'z' } },
+      { variables: [], values: { envOnly: '1' } },
+    ]);
+    const cases: [string, boolean][] = [
+      ['baseUrl', true],
+      ['off', false],
+      ['token', true],
+      ['t1', false],
+      ['fromScript', true],
+      ['envOnly', true],
+      ['$guid', true],
+      ['$isoTimestamp', true],
+      ['missing', false],
+    ];
+    for (const [name, defined] of cases) expect([name, names.has(name)]).toEqual([name, defined]);
+  });
+});
+
+describe('body modes', () => {
+  const file: KeyValue = { ...row('f', 'v'), type: 'file', src: '/tmp/a.png' };
+  const cases: [string, Body, Body['mode'], Body][] = [
+    ['raw to URL-encoded', { mode: 'raw', content: '{"a":1}', language: 'xml' }, 'urlEncoded', { mode: 'urlEncoded', fields: [] }],
+    ['URL-encoded to raw', { mode: 'urlEncoded', fields: [row('a')] }, 'raw', { mode: 'raw', content: '', language: 'json' }],
+    ['form data to URL-encoded', { mode: 'formData', fields: [file] }, 'urlEncoded', { mode: 'urlEncoded', fields: [row('f', 'v')] }],
+    ['URL-encoded to form data', { mode: 'urlEncoded', fields: [row('f', 'v')] }, 'formData', { mode: 'formData', fields: [row('f', 'v')] }],
+    ['form data to none', { mode: 'formData', fields: [file] }, 'none', { mode: 'none' }],
+  ];
+  it.each(cases)('%s', (_name, body, mode, expected) => expect(switchBodyMode(body, mode)).toEqual(expected));
+  it('keeps the body when its own mode is chosen', () => {
+    const body: Body = { mode: 'raw', content: 'x', language: 'text' };
+    expect(switchBodyMode(body, 'raw')).toBe(body);
+  });
+});
+
+describe('the default sub-tab', () => {
+  const request = (over: Partial<RequestItem>): RequestItem => ({ ...requestNamed('R'), ...over });
+  const cases: [string, Partial<RequestItem>, string][] = [
+    ['a new request', {}, 'params'],
+    ['a blank query key', { url: '/p? =1', headers: [row('H')] }, 'headers'],
+    ['a query', { url: '/p?a=1', body: { mode: 'raw', content: 'x', language: 'text' } }, 'params'],
+    ['a raw body', { body: { mode: 'raw', content: 'x', language: 'text' }, headers: [row('H')] }, 'body'],
+    ['blank raw content', { body: { mode: 'raw', content: '  ', language: 'json' } }, 'params'],
+    ['a form field', { body: { mode: 'formData', fields: [row('f')] } }, 'body'],
+    ['auth', { auth: { type: 'apiKey', key: '', value: '', location: 'header' } }, 'auth'],
+    ['no auth', { auth: { type: 'noAuth' } }, 'params'],
+    ['a pre-request script', { scripts: { preRequest: 'x', test: 'y' } }, 'pre'],
+    ['only a test script', { scripts: { preRequest: ' ', test: 'qor.test()' } }, 'tests'],
+  ];
+  it.each(cases)('%s', (_name, over, expected) => expect(defaultSection(request(over))).toBe(expected));
+});
+
+// The request r1 of project p1, open in its tab, edited by the editor.
+const P = 'p1';
+function mount({ answers = {}, request = {}, readOnly = false, saveRequest }: { answers?: AnswerTable; request?: Partial<RequestItem>; readOnly?: boolean; saveRequest?: (p: string, r: RequestItem) => Promise<boolean> } = {}) {
+  shell = installFakeShell({ get_local_values: {}, request_snippet: 'curl …', ...answers });
+  const project = projectOf(['r1', 'r2']);
+  project.items[0] = { ...requestNamed('r1'), ...request, type: 'request' };
+  useProjectsStore.getState().add(project);
+  useProjectsStore.getState().select(P);
+  act(() => useLayoutStore.getState().setCodePanelOpen(false));
+  useTabsStore.getState().open(P, project.items[0] as RequestItem);
+  const save = saveRequest ?? vi.fn(async () => true);
+  function Editor() {
+    const tab = useTabsStore((s) => s.tabs.find((t): t is RequestTab => t.kind === 'request' && t.key === s.activeId));
+    return tab ? <RequestEditor key={tab.key} tab={tab} readOnly={readOnly} shared={false} signedIn={false} saveRequest={save} /> : null;
+  }
+  const view = render(<Editor />);
+  return { ...view, save };
+}
+const tab = (id = 'r1') => useTabsStore.getState().tabs.find((t): t is RequestTab => t.kind === 'request' && t.requestId === id)!;
+const section = (name: string) => fireEvent.click(within(screen.getByRole('tablist', { name: 'Request sections' })).getByRole('tab', { name }));
+const runFor = (requestId: string): RequestRun => ({
+  requestId,
+  requestName: requestId,
+  prepared: { method: 'GET', url: '', headers: [], body: { mode: 'none' } },
+  response: null,
+  error: null,
+  tests: [],
+  console: [],
+  preScriptError: null,
+  testScriptError: null,
+});
+
+describe('the request editor', () => {
+  it('keeps the Params rows and the URL in step', () => {
+    mount({ request: { url: '{{base}}/p?a=1&b#top' } });
+    expect((screen.getByLabelText('Param 2 key') as HTMLInputElement).value).toBe('b');
+    fireEvent.change(screen.getByLabelText('Param 2 value'), { target: { value: '2' } });
+    expect((screen.getByRole('textbox', { name: 'URL' }) as HTMLInputElement).value).toBe('{{base}}/p?a=1&b=2#top');
+    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '{{base}}/p#x?y=1' } });
+    expect(screen.queryByLabelText('Param 1 key')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Add param' }));
+    fireEvent.change(screen.getByLabelText('Param 1 key'), { target: { value: 'k' } });
+    expect(tab().draft.url).toBe('{{base}}/p?k#x?y=1');
+    expect(screen.queryByLabelText('Param 1 enabled')).toBeNull();
+  });
+
+  it('marks references known or missing from the stores and the current values', async () => {
+    const env: Environment = { id: 'e1', name: 'Dev', projectId: P, variables: [{ key: 'baseUrl', value: '', enabled: true, secret: false }], verifyTls: false };
+    mount({
+      request: { url: '{{ baseUrl }}/{{ token }}/{{$guid}}/{{scripted}}/{{nope' },
+      answers: { get_local_values: ({ scope }: { scope: string }) => (scope === 'environment' ? { scripted: 'x' } : {}) },
+    });
+    const marks = () => Array.from(document.querySelectorAll('.url-field-overlay mark')).map((m) => `${m.textContent}:${m.getAttribute('data-state')}`);
+    await settle();
+    expect(marks()).toEqual(['{{ baseUrl }}:missing', '{{ token }}:missing', '{{$guid}}:ok', '{{scripted}}:missing']);
+    act(() => useEnvironmentsStore.setState({ projectId: P, environments: [env], activeId: 'e1' }));
+    await settle();
+    expect(marks()).toEqual(['{{ baseUrl }}:ok', '{{ token }}:missing', '{{$guid}}:ok', '{{scripted}}:ok']);
+    expect(document.querySelector('.url-field-overlay')!.textContent!.endsWith('/{{nope')).toBe(true);
+
+    section('Settings');
+    expect((screen.getByRole('combobox', { name: 'Verify TLS certificate' }) as HTMLSelectElement).options[0]!.text).toBe("Environment setting (don't verify)");
+    act(() => useEnvironmentsStore.getState().setActive(null));
+    expect((screen.getByRole('combobox', { name: 'Verify TLS certificate' }) as HTMLSelectElement).options[0]!.text).toBe('Environment setting (verify)');
+  });
+
+  it('checks a raw body as it is typed and beautifies only valid text', () => {
+    act(() => useLayoutStore.getState().setIndent(2));
+    mount({ request: { body: { mode: 'raw', content: '[1,2,]', language: 'json' } } });
+    expect(screen.getByRole('tab', { name: 'Body', selected: true })).toBeTruthy();
+    const status = () => screen.getByRole('status');
+    expect([status().textContent, status().getAttribute('data-valid')]).toEqual(['Invalid JSON: line 1, column 6: Expected a value', 'false']);
+    const beautify = () => screen.getByRole('button', { name: 'Beautify' }) as HTMLButtonElement;
+    expect(beautify().disabled).toBe(true);
+
+    act(() => useTabsStore.getState().updateDraft('r1', (d) => ({ ...d, body: { mode: 'raw', content: '{"id":{{userId}},"tags":[{{tag}}]}', language: 'json' } })));
+    expect(status().textContent).toBe('Valid JSON');
+    fireEvent.click(beautify());
+    expect(tab().draft.body).toEqual({ mode: 'raw', content: '{\n  "id": {{userId}},\n  "tags": [\n    {{tag}}\n  ]\n}', language: 'json' });
+
+    fireEvent.change(screen.getByRole('combobox', { name: 'Raw language' }), { target: { value: 'text' } });
+    expect([screen.queryByRole('status'), screen.queryByRole('button', { name: 'Beautify' })]).toEqual([null, null]);
+    fireEvent.click(screen.getByRole('radio', { name: 'URL-encoded' }));
+    fireEvent.click(screen.getByRole('radio', { name: 'Raw' }));
+    expect(tab().draft.body).toEqual({ mode: 'raw', content: '', language: 'json' });
+  });
+
+  it('sends once per press, and the answer reaches its own tab when another is shown', async () => {
+    const answers: ((run: RequestRun) => void)[] = [];
+    mount({ answers: { send_request: () => new Promise<RequestRun>((resolve) => answers.push(resolve)) } });
+    act(() => useEnvironmentsStore.setState({ projectId: P, environments: [{ id: 'e1', name: 'Dev', projectId: P, variables: [], verifyTls: true }], activeId: 'e1' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Send' }));
+    act(() => dispatchCommand('send'));
+    fireEvent.submit(screen.getByRole('textbox', { name: 'URL' }).closest('form')!);
+    expect((screen.getByRole('button', { name: 'Sending…' }) as HTMLButtonElement).disabled).toBe(true);
+    const sends = shell!.calls.filter((c) => c.name === 'send_request');
+    expect(sends.map((c) => c.args)).toEqual([{ projectId: P, requestId: 'r1', environmentId: 'e1', draft: tab().draft }]);
+
+    act(() => useTabsStore.getState().open(P, useProjectsStore.getState().projects[P]!.items[1] as RequestItem));
+    await act(async () => answers[0]!(runFor('r1')));
+    expect([tab('r1').run?.requestId, tab('r1').sending, tab('r2').run]).toEqual(['r1', false, null]);
+  });
+
+  it('shows a failed send in its alert line and keeps the earlier run', async () => {
+    mount({ answers: { send_request: failWith({ code: 'notFound', message: 'request r1 not found' }) } });
+    act(() => useTabsStore.getState().setRun('r1', runFor('r1')));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Send' })));
+    expect(screen.getByRole('alert').textContent).toBe('request r1 not found');
+    expect(tab().run).toEqual(runFor('r1'));
+  });
+
+  it('saves only a dirty tab of a writable project, and keeps typing done meanwhile', async () => {
+    let finish!: (ok: boolean) => void;
+    const saveRequest = vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve)));
+    mount({ saveRequest });
+    const save = () => screen.getByRole('button', { name: 'Save' }) as HTMLButtonElement;
+    expect(save().disabled).toBe(true);
+    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/one' } });
+    act(() => dispatchCommand('save'));
+    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/one/two' } });
+    await act(async () => finish(true));
+    expect([saveRequest.mock.calls.length, tab().saved.url, tab().draft.url]).toEqual([1, '/one', '/one/two']);
+  });
+
+  it('shows a request that no longer exists, and in a view-only project still sends but never saves', async () => {
+    const gone = vi.fn(async () => Promise.reject('This request no longer exists'));
+    const { unmount } = mount({ saveRequest: gone });
+    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/x' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save' })));
+    expect(screen.getByRole('alert').textContent).toBe('This request no longer exists');
+    unmount();
+    shell!.uninstall();
+
+    const save = vi.fn(async () => true);
+    mount({ readOnly: true, saveRequest: save, answers: { send_request: runFor('r1') } });
+    act(() => useTabsStore.getState().updateDraft('r1', (d) => ({ ...d, url: '/edited' })));
+    expect((screen.getByRole('button', { name: 'Save' }) as HTMLButtonElement).disabled).toBe(true);
+    act(() => dispatchCommand('save'));
+    expect((screen.getByRole('textbox', { name: 'URL' }) as HTMLInputElement).readOnly).toBe(true);
+    await act(async () => dispatchCommand('send'));
+    expect([save.mock.calls.length, tab().run?.requestId]).toEqual([0, 'r1']);
+  });
+
+  it('keeps a method outside the list until another is chosen', () => {
+    mount({ request: { method: 'PROPFIND' } });
+    const method = screen.getByRole('combobox', { name: 'Method' }) as HTMLSelectElement;
+    expect([method.value, method.getAttribute('data-method'), method.options.length]).toEqual(['PROPFIND', 'PROPFIND', 8]);
+    fireEvent.change(method, { target: { value: 'DELETE' } });
+    expect([tab().draft.method, method.getAttribute('data-method'), method.options.length]).toEqual(['DELETE', 'DEL', 7]);
+  });
+
+  it('shows the newest snippet, in the language chosen, and copies it', async () => {
+    const pending: { language: string; resolve: (text: string) => void }[] = [];
+    mount({ answers: { request_snippet: ({ language }: { language: string }) => new Promise<string>((resolve) => pending.push({ language, resolve })) } });
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Code' }));
+    expect(screen.getByText('Generating…')).toBeTruthy();
+    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/new' } });
+    await act(async () => pending[1]!.resolve('curl /new'));
+    await act(async () => pending[0]!.resolve('curl /old'));
+    expect((screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value).toBe('curl /new');
+
+    fireEvent.click(screen.getByRole('radio', { name: 'PHP' }));
+    expect([screen.queryByRole('textbox', { name: 'Snippet' }), pending.at(-1)!.language]).toEqual([null, 'php']);
+    await act(async () => pending.at(-1)!.resolve('<?php'));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy to clipboard' })));
+    expect([writeText.mock.calls, screen.getByRole('status').textContent]).toEqual([[['<?php']], 'Copied']);
+    fireEvent.click(screen.getByRole('button', { name: 'Close code panel' }));
+    expect(screen.queryByRole('complementary', { name: 'Code snippet' })).toBeNull();
+  });
+});

@@ -1,0 +1,50 @@
+// The rendered views of a response body: the HTML preview, the PDF view and
+// the image view.
+
+import { useEffect, useMemo, useState } from 'react';
+import { currentPlatform } from '../../toolkit';
+import { decodeBase64, previewDocument } from './derive';
+
+// No scripts, no forms, no access to the page: only the markup is shown.
+export function HtmlPreview({ text, sentUrl }: { text: string; sentUrl: string }) {
+  const document = useMemo(() => previewDocument(text, sentUrl), [text, sentUrl]);
+  return <iframe className="response-preview" title="Rendered response body" sandbox="" srcDoc={document} />;
+}
+
+export function PdfView({ base64Body }: { base64Body: string }) {
+  const inline = currentPlatform() !== 'linux';
+  const [url, setUrl] = useState<string | null>(null);
+  useEffect(() => {
+    if (!inline) return;
+    const made = URL.createObjectURL(new Blob([decodeBase64(base64Body) as BlobPart], { type: 'application/pdf' }));
+    setUrl(made);
+    return () => URL.revokeObjectURL(made);
+  }, [base64Body, inline]);
+  if (!inline) return <p className="hint response-empty">This system cannot show PDFs inline. Use Plain to see the raw body.</p>;
+  return url === null ? null : <iframe className="response-preview" title="PDF preview" src={url} />;
+}
+
+export function ImageView({ imageType, base64Body }: { imageType: string; base64Body: string }) {
+  const [size, setSize] = useState<string | null>(null);
+  const [failed, setFailed] = useState(false);
+  const source = `data:${imageType};base64,${base64Body}`;
+  // A new body clears the caption and the failure.
+  const [shown, setShown] = useState(source);
+  if (shown !== source) {
+    setShown(source);
+    setSize(null);
+    setFailed(false);
+  }
+  if (failed) return <p className="hint response-empty">This image could not be shown. Use Plain to see the raw body.</p>;
+  return (
+    <figure className="response-image">
+      <img
+        alt="Response image"
+        src={source}
+        onLoad={(e) => setSize(`${e.currentTarget.naturalWidth} × ${e.currentTarget.naturalHeight} px`)}
+        onError={() => setFailed(true)}
+      />
+      {size !== null && <figcaption>{size}</figcaption>}
+    </figure>
+  );
+}

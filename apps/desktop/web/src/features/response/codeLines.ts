@@ -1,0 +1,97 @@
+// The lines a code view shows, made on demand: a text's own lines (plain or
+// with the JSON highlighter's tokens), or the printed lines of a JSON text
+// from its line index, so that a large response is never printed whole.
+
+import { highlightRanges, prettyJsonLine, prettyLineBound } from '../bodies';
+import type { HighlightRanges, PrettyJson } from '../bodies';
+
+export interface LineToken {
+  // An index into RANGE_KINDS.
+  kind: number;
+  // Offsets within the line; `to` exclusive.
+  from: number;
+  to: number;
+}
+
+export interface CodeLines {
+  count: number;
+  line: (i: number) => string;
+  length: (i: number) => number;
+  // At least length(i), and cheaper to know; absent when length is cheap.
+  bound?: (i: number) => number;
+  // The tokens of line i (whose text is `text`) within [from, to), with
+  // offsets counted from `from`.
+  tokens?: (i: number, text: string, from: number, to: number) => LineToken[];
+}
+
+export function lineStarts(text: string): Uint32Array {
+  let count = 1;
+  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) ++count;
+  const starts = new Uint32Array(count);
+  let line = 1;
+  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts[line++] = i + 1;
+  return starts;
+}
+
+// The first token that ends after `offset`.
+function firstTokenAfter(ranges: HighlightRanges, offset: number): number {
+  let lo = 0;
+  let hi = ranges.count;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (ranges.ends[mid]! <= offset) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+function tokensBetween(ranges: HighlightRanges, from: number, to: number): LineToken[] {
+  const out: LineToken[] = [];
+  for (let i = firstTokenAfter(ranges, from); i < ranges.count && ranges.starts[i]! < to; ++i) {
+    out.push({ kind: ranges.kinds[i]!, from: Math.max(ranges.starts[i]!, from) - from, to: Math.min(ranges.ends[i]!, to) - from });
+  }
+  return out;
+}
+
+// Highlighting reads the whole text once (a token's kind can depend on
+// what follows it, and a text the highlighter cannot read goes plain from
+// there); the lines then take their share.
+export function textLines(text: string, highlight: boolean): CodeLines {
+  const starts = lineStarts(text);
+  const count = starts.length;
+  const endOf = (i: number) => (i + 1 < count ? starts[i + 1]! - 1 : text.length);
+  const lines: CodeLines = { count, line: (i) => text.slice(starts[i]!, endOf(i)), length: (i) => endOf(i) - starts[i]! };
+  if (highlight) {
+    const ranges = highlightRanges(text);
+    lines.tokens = (i, _text, from, to) => tokensBetween(ranges, starts[i]! + from, starts[i]! + to);
+  }
+  return lines;
+}
+
+// Printed JSON keeps every token on one line and every key beside its
+// colon, so each line is highlighted on its own, exactly as the whole
+// would be; a printed scalar stays plain, as the highlighter leaves it.
+export function prettyLines(pretty: PrettyJson): CodeLines {
+  const first = pretty.text.charCodeAt(pretty.starts[0] ?? 0);
+  const structured = first === 123 || first === 91;
+  const lines: CodeLines = {
+    count: pretty.count,
+    line: (i) => prettyJsonLine(pretty, i),
+    length: (i) => prettyJsonLine(pretty, i).length,
+    bound: (i) => prettyLineBound(pretty, i),
+  };
+  if (structured) {
+    // A long line shows in many rows: its tokens are read once.
+    const cache = new Map<number, HighlightRanges>();
+    lines.tokens = (i, text, from, to) => {
+      let ranges = cache.get(i);
+      if (!ranges) {
+        if (cache.size > 512) cache.clear();
+        ranges = highlightRanges(text, true);
+        cache.set(i, ranges);
+      }
+      return tokensBetween(ranges, from, to);
+    };
+  }
+  return lines;
+}

@@ -1,0 +1,337 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { failWith, installFakeShell } from '../../test/fakeShell';
+import type { FakeShell } from '../../test/fakeShell';
+import type { Example, HeaderPair, PreparedBody, RequestRun, TestResult } from '../../model';
+import { useLayoutStore } from '../../state';
+import { CodeView, DRAW_ALL_LINES, ROW_UNITS } from './CodeView';
+import { textLines } from './codeLines';
+import { printJson } from '../bodies';
+import { ExamplesList, ResponseViewer } from '.';
+import { automaticView, bodyText, formatSize, imageTypeOf, previewDocument, sentBodyText, statusClass } from './derive';
+
+let shell: FakeShell | undefined;
+afterEach(() => {
+  shell?.uninstall();
+  shell = undefined;
+});
+
+const b64 = (bytes: number[] | string) => btoa(typeof bytes === 'string' ? bytes : String.fromCharCode(...bytes));
+const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48];
+
+function runOf({
+  body = '',
+  headers = [],
+  tests = [],
+  status = 200,
+  statusText = 'OK',
+  error = null,
+  response = true,
+}: {
+  body?: string;
+  headers?: HeaderPair[];
+  tests?: TestResult[];
+  status?: number;
+  statusText?: string;
+  error?: string | null;
+  response?: boolean;
+}): RequestRun {
+  return {
+    requestId: 'r1',
+    requestName: 'Get',
+    prepared: { method: 'GET', url: 'http://127.0.0.1:1/p?a=1&b="2"', headers: [['Accept', '*/*']], body: { mode: 'none' } },
+    response: response ? { status, statusText, headers, body, timeMs: 12, sizeBytes: 1536 } : null,
+    error,
+    tests,
+    console: [{ level: 'log', message: 'hello' }],
+    preScriptError: null,
+    testScriptError: null,
+  };
+}
+
+describe('response facts', () => {
+  it('classes statuses and formats sizes', () => {
+    expect([0, 99, 200, 302, 404, 599, 600].map(statusClass)).toEqual(['1xx', '1xx', '2xx', '3xx', '4xx', '5xx', '5xx']);
+    expect([0, 1023, 1024, 1536, 1048575, 1048576, 10 * 1048576].map(formatSize)).toEqual([
+      '0 B',
+      '1023 B',
+      '1.0 KB',
+      '1.5 KB',
+      '1024.0 KB',
+      '1.0 MB',
+      '10.0 MB',
+    ]);
+  });
+
+  it('finds images by media type or by their first bytes', () => {
+    const ascii = (text: string) => Array.from(text, (c) => c.charCodeAt(0));
+    const cases: [string, number[], string | null][] = [
+      ['Image/SVG+xml; charset=utf-8', ascii('<svg/>'), 'image/svg+xml'],
+      ['application/octet-stream', PNG, 'image/png'],
+      ['', [0xff, 0xd8, 0xff, 0xe0], 'image/jpeg'],
+      ['', ascii('GIF87a....'), 'image/gif'],
+      ['', ascii('GIF89a'), 'image/gif'],
+      ['', [...ascii('RIFF'), 1, 2, 3, 4, ...ascii('WEBP')], 'image/webp'],
+      ['', [0, 0, 0, 28, ...ascii('ftypavif')], 'image/avif'],
+      ['', [0, 0, 0, 28, ...ascii('ftypavis')], 'image/avif'],
+      ['', [0, 0, 0, 28, ...ascii('ftypmp42')], null],
+      ['', [...ascii('BM'), 9, 9, 9, 9, 0, 0, 0, 0], 'image/bmp'],
+      ['', [...ascii('BM'), 9, 9, 9, 9, 0, 1, 0, 0], null],
+      ['', [0, 0, 1, 0, 1, 0], 'image/x-icon'],
+      ['', [0, 0, 1, 0, 0, 0], null],
+      ['', [0, 0, 1, 0, 1], null],
+      ['text/plain', ascii('hello'), null],
+      ['', [], null],
+    ];
+    for (const [type, bytes, expected] of cases) expect([type, bytes, imageTypeOf(type, b64(bytes))]).toEqual([type, bytes, expected]);
+    expect(imageTypeOf('', '%%%not base64')).toBeNull();
+  });
+
+  it('decodes with the named charset, else UTF-8', () => {
+    const latin = b64([0x63, 0x61, 0x66, 0xe9]);
+    const response = (type: string, body: string) => ({ status: 200, statusText: '', headers: [['Content-Type', type]] as HeaderPair[], body, timeMs: 0, sizeBytes: 0 });
+    expect(bodyText(response('text/html; charset=ISO-8859-1', latin))).toBe('café');
+    expect(bodyText(response('text/html; Charset = "iso-8859-1"', latin))).toBe('café');
+    expect(bodyText(response('text/html; charset=no-such-thing', latin))).toBe('caf\ufffd');
+    expect(bodyText(response('text/plain', b64([0xc3, 0xa9])))).toBe('é');
+  });
+
+  it('chooses the body view a response calls for', () => {
+    const cases: [string, string, string | null, string][] = [
+      ['application/pdf', '', null, 'pdf'],
+      ['application/octet-stream', '%PDF-1.7', null, 'pdf'],
+      ['application/octet-stream', '\x89PNG', 'image/png', 'image'],
+      ['text/html; charset=utf-8', '<p>', null, 'html'],
+      ['application/problem+json', 'x', null, 'json'],
+      ['text/plain', '  \n[1]', null, 'json'],
+      ['text/plain', 'hello', null, 'plain'],
+    ];
+    for (const [type, text, image, expected] of cases) expect([type, text, automaticView(type, text, image)]).toEqual([type, text, expected]);
+  });
+
+  it('puts a base element where relative links resolve against the sent URL', () => {
+    const url = 'http://h/p?a=1&b="<x>"';
+    const base = '<base href="http://h/p?a=1&amp;b=&quot;&lt;x>&quot;">';
+    const cases: [string, string][] = [
+      ['<p>x</p>', `${base}<p>x</p>`],
+      ['  <!DOCTYPE html>\n<p>x</p>', `  <!DOCTYPE html>${base}\n<p>x</p>`],
+      ['<head><BASE href="/"></head>', '<head><BASE href="/"></head>'],
+      ['<head><base\nhref="/"></head>', '<head><base\nhref="/"></head>'],
+      ['<basement>', `${base}<basement>`],
+    ];
+    for (const [text, expected] of cases) expect([text, previewDocument(text, url)]).toEqual([text, expected]);
+  });
+
+  it('shows the body as sent', () => {
+    const cases: [PreparedBody, string][] = [
+      [{ mode: 'none' }, ''],
+      [{ mode: 'form', value: [['a', '1'], ['b', '2']] }, 'a=1\nb=2'],
+      [{ mode: 'multipart', value: [{ key: 'a', value: '1' }, { key: 'f', src: '/tmp/x.png' }] }, 'a=1\nf=@/tmp/x.png'],
+      [{ mode: 'bytes', value: { content: b64('{"a":[1]}'), contentType: 'text/plain' } }, '{\n  "a": [\n    1\n  ]\n}'],
+      [{ mode: 'bytes', value: { content: b64('{"a":'), contentType: 'application/json' } }, '{"a":'],
+      [{ mode: 'bytes', value: { content: b64([0xc3, 0xa9]), contentType: null } }, 'é'],
+    ];
+    for (const [body, expected] of cases) expect([body.mode, sentBodyText(body, 2)]).toEqual([body.mode, expected]);
+  });
+});
+
+const sectionTab = (name: string | RegExp) => within(screen.getByRole('tablist', { name: 'Response sections' })).getByRole('tab', { name });
+const chosenView = () => (screen.getAllByRole('radio') as HTMLInputElement[]).find((r) => r.checked)?.value;
+
+describe('the response viewer', () => {
+  it('opens on Tests when the run has tests, and on Body otherwise', () => {
+    const tests: TestResult[] = [
+      { name: 'status', passed: true, error: null },
+      { name: 'body', passed: false, error: 'expected 1 to equal 2' },
+      { name: 'time', passed: true, error: null },
+    ];
+    const { rerender } = render(<ResponseViewer run={runOf({ tests })} sending={false} />);
+    expect([sectionTab(/^Tests/).textContent, sectionTab(/^Tests/).className, sectionTab(/^Tests/).getAttribute('aria-selected')]).toEqual([
+      'Tests (2/3)',
+      'tests-fail',
+      'true',
+    ]);
+    expect(screen.getAllByRole('listitem').map((li) => [li.className, li.textContent])).toEqual([
+      ['pass', 'PASS status'],
+      ['fail', 'FAIL body — expected 1 to equal 2'],
+      ['pass', 'PASS time'],
+    ]);
+    rerender(<ResponseViewer run={runOf({})} sending={false} />);
+    expect([sectionTab(/^Tests/).textContent, sectionTab(/^Tests/).className, sectionTab('Body').getAttribute('aria-selected')]).toEqual([
+      'Tests (0/0)',
+      '',
+      'true',
+    ]);
+    rerender(<ResponseViewer run={runOf({ tests: tests.map((t) => ({ ...t, passed: true })) })} sending={false} />);
+    expect(sectionTab(/^Tests/).className).toBe('tests-pass');
+  });
+
+  it('opens a PNG served as octet-stream in the Image view, and HTML in the preview', () => {
+    const { rerender } = render(<ResponseViewer run={runOf({ body: b64(PNG), headers: [['content-type', 'application/octet-stream']] })} sending={false} />);
+    expect([chosenView(), screen.getAllByRole('radio').map((r) => r.parentElement!.textContent)]).toEqual(['image', ['Plain', 'HTML', 'JSON', 'Image']]);
+    expect(screen.getByRole('img', { name: 'Response image' }).getAttribute('src')).toBe(`data:image/png;base64,${b64(PNG)}`);
+
+    rerender(<ResponseViewer run={runOf({ body: b64([0x3c, 0x70, 0x3e, 0xe9]), headers: [['Content-Type', 'text/html; charset=ISO-8859-1']] })} sending={false} />);
+    const frame = screen.getByTitle('Rendered response body') as HTMLIFrameElement;
+    expect([chosenView(), frame.getAttribute('sandbox'), frame.getAttribute('srcdoc')]).toEqual([
+      'html',
+      '',
+      '<base href="http://127.0.0.1:1/p?a=1&amp;b=&quot;2&quot;"><p>é',
+    ]);
+  });
+
+  it('highlights valid JSON and shows invalid JSON as it came', () => {
+    act(() => useLayoutStore.getState().setIndent(2));
+    const { rerender } = render(<ResponseViewer run={runOf({ body: b64('{"a":[1,true]}'), headers: [['Content-Type', 'application/json']] })} sending={false} />);
+    const code = () => screen.getByLabelText('Response body');
+    expect(Array.from(code().querySelectorAll('.code-line')).map((l) => l.textContent)).toEqual(['{', '  "a": [', '    1,', '    true', '  ]', '}']);
+    expect(Array.from(code().querySelectorAll('[data-token]')).map((t) => `${t.getAttribute('data-token')}:${t.textContent}`)).toEqual([
+      'punct:{',
+      'key:"a"',
+      'punct::',
+      'punct:[',
+      'number:1',
+      'punct:,',
+      'literal:true',
+      'punct:]',
+      'punct:}',
+    ]);
+    rerender(<ResponseViewer run={runOf({ body: b64('{"id":{{userId}}}'), headers: [['Content-Type', 'application/json']] })} sending={false} />);
+    expect(code().textContent).toBe('{"id":{{userId}}}');
+    fireEvent.click(screen.getByRole('radio', { name: 'Plain' }));
+    expect(code().querySelectorAll('[data-token]')).toHaveLength(0);
+  });
+
+  it('shows the sections of a failed run and the request as sent', () => {
+    render(<ResponseViewer run={{ ...runOf({ response: false, error: 'connection refused' }), testScriptError: 'boom' }} sending={false} />);
+    expect(screen.getAllByRole('alert').map((a) => a.textContent)).toEqual(['Request failed: connection refused', 'Post-response script error: boom']);
+    expect(screen.queryByLabelText('Status')).toBeNull();
+    fireEvent.click(sectionTab('Console (1)'));
+    expect(within(screen.getByRole('list', { name: 'Console output' })).getByRole('listitem').className).toBe('console-log');
+    fireEvent.click(sectionTab('Request'));
+    expect(screen.getByLabelText('Sent request').textContent).toBe('GET http://127.0.0.1:1/p?a=1&b="2"Accept: */*');
+  });
+
+  it('saves an example named after the status and tells which values were masked', async () => {
+    const answers = [{ example: {}, maskedPaths: ['headers.Set-Cookie', 'request.headers.Authorization'] }, { example: {}, maskedPaths: [] }];
+    let saved = 0;
+    shell = installFakeShell({ save_example: () => answers.shift() ?? failWith({ code: 'store', message: 'disk full' }) });
+    render(<ResponseViewer run={runOf({ status: 404, statusText: 'Not Found' })} sending={false} projectId="p1" requestId="r1" onExampleSaved={() => ++saved} />);
+    expect(screen.getByLabelText('Status').getAttribute('data-status-class')).toBe('4xx');
+    expect([screen.getByLabelText('Time').textContent, screen.getByLabelText('Size').textContent]).toEqual(['12 ms', '1.5 KB']);
+
+    const saveAs = async (name?: string) => {
+      fireEvent.click(screen.getByRole('button', { name: 'Save as example' }));
+      const input = screen.getByRole('textbox', { name: 'Example name' }) as HTMLInputElement;
+      expect(document.activeElement).toBe(input);
+      if (name !== undefined) fireEvent.change(input, { target: { value: name } });
+      await act(async () => fireEvent.submit(screen.getByRole('form', { name: 'Save as example' })));
+      return input.value;
+    };
+    expect(await saveAs()).toBe('404 Not Found');
+    expect(screen.getByText(/^Masked before saving:/).textContent).toBe('Masked before saving: headers.Set-Cookie, request.headers.Authorization');
+    await saveAs('  mine  ');
+    expect(screen.queryByText(/^Masked before saving:/)).toBeNull();
+    expect(shell.calls.map((c) => (c.args as { name: string }).name)).toEqual(['404 Not Found', 'mine']);
+    await saveAs();
+    expect(screen.getByRole('alert').textContent).toBe('disk full');
+    expect(saved).toBe(2);
+  });
+
+  it('offers no example saving read-only or before a run', () => {
+    const { rerender } = render(<ResponseViewer run={null} sending={false} />);
+    expect(screen.getByText('Send the request to see the response.')).toBeTruthy();
+    rerender(<ResponseViewer run={runOf({})} sending={false} projectId="p1" requestId="r1" onExampleSaved={() => {}} readOnly />);
+    expect(screen.queryByRole('button', { name: 'Save as example' })).toBeNull();
+    rerender(<ResponseViewer run={runOf({})} sending />);
+    expect(screen.getByText('Sending…')).toBeTruthy();
+  });
+});
+
+describe('the code view', () => {
+  it('draws a long text only around what is in view, with every line counted', () => {
+    const count = DRAW_ALL_LINES * 4;
+    const text = Array.from({ length: count }, (_, i) => `line ${i}`).join('\n');
+    render(<CodeView label="Response body" lines={textLines(text, false)} />);
+    const view = screen.getByLabelText('Response body');
+    const drawn = view.querySelectorAll('.code-line');
+    expect(view.getAttribute('data-lines')).toBe(String(count));
+    expect(drawn.length).toBeGreaterThan(0);
+    expect(drawn.length).toBeLessThan(200);
+    expect(drawn[0]!.textContent).toBe('line 0');
+  });
+
+  it('prints a long JSON response only where it is in view, as the printer would', () => {
+    const body = JSON.stringify(Array.from({ length: DRAW_ALL_LINES }, (_, i) => ({ id: i, tags: ['a'] })));
+    act(() => useLayoutStore.getState().setIndent(4));
+    render(<ResponseViewer run={runOf({ body: b64(body), headers: [['Content-Type', 'application/json']] })} sending={false} />);
+    const view = screen.getByLabelText('Response body');
+    const printed = (printJson(body, false, 4) as { text: string }).text.split('\n');
+    const drawn = Array.from(view.querySelectorAll('.code-line')).map((l) => l.textContent);
+    expect([view.getAttribute('data-lines'), drawn.length < 200, drawn]).toEqual([String(printed.length), true, printed.slice(0, drawn.length)]);
+    expect(view.querySelectorAll('.code-line')[2]!.querySelector('[data-token="key"]')?.textContent).toBe('"id"');
+  });
+
+  it('goes on with a long line in rows of its own, whole', () => {
+    const long = 'x'.repeat(ROW_UNITS * 2) + 'tail';
+    render(<CodeView label="Response body" lines={textLines(`first\n${long}\nlast`, false)} />);
+    const rows = Array.from(screen.getByLabelText('Response body').querySelectorAll('.code-line'));
+    expect(rows.map((r) => [r.textContent!.length, r.hasAttribute('data-wrap')])).toEqual([
+      [5, false],
+      [ROW_UNITS, false],
+      [ROW_UNITS, true],
+      [4, true],
+      [4, false],
+    ]);
+    expect(rows.slice(1, 4).map((r) => r.textContent).join('')).toBe(long);
+  });
+
+  it('goes on with a long printed JSON line in rows of its own too', () => {
+    const blob = 'y'.repeat(ROW_UNITS * 2);
+    act(() => useLayoutStore.getState().setIndent(2));
+    render(<ResponseViewer run={runOf({ body: b64(JSON.stringify({ blob, n: 1 })), headers: [['Content-Type', 'application/json']] })} sending={false} />);
+    const rows = Array.from(screen.getByLabelText('Response body').querySelectorAll('.code-line'));
+    expect(rows.map((r) => r.hasAttribute('data-wrap'))).toEqual([false, false, true, true, false, false]);
+    expect(rows.slice(1, 4).map((r) => r.textContent).join('')).toBe(`  "blob": "${blob}",`);
+    expect(rows[2]!.querySelector('[data-token="string"]')?.textContent).toBe('y'.repeat(ROW_UNITS));
+  });
+
+  it('keeps an empty text as one empty line', () => {
+    render(<CodeView label="Response body" lines={textLines('', true)} />);
+    expect(Array.from(screen.getByLabelText('Response body').querySelectorAll('.code-line')).map((l) => l.textContent)).toEqual(['']);
+  });
+});
+
+describe('the examples list', () => {
+  const example = (id: string, status: number): Example => ({
+    id,
+    name: `Example ${id}`,
+    request: { method: 'GET', url: '', headers: [], body: { mode: 'none' } },
+    status,
+    headers: [],
+    body: `body of ${id}`,
+    savedAt: '2025-01-02T03:04:05Z',
+  });
+
+  function List({ initial }: { initial: Example[] }) {
+    const [examples, setExamples] = useState(initial);
+    return <ExamplesList examples={examples} onDelete={(id) => setExamples(examples.filter((e) => e.id !== id))} />;
+  }
+
+  it('opens one example at a time, and shows the empty text after the last is deleted', () => {
+    render(<List initial={[example('a', 200), example('b', 500)]} />);
+    const open = (name: string) => fireEvent.click(screen.getByRole('button', { name }));
+    open('Example a');
+    open('Example b');
+    expect(Array.from(document.querySelectorAll('.example-body')).map((b) => b.textContent)).toEqual(['body of b']);
+    expect(screen.getByRole('button', { name: 'Example b' }).getAttribute('aria-expanded')).toBe('true');
+    expect(Array.from(document.querySelectorAll('.example-status')).map((s) => s.getAttribute('data-status-class'))).toEqual(['2xx', '5xx']);
+    expect(document.querySelector('time')!.getAttribute('datetime')).toBe('2025-01-02T03:04:05Z');
+    for (const id of ['a', 'b']) {
+      fireEvent.click(screen.getByRole('button', { name: `Delete example Example ${id}` }));
+      fireEvent.click(screen.getByRole('button', { name: `Confirm delete of example Example ${id}` }));
+    }
+    expect(screen.getByText('No examples yet. Send the request and use “Save as example”.')).toBeTruthy();
+  });
+});

@@ -1,0 +1,115 @@
+// The run's result lines. A run may list tens of thousands, arriving
+// faster than a page can lay them out, so only the lines in view (and a
+// margin around them) are drawn, between two spacers of the height of the
+// lines left out. Every text line of a result is one line high (long ones
+// scroll sideways), so the height of each result is known from its record
+// alone. Each drawn line is redrawn only when its own record changes.
+
+import { memo, useEffect, useRef } from 'react';
+import type { ReactNode } from 'react';
+import { useScrollView } from '../../toolkit';
+import { resultFailed, resultKey, resultText } from './results';
+import type { ResultList, ResultRecord } from './results';
+
+// Matches the stylesheet's line height of .run-results.
+export const RESULT_LINE_PX = 20;
+const MARGIN_PX = 600;
+// Where the list has not been measured (and where nothing lays out, as in
+// tests), it counts as this tall.
+const UNMEASURED_PX = 960;
+
+const failedTests = (record: ResultRecord) => record.run.tests.filter((t) => !t.passed);
+
+// Text lines of a result: its own, one per script error, one per failed test.
+export function resultLines({ run }: ResultRecord): number {
+  let n = 1 + (run.preScriptError !== null ? 1 : 0) + (run.testScriptError !== null ? 1 : 0);
+  for (const test of run.tests) if (!test.passed) ++n;
+  return n;
+}
+
+// A full chunk never changes: its height is worked out once.
+const chunkLines = new WeakMap<readonly ResultRecord[], number>();
+function linesOfChunk(records: readonly ResultRecord[]): number {
+  let n = chunkLines.get(records);
+  if (n === undefined) {
+    n = 0;
+    for (const record of records) n += resultLines(record);
+    chunkLines.set(records, n);
+  }
+  return n;
+}
+
+export const ResultLine = memo(function ResultLine({ record, position, setSize }: { record: ResultRecord; position: number; setSize: number }) {
+  const { run } = record;
+  const failed = failedTests(record);
+  return (
+    <li className={resultFailed(run) ? 'fail' : 'pass'} value={position} aria-posinset={position} aria-setsize={setSize}>
+      <span className="run-result-line">{resultText(record)}</span>
+      {run.preScriptError !== null && <p>Pre-request script error: {run.preScriptError}</p>}
+      {run.testScriptError !== null && <p>Post-response script error: {run.testScriptError}</p>}
+      {failed.length > 0 && (
+        <ul className="run-result-tests">
+          {failed.map((test, i) => (
+            <li key={i}>
+              {test.name} — {test.error ?? 'failed'}
+            </li>
+          ))}
+        </ul>
+      )}
+    </li>
+  );
+});
+
+const spacer = (key: string, lines: number) =>
+  lines > 0 && <li key={key} role="none" aria-hidden="true" className="run-results-spacer" style={{ height: lines * RESULT_LINE_PX }} />;
+
+// complete: no more results will come.
+export function ResultLines({ results, complete }: { results: ResultList; complete: boolean }) {
+  const box = useRef<HTMLOListElement>(null);
+  const view = useScrollView(box);
+
+  // A new run starts at the top.
+  const fresh = results.length === 0;
+  useEffect(() => {
+    if (fresh && box.current) box.current.scrollTop = 0;
+  }, [fresh]);
+
+  // Lines, counted from the top of the list, that are drawn.
+  const from = Math.max(0, view.top - MARGIN_PX) / RESULT_LINE_PX;
+  const to = (view.top + (view.height || UNMEASURED_PX) + MARGIN_PX) / RESULT_LINE_PX;
+  // While the run goes on its size is not known yet; a number that changed
+  // with every result would redraw every line drawn.
+  const setSize = complete ? results.length : -1;
+  const drawn: ReactNode[] = [];
+  let total = 0;
+  let before = 0;
+  let drawnLines = 0;
+  let position = 0;
+  for (const records of results.chunks) {
+    const size = linesOfChunk(records);
+    if (total + size <= from || total >= to) {
+      if (total < from) before += size;
+      total += size;
+      position += records.length;
+      continue;
+    }
+    for (const record of records) {
+      const lines = resultLines(record);
+      ++position;
+      if (total + lines <= from) before += lines;
+      else if (total < to) {
+        drawn.push(<ResultLine key={resultKey(record)} record={record} position={position} setSize={setSize} />);
+        drawnLines += lines;
+      }
+      total += lines;
+    }
+  }
+
+  return (
+    <ol ref={box} className="run-results" aria-label="Run results" data-count={results.length}>
+      {spacer('before', before)}
+      {drawn}
+      {spacer('after', total - before - drawnLines)}
+    </ol>
+  );
+}

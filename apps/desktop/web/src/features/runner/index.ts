@@ -1,0 +1,5 @@
+// The project runner view, and the pieces of a run the suite editor shares.
+export { RunnerView } from './RunnerView';
+export type { RunnerViewProps } from './RunnerView';
+export { runnableRequests, runnableLabel, leadingInteger, iterationsOf, delayOf, runOptions, loadDataFile } from './runnable';
+export type { RunnableRequest, RunForm, DataFileLoad } from './runnable';

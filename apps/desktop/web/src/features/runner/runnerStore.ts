@@ -1,0 +1,182 @@
+// The state of each runner tab: its form and its run. It lives as long as
+// the tab, not the view, so a run goes on being recorded while another tab
+// is shown and is there again when the runner's tab comes back; closing the
+// tab drops it, and the run's remaining events with it.
+//
+// Events of a run are queued and taken in at most every FLUSH_EVERY_MS, in
+// a frame: a run of thousands of requests reports far faster than a page
+// can redraw, and each redraw of the view costs a frame's painting.
+
+import { create } from 'zustand';
+import { onRunEvent, runProject } from '../../commands';
+import { errorMessage } from '../../platform';
+import { newUuidV7 } from '../../model';
+import type { Project, RunEvent, RunSummary, Uuid } from '../../model';
+import { useTabsStore } from '../../state';
+import { appendResults, EMPTY_RESULTS } from './results';
+import type { ResultList, ResultRecord } from './results';
+import { loadDataFile, runnableRequests, runOptions } from './runnable';
+import type { RunForm } from './runnable';
+
+export type RunStatus = 'idle' | 'running' | 'failed' | 'finished';
+
+export interface RunState {
+  status: RunStatus;
+  // From 0: the iteration that started last.
+  iteration: number | null;
+  results: ResultList;
+  summary: RunSummary | null;
+  error: string | null;
+  // The id of the run whose events count; none before the first run.
+  runId: string | null;
+}
+
+export interface RunnerForm extends RunForm {
+  dataError: string | null;
+}
+
+export interface RunnerEntry {
+  form: RunnerForm;
+  run: RunState;
+}
+
+export const INITIAL_RUN: RunState = { status: 'idle', iteration: null, results: EMPTY_RESULTS, summary: null, error: null, runId: null };
+export const INITIAL_FORM: RunnerForm = { excluded: new Set(), iterationsText: '1', delayText: '0', dataRows: [], dataError: null };
+export const INITIAL_ENTRY: RunnerEntry = { form: INITIAL_FORM, run: INITIAL_RUN };
+
+export type Transition = { type: 'start'; runId: string } | { type: 'failed'; error: string } | { type: 'events'; events: readonly RunEvent[] };
+
+export function transition(run: RunState, t: Transition): RunState {
+  switch (t.type) {
+    case 'start':
+      return { ...INITIAL_RUN, status: 'running', runId: t.runId };
+    case 'failed':
+      return { ...run, status: 'failed', error: t.error };
+    case 'events': {
+      let { status, iteration, summary } = run;
+      const finished: ResultRecord[] = [];
+      for (const event of t.events) {
+        if (event.type === 'iterationStarted') iteration = event.data;
+        else if (event.type === 'requestFinished') finished.push(event.data);
+        else {
+          status = 'finished';
+          summary = event.data;
+        }
+      }
+      return { ...run, status, iteration, summary, results: appendResults(run.results, finished) };
+    }
+  }
+}
+
+interface RunnerStoreState {
+  entries: Record<string, RunnerEntry>;
+}
+
+export const useRunnerStore = create<RunnerStoreState>()(() => ({ entries: {} }));
+
+const entryOf = (key: string): RunnerEntry => useRunnerStore.getState().entries[key] ?? INITIAL_ENTRY;
+
+function putEntry(key: string, entry: RunnerEntry): void {
+  useRunnerStore.setState((s) => ({ entries: { ...s.entries, [key]: entry } }));
+}
+
+// The tab's state, or the initial one while the tab has none yet.
+export const useRunnerEntry = (key: string): RunnerEntry => useRunnerStore((s) => s.entries[key] ?? INITIAL_ENTRY);
+
+// Only while the tab is open: an answer for a closed tab is dropped.
+const tabOpen = (key: string) => useTabsStore.getState().tabs.some((t) => t.key === key);
+
+export function updateForm(key: string, change: (form: RunnerForm) => RunnerForm): void {
+  if (!tabOpen(key)) return;
+  const entry = entryOf(key);
+  putEntry(key, { ...entry, form: change(entry.form) });
+}
+
+// Applies a transition to the run `runId` of the tab, if that is still its run.
+function applyTo(key: string, runId: string, t: Transition): void {
+  const entry = useRunnerStore.getState().entries[key];
+  if (!entry || entry.run.runId !== runId) return;
+  putEntry(key, { ...entry, run: transition(entry.run, t) });
+}
+
+// The latest choice wins: a slow answer for a file chosen earlier is dropped.
+const dataLoads = new Map<string, number>();
+
+export async function chooseDataFile(key: string, file: Pick<File, 'name' | 'text'> | null): Promise<void> {
+  const ticket = (dataLoads.get(key) ?? 0) + 1;
+  dataLoads.set(key, ticket);
+  if (file === null) {
+    updateForm(key, (f) => ({ ...f, dataRows: [], dataError: null }));
+    return;
+  }
+  updateForm(key, (f) => ({ ...f, dataError: null }));
+  const loaded = await loadDataFile(file);
+  if (dataLoads.get(key) !== ticket) return;
+  updateForm(key, (f) =>
+    loaded.ok
+      ? { ...f, dataRows: loaded.rows, iterationsText: String(Math.max(1, loaded.rows.length)) }
+      : { ...f, dataRows: [], dataError: loaded.error },
+  );
+}
+
+export const FLUSH_EVERY_MS = 250;
+
+const nextFrame: (run: () => void) => void =
+  typeof requestAnimationFrame === 'function' ? (run) => void requestAnimationFrame(run) : (run) => void setTimeout(run, 16);
+
+// Runs the project with the tab's form. Everything shown comes from the
+// events; the command's answer only tells whether it failed.
+export async function startRun(key: string, project: Project, environmentId: Uuid | null): Promise<void> {
+  if (!tabOpen(key) || entryOf(key).run.status === 'running') return;
+  const runId = newUuidV7();
+  const { form } = entryOf(key);
+  const options = runOptions(runnableRequests(project), form);
+  putEntry(key, { ...entryOf(key), run: transition(entryOf(key).run, { type: 'start', runId }) });
+
+  let queued: RunEvent[] = [];
+  let flushing = false;
+  let flushed = -Infinity;
+  const flush = () => {
+    flushing = false;
+    if (queued.length === 0) return;
+    flushed = performance.now();
+    const events = queued;
+    queued = [];
+    applyTo(key, runId, { type: 'events', events });
+  };
+
+  let unlisten: (() => void) | null = null;
+  try {
+    // Listening before the run starts: no event of it can be missed.
+    unlisten = await onRunEvent((payload) => {
+      if (payload.runId !== runId) return;
+      queued.push(payload.event);
+      if (!flushing) {
+        flushing = true;
+        setTimeout(() => nextFrame(flush), Math.max(0, flushed + FLUSH_EVERY_MS - performance.now()));
+      }
+    });
+    await runProject(runId, project.id, environmentId, options);
+  } catch (failure) {
+    flush();
+    applyTo(key, runId, { type: 'failed', error: errorMessage(failure) });
+  } finally {
+    unlisten?.();
+    flush();
+  }
+}
+
+// A closed runner tab takes its state along.
+useTabsStore.subscribe((tabs, before) => {
+  if (tabs.tabs === before.tabs) return;
+  const entries = useRunnerStore.getState().entries;
+  const open = new Set(tabs.tabs.map((t) => t.key));
+  const gone = Object.keys(entries).filter((key) => !open.has(key));
+  if (gone.length === 0) return;
+  const kept = { ...entries };
+  for (const key of gone) {
+    delete kept[key];
+    dataLoads.delete(key);
+  }
+  useRunnerStore.setState({ entries: kept });
+});

@@ -1,0 +1,103 @@
+// What the project and folder settings views edit, and where the edits
+// live: in the view's tab, so that they outlive the view while the tab is
+// open and mark the tab dirty until they are saved.
+//
+// Settings are compared as JSON text of their fields in a fixed order; the
+// name counts trimmed, and an empty name counts as the one it replaces.
+
+import type { Folder, LocalValues, Project } from '../../model';
+import { useTabsStore } from '../../state';
+
+export interface FolderSettings {
+  name: string;
+  description: string;
+  auth: Folder['auth'];
+  scripts: Folder['scripts'];
+}
+
+export interface ProjectSettings extends FolderSettings {
+  variables: Project['variables'];
+}
+
+export const projectSettingsOf = (p: Project): ProjectSettings => ({
+  name: p.name,
+  description: p.description,
+  variables: p.variables,
+  auth: p.auth,
+  scripts: p.scripts,
+});
+
+export const folderSettingsOf = (f: Folder): FolderSettings => ({ name: f.name, description: f.description, auth: f.auth, scripts: f.scripts });
+
+export const sameSettings = (a: FolderSettings, b: FolderSettings): boolean => JSON.stringify(a) === JSON.stringify(b);
+
+// The edits as they would be saved.
+export function effectiveSettings<T extends FolderSettings>(edit: T, baseline: T): T {
+  return { ...edit, name: edit.name.trim() || baseline.name };
+}
+
+export type Section = 'variables' | 'pre' | 'post';
+
+export interface SettingsState<T extends FolderSettings> {
+  // What the edits started from: the settings when the view opened, or as
+  // last saved or taken over from the store.
+  baseline: T;
+  edit: T;
+  section: Section;
+  status: string | null;
+  error: string | null;
+}
+
+export interface ProjectSettingsState extends SettingsState<ProjectSettings> {
+  // This computer's current values of the project's variables, as edited
+  // and as loaded or last saved.
+  values: LocalValues;
+  valuesBase: LocalValues;
+}
+
+export interface FolderSettingsState extends SettingsState<FolderSettings> {
+  // The folder was not there when the view opened.
+  missing: boolean;
+}
+
+export const initialProjectState = (project: Project): ProjectSettingsState => {
+  const settings = projectSettingsOf(project);
+  return { baseline: settings, edit: settings, section: 'variables', status: null, error: null, values: {}, valuesBase: {} };
+};
+
+export const initialFolderState = (folder: Folder | undefined): FolderSettingsState => {
+  const settings = folder ? folderSettingsOf(folder) : { name: '', description: '', auth: { type: 'inherit' as const }, scripts: { preRequest: '', test: '' } };
+  return { baseline: settings, edit: settings, section: 'pre', status: null, error: null, missing: folder === undefined };
+};
+
+export const settingsEdited = <T extends FolderSettings>(s: SettingsState<T>): boolean => !sameSettings(effectiveSettings(s.edit, s.baseline), s.baseline);
+
+// Current values are a map: the order of its keys says nothing.
+function sameValues(a: LocalValues, b: LocalValues): boolean {
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((k) => Object.prototype.hasOwnProperty.call(b, k) && a[k] === b[k]);
+}
+
+export const valuesEdited = (s: ProjectSettingsState): boolean => !sameValues(s.values, s.valuesBase);
+
+export function hasUnsavedWork(s: ProjectSettingsState | FolderSettingsState): boolean {
+  return settingsEdited(s) || ('values' in s && valuesEdited(s));
+}
+
+// The tab's state, or none while it has none yet (the view then shows the
+// initial state, made from the store).
+export function readSettingsState<S>(tabKey: string): S | undefined {
+  const tab = useTabsStore.getState().tabs.find((t) => t.key === tabKey);
+  return tab && tab.kind !== 'request' ? (tab.viewState as S | undefined) : undefined;
+}
+
+// Applies a change to the tab's latest state; nothing once the tab is gone
+// (an answer that arrives after closing is dropped).
+export function updateSettingsState<S extends ProjectSettingsState | FolderSettingsState>(tabKey: string, initial: () => S, change: (s: S) => S): void {
+  const tabs = useTabsStore.getState();
+  if (!tabs.tabs.some((t) => t.key === tabKey)) return;
+  const current = readSettingsState<S>(tabKey) ?? initial();
+  const next = change(current);
+  if (next === current && readSettingsState<S>(tabKey) !== undefined) return;
+  tabs.setViewState(tabKey, next, hasUnsavedWork(next));
+}

@@ -1,0 +1,80 @@
+// The view of the active tab, a fresh one per tab key so that tabs never
+// share local state. Each kind of tab gets its view in the slot below as
+// that view is built; until then its place stays empty.
+
+import type { ReactNode } from 'react';
+import { selectSignedIn, selectSummary, useAccountStore, useEnvironmentsStore, useProjectsStore, useReadOnly } from '../../state';
+import type { RequestTab, Tab, ViewTab } from '../../state';
+import { EnvironmentsView } from '../environments';
+import { RequestEditor } from '../request';
+import { ResponseViewer } from '../response';
+import { RunnerView } from '../runner';
+import { FolderSettingsView, ProjectSettingsView } from '../settings';
+import { afterExampleSaved, deleteExample, saveRequest } from './projectActions';
+
+// The request editor with the response viewer of the tab's run; it saves
+// through saveRequest and listens for the "save" and "send" signals.
+function RequestTabView({ tab }: { tab: RequestTab }) {
+  const readOnly = useReadOnly(tab.projectId);
+  const shared = useProjectsStore(selectSummary(tab.projectId))?.workspaceId != null;
+  const signedIn = useAccountStore(selectSignedIn);
+  const response = (
+    <ResponseViewer
+      run={tab.run}
+      sending={tab.sending}
+      projectId={tab.projectId}
+      requestId={tab.requestId}
+      onExampleSaved={() => void afterExampleSaved(tab.projectId)}
+      readOnly={readOnly}
+    />
+  );
+  return (
+    <RequestEditor
+      tab={tab}
+      readOnly={readOnly}
+      shared={shared}
+      signedIn={signedIn}
+      response={response}
+      saveRequest={saveRequest}
+      deleteExample={(projectId, requestId, exampleId) => void deleteExample(projectId, requestId, exampleId)}
+    />
+  );
+}
+
+// Nothing while the project is not cached; the shell opens it first.
+function RunnerTabView({ tab }: { tab: ViewTab & { projectId: string } }) {
+  const project = useProjectsStore((s) => s.projects[tab.projectId]);
+  const environmentId = useEnvironmentsStore((s) => (s.projectId === tab.projectId ? s.activeId : null));
+  return project ? <RunnerView tabKey={tab.key} project={project} environmentId={environmentId} /> : null;
+}
+
+function viewOf(tab: Tab): ReactNode {
+  switch (tab.kind) {
+    case 'request':
+      return <RequestTabView tab={tab} />;
+    case 'runner':
+      return <RunnerTabView tab={tab} />;
+    case 'suites':
+      // Slot: the suites view of the cached project (nothing while it is
+      // not cached).
+      return null;
+    case 'projectSettings':
+      return <ProjectSettingsView tabKey={tab.key} projectId={tab.projectId} />;
+    case 'folderSettings':
+      return <FolderSettingsView tabKey={tab.key} projectId={tab.projectId} folderId={tab.folderId} />;
+    case 'environments':
+      return <EnvironmentsView tabKey={tab.key} projectId={tab.projectId} />;
+    case 'invites':
+    case 'members':
+      // Slot: invites / the workspace's members.
+      return null;
+  }
+}
+
+export function TabView({ tab }: { tab: Tab }) {
+  return (
+    <div key={tab.key} className="shell-view" data-tab-kind={tab.kind}>
+      {viewOf(tab)}
+    </div>
+  );
+}

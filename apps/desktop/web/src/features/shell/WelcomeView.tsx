@@ -1,0 +1,24 @@
+import { useProjectsStore } from '../../state';
+import { LayersIcon } from '../../toolkit';
+
+export function WelcomeView({ onCreate, onImport }: { onCreate: () => void; onImport: () => void }) {
+  const error = useProjectsStore((s) => s.error);
+  return (
+    <section className="empty-state" aria-label="No projects">
+      <span className="empty-state-icon">
+        <LayersIcon />
+      </span>
+      <h2>No projects yet</h2>
+      <p className="hint">Create a project for your requests, or import a Quorvane or Postman file.</p>
+      {error && <p role="alert">{error}</p>}
+      <div className="empty-state-actions">
+        <button type="button" className="primary" onClick={onCreate}>
+          Create project
+        </button>
+        <button type="button" onClick={onImport}>
+          Import…
+        </button>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,84 @@
+// What ties the projects store, the tabs store and the core together for
+// the shell's menus and buttons. Actions that wait before they open
+// something first check that the same project is still selected.
+
+import { findItem, replaceItem } from '../../model';
+import type { Item, RequestItem } from '../../model';
+import { addItem, useProjectsStore, useTabsStore } from '../../state';
+import type { NewItemKind, ProjectViewKind } from '../../state';
+import { confirmDelete } from '../../toolkit';
+
+const projects = useProjectsStore;
+const tabs = useTabsStore;
+
+export const REQUEST_GONE = 'This request no longer exists';
+
+const stillSelected = (projectId: string) => projects.getState().currentId === projectId;
+
+export async function openRequest(projectId: string, requestId: string): Promise<void> {
+  const project = await projects.getState().open(projectId);
+  if (!project || !stillSelected(projectId)) return;
+  const item = findItem(project, requestId);
+  if (item?.type === 'request') tabs.getState().open(projectId, item);
+}
+
+// The edited request replaces the stored one, with the examples the stored
+// one has now: examples are saved on their own.
+export async function saveRequest(projectId: string, edited: RequestItem): Promise<boolean> {
+  const cached = projects.getState().projects[projectId];
+  if (cached && findItem(cached, edited.id)?.type !== 'request') throw REQUEST_GONE;
+  const stored = await projects.getState().update(projectId, (p) => {
+    const current = findItem(p, edited.id);
+    return replaceItem(p, { ...edited, type: 'request', examples: current?.type === 'request' ? current.examples : edited.examples } as Item);
+  });
+  return stored !== null;
+}
+
+const requestsWithTabs = (projectId: string): RequestItem[] => {
+  const project = projects.getState().projects[projectId];
+  if (!project) return [];
+  const out: RequestItem[] = [];
+  for (const tab of tabs.getState().tabs) {
+    if (tab.kind !== 'request' || tab.projectId !== projectId) continue;
+    const item = findItem(project, tab.requestId);
+    if (item?.type === 'request') out.push(item);
+  }
+  return out;
+};
+
+export async function afterExampleSaved(projectId: string): Promise<void> {
+  if (await projects.getState().refresh(projectId)) tabs.getState().syncSaved(projectId, requestsWithTabs(projectId));
+}
+
+export async function deleteExample(projectId: string, requestId: string, exampleId: string): Promise<boolean> {
+  const cached = projects.getState().projects[projectId];
+  const request = cached && findItem(cached, requestId);
+  if (request?.type !== 'request') return false;
+  const stored = await projects.getState().update(projectId, (p) =>
+    replaceItem(p, { ...request, examples: request.examples.filter((e) => e.id !== exampleId) }),
+  );
+  if (stored) tabs.getState().syncSaved(projectId, requestsWithTabs(projectId));
+  return stored !== null;
+}
+
+export async function openProjectView(kind: ProjectViewKind, projectId: string): Promise<void> {
+  if ((await projects.getState().open(projectId)) && stillSelected(projectId)) tabs.getState().openView({ kind, projectId });
+}
+
+// At the project's root; a new request opens.
+export async function addToRoot(projectId: string, kind: NewItemKind): Promise<void> {
+  const item = await addItem(projects, projectId, null, kind);
+  if (item?.type === 'request' && stillSelected(projectId)) tabs.getState().open(projectId, item);
+}
+
+export async function renameProject(projectId: string, name: string): Promise<boolean> {
+  if (!(await projects.getState().open(projectId))) return false;
+  return (await projects.getState().update(projectId, (p) => ({ ...p, name }))) !== null;
+}
+
+// Asks first; a failing dialog rejects for the caller to show.
+export async function deleteProject(projectId: string): Promise<void> {
+  const name = projects.getState().summaries.find((s) => s.id === projectId)?.name ?? projects.getState().projects[projectId]?.name ?? '';
+  if (!(await confirmDelete({ kind: 'project', name }))) return;
+  if (await projects.getState().remove(projectId)) tabs.getState().closeProject(projectId);
+}

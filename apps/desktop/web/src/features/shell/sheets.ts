@@ -1,0 +1,14 @@
+// The modal forms the shell opens: one at a time, some of them for a
+// project.
+
+export type SheetKind = 'import' | 'export' | 'newProject' | 'renameProject' | 'login' | 'share' | 'newWorkspace' | 'conflicts';
+
+export interface SheetState {
+  kind: SheetKind;
+  projectId?: string;
+}
+
+// The sheets there is a view for so far; the others (share, new
+// workspace, conflicts) come with their views, and opening one of them
+// does nothing until then.
+export const BUILT_SHEETS: ReadonlySet<SheetKind> = new Set(['newProject', 'renameProject', 'login', 'import', 'export']);

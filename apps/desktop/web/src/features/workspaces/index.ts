@@ -1,0 +1,2 @@
+export { targetMenu } from './targetMenu';
+export { useWorkspacesLoad } from './useWorkspacesLoad';

@@ -1,0 +1,117 @@
+import { describe, expect, it } from 'vitest';
+import { requestNamed } from '../test/documents';
+import { activeTab, createTabsStore, isDirty, shownTabs } from './tabs';
+import type { TabsState } from './tabs';
+
+// Project A has the request tabs a1 a2 a3 and a runner, B has b1; A is
+// shown with a2 active.
+function fixture() {
+  const store = createTabsStore();
+  const s = () => store.getState();
+  s().open('A', requestNamed('a1'));
+  s().open('A', requestNamed('a2'));
+  s().open('A', requestNamed('a3'));
+  s().openView({ kind: 'runner', projectId: 'A' });
+  s().open('B', requestNamed('b1'));
+  s().showProject('A');
+  s().activate('a2');
+  return store;
+}
+
+const view = (s: TabsState) => [shownTabs(s).map((t) => t.key).join(' '), activeTab(s)?.key ?? null];
+
+describe('TabsStore', () => {
+  it.each<[string, (s: TabsState) => void, string, string | null]>([
+    ['closing the active tab activates the last tab, not a neighbour', (s) => s.close('a2'), 'a1 a3 runner:A', 'runner:A'],
+    ['closing another tab keeps the active one', (s) => s.close('a1'), 'a2 a3 runner:A', 'a2'],
+    ['closing other tabs keeps the one and activates it', (s) => s.closeOthers('a3'), 'a3', 'a3'],
+    ['closing all tabs leaves none active', (s) => s.closeAll(), '', null],
+    ['closing deleted requests keeps the active one', (s) => s.closeRequests(['a1', 'a3']), 'a2 runner:A', 'a2'],
+    ['closing the active request falls back to the last tab', (s) => s.closeRequests(['a2']), 'a1 a3 runner:A', 'runner:A'],
+    ['moving the active request away falls back to the last tab', (s) => s.moveToProject(['a2', 'x'], 'B'), 'a1 a3 runner:A', 'runner:A'],
+    ['moving another request keeps the active one', (s) => s.moveToProject(['a1'], 'B'), 'a2 a3 runner:A', 'a2'],
+    ['closing another project keeps the shown tabs', (s) => s.closeProject('B'), 'a1 a2 a3 runner:A', 'a2'],
+    ['closing the shown project leaves nothing', (s) => s.closeProject('A'), '', null],
+    ['a clean tab deleted elsewhere closes', (s) => s.syncSaved('A', [requestNamed('a1'), requestNamed('a3')]), 'a1 a3 runner:A', 'runner:A'],
+    [
+      'a dirty tab deleted elsewhere stays',
+      (s) => {
+        s.updateDraft('a2', (d) => ({ ...d, url: 'https://x.test' }));
+        s.syncSaved('A', []);
+      },
+      'a2 runner:A',
+      'a2',
+    ],
+  ])('%s', (_, act, shown, active) => {
+    const store = fixture();
+    act(store.getState());
+    expect(view(store.getState())).toEqual([shown, active]);
+  });
+
+  it('brings back each project’s last active tab, or its last tab once that one has closed', () => {
+    const store = fixture();
+    const s = () => store.getState();
+    s().showProject('B');
+    expect(view(s())).toEqual(['b1', 'b1']);
+    s().showProject('A');
+    expect(activeTab(s())?.key).toBe('a2');
+    s().showProject('B');
+    s().closeRequests(['a2']);
+    s().showProject('A');
+    expect(activeTab(s())?.key).toBe('runner:A');
+  });
+
+  it('keeps a global tab active across projects until a project tab is chosen', () => {
+    const store = fixture();
+    const s = () => store.getState();
+    s().openView({ kind: 'invites' });
+    s().openView({ kind: 'members', workspaceId: 'w1' });
+    s().activate('invites');
+    s().showProject('B');
+    expect(activeTab(s())?.key).toBe('invites');
+    s().close('invites');
+    expect(activeTab(s())?.key).toBe('members:w1');
+    s().activate('b1');
+    expect([activeTab(s())?.key, s().globalTabs.length]).toEqual(['b1', 1]);
+    s().closeOthers('b1');
+    expect([view(s()), s().globalTabs.length]).toEqual([['b1', 'b1'], 0]);
+  });
+
+  it('opens a request that has a tab with its edits, not the stored request', () => {
+    const store = fixture();
+    const s = () => store.getState();
+    s().updateDraft('a1', (d) => ({ ...d, method: 'POST' }));
+    s().open('A', requestNamed('a1'));
+    const tab = activeTab(s());
+    expect(tab?.kind === 'request' && [tab.draft.method, isDirty(tab)]).toEqual(['POST', true]);
+  });
+
+  it('takes the stored version into a clean tab and only the examples into a dirty one', () => {
+    const store = fixture();
+    const s = () => store.getState();
+    s().updateDraft('a1', (d) => ({ ...d, url: 'https://edited.test' }));
+    const example = { id: 'e1', name: 'ok', request: { method: 'GET', url: '', headers: [], body: { mode: 'none' as const } }, status: 200, headers: [], body: '', savedAt: '' };
+    s().syncSaved('A', [
+      { ...requestNamed('a1'), description: 'stored', examples: [example] },
+      { ...requestNamed('a3'), description: 'stored' },
+    ]);
+    // a2 was clean and is not among the stored requests: it closed.
+    const [a1, a3] = shownTabs(s());
+    expect(a1?.kind === 'request' && [a1.draft.url, a1.draft.description, a1.draft.examples, isDirty(a1)]).toEqual([
+      'https://edited.test',
+      '',
+      [example],
+      true,
+    ]);
+    expect(a3?.kind === 'request' && [a3.draft.description, isDirty(a3)]).toEqual(['stored', false]);
+  });
+
+  it('counts members in another order as a change, and a rename from the tree as none', () => {
+    const store = fixture();
+    const s = () => store.getState();
+    s().updateDraft('a1', ({ name, id, ...rest }) => ({ id, name, ...rest }));
+    s().rename('a3', 'Renamed');
+    const [a1, , a3] = shownTabs(s());
+    expect([isDirty(a1!), isDirty(a3!), a3?.kind === 'request' && a3.draft.name]).toEqual([true, false, 'Renamed']);
+  });
+});

@@ -1,0 +1,268 @@
+// Everything the work area shows is a tab. The tabs of every project are
+// kept at once; those of the shown project are on view, with the one that
+// was last active in it. A request tab keeps the user's edits (draft) apart
+// from the request as last stored (saved).
+
+import { create } from 'zustand';
+import type { RequestItem, RequestRun } from '../model';
+
+export interface RequestTab {
+  kind: 'request';
+  key: string;
+  projectId: string;
+  requestId: string;
+  draft: RequestItem;
+  saved: RequestItem;
+  run: RequestRun | null;
+  sending: boolean;
+  section?: string;
+}
+
+export type ProjectViewKind = 'runner' | 'suites' | 'projectSettings' | 'environments';
+
+export type ViewRecord =
+  | { kind: ProjectViewKind; projectId: string }
+  | { kind: 'folderSettings'; projectId: string; folderId: string }
+  | { kind: 'members'; workspaceId: string }
+  | { kind: 'invites' };
+
+// A view may keep its unsaved work in its tab (viewState, which only that
+// view reads), so that the work outlives the view while the tab is open;
+// unsaved marks the tab dirty like a request's edits.
+export type ViewTab = ViewRecord & { key: string; viewState?: unknown; unsaved?: boolean };
+export type Tab = RequestTab | ViewTab;
+export type ProjectTab = Extract<Tab, { projectId: string }>;
+export type GlobalTab = Extract<Tab, { kind: 'members' | 'invites' }>;
+
+export interface TabsState {
+  projectId: string | null;
+  tabs: ProjectTab[];
+  activeId: string | null;
+  activeByProject: Record<string, string>;
+  globalTabs: GlobalTab[];
+  activeGlobalId: string | null;
+  showProject: (projectId: string | null) => void;
+  open: (projectId: string, request: RequestItem) => void;
+  openView: (view: ViewRecord) => void;
+  close: (key: string) => void;
+  closeOthers: (key: string) => void;
+  closeAll: () => void;
+  activate: (key: string) => void;
+  updateDraft: (requestId: string, change: (draft: RequestItem) => RequestItem) => void;
+  markSaved: (requestId: string, request: RequestItem) => void;
+  setSending: (requestId: string, sending: boolean) => void;
+  setRun: (requestId: string, run: RequestRun) => void;
+  setSection: (requestId: string, section: string) => void;
+  setViewState: (key: string, viewState: unknown, unsaved: boolean) => void;
+  closeRequests: (ids: string[]) => void;
+  moveToProject: (ids: string[], projectId: string) => void;
+  closeProject: (projectId: string) => void;
+  rename: (requestId: string, name: string) => void;
+  syncSaved: (projectId: string, requests: RequestItem[]) => void;
+}
+
+export function viewKey(view: ViewRecord): string {
+  switch (view.kind) {
+    case 'folderSettings':
+      return `folderSettings:${view.folderId}`;
+    case 'members':
+      return `members:${view.workspaceId}`;
+    case 'invites':
+      return 'invites';
+    default:
+      return `${view.kind}:${view.projectId}`;
+  }
+}
+
+export const isGlobalTab = (tab: Tab): tab is GlobalTab => tab.kind === 'members' || tab.kind === 'invites';
+
+// Dirty is a plain comparison of the JSON texts: the same values with
+// members in another order count as a change.
+export const isDirty = (tab: Tab): boolean =>
+  tab.kind === 'request' ? JSON.stringify(tab.draft) !== JSON.stringify(tab.saved) : tab.unsaved === true;
+
+type Slice = Pick<TabsState, 'projectId' | 'tabs' | 'activeId' | 'activeByProject' | 'globalTabs' | 'activeGlobalId'>;
+
+export function shownTabs(s: Pick<TabsState, 'projectId' | 'tabs'>): ProjectTab[] {
+  return s.tabs.filter((t) => t.projectId === s.projectId);
+}
+
+// The active global tab while one is set, else the shown project's.
+export function activeTab(s: Slice): Tab | undefined {
+  if (s.activeGlobalId !== null) return s.globalTabs.find((t) => t.key === s.activeGlobalId);
+  return s.activeId === null ? undefined : s.tabs.find((t) => t.key === s.activeId && t.projectId === s.projectId);
+}
+
+const lastTabOf = (tabs: ProjectTab[], projectId: string | null) => {
+  for (let i = tabs.length - 1; i >= 0; --i) if (tabs[i]!.projectId === projectId) return tabs[i]!.key;
+  return null;
+};
+
+// Setting the shown project's active tab also remembers it for that project.
+function withActive(s: Slice, tabs: ProjectTab[], activeId: string | null): Partial<Slice> {
+  const activeByProject = { ...s.activeByProject };
+  if (s.projectId !== null) {
+    if (activeId === null) delete activeByProject[s.projectId];
+    else activeByProject[s.projectId] = activeId;
+  }
+  return { tabs, activeId, activeByProject };
+}
+
+// After tabs went away: the active one stays while it is still a tab of the
+// shown project, else the last tab of that project.
+function keepOrLast(s: Slice, tabs: ProjectTab[]): Partial<Slice> {
+  const stays = s.activeId !== null && tabs.some((t) => t.key === s.activeId && t.projectId === s.projectId);
+  return withActive(s, tabs, stays ? s.activeId : lastTabOf(tabs, s.projectId));
+}
+
+export function createTabsStore() {
+  return create<TabsState>()((set) => {
+    const mapRequest = (requestId: string, change: (tab: RequestTab) => RequestTab) =>
+      set((s) => ({ tabs: s.tabs.map((t) => (t.kind === 'request' && t.requestId === requestId ? change(t) : t)) }));
+
+    return {
+      projectId: null,
+      tabs: [],
+      activeId: null,
+      activeByProject: {},
+      globalTabs: [],
+      activeGlobalId: null,
+
+      showProject(projectId) {
+        set((s) => {
+          if (s.projectId === projectId) return {};
+          const remembered = projectId === null ? undefined : s.activeByProject[projectId];
+          const exists = remembered !== undefined && s.tabs.some((t) => t.key === remembered && t.projectId === projectId);
+          return { projectId, activeId: exists ? remembered : lastTabOf(s.tabs, projectId) };
+        });
+      },
+
+      open(projectId, request) {
+        set((s) => {
+          const existing = s.tabs.find((t) => t.key === request.id);
+          // A tab that exists keeps its edits; it shows with its own project.
+          const shown = existing?.projectId ?? projectId;
+          const tabs: ProjectTab[] = existing
+            ? s.tabs
+            : [...s.tabs, { kind: 'request', key: request.id, projectId, requestId: request.id, draft: request, saved: request, run: null, sending: false }];
+          const next = { ...s, projectId: shown };
+          return { projectId: shown, activeGlobalId: null, ...withActive(next, tabs, request.id) };
+        });
+      },
+
+      openView(view) {
+        const key = viewKey(view);
+        set((s) => {
+          if (view.kind === 'members' || view.kind === 'invites') {
+            const globalTabs = s.globalTabs.some((t) => t.key === key) ? s.globalTabs : [...s.globalTabs, { ...view, key } as GlobalTab];
+            return { globalTabs, activeGlobalId: key };
+          }
+          const existing = s.tabs.find((t) => t.key === key);
+          const tabs = existing ? s.tabs : [...s.tabs, { ...view, key } as ProjectTab];
+          const next = { ...s, projectId: view.projectId };
+          return { projectId: view.projectId, activeGlobalId: null, ...withActive(next, tabs, key) };
+        });
+      },
+
+      close(key) {
+        set((s) => {
+          if (s.globalTabs.some((t) => t.key === key)) {
+            const globalTabs = s.globalTabs.filter((t) => t.key !== key);
+            const activeGlobalId = s.activeGlobalId === key ? (globalTabs.at(-1)?.key ?? null) : s.activeGlobalId;
+            return { globalTabs, activeGlobalId };
+          }
+          const tabs = s.tabs.filter((t) => t.key !== key);
+          if (tabs.length === s.tabs.length) return {};
+          return s.activeId === key ? withActive(s, tabs, lastTabOf(tabs, s.projectId)) : { tabs };
+        });
+      },
+
+      closeOthers(key) {
+        set((s) => {
+          const tabs = s.tabs.filter((t) => t.projectId !== s.projectId || t.key === key);
+          const globalTabs = s.globalTabs.filter((t) => t.key === key);
+          if (globalTabs.length > 0) return { globalTabs, activeGlobalId: key, ...withActive(s, tabs, null) };
+          return { globalTabs, activeGlobalId: null, ...withActive(s, tabs, tabs.some((t) => t.key === key) ? key : null) };
+        });
+      },
+
+      closeAll() {
+        set((s) => ({ globalTabs: [], activeGlobalId: null, ...withActive(s, s.tabs.filter((t) => t.projectId !== s.projectId), null) }));
+      },
+
+      activate(key) {
+        set((s) => {
+          if (s.globalTabs.some((t) => t.key === key)) return { activeGlobalId: key };
+          if (!s.tabs.some((t) => t.key === key && t.projectId === s.projectId)) return {};
+          return { activeGlobalId: null, ...withActive(s, s.tabs, key) };
+        });
+      },
+
+      updateDraft: (requestId, change) => mapRequest(requestId, (t) => ({ ...t, draft: change(t.draft) })),
+      markSaved: (requestId, request) => mapRequest(requestId, (t) => ({ ...t, draft: request, saved: request })),
+      setSending: (requestId, sending) => mapRequest(requestId, (t) => ({ ...t, sending })),
+      setRun: (requestId, run) => mapRequest(requestId, (t) => ({ ...t, run })),
+      setSection: (requestId, section) => mapRequest(requestId, (t) => ({ ...t, section })),
+      setViewState: (key, viewState, unsaved) =>
+        set((s) => ({ tabs: s.tabs.map((t) => (t.key === key && t.kind !== 'request' ? { ...t, viewState, unsaved } : t)) })),
+
+      closeRequests(ids) {
+        const gone = new Set(ids);
+        set((s) =>
+          keepOrLast(
+            s,
+            s.tabs.filter((t) => !((t.kind === 'request' && gone.has(t.requestId)) || (t.kind === 'folderSettings' && gone.has(t.folderId)))),
+          ),
+        );
+      },
+
+      moveToProject(ids, projectId) {
+        const moved = new Set(ids);
+        set((s) =>
+          keepOrLast(
+            s,
+            s.tabs.map((t) =>
+              (t.kind === 'request' && moved.has(t.requestId)) || (t.kind === 'folderSettings' && moved.has(t.folderId)) ? { ...t, projectId } : t,
+            ),
+          ),
+        );
+      },
+
+      closeProject(projectId) {
+        set((s) => {
+          const { [projectId]: _, ...activeByProject } = s.activeByProject;
+          return keepOrLast({ ...s, activeByProject }, s.tabs.filter((t) => t.projectId !== projectId));
+        });
+      },
+
+      rename: (requestId, name) => mapRequest(requestId, (t) => ({ ...t, draft: { ...t.draft, name }, saved: { ...t.saved, name } })),
+
+      syncSaved(projectId, requests) {
+        const stored = new Map(requests.map((r) => [r.id, r]));
+        set((s) => {
+          const tabs: ProjectTab[] = [];
+          for (const t of s.tabs) {
+            if (t.kind !== 'request' || t.projectId !== projectId) {
+              tabs.push(t);
+              continue;
+            }
+            const request = stored.get(t.requestId);
+            const dirty = isDirty(t);
+            if (request) {
+              // The user's edits stay; the examples are saved apart from them.
+              tabs.push(dirty ? { ...t, draft: { ...t.draft, examples: request.examples }, saved: request } : { ...t, draft: request, saved: request });
+            } else if (dirty) {
+              // Deleted elsewhere: edits are never dropped without asking.
+              tabs.push(t);
+            }
+          }
+          return keepOrLast(s, tabs);
+        });
+      },
+    };
+  });
+}
+
+export type TabsStore = ReturnType<typeof createTabsStore>;
+
+export const useTabsStore = createTabsStore();

@@ -1,0 +1,32 @@
+#pragma once
+// Large buffers about to be filled, such as a response body of a gigabyte
+// and its Base64 text. Filling fresh memory costs a page fault for every
+// page; on a virtualised machine that is most of the time spent, so such a
+// buffer asks for huge pages, one fault for 2 MiB instead of 4 KiB. Only a
+// request: where the system has none to give, the buffer works as before.
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvane {
+
+inline constexpr std::size_t kLargeBufferBytes = std::size_t{8} << 20;
+
+// The whole huge pages inside [data, data + size), when the span is large.
+inline void advise_large_buffer(void* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (size < kLargeBufferBytes) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (start + size) & ~(kHuge - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+}  // namespace quorvane
