@@ -107,29 +107,36 @@ class BenchHost : public sync::SyncHost {
 Json project_doc(const std::string& id, int n, int requests) {
     Json items = Json::array();
     for (int r = 0; r < requests; ++r) {
-        items.push_back({{"type", "request"},
-                         {"id", text::to_string(text::new_uuid_v7())},
-                         {"name", "Request " + std::to_string(r)},
-                         {"method", r % 3 == 0 ? "POST" : "GET"},
-                         {"url", "https://api.example.test/v1/orders/{{orderId}}/items?page=" + std::to_string(r)},
-                         {"headers", Json::array({{{"key", "Accept"}, {"value", "application/json"}, {"enabled", true}},
-                                                  {{"key", "X-Trace"}, {"value", "{{trace}}"}, {"enabled", true}}})},
-                         {"body", r % 3 == 0 ? Json{{"mode", "raw"}, {"content", R"({"quantity": 2, "sku": "A-100"})"},
-                                                    {"language", "json"}}
-                                             : Json{{"mode", "none"}}},
-                         {"auth", {{"type", "inherit"}}},
-                         {"scripts", {{"preRequest", ""}, {"test", "qor.test('ok', () => {});"}}}});
+        items.push_back(
+            {{"type", "request"},
+             {"id", text::to_string(text::new_uuid_v7())},
+             {"name", "Request " + std::to_string(r)},
+             {"method", r % 3 == 0 ? "POST" : "GET"},
+             {"url", "https://api.example.test/v1/orders/{{orderId}}/items?page=" + std::to_string(r)},
+             {"headers", Json::array({{{"key", "Accept"}, {"value", "application/json"}, {"enabled", true}},
+                                      {{"key", "X-Trace"}, {"value", "{{trace}}"}, {"enabled", true}}})},
+             {"body", r % 3 == 0 ? Json{{"mode", "raw"},
+                                        {"content", R"({"quantity": 2, "sku": "A-100"})"},
+                                        {"language", "json"}}
+                                 : Json{{"mode", "none"}}},
+             {"auth", {{"type", "inherit"}}},
+             {"scripts", {{"preRequest", ""}, {"test", "qor.test('ok', () => {});"}}}});
     }
-    return {{"id", id}, {"name", "Project " + std::to_string(n)}, {"description", "Seeded for the benchmark."},
-            {"variables", Json::array()}, {"auth", {{"type", "noAuth"}}}, {"items", items}};
+    return {{"id", id},
+            {"name", "Project " + std::to_string(n)},
+            {"description", "Seeded for the benchmark."},
+            {"variables", Json::array()},
+            {"auth", {{"type", "noAuth"}}},
+            {"items", items}};
 }
 
 struct Client {
     Client(const std::string& name, const fs::path& root, const std::string& base_url,
-           const std::shared_ptr<server::client::MemoryTokenStores>& stores, std::shared_ptr<async::Clock> clock,
-           boost::asio::thread_pool& pool)
+           const std::shared_ptr<server::client::MemoryTokenStores>& stores,
+           std::shared_ptr<async::Clock> clock, boost::asio::thread_pool& pool)
         : host(std::make_shared<BenchHost>(root / name, pool.get_executor())),
-          client(server::client::ServerClient::make(base_url, stores->token_store_for_server(base_url)).value()),
+          client(
+              server::client::ServerClient::make(base_url, stores->token_store_for_server(base_url)).value()),
           handle(sync::runtime::new_sync_handle(std::move(clock))) {}
     std::shared_ptr<BenchHost> host;
     std::shared_ptr<server::client::ServerClient> client;
@@ -150,16 +157,20 @@ bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit) {
 int main(int argc, char** argv) {
     int projects = 1000, requests = 50, changes = 20;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--projects")) projects = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--requests")) requests = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--changes")) changes = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--projects"))
+            projects = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--requests"))
+            requests = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--changes"))
+            changes = std::atoi(argv[i + 1]);
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const fs::path root = fs::temp_directory_path() / ("quorvane-sync-bench-" + std::to_string(getpid()));
     VendorProcess server;
-    const std::string workspace =
-        server.control("POST", "/_control/workspaces",
-                       {{"name", "Bench"}, {"members", Json::array({{{"email", "ada@example.test"}, {"role", "owner"}}})}})["id"];
+    const std::string workspace = server.control(
+        "POST", "/_control/workspaces",
+        {{"name", "Bench"},
+         {"members", Json::array({{{"email", "ada@example.test"}, {"role", "owner"}}})}})["id"];
 
     auto started = Clock::now();
     std::vector<std::string> ids;
@@ -168,7 +179,8 @@ int main(int argc, char** argv) {
         ids.push_back(text::to_string(text::new_uuid_v7()));
         const Json doc = project_doc(ids.back(), n, requests);
         bytes += doc.dump().size();
-        server.control("POST", "/_control/documents", {{"workspaceId", workspace}, {"kind", "project"}, {"doc", doc}});
+        server.control("POST", "/_control/documents",
+                       {{"workspaceId", workspace}, {"kind", "project"}, {"doc", doc}});
     }
     std::printf("seeded %d projects of %d requests (%.1f MB) in %.0f ms\n", projects, requests, bytes / 1e6,
                 ms_since(started));
@@ -176,7 +188,8 @@ int main(int argc, char** argv) {
     boost::asio::thread_pool pool(4);
     auto stores = std::make_shared<server::client::MemoryTokenStores>();
     for (const char* refresh : {"R-a", "R-b"})
-        server.control("POST", "/_control/tokens", {{"email", "ada@example.test"}, {"refreshToken", refresh}});
+        server.control("POST", "/_control/tokens",
+                       {{"email", "ada@example.test"}, {"refreshToken", refresh}});
     // A's timer only moves when the benchmark lets it: its next tick comes
     // right after an edit instead of up to 5 s later.
     auto a_clock = std::make_shared<async::ManualClock>();
@@ -186,14 +199,16 @@ int main(int argc, char** argv) {
     stores_b->put(server.url(), "R-b");
     Client b("b", root, server.url(), stores_b, async::steady_clock(), pool);
 
-    const std::string count_projects = "SELECT COUNT(*) FROM projects WHERE dirty = 0 AND server_version IS NOT NULL";
+    const std::string count_projects =
+        "SELECT COUNT(*) FROM projects WHERE dirty = 0 AND server_version IS NOT NULL";
     double first_pass[2];
     Client* clients[2] = {&a, &b};
     for (int i = 0; i < 2; ++i) {
         Client& c = *clients[i];
         started = Clock::now();
         sync::runtime::restart_sync(c.host, *c.handle, c.client);
-        if (!wait_until([&] { return c.host->count(count_projects) == projects; }, std::chrono::seconds(120))) {
+        if (!wait_until([&] { return c.host->count(count_projects) == projects; },
+                        std::chrono::seconds(120))) {
             std::fprintf(stderr, "client %c did not converge\n", "ab"[i]);
             return 1;
         }
@@ -206,12 +221,14 @@ int main(int argc, char** argv) {
     std::vector<double> in_step;
     for (int run = 0; run < 5; ++run) {
         started = Clock::now();
-        auto outcome = boost::asio::co_spawn(
-                           pool,
-                           sync::runtime::with_pass_lock(*a.handle, [&]() {
-                               return sync::engine::run_sync_command(a.client, a.host, sync::SyncCommand::full_sync());
-                           }),
-                           boost::asio::use_future)
+        auto outcome = boost::asio::co_spawn(pool,
+                                             sync::runtime::with_pass_lock(
+                                                 *a.handle,
+                                                 [&]() {
+                                                     return sync::engine::run_sync_command(
+                                                         a.client, a.host, sync::SyncCommand::full_sync());
+                                                 }),
+                                             boost::asio::use_future)
                            .get();
         in_step.push_back(ms_since(started));
         if (!outcome.ok() || outcome.report.pulled != 0) {
@@ -223,7 +240,8 @@ int main(int argc, char** argv) {
     std::printf("full pass in step (listings only): median %.0f ms\n", in_step[in_step.size() / 2]);
 
     // Let both feeds connect and the start's passes settle.
-    wait_until([&] { return server.control("GET", "/_control/feed")["connections"] == 2; }, std::chrono::seconds(10));
+    wait_until([&] { return server.control("GET", "/_control/feed")["connections"] == 2; },
+               std::chrono::seconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     std::vector<double> latencies;
@@ -231,7 +249,8 @@ int main(int argc, char** argv) {
         const std::string& id = ids[static_cast<std::size_t>(change) % ids.size()];
         const std::string name = "Edited " + std::to_string(change);
         const int before = b.host->changed();
-        a.host->exec("UPDATE projects SET doc = json_set(doc, '$.name', '" + name + "'), dirty = 1 WHERE id = '" + id + "'");
+        a.host->exec("UPDATE projects SET doc = json_set(doc, '$.name', '" + name +
+                     "'), dirty = 1 WHERE id = '" + id + "'");
         started = Clock::now();
         a_clock->advance(sync::runtime::kTickPeriod);
         if (!b.host->wait_changed_beyond(before, std::chrono::milliseconds(10000))) {
@@ -239,7 +258,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         latencies.push_back(ms_since(started));
-        const std::string seen = "SELECT COUNT(*) FROM projects WHERE id = '" + id + "' AND json_extract(doc, '$.name') = '" + name + "'";
+        const std::string seen = "SELECT COUNT(*) FROM projects WHERE id = '" + id +
+                                 "' AND json_extract(doc, '$.name') = '" + name + "'";
         if (b.host->count(seen) != 1) {
             std::fprintf(stderr, "B reloaded without the change\n");
             return 1;
@@ -247,11 +267,12 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::sort(latencies.begin(), latencies.end());
-    std::printf("one change end to end (A's upload to B's reload), %d changes: median %.1f ms, max %.1f ms\n", changes,
-                latencies[latencies.size() / 2], latencies.back());
+    std::printf("one change end to end (A's upload to B's reload), %d changes: median %.1f ms, max %.1f ms\n",
+                changes, latencies[latencies.size() / 2], latencies.back());
 
     const double worst_full = std::max(first_pass[0], first_pass[1]);
-    std::printf("goals: full pass <= 10000 ms: %s; one change <= 200 ms: %s\n", worst_full <= 10000 ? "met" : "MISSED",
+    std::printf("goals: full pass <= 10000 ms: %s; one change <= 200 ms: %s\n",
+                worst_full <= 10000 ? "met" : "MISSED",
                 latencies[latencies.size() / 2] <= 200 ? "met" : "MISSED");
 
     sync::runtime::stop_sync(*a.handle, sync::SyncEventSink(a.host));

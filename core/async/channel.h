@@ -77,7 +77,8 @@ class Sender {
     TrySend try_send(T value) {
         std::lock_guard lock(state_->mutex);
         if (!state_->receiver_alive) return TrySend::closed;
-        if (state_->items.size() >= state_->capacity || !state_->waiting_for_room.empty()) return TrySend::full;
+        if (state_->items.size() >= state_->capacity || !state_->waiting_for_room.empty())
+            return TrySend::full;
         state_->items.push_back(std::move(value));
         state_->receiver_wakeup.notify();
         return TrySend::sent;
@@ -165,7 +166,8 @@ class Receiver {
             state_->receiver_alive = false;
             waiting.swap(state_->waiting_for_room);
         }
-        for (auto& sender : waiting) sender->notify();
+        for (auto& sender : waiting)
+            sender->notify();
     }
 
     // The next value, without waiting; none when nothing is there.

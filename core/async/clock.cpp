@@ -68,13 +68,15 @@ void ManualClock::advance(duration step) {
         for (const Entry& entry : waiting_)
             if (entry.deadline <= now_) due.push_back(entry.wakeup);
     }
-    for (auto& wakeup : due) wakeup->notify();
+    for (auto& wakeup : due)
+        wakeup->notify();
 }
 
 std::vector<Clock::duration> ManualClock::pending() const {
     std::lock_guard lock(mutex_);
     std::vector<duration> out;
-    for (const Entry& entry : waiting_) out.push_back(entry.deadline - now_);
+    for (const Entry& entry : waiting_)
+        out.push_back(entry.deadline - now_);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -94,7 +96,8 @@ std::optional<Clock::duration> ManualClock::next_wait(std::chrono::milliseconds 
     waiters_changed_.wait_for(lock, limit, [&] {
         soonest.reset();
         for (const Entry& entry : waiting_)
-            if (entry.deadline > now_ && (!soonest || entry.deadline - now_ < *soonest)) soonest = entry.deadline - now_;
+            if (entry.deadline > now_ && (!soonest || entry.deadline - now_ < *soonest))
+                soonest = entry.deadline - now_;
         return soonest.has_value();
     });
     return soonest;

@@ -46,7 +46,8 @@ class ManualClock : public Clock {
     std::vector<duration> pending() const;
     // Blocks the calling thread until at least `count` tasks wait, or the
     // limit (real time) passes; whether they do.
-    bool wait_for_waiters(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    bool wait_for_waiters(std::size_t count,
+                          std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // Blocks the calling thread until some task waits for a deadline still
     // ahead, or the limit passes; how far ahead the soonest such one is.
     std::optional<duration> next_wait(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
@@ -71,7 +72,8 @@ class ManualClock : public Clock {
 // saved up and delivered in a burst, so at most one is ever pending.
 class PeriodicTimer {
   public:
-    PeriodicTimer(Clock& clock, Clock::duration period) : clock_(clock), period_(period), next_(clock.now()) {}
+    PeriodicTimer(Clock& clock, Clock::duration period)
+        : clock_(clock), period_(period), next_(clock.now()) {}
 
     bool due() const { return clock_.now() >= next_; }
     Clock::time_point next() const { return next_; }

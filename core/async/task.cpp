@@ -18,12 +18,13 @@ Task Task::spawn(boost::asio::any_io_executor executor, boost::asio::awaitable<v
     Task task;
     task.state_ = std::make_shared<State>(std::move(executor));
     auto state = task.state_;
-    boost::asio::co_spawn(state->strand, std::move(body),
-                          boost::asio::bind_cancellation_slot(state->signal.slot(), [state](std::exception_ptr) {
-                              // An aborted task ends by unwinding; that is its
-                              // orderly end, and nobody is told of it.
-                              state->ended = true;
-                          }));
+    boost::asio::co_spawn(
+        state->strand, std::move(body),
+        boost::asio::bind_cancellation_slot(state->signal.slot(), [state](std::exception_ptr) {
+            // An aborted task ends by unwinding; that is its
+            // orderly end, and nobody is told of it.
+            state->ended = true;
+        }));
     return task;
 }
 

@@ -60,16 +60,19 @@ class Wakeup {
     template <class Handler>
     static void start(const std::shared_ptr<State>& state, Handler handler) {
         auto slot = boost::asio::get_associated_cancellation_slot(handler);
-        auto waiter = std::make_shared<detail::PendingOf<Handler, boost::system::error_code>>(std::move(handler));
+        auto waiter =
+            std::make_shared<detail::PendingOf<Handler, boost::system::error_code>>(std::move(handler));
         {
             std::lock_guard lock(state->mutex);
             if (!state->notified) {
                 if (slot.is_connected()) {
-                    slot.assign([weak_state = std::weak_ptr<State>(state),
-                                 weak_waiter = std::weak_ptr<Waiter>(waiter)](boost::asio::cancellation_type type) {
-                        if ((type & boost::asio::cancellation_type::terminal) != boost::asio::cancellation_type::none)
-                            stop_waiting(weak_state.lock(), weak_waiter.lock());
-                    });
+                    slot.assign(
+                        [weak_state = std::weak_ptr<State>(state),
+                         weak_waiter = std::weak_ptr<Waiter>(waiter)](boost::asio::cancellation_type type) {
+                            if ((type & boost::asio::cancellation_type::terminal) !=
+                                boost::asio::cancellation_type::none)
+                                stop_waiting(weak_state.lock(), weak_waiter.lock());
+                        });
                 }
                 state->waiter = std::move(waiter);
                 return;

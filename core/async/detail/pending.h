@@ -21,7 +21,8 @@ struct Pending {
 template <class Handler, class... Args>
 struct PendingOf final : Pending<Args...> {
     explicit PendingOf(Handler h)
-        : handler(std::move(h)), work(boost::asio::make_work_guard(boost::asio::get_associated_executor(handler))) {}
+        : handler(std::move(h)),
+          work(boost::asio::make_work_guard(boost::asio::get_associated_executor(handler))) {}
     void complete(Args... args) override {
         auto ex = work.get_executor();
         boost::asio::post(ex, [h = std::move(handler), w = std::move(work),

@@ -92,17 +92,21 @@ TEST(Channel, FullChannelMakesSendersWaitInTheOrderTheyCame) {
     for (int n = 2; n < 5; ++n) {
         Sender<int> copy = sender;
         waiting.push_back(asio::co_spawn(
-            pool, [](Sender<int> s, int value) -> asio::awaitable<bool> { co_return co_await s.send(value); }(copy, n),
+            pool,
+            [](Sender<int> s, int value) -> asio::awaitable<bool> { co_return co_await s.send(value); }(copy,
+                                                                                                        n),
             asio::use_future));
     }
-    for (auto& f : waiting) EXPECT_EQ(f.wait_for(20ms), std::future_status::timeout) << "no room yet";
+    for (auto& f : waiting)
+        EXPECT_EQ(f.wait_for(20ms), std::future_status::timeout) << "no room yet";
     std::vector<int> got;
     while (got.size() < 5) {
         if (auto v = receiver.try_receive()) got.push_back(*v);
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3, 4}));
-    for (auto& f : waiting) EXPECT_TRUE(f.get());
+    for (auto& f : waiting)
+        EXPECT_TRUE(f.get());
 }
 
 TEST(Channel, SendsFailOnceTheReceiverIsGoneAlsoWhileWaiting) {
@@ -123,9 +127,10 @@ TEST(Channel, AnAbortedSenderLeavesTheLineAndPassesItsTurnOn) {
     EXPECT_EQ(sender.try_send(0), TrySend::sent);
     std::atomic<bool> first_sent{false};
     Sender<int> a = sender;
-    Task first = Task::spawn(pool.get_executor(), [](Sender<int> s, std::atomic<bool>& done) -> asio::awaitable<void> {
-        done = co_await s.send(1);
-    }(a, first_sent));
+    Task first =
+        Task::spawn(pool.get_executor(), [](Sender<int> s, std::atomic<bool>& done) -> asio::awaitable<void> {
+            done = co_await s.send(1);
+        }(a, first_sent));
     std::this_thread::sleep_for(20ms);
     auto second = asio::co_spawn(pool, sender.send(2), asio::use_future);
     std::this_thread::sleep_for(20ms);
@@ -175,12 +180,13 @@ TEST(Task, AbortEndsTheTaskInACancellableWaitAndReleasesWhatItHolds) {
     ManualClock clock;
     AsyncMutex lock;
     std::atomic<int> stage{0};
-    Task task = Task::spawn(pool.get_executor(), [](ManualClock& c, AsyncMutex& m, std::atomic<int>& s) -> asio::awaitable<void> {
-        auto held = co_await m.lock();
-        s = 1;
-        co_await c.sleep_for(1h);
-        s = 2;
-    }(clock, lock, stage));
+    Task task = Task::spawn(pool.get_executor(),
+                            [](ManualClock& c, AsyncMutex& m, std::atomic<int>& s) -> asio::awaitable<void> {
+                                auto held = co_await m.lock();
+                                s = 1;
+                                co_await c.sleep_for(1h);
+                                s = 2;
+                            }(clock, lock, stage));
     ASSERT_TRUE(clock.wait_for_waiters(1));
     EXPECT_TRUE(lock.locked());
     task.abort();
@@ -196,15 +202,16 @@ TEST(Task, AbortDuringAWaitThatCannotBeCancelledStopsAtTheNextOne) {
     auto released = release.get_future().share();
     std::atomic<int> stage{0};
     ManualClock clock;
-    Task task = Task::spawn(pool.get_executor(), [](std::shared_future<void> gate, ManualClock& c,
-                                                    std::atomic<int>& s) -> asio::awaitable<void> {
-        // A blocking call stands for work the abort cannot interrupt.
-        s = 1;
-        gate.wait();
-        s = 2;
-        co_await c.sleep_for(1s);
-        s = 3;
-    }(released, clock, stage));
+    Task task = Task::spawn(
+        pool.get_executor(),
+        [](std::shared_future<void> gate, ManualClock& c, std::atomic<int>& s) -> asio::awaitable<void> {
+            // A blocking call stands for work the abort cannot interrupt.
+            s = 1;
+            gate.wait();
+            s = 2;
+            co_await c.sleep_for(1s);
+            s = 3;
+        }(released, clock, stage));
     ASSERT_TRUE(eventually([&] { return stage == 1; }));
     task.abort();
     release.set_value();
@@ -221,10 +228,12 @@ TEST(Wakeup, AWakeBeforeTheWaitIsKeptAndTheTwoWayWaitEndsOnEither) {
 
     ManualClock clock;
     auto either = asio::co_spawn(
-        pool, [](Wakeup& w, ManualClock& c) -> asio::awaitable<int> {
+        pool,
+        [](Wakeup& w, ManualClock& c) -> asio::awaitable<int> {
             auto which = co_await (w.wait() || c.sleep_for(5s));
             co_return static_cast<int>(which.index());
-        }(wakeup, clock), asio::use_future);
+        }(wakeup, clock),
+        asio::use_future);
     ASSERT_TRUE(clock.wait_for_waiters(1));
     clock.advance(5s);
     EXPECT_EQ(either.get(), 1);

@@ -1,5 +1,6 @@
 #include "host_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,10 @@ namespace quorvane::core_host::testing {
 HostProcess::HostProcess(const std::string& data_dir, const std::vector<std::string>& options) {
     // A host that died must fail the test, not end the test program.
     signal(SIGPIPE, SIG_IGN);
+    // Close-on-exec, so that a second host started later does not hold this
+    // one's input open: its end of input must come when this object says.
     int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -131,6 +134,27 @@ nlohmann::json HostProcess::err(const std::string& cmd, const nlohmann::json& ar
     const nlohmann::json answer = request(cmd, args);
     EXPECT_TRUE(answer.contains("err")) << cmd << " " << args.dump() << " -> " << answer.dump();
     return answer.value("err", nlohmann::json());
+}
+
+bool HostProcess::wait_event(const std::function<bool(const nlohmann::json&)>& match,
+                             std::chrono::milliseconds timeout) {
+    for (const auto& event : events)
+        if (match(event)) return true;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        auto line = next(left);
+        if (!line) return false;
+        if (!line->contains("event")) throw std::runtime_error("unexpected line " + line->dump());
+        events.push_back(*line);
+        if (match(*line)) return true;
+    }
+}
+
+void HostProcess::kill_now() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    finish();
 }
 
 int HostProcess::finish() {

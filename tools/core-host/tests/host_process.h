@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +39,13 @@ class HostProcess {
     // The answer's "ok" or "err" member; the test fails when the other one came.
     nlohmann::json ok(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
     nlohmann::json err(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
+    // Reads on until an event for which `match` holds, looking first at the
+    // events already kept (every event read is kept in `events`); false when
+    // none came within the timeout. Answers met on the way are an error.
+    bool wait_event(const std::function<bool(const nlohmann::json&)>& match,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Ends the process at once, as a crash would.
+    void kill_now();
     // Closes the input and waits for the process; its exit status (the
     // same on later calls).
     int finish();

@@ -40,10 +40,9 @@ bool signed_in(const std::shared_ptr<server::client::ServerClient>& client) {
     return token.ok() && token->has_value();
 }
 
-boost::asio::awaitable<Status<CommandError>> delete_shared(AppState& state,
-                                                           std::shared_ptr<server::client::ServerClient> client,
-                                                           const DocumentKind& kind, text::Uuid id,
-                                                           const std::string& offline) {
+boost::asio::awaitable<Status<CommandError>> delete_shared(
+    AppState& state, std::shared_ptr<server::client::ServerClient> client, const DocumentKind& kind,
+    text::Uuid id, const std::string& offline) {
     auto deleted = co_await server::client::delete_remote_document(client, kind.kind, id);
     if (!deleted && deleted.error().kind != ServerErrorKind::NotFound)
         co_return fail(server_error_with_messages(deleted.error(), offline, kForbiddenDelete));
@@ -53,7 +52,8 @@ boost::asio::awaitable<Status<CommandError>> delete_shared(AppState& state,
 }  // namespace
 
 const DocumentKind kProjectKind{server::records::DocKind::project, "project", delete_project_locally};
-const DocumentKind kEnvironmentKind{server::records::DocKind::environment, "environment", delete_environment_locally};
+const DocumentKind kEnvironmentKind{server::records::DocKind::environment, "environment",
+                                    delete_environment_locally};
 
 boost::asio::awaitable<Status<CommandError>> check_shared_delete(
     AppState& state, std::shared_ptr<server::client::ServerClient> client,
@@ -82,14 +82,17 @@ std::shared_ptr<server::client::ServerClient> current_client(CommandHost& host) 
 
 }  // namespace
 
-boost::asio::awaitable<Status<CommandError>> delete_project(CommandHost& host, AppState& state, text::Uuid id) {
+boost::asio::awaitable<Status<CommandError>> delete_project(CommandHost& host, AppState& state,
+                                                            text::Uuid id) {
     auto client = current_client(host);
     co_return co_await check_shared_delete(state, std::move(client), host.sync_handle(), kProjectKind, id);
 }
 
-boost::asio::awaitable<Status<CommandError>> delete_environment(CommandHost& host, AppState& state, text::Uuid id) {
+boost::asio::awaitable<Status<CommandError>> delete_environment(CommandHost& host, AppState& state,
+                                                                text::Uuid id) {
     auto client = current_client(host);
-    co_return co_await check_shared_delete(state, std::move(client), host.sync_handle(), kEnvironmentKind, id);
+    co_return co_await check_shared_delete(state, std::move(client), host.sync_handle(), kEnvironmentKind,
+                                           id);
 }
 
 }  // namespace quorvane::commands

@@ -39,7 +39,9 @@ boost::asio::awaitable<Status<CommandError>> check_shared_delete(
     AppState& state, std::shared_ptr<server::client::ServerClient> client,
     std::shared_ptr<sync::runtime::SyncHandle> sync, const DocumentKind& kind, text::Uuid id);
 
-boost::asio::awaitable<Status<CommandError>> delete_project(CommandHost& host, AppState& state, text::Uuid id);
-boost::asio::awaitable<Status<CommandError>> delete_environment(CommandHost& host, AppState& state, text::Uuid id);
+boost::asio::awaitable<Status<CommandError>> delete_project(CommandHost& host, AppState& state,
+                                                            text::Uuid id);
+boost::asio::awaitable<Status<CommandError>> delete_environment(CommandHost& host, AppState& state,
+                                                                text::Uuid id);
 
 }  // namespace quorvane::commands

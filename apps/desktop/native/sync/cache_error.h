@@ -23,8 +23,12 @@ struct CacheError {
         e.server = std::move(error);
         return e;
     }
-    static CacheError from_sqlite(const store::sqlite::SqliteError& error) { return of(Kind::Sqlite, error.message); }
-    static CacheError document(std::string json_message) { return of(Kind::Document, std::move(json_message)); }
+    static CacheError from_sqlite(const store::sqlite::SqliteError& error) {
+        return of(Kind::Sqlite, error.message);
+    }
+    static CacheError document(std::string json_message) {
+        return of(Kind::Document, std::move(json_message));
+    }
     static CacheError of(Kind kind, std::string text = {}) {
         CacheError e;
         e.kind = kind;

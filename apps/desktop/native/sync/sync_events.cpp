@@ -39,8 +39,8 @@ void emit_sync_event(SyncHost& host, const SyncEvent& event) {
             host.emit(kChangedEvent, "null");
         } else {
             const auto& suites = std::get<SuitesChanged>(event);
-            host.emit(kSuitesChangedEvent,
-                      json::to_compact(SuitesChangedPayload{suites.kind, suites.suite_id, suites.workspace_id}));
+            host.emit(kSuitesChangedEvent, json::to_compact(SuitesChangedPayload{suites.kind, suites.suite_id,
+                                                                                 suites.workspace_id}));
         }
     } catch (const std::exception&) {
         // An event that cannot be delivered is lost; synchronisation goes on.

@@ -21,7 +21,9 @@ struct SyncReport {
     std::uint32_t uploaded = 0;           // documents the server accepted
     std::uint32_t removed = 0;            // local documents the server no longer offers, without conflict
 
-    bool empty() const { return conflicts.empty() && messages.empty() && pulled == 0 && uploaded == 0 && removed == 0; }
+    bool empty() const {
+        return conflicts.empty() && messages.empty() && pulled == 0 && uploaded == 0 && removed == 0;
+    }
     friend bool operator==(const SyncReport&, const SyncReport&) = default;
 };
 

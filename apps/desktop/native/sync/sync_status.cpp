@@ -36,9 +36,9 @@ bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::Date
     }
     status.conflicts.insert(status.conflicts.end(), report.conflicts.begin(), report.conflicts.end());
     if (status.conflicts.size() > kMaxConflicts)
-        status.conflicts.erase(status.conflicts.begin(),
-                               status.conflicts.begin() +
-                                   static_cast<std::ptrdiff_t>(status.conflicts.size() - kMaxConflicts));
+        status.conflicts.erase(
+            status.conflicts.begin(),
+            status.conflicts.begin() + static_cast<std::ptrdiff_t>(status.conflicts.size() - kMaxConflicts));
     return !report.conflicts.empty() || report.pulled + report.removed != 0;
 }
 

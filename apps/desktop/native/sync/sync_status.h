@@ -52,7 +52,8 @@ struct PassOutcome {
 enum class FeedOutcome {
     Ended,           // the open connection was closed or its stream ended
     NoFeedEndpoint,  // the handshake was answered 404
-    Unreachable,     // the token refresh was Offline, or name, TCP, TLS or the socket failed before the feed opened
+    Unreachable,     // the token refresh was Offline, or name, TCP, TLS or the socket failed before the feed
+                     // opened
     Failed,          // any other failure before the feed opened
     Broken,          // reading from the open connection failed
     LoopGone,        // the sync loop no longer takes commands

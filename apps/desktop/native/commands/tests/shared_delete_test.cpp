@@ -40,11 +40,12 @@ class SharedDeleteTest : public CommandTest, public server::testing::VendorWorld
         host_->session = std::make_shared<server::session::ServerSession>(
             dir_ / "server.json", stores, server::session::ServerSettings{server.url(), std::nullopt});
         host_->sync = sync::runtime::new_sync_handle();
-        workspace = server.control("POST", "/_control/workspaces",
-                                   {{"name", "One"}, {"members", {{{"email", "ada@example.test"}, {"role", "owner"}}}}})["id"];
+        workspace = server.control(
+            "POST", "/_control/workspaces",
+            {{"name", "One"}, {"members", {{{"email", "ada@example.test"}, {"role", "owner"}}}}})["id"];
         ok("save_project", std::string(R"({"project":{"id":")") + kP1 + R"(","name":"Shop"}})");
-        ok("save_environment", std::string(R"({"environment":{"id":")") + kE1 + R"(","name":"Env","projectId":")" +
-                                   kP1 + R"("}})");
+        ok("save_environment", std::string(R"({"environment":{"id":")") + kE1 +
+                                   R"(","name":"Env","projectId":")" + kP1 + R"("}})");
     }
     // The project (and its environment) shared in the workspace, uploaded
     // to the server or not.
@@ -52,21 +53,25 @@ class SharedDeleteTest : public CommandTest, public server::testing::VendorWorld
         auto guard = lock_database(*state_);
         ASSERT_TRUE(guard.ok());
         for (const char* table : {"projects", "environments"})
-            ASSERT_TRUE(guard->db()
-                            .execute(std::string("UPDATE ") + table + " SET workspace_id = ?1, server_version = " +
-                                         (uploaded ? "1" : "NULL"),
-                                     workspace)
-                            .ok());
+            ASSERT_TRUE(
+                guard->db()
+                    .execute(std::string("UPDATE ") + table +
+                                 " SET workspace_id = ?1, server_version = " + (uploaded ? "1" : "NULL"),
+                             workspace)
+                    .ok());
         if (uploaded) {
             put_remote("project", {{"id", kP1}, {"name", "Shop"}});
             put_remote("environment", {{"id", kE1}, {"name", "Env"}, {"projectId", kP1}});
         }
     }
     void put_remote(const char* kind, const Json& doc) {
-        server.control("POST", "/_control/documents", {{"workspaceId", workspace}, {"kind", kind}, {"doc", doc}});
+        server.control("POST", "/_control/documents",
+                       {{"workspaceId", workspace}, {"kind", kind}, {"doc", doc}});
     }
     bool project_here() { return call("get_project", "{" + id_arg("id", kP1) + "}").ok; }
-    bool environment_here() { return ok("list_environments", "{" + id_arg("projectId", kP1) + "}").size() == 1; }
+    bool environment_here() {
+        return ok("list_environments", "{" + id_arg("projectId", kP1) + "}").size() == 1;
+    }
 
     std::string workspace;
 };
@@ -100,11 +105,18 @@ TEST_F(SharedDeleteTest, RefusalsKeepTheLocalDocument) {
         std::pair<std::string, std::string> error;
     };
     const Case cases[] = {
-        {"no edit rights", {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "read only"}}}}, 1,
+        {"no edit rights",
+         {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "read only"}}}},
+         1,
          {"forbidden", "Only editors and owners can delete shared items."}},
-        {"another server error", {{"status", 500}, {"body", {{"code", "down"}, {"message", "maintenance"}}}}, 1,
+        {"another server error",
+         {{"status", 500}, {"body", {{"code", "down"}, {"message", "maintenance"}}}},
+         1,
          {"down", "server error 500: maintenance"}},
-        {"the server unreachable", {{"drop", true}}, 3, {"offline", "Connect to the server to delete a shared project."}},
+        {"the server unreachable",
+         {{"drop", true}},
+         3,
+         {"offline", "Connect to the server to delete a shared project."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +134,8 @@ TEST_F(SharedDeleteTest, SignedOutASharedDocumentStays) {
         dir_ / "server.json", std::make_shared<server::client::MemoryTokenStores>(),
         server::session::ServerSettings{server.url(), std::nullopt});
     EXPECT_EQ(error("delete_environment", "{" + id_arg("id", kE1) + "}"),
-              (std::pair<std::string, std::string>{"offline", "Connect to the server to delete a shared environment."}));
+              (std::pair<std::string, std::string>{"offline",
+                                                   "Connect to the server to delete a shared environment."}));
     EXPECT_TRUE(environment_here());
 }
 
@@ -146,7 +159,8 @@ TEST_F(SharedDeleteTest, ASharedDeleteWaitsForARunningPass) {
         }(host_->sync, released, held),
         boost::asio::use_future);
     holding.wait();
-    auto deleting = std::async(std::launch::async, [&] { return call("delete_project", "{" + id_arg("id", kP1) + "}"); });
+    auto deleting =
+        std::async(std::launch::async, [&] { return call("delete_project", "{" + id_arg("id", kP1) + "}"); });
     EXPECT_EQ(deleting.wait_for(200ms), std::future_status::timeout) << "answered while the pass ran";
     EXPECT_TRUE(project_here());
     release.set_value();

@@ -31,9 +31,11 @@ Result<CachedDocument, SqliteError> cached_document_from_row(const store::sqlite
     return out;
 }
 
-Result<std::vector<CachedDocument>, SqliteError> collect_cached_documents(store::sqlite::Statement& statement) {
+Result<std::vector<CachedDocument>, SqliteError> collect_cached_documents(
+    store::sqlite::Statement& statement) {
     std::vector<CachedDocument> rows;
-    while (QV_TRY(statement.step())) rows.push_back(QV_TRY(cached_document_from_row(statement)));
+    while (QV_TRY(statement.step()))
+        rows.push_back(QV_TRY(cached_document_from_row(statement)));
     return rows;
 }
 

@@ -20,10 +20,10 @@ using store::sqlite::SqliteError;
 
 struct CachedDocument {
     text::Uuid id;
-    std::string doc;                          // compact JSON text
-    std::optional<text::Uuid> workspace_id;   // none: local only
+    std::string doc;                             // compact JSON text
+    std::optional<text::Uuid> workspace_id;      // none: local only
     std::optional<std::int64_t> server_version;  // none: never uploaded
-    bool dirty = true;                        // changes the server has not seen
+    bool dirty = true;                           // changes the server has not seen
     friend bool operator==(const CachedDocument&, const CachedDocument&) = default;
 };
 
@@ -41,6 +41,7 @@ Result<CachedDocument, SqliteError> cached_document_from_row(const store::sqlite
 
 // Every row of a prepared statement over kCachedColumns, or the first
 // failure and no list.
-Result<std::vector<CachedDocument>, SqliteError> collect_cached_documents(store::sqlite::Statement& statement);
+Result<std::vector<CachedDocument>, SqliteError> collect_cached_documents(
+    store::sqlite::Statement& statement);
 
 }  // namespace quorvane::sync::cache

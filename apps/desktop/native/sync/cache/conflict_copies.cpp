@@ -11,8 +11,8 @@
 namespace quorvane::sync::cache {
 namespace {
 
-SyncConflict new_conflict(DocKind kind, const CachedDocument& row, const text::Uuid& copy_id, ConflictReason reason,
-                          text::DateTime time) {
+SyncConflict new_conflict(DocKind kind, const CachedDocument& row, const text::Uuid& copy_id,
+                          ConflictReason reason, text::DateTime time) {
     SyncConflict conflict;
     conflict.id = text::new_uuid_v7();
     conflict.kind = kind;
@@ -74,7 +74,8 @@ Result<json::Value, SqliteError> rewrite_document_identity(std::string_view doc,
 Result<std::optional<SyncConflict>, SqliteError> keep_conflicted_copy(Connection& db, DocKind kind,
                                                                       const text::Uuid& id,
                                                                       const std::optional<RemoteDoc>& remote,
-                                                                      ConflictReason reason, text::DateTime time) {
+                                                                      ConflictReason reason,
+                                                                      text::DateTime time) {
     auto transaction = QV_TRY(store::sqlite::Transaction::begin(db));
     const std::optional<CachedDocument> row = QV_TRY(select_cached_row(db, kind, id));
     if (!row) {
@@ -82,8 +83,8 @@ Result<std::optional<SyncConflict>, SqliteError> keep_conflicted_copy(Connection
         QV_TRY(transaction.commit());
         return std::optional<SyncConflict>{};
     }
-    const text::Uuid copy_id =
-        QV_TRY(insert_copy(db, kind, *row, conflicted_copy_name(document_name(row->doc), time), std::nullopt));
+    const text::Uuid copy_id = QV_TRY(
+        insert_copy(db, kind, *row, conflicted_copy_name(document_name(row->doc), time), std::nullopt));
     if (remote) {
         QV_TRY(store_remote_document(db, kind, *remote));
     } else {
@@ -96,7 +97,8 @@ Result<std::optional<SyncConflict>, SqliteError> keep_conflicted_copy(Connection
     return std::optional<SyncConflict>(new_conflict(kind, *row, copy_id, reason, time));
 }
 
-Result<std::vector<SyncConflict>, SqliteError> remove_gone_project(Connection& db, const text::Uuid& project_id,
+Result<std::vector<SyncConflict>, SqliteError> remove_gone_project(Connection& db,
+                                                                   const text::Uuid& project_id,
                                                                    text::DateTime time) {
     auto transaction = QV_TRY(store::sqlite::Transaction::begin(db));
     std::vector<SyncConflict> conflicts;
@@ -112,25 +114,28 @@ Result<std::vector<SyncConflict>, SqliteError> remove_gone_project(Connection& d
 
     if (project->dirty || !to_copy.empty()) {
         // A clean project is copied only to hold the copied environments.
-        const text::Uuid project_copy = QV_TRY(insert_copy(
-            db, DocKind::project, *project, conflicted_copy_name(document_name(project->doc), time), std::nullopt));
+        const text::Uuid project_copy =
+            QV_TRY(insert_copy(db, DocKind::project, *project,
+                               conflicted_copy_name(document_name(project->doc), time), std::nullopt));
         QV_TRY(rekey_local_values(db, DocKind::project, project_id, project_copy));
         if (project->dirty)
-            conflicts.push_back(
-                new_conflict(DocKind::project, *project, project_copy, ConflictReason::deleted_on_server, time));
+            conflicts.push_back(new_conflict(DocKind::project, *project, project_copy,
+                                             ConflictReason::deleted_on_server, time));
         for (const CachedDocument* environment : to_copy) {
-            const text::Uuid copy = QV_TRY(insert_copy(db, DocKind::environment, *environment, std::nullopt, project_copy));
+            const text::Uuid copy =
+                QV_TRY(insert_copy(db, DocKind::environment, *environment, std::nullopt, project_copy));
             QV_TRY(rekey_local_values(db, DocKind::environment, environment->id, copy));
             if (!project->dirty)
-                conflicts.push_back(
-                    new_conflict(DocKind::environment, *environment, copy, ConflictReason::deleted_on_server, time));
+                conflicts.push_back(new_conflict(DocKind::environment, *environment, copy,
+                                                 ConflictReason::deleted_on_server, time));
         }
     }
 
     const std::string id = text::to_string(project_id);
-    QV_TRY(db.execute(
-        "DELETE FROM local_values WHERE scope = ?1 AND owner_id IN (SELECT id FROM environments WHERE project_id = ?2)",
-        "environment", id));
+    QV_TRY(
+        db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id IN (SELECT id FROM environments "
+                   "WHERE project_id = ?2)",
+                   "environment", id));
     QV_TRY(db.execute("DELETE FROM environments WHERE project_id = ?1", id));
     QV_TRY(db.execute("DELETE FROM projects WHERE id = ?1", id));
     QV_TRY(db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id = ?2", "project", id));

@@ -36,14 +36,16 @@ Result<json::Value, SqliteError> rewrite_document_identity(std::string_view doc,
 Result<std::optional<SyncConflict>, SqliteError> keep_conflicted_copy(Connection& db, DocKind kind,
                                                                       const text::Uuid& id,
                                                                       const std::optional<RemoteDoc>& remote,
-                                                                      ConflictReason reason, text::DateTime time);
+                                                                      ConflictReason reason,
+                                                                      text::DateTime time);
 
 // A project gone from the server: copies of whatever held local work (a
 // dirty project takes every environment along; a clean one only its dirty
 // or local-only environments), then the project, its environments and all
 // their local values go. One conflict for a dirty project, one per copied
 // environment of a clean one.
-Result<std::vector<SyncConflict>, SqliteError> remove_gone_project(Connection& db, const text::Uuid& project_id,
+Result<std::vector<SyncConflict>, SqliteError> remove_gone_project(Connection& db,
+                                                                   const text::Uuid& project_id,
                                                                    text::DateTime time);
 
 }  // namespace quorvane::sync::cache

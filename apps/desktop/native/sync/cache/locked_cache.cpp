@@ -22,8 +22,8 @@ Db<bool> db_store_remote_if_clean(SyncHost& host, DocKind kind, const RemoteDoc&
     return locked(host, [&](Connection& db) { return store_remote_document_if_clean(db, kind, remote); });
 }
 
-Db<Unit> db_mark_uploaded(SyncHost& host, DocKind kind, const CachedDocument& row, const text::Uuid& workspace_id,
-                          std::int64_t server_version) {
+Db<Unit> db_mark_uploaded(SyncHost& host, DocKind kind, const CachedDocument& row,
+                          const text::Uuid& workspace_id, std::int64_t server_version) {
     return locked(host, [&](Connection& db) {
         return mark_uploaded(db, kind, row.id, workspace_id, server_version, row.doc);
     });
@@ -37,7 +37,8 @@ Db<bool> db_delete_clean_document(SyncHost& host, DocKind kind, const text::Uuid
     return locked(host, [&](Connection& db) { return delete_clean_document(db, kind, id); });
 }
 
-Db<ProjectWithEnvironments> db_select_project_with_environments(SyncHost& host, const text::Uuid& project_id) {
+Db<ProjectWithEnvironments> db_select_project_with_environments(SyncHost& host,
+                                                                const text::Uuid& project_id) {
     return locked(host, [&](Connection& db) -> Db<ProjectWithEnvironments> {
         ProjectWithEnvironments out;
         out.project = QV_TRY(select_cached_row(db, DocKind::project, project_id));
@@ -53,14 +54,15 @@ Db<std::optional<SyncConflict>> db_keep_conflicted_copy(SyncHost& host, DocKind 
     });
 }
 
-Db<std::optional<SyncConflict>> db_keep_version_conflict_copy(SyncHost& host, DocKind kind, const text::Uuid& id,
-                                                              const RemoteDoc& remote) {
+Db<std::optional<SyncConflict>> db_keep_version_conflict_copy(SyncHost& host, DocKind kind,
+                                                              const text::Uuid& id, const RemoteDoc& remote) {
     return db_keep_conflicted_copy(host, kind, id, remote, ConflictReason::version_conflict);
 }
 
 Db<std::optional<SyncConflict>> db_keep_deleted_copy(SyncHost& host, DocKind kind, const text::Uuid& id) {
     return locked(host, [&](Connection& db) {
-        return keep_conflicted_copy(db, kind, id, std::nullopt, ConflictReason::deleted_on_server, text::now_utc());
+        return keep_conflicted_copy(db, kind, id, std::nullopt, ConflictReason::deleted_on_server,
+                                    text::now_utc());
     });
 }
 
@@ -69,7 +71,8 @@ Db<std::vector<SyncConflict>> db_remove_gone_project(SyncHost& host, const text:
 }
 
 Db<std::vector<CachedDocument>> db_cache_transaction_a(SyncHost& host, DocKind kind, const text::Uuid& id,
-                                                       const text::Uuid& workspace_id, std::int64_t server_version,
+                                                       const text::Uuid& workspace_id,
+                                                       std::int64_t server_version,
                                                        std::string_view uploaded) {
     return locked(host, [&](Connection& db) {
         return cache_transaction_a(db, kind, id, workspace_id, server_version, uploaded);
@@ -85,8 +88,8 @@ Db<Unit> db_cache_transaction_c(SyncHost& host, const text::Uuid& project_id, co
                                 const std::vector<server::records::MovedDoc>& moved_environments,
                                 const std::map<text::Uuid, CachedDocument>& local_environments) {
     return locked(host, [&](Connection& db) {
-        return cache_transaction_c(db, project_id, workspace_id, project_version, project_doc, moved_environments,
-                                   local_environments);
+        return cache_transaction_c(db, project_id, workspace_id, project_version, project_doc,
+                                   moved_environments, local_environments);
     });
 }
 
@@ -99,7 +102,8 @@ Status<CacheError> with_app_state_db(SyncHost& host, DocKind kind, const text::U
     return Unit{};
 }
 
-Status<CacheError> with_app_state_db_b(SyncHost& host, DocKind kind, const text::Uuid& id, SyncReport& report) {
+Status<CacheError> with_app_state_db_b(SyncHost& host, DocKind kind, const text::Uuid& id,
+                                       SyncReport& report) {
     if (kind == DocKind::environment) {
         if (QV_TRY(as_cache_error(db_delete_clean_document(host, kind, id)))) {
             ++report.removed;
@@ -123,12 +127,14 @@ Result<SharedProject, CacheError> with_app_state_db_c(SyncHost& host, const text
 }
 
 Result<std::optional<SyncConflict>, CacheError> with_app_state_db_d(SyncHost& host, DocKind kind,
-                                                                    const text::Uuid& id, const RemoteDoc& remote) {
+                                                                    const text::Uuid& id,
+                                                                    const RemoteDoc& remote) {
     return as_cache_error(db_keep_version_conflict_copy(host, kind, id, remote));
 }
 
-Status<CacheError> with_app_state_db_e(SyncHost& host, const text::Uuid& project_id, const text::Uuid& workspace_id,
-                                       std::int64_t project_version, std::string_view project_doc,
+Status<CacheError> with_app_state_db_e(SyncHost& host, const text::Uuid& project_id,
+                                       const text::Uuid& workspace_id, std::int64_t project_version,
+                                       std::string_view project_doc,
                                        const std::vector<server::records::MovedDoc>& moved_environments,
                                        const std::map<text::Uuid, CachedDocument>& local_environments) {
     return as_cache_error(db_cache_transaction_c(host, project_id, workspace_id, project_version, project_doc,

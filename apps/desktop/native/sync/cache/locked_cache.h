@@ -27,12 +27,13 @@ using Db = Result<T, SqliteError>;
 
 Db<std::optional<CachedDocument>> db_select_cached_row(SyncHost& host, DocKind kind, const text::Uuid& id);
 Db<DirtyRows> db_select_dirty_shared_rows(SyncHost& host, DocKind kind);
-Db<std::vector<CachedDocument>> db_select_workspace_rows(SyncHost& host, DocKind kind, const text::Uuid& workspace_id);
+Db<std::vector<CachedDocument>> db_select_workspace_rows(SyncHost& host, DocKind kind,
+                                                         const text::Uuid& workspace_id);
 Db<std::vector<text::Uuid>> db_cached_workspace_ids(SyncHost& host, DocKind kind);
 Db<bool> db_store_remote_if_clean(SyncHost& host, DocKind kind, const RemoteDoc& remote);
 // mark_uploaded of the row's id with the row's own text as the uploaded one.
-Db<Unit> db_mark_uploaded(SyncHost& host, DocKind kind, const CachedDocument& row, const text::Uuid& workspace_id,
-                          std::int64_t server_version);
+Db<Unit> db_mark_uploaded(SyncHost& host, DocKind kind, const CachedDocument& row,
+                          const text::Uuid& workspace_id, std::int64_t server_version);
 Db<bool> db_unshare_unuploaded_row(SyncHost& host, DocKind kind, const CachedDocument& row);
 Db<bool> db_delete_clean_document(SyncHost& host, DocKind kind, const text::Uuid& id);
 
@@ -46,13 +47,14 @@ Db<ProjectWithEnvironments> db_select_project_with_environments(SyncHost& host, 
 
 Db<std::optional<SyncConflict>> db_keep_conflicted_copy(SyncHost& host, DocKind kind, const text::Uuid& id,
                                                         const RemoteDoc& remote, ConflictReason reason);
-Db<std::optional<SyncConflict>> db_keep_version_conflict_copy(SyncHost& host, DocKind kind, const text::Uuid& id,
-                                                              const RemoteDoc& remote);
+Db<std::optional<SyncConflict>> db_keep_version_conflict_copy(SyncHost& host, DocKind kind,
+                                                              const text::Uuid& id, const RemoteDoc& remote);
 Db<std::optional<SyncConflict>> db_keep_deleted_copy(SyncHost& host, DocKind kind, const text::Uuid& id);
 Db<std::vector<SyncConflict>> db_remove_gone_project(SyncHost& host, const text::Uuid& project_id);
 
 Db<std::vector<CachedDocument>> db_cache_transaction_a(SyncHost& host, DocKind kind, const text::Uuid& id,
-                                                       const text::Uuid& workspace_id, std::int64_t server_version,
+                                                       const text::Uuid& workspace_id,
+                                                       std::int64_t server_version,
                                                        std::string_view uploaded);
 Db<Unit> db_cache_transaction_b(SyncHost& host, const text::Uuid& project_id);
 Db<Unit> db_cache_transaction_c(SyncHost& host, const text::Uuid& project_id, const text::Uuid& workspace_id,
@@ -71,7 +73,8 @@ Status<CacheError> with_app_state_db(SyncHost& host, DocKind kind, const text::U
 // deleted and counted in `removed`, a dirty one becomes a conflicted copy; a
 // project goes through remove_gone_project, counted in `removed` when no
 // conflict came of it. Nothing is added to the report on failure.
-Status<CacheError> with_app_state_db_b(SyncHost& host, DocKind kind, const text::Uuid& id, SyncReport& report);
+Status<CacheError> with_app_state_db_b(SyncHost& host, DocKind kind, const text::Uuid& id,
+                                       SyncReport& report);
 
 // A shared project loaded for moving: NotFound without a row, NotShared
 // without a workspace.
@@ -83,10 +86,12 @@ Result<SharedProject, CacheError> with_app_state_db_c(SyncHost& host, const text
 
 // db_keep_version_conflict_copy, its failure as Sqlite.
 Result<std::optional<SyncConflict>, CacheError> with_app_state_db_d(SyncHost& host, DocKind kind,
-                                                                    const text::Uuid& id, const RemoteDoc& remote);
+                                                                    const text::Uuid& id,
+                                                                    const RemoteDoc& remote);
 // db_cache_transaction_c, its failure as Sqlite.
-Status<CacheError> with_app_state_db_e(SyncHost& host, const text::Uuid& project_id, const text::Uuid& workspace_id,
-                                       std::int64_t project_version, std::string_view project_doc,
+Status<CacheError> with_app_state_db_e(SyncHost& host, const text::Uuid& project_id,
+                                       const text::Uuid& workspace_id, std::int64_t project_version,
+                                       std::string_view project_doc,
                                        const std::vector<server::records::MovedDoc>& moved_environments,
                                        const std::map<text::Uuid, CachedDocument>& local_environments);
 // db_unshare_unuploaded_row, its failure as Sqlite.

@@ -43,15 +43,17 @@ std::string upsert_sql(DocKind kind) {
         .append(extra.extra_column)
         .append(") VALUES (?1, ?2, ?3, ?4, 0")
         .append(extra.extra_value)
-        .append(") ON CONFLICT(id) DO UPDATE SET doc = excluded.doc, workspace_id = excluded.workspace_id, "
-                "server_version = excluded.server_version, dirty = 0")
+        .append(
+            ") ON CONFLICT(id) DO UPDATE SET doc = excluded.doc, workspace_id = excluded.workspace_id, "
+            "server_version = excluded.server_version, dirty = 0")
         .append(extra.extra_assignment);
     return sql;
 }
 
 Status<SqliteError> run_upsert(Connection& db, const std::string& sql, const RemoteDoc& remote) {
     const std::string doc = json::to_compact_text(remote.doc);
-    return db.execute(sql, text::to_string(remote.id), doc, text::to_string(remote.workspace_id), remote.version);
+    return db.execute(sql, text::to_string(remote.id), doc, text::to_string(remote.workspace_id),
+                      remote.version);
 }
 
 }  // namespace
@@ -72,7 +74,8 @@ Result<DirtyRows, SqliteError> select_dirty_shared_rows(Connection& db, DocKind 
             out.rows.push_back(std::move(row).value());
         } else {
             auto id = statement.read_text(0);
-            out.unreadable.push_back({id.ok() ? std::move(id).value() : std::string(), std::move(row).error()});
+            out.unreadable.push_back(
+                {id.ok() ? std::move(id).value() : std::string(), std::move(row).error()});
         }
     }
     return out;
@@ -83,8 +86,8 @@ Result<std::vector<CachedDocument>, SqliteError> select_workspace_rows(Connectio
     return select_rows(db, select_from(kind, "workspace_id = ?1"), text::to_string(workspace_id));
 }
 
-Result<std::vector<CachedDocument>, SqliteError> select_project_environment_rows(Connection& db,
-                                                                                 const text::Uuid& project_id) {
+Result<std::vector<CachedDocument>, SqliteError> select_project_environment_rows(
+    Connection& db, const text::Uuid& project_id) {
     return select_rows(db, select_from(DocKind::environment, "project_id = ?1"), text::to_string(project_id));
 }
 
@@ -106,30 +109,36 @@ Status<SqliteError> store_remote_document(Connection& db, DocKind kind, const Re
     return run_upsert(db, upsert_sql(kind), remote);
 }
 
-Result<bool, SqliteError> store_remote_document_if_clean(Connection& db, DocKind kind, const RemoteDoc& remote) {
+Result<bool, SqliteError> store_remote_document_if_clean(Connection& db, DocKind kind,
+                                                         const RemoteDoc& remote) {
     std::string sql = upsert_sql(kind);
     sql.append(" WHERE ").append(table_of(kind)).append(".dirty = 0");
     QV_TRY(run_upsert(db, sql, remote));
     return db.changes() > 0;
 }
 
-Status<SqliteError> mark_uploaded(Connection& db, DocKind kind, const text::Uuid& id, const text::Uuid& workspace_id,
-                                  std::int64_t server_version, std::string_view uploaded) {
+Status<SqliteError> mark_uploaded(Connection& db, DocKind kind, const text::Uuid& id,
+                                  const text::Uuid& workspace_id, std::int64_t server_version,
+                                  std::string_view uploaded) {
     std::string sql = "UPDATE ";
     sql.append(table_of(kind))
-        .append(" SET workspace_id = ?2, server_version = ?3, dirty = CASE WHEN doc = ?4 THEN 0 ELSE 1 END "
-                "WHERE id = ?1");
+        .append(
+            " SET workspace_id = ?2, server_version = ?3, dirty = CASE WHEN doc = ?4 THEN 0 ELSE 1 END "
+            "WHERE id = ?1");
     return db.execute(sql, text::to_string(id), text::to_string(workspace_id), server_version, uploaded);
 }
 
 Status<SqliteError> detach_from_workspace(Connection& db, const text::Uuid& project_id) {
     const std::string id = text::to_string(project_id);
-    QV_TRY(db.execute("UPDATE projects SET workspace_id = NULL, server_version = NULL, dirty = 1 WHERE id = ?1", id));
+    QV_TRY(db.execute(
+        "UPDATE projects SET workspace_id = NULL, server_version = NULL, dirty = 1 WHERE id = ?1", id));
     return db.execute(
-        "UPDATE environments SET workspace_id = NULL, server_version = NULL, dirty = 1 WHERE project_id = ?1", id);
+        "UPDATE environments SET workspace_id = NULL, server_version = NULL, dirty = 1 WHERE project_id = ?1",
+        id);
 }
 
-Status<SqliteError> attach_environments(Connection& db, const text::Uuid& project_id, const text::Uuid& workspace_id) {
+Status<SqliteError> attach_environments(Connection& db, const text::Uuid& project_id,
+                                        const text::Uuid& workspace_id) {
     return db.execute(
         "UPDATE environments SET workspace_id = ?2, server_version = NULL, dirty = 1 "
         "WHERE project_id = ?1 AND workspace_id IS NULL",
@@ -138,8 +147,8 @@ Status<SqliteError> attach_environments(Connection& db, const text::Uuid& projec
 
 Status<SqliteError> rekey_local_values(Connection& db, DocKind kind, const text::Uuid& old_owner,
                                        const text::Uuid& new_owner) {
-    return db.execute("UPDATE local_values SET owner_id = ?3 WHERE scope = ?1 AND owner_id = ?2", scope_of(kind),
-                      text::to_string(old_owner), text::to_string(new_owner));
+    return db.execute("UPDATE local_values SET owner_id = ?3 WHERE scope = ?1 AND owner_id = ?2",
+                      scope_of(kind), text::to_string(old_owner), text::to_string(new_owner));
 }
 
 Result<bool, SqliteError> unshare_unuploaded_row(Connection& db, DocKind kind, const text::Uuid& id) {
@@ -149,7 +158,8 @@ Result<bool, SqliteError> unshare_unuploaded_row(Connection& db, DocKind kind, c
     return db.changes() > 0;
 }
 
-Status<SqliteError> insert_local_copy(Connection& db, DocKind kind, const text::Uuid& id, const json::Value& document) {
+Status<SqliteError> insert_local_copy(Connection& db, DocKind kind, const text::Uuid& id,
+                                      const json::Value& document) {
     const KindSql extra = kind_sql(kind);
     std::string sql = "INSERT INTO ";
     sql.append(table_of(kind))
@@ -169,7 +179,8 @@ Result<bool, SqliteError> delete_clean_document(Connection& db, DocKind kind, co
     QV_TRY(db.execute(sql, id_text));
     const bool gone = db.changes() > 0;
     if (gone)
-        QV_TRY(db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id = ?2", scope_of(kind), id_text));
+        QV_TRY(db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id = ?2", scope_of(kind),
+                          id_text));
     QV_TRY(transaction.commit());
     return gone;
 }

@@ -18,8 +18,8 @@
 
 namespace quorvane::sync::cache {
 
-using store::sqlite::Connection;
 using server::records::RemoteDoc;
+using store::sqlite::Connection;
 
 // The row with that id in the kind's table, or none.
 Result<std::optional<CachedDocument>, SqliteError> select_cached_row(Connection& db, DocKind kind,
@@ -38,8 +38,8 @@ struct DirtyRows {
 Result<DirtyRows, SqliteError> select_dirty_shared_rows(Connection& db, DocKind kind);
 Result<std::vector<CachedDocument>, SqliteError> select_workspace_rows(Connection& db, DocKind kind,
                                                                        const text::Uuid& workspace_id);
-Result<std::vector<CachedDocument>, SqliteError> select_project_environment_rows(Connection& db,
-                                                                                 const text::Uuid& project_id);
+Result<std::vector<CachedDocument>, SqliteError> select_project_environment_rows(
+    Connection& db, const text::Uuid& project_id);
 // The distinct workspaces the kind's rows are shared in.
 Result<std::vector<text::Uuid>, SqliteError> cached_workspace_ids(Connection& db, DocKind kind);
 
@@ -47,23 +47,27 @@ Result<std::vector<text::Uuid>, SqliteError> cached_workspace_ids(Connection& db
 // environment takes its project from the document's "projectId".
 Status<SqliteError> store_remote_document(Connection& db, DocKind kind, const RemoteDoc& remote);
 // The same, except over a dirty row; whether a row was written.
-Result<bool, SqliteError> store_remote_document_if_clean(Connection& db, DocKind kind, const RemoteDoc& remote);
+Result<bool, SqliteError> store_remote_document_if_clean(Connection& db, DocKind kind,
+                                                         const RemoteDoc& remote);
 
 // The row takes the upload's workspace and version, and is clean unless its
 // document changed from `uploaded` meanwhile.
-Status<SqliteError> mark_uploaded(Connection& db, DocKind kind, const text::Uuid& id, const text::Uuid& workspace_id,
-                                  std::int64_t server_version, std::string_view uploaded);
+Status<SqliteError> mark_uploaded(Connection& db, DocKind kind, const text::Uuid& id,
+                                  const text::Uuid& workspace_id, std::int64_t server_version,
+                                  std::string_view uploaded);
 // The project and all its environments become local only (and dirty).
 Status<SqliteError> detach_from_workspace(Connection& db, const text::Uuid& project_id);
 // The project's local-only environments join the workspace, never uploaded.
-Status<SqliteError> attach_environments(Connection& db, const text::Uuid& project_id, const text::Uuid& workspace_id);
+Status<SqliteError> attach_environments(Connection& db, const text::Uuid& project_id,
+                                        const text::Uuid& workspace_id);
 // The local values of one document move to another owner.
 Status<SqliteError> rekey_local_values(Connection& db, DocKind kind, const text::Uuid& old_owner,
                                        const text::Uuid& new_owner);
 // A shared row that was never uploaded becomes local only; whether it did.
 Result<bool, SqliteError> unshare_unuploaded_row(Connection& db, DocKind kind, const text::Uuid& id);
 // A new local-only, never uploaded, dirty row. An id that exists fails it.
-Status<SqliteError> insert_local_copy(Connection& db, DocKind kind, const text::Uuid& id, const json::Value& document);
+Status<SqliteError> insert_local_copy(Connection& db, DocKind kind, const text::Uuid& id,
+                                      const json::Value& document);
 // In one transaction: a clean row and its local values go; whether it went.
 Result<bool, SqliteError> delete_clean_document(Connection& db, DocKind kind, const text::Uuid& id);
 

@@ -4,7 +4,8 @@
 
 namespace quorvane::sync::cache {
 
-Result<std::vector<CachedDocument>, SqliteError> cache_transaction_a(Connection& db, DocKind kind, const text::Uuid& id,
+Result<std::vector<CachedDocument>, SqliteError> cache_transaction_a(Connection& db, DocKind kind,
+                                                                     const text::Uuid& id,
                                                                      const text::Uuid& workspace_id,
                                                                      std::int64_t server_version,
                                                                      std::string_view uploaded) {
@@ -22,8 +23,9 @@ Status<SqliteError> cache_transaction_b(Connection& db, const text::Uuid& projec
     return transaction.commit();
 }
 
-Status<SqliteError> cache_transaction_c(Connection& db, const text::Uuid& project_id, const text::Uuid& workspace_id,
-                                        std::int64_t project_version, std::string_view project_doc,
+Status<SqliteError> cache_transaction_c(Connection& db, const text::Uuid& project_id,
+                                        const text::Uuid& workspace_id, std::int64_t project_version,
+                                        std::string_view project_doc,
                                         const std::vector<server::records::MovedDoc>& moved_environments,
                                         const std::map<text::Uuid, CachedDocument>& local_environments) {
     auto transaction = QV_TRY(store::sqlite::Transaction::begin(db));

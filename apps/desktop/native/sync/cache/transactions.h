@@ -12,7 +12,8 @@ namespace quorvane::sync::cache {
 
 // Sharing: the uploaded project marked (mark_uploaded), its local-only
 // environments attached to the workspace; the environment rows after that.
-Result<std::vector<CachedDocument>, SqliteError> cache_transaction_a(Connection& db, DocKind kind, const text::Uuid& id,
+Result<std::vector<CachedDocument>, SqliteError> cache_transaction_a(Connection& db, DocKind kind,
+                                                                     const text::Uuid& id,
                                                                      const text::Uuid& workspace_id,
                                                                      std::int64_t server_version,
                                                                      std::string_view uploaded);
@@ -25,8 +26,9 @@ Status<SqliteError> cache_transaction_b(Connection& db, const text::Uuid& projec
 // takes the answer's version only when it is the next one after its own (or
 // it had none): a larger step means someone else wrote it meanwhile, and
 // keeping the older version makes the next pull fetch that write.
-Status<SqliteError> cache_transaction_c(Connection& db, const text::Uuid& project_id, const text::Uuid& workspace_id,
-                                        std::int64_t project_version, std::string_view project_doc,
+Status<SqliteError> cache_transaction_c(Connection& db, const text::Uuid& project_id,
+                                        const text::Uuid& workspace_id, std::int64_t project_version,
+                                        std::string_view project_doc,
                                         const std::vector<server::records::MovedDoc>& moved_environments,
                                         const std::map<text::Uuid, CachedDocument>& local_environments);
 

@@ -11,16 +11,17 @@
 namespace quorvane::sync::engine {
 
 boost::asio::awaitable<Result<std::optional<RemoteDoc>, CacheError>> fetch_remote_document(Client client,
-                                                                                            DocKind kind,
-                                                                                            text::Uuid id) {
+                                                                                           DocKind kind,
+                                                                                           text::Uuid id) {
     auto fetched = co_await server::client::get_document_call(std::move(client), kind, id);
     if (fetched) co_return std::optional<RemoteDoc>(std::move(fetched).value());
     if (fetched.error().kind == server::ServerErrorKind::NotFound) co_return std::optional<RemoteDoc>{};
     co_return fail(CacheError::from_server(std::move(fetched).error()));
 }
 
-boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind, text::Uuid id,
-                                                         ConflictReason reason, SyncReport& report) {
+boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind,
+                                                         text::Uuid id, ConflictReason reason,
+                                                         SyncReport& report) {
     QV_CO_TRY(auto remote, co_await fetch_remote_document(std::move(client), kind, id));
     co_return cache::with_app_state_db(*host, kind, id, remote, reason, report);
 }

@@ -23,15 +23,16 @@ using server::records::RemoteDoc;
 // The server's copy; none when the server answers that it has none (404).
 // Every other failure, a refusal (403) included, is CacheError Server.
 boost::asio::awaitable<Result<std::optional<RemoteDoc>, CacheError>> fetch_remote_document(Client client,
-                                                                                            DocKind kind,
-                                                                                            text::Uuid id);
+                                                                                           DocKind kind,
+                                                                                           text::Uuid id);
 
 // Fetches the server's copy and hands it to the cache: the local work
 // becomes a conflicted copy recorded under `reason` and the server's copy
 // takes the row's place; without a server copy the document is gone from the
 // server. A failed fetch changes nothing local.
-boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind, text::Uuid id,
-                                                         ConflictReason reason, SyncReport& report);
+boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind,
+                                                         text::Uuid id, ConflictReason reason,
+                                                         SyncReport& report);
 
 // The stored document's top-level "name" text, or empty.
 std::string document_name(const cache::CachedDocument& row);

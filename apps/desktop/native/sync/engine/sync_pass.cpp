@@ -30,7 +30,8 @@ using server::records::DocSummary;
 struct UuidHash {
     std::size_t operator()(const text::Uuid& id) const noexcept {
         std::size_t h = 0;
-        for (std::uint8_t b : id.bytes) h = h * 131 + b;
+        for (std::uint8_t b : id.bytes)
+            h = h * 131 + b;
         return h;
     }
 };
@@ -49,23 +50,22 @@ bool skips_workspace(const ServerError& error) {
 using Listing = Result<std::vector<DocSummary>, ServerError>;
 
 // Every listing of one kind at once, the answers in the workspaces' order.
-boost::asio::awaitable<std::vector<Listing>> list_all(Client client,
-                                                      const std::vector<server::records::Workspace>& workspaces,
-                                                      DocKind kind) {
+boost::asio::awaitable<std::vector<Listing>> list_all(
+    Client client, const std::vector<server::records::Workspace>& workspaces, DocKind kind) {
     std::vector<Listing> out;
     if (workspaces.empty()) co_return out;
     const auto executor = co_await boost::asio::this_coro::executor;
-    using Op = decltype(boost::asio::co_spawn(executor,
-                                              server::client::fetch_workspace_documents(client, {}, kind),
-                                              boost::asio::deferred));
+    using Op = decltype(boost::asio::co_spawn(
+        executor, server::client::fetch_workspace_documents(client, {}, kind), boost::asio::deferred));
     std::vector<Op> ops;
     ops.reserve(workspaces.size());
     for (const auto& workspace : workspaces)
         ops.push_back(boost::asio::co_spawn(
-            executor, server::client::fetch_workspace_documents(client, workspace.id, kind), boost::asio::deferred));
-    auto [order, failures, listings] = co_await boost::asio::experimental::make_parallel_group(std::move(ops))
-                                           .async_wait(boost::asio::experimental::wait_for_all(),
-                                                       boost::asio::use_awaitable);
+            executor, server::client::fetch_workspace_documents(client, workspace.id, kind),
+            boost::asio::deferred));
+    auto [order, failures, listings] =
+        co_await boost::asio::experimental::make_parallel_group(std::move(ops))
+            .async_wait(boost::asio::experimental::wait_for_all(), boost::asio::use_awaitable);
     (void)order;
     for (std::size_t i = 0; i < listings.size(); ++i) {
         if (failures[i]) std::rethrow_exception(failures[i]);
@@ -76,20 +76,24 @@ boost::asio::awaitable<std::vector<Listing>> list_all(Client client,
 
 // A listed document whose stored copy is not the listed version.
 boost::asio::awaitable<Status<CacheError>> bring_listed(Client client, Host host, DocKind kind,
-                                                        const DocSummary& listed, const cache::CachedDocument* row,
+                                                        const DocSummary& listed,
+                                                        const cache::CachedDocument* row,
                                                         SyncReport& report) {
     if (row && row->server_version == listed.version) co_return Unit{};
     if (row && row->dirty)
-        co_return co_await pull_document(client, host, kind, listed.id, ConflictReason::version_conflict, report);
-    QV_CO_TRY(RemoteDoc remote, from_server(co_await server::client::get_document_call(client, kind, listed.id)));
-    QV_CO_TRY(const bool written, cache::as_cache_error(cache::db_store_remote_if_clean(*host, kind, remote)));
+        co_return co_await pull_document(client, host, kind, listed.id, ConflictReason::version_conflict,
+                                         report);
+    QV_CO_TRY(RemoteDoc remote,
+              from_server(co_await server::client::get_document_call(client, kind, listed.id)));
+    QV_CO_TRY(const bool written,
+              cache::as_cache_error(cache::db_store_remote_if_clean(*host, kind, remote)));
     if (written) ++report.pulled;
     co_return Unit{};
 }
 
-boost::asio::awaitable<Status<CacheError>> sync_kind(Client client, Host host, DocKind kind,
-                                                     const std::vector<server::records::Workspace>& workspaces,
-                                                     const IdSet& workspace_ids, SyncReport& report) {
+boost::asio::awaitable<Status<CacheError>> sync_kind(
+    Client client, Host host, DocKind kind, const std::vector<server::records::Workspace>& workspaces,
+    const IdSet& workspace_ids, SyncReport& report) {
     const std::vector<Listing> answers = co_await list_all(client, workspaces, kind);
     std::vector<std::pair<text::Uuid, const std::vector<DocSummary>*>> listed;
     IdSet remote_ids;
@@ -99,7 +103,8 @@ boost::asio::awaitable<Status<CacheError>> sync_kind(Client client, Host host, D
             co_return fail(CacheError::from_server(answers[i].error()));
         }
         listed.emplace_back(workspaces[i].id, &answers[i].value());
-        for (const DocSummary& summary : answers[i].value()) remote_ids.insert(summary.id);
+        for (const DocSummary& summary : answers[i].value())
+            remote_ids.insert(summary.id);
     }
 
     // Workspaces the user no longer sees: what they held goes, unless it now
@@ -107,10 +112,12 @@ boost::asio::awaitable<Status<CacheError>> sync_kind(Client client, Host host, D
     QV_CO_TRY(const auto cached_ids, cache::as_cache_error(cache::db_cached_workspace_ids(*host, kind)));
     for (const text::Uuid& cached : cached_ids) {
         if (workspace_ids.contains(cached)) continue;
-        QV_CO_TRY(const auto rows, cache::as_cache_error(cache::db_select_workspace_rows(*host, kind, cached)));
+        QV_CO_TRY(const auto rows,
+                  cache::as_cache_error(cache::db_select_workspace_rows(*host, kind, cached)));
         for (const cache::CachedDocument& row : rows) {
             if (remote_ids.contains(row.id)) continue;
-            if (auto removed = cache::with_app_state_db_b(*host, kind, row.id, report); !removed) co_return removed;
+            if (auto removed = cache::with_app_state_db_b(*host, kind, row.id, report); !removed)
+                co_return removed;
         }
     }
 
@@ -119,7 +126,8 @@ boost::asio::awaitable<Status<CacheError>> sync_kind(Client client, Host host, D
         if (!read) co_return fail(std::move(read).error());
         const std::vector<cache::CachedDocument> rows = std::move(read).value();
         std::unordered_map<text::Uuid, const cache::CachedDocument*, UuidHash> by_id;
-        for (const cache::CachedDocument& row : rows) by_id.emplace(row.id, &row);
+        for (const cache::CachedDocument& row : rows)
+            by_id.emplace(row.id, &row);
         for (const DocSummary& summary : *summaries) {
             const auto found = by_id.find(summary.id);
             const cache::CachedDocument* row = found == by_id.end() ? nullptr : found->second;
@@ -129,7 +137,8 @@ boost::asio::awaitable<Status<CacheError>> sync_kind(Client client, Host host, D
         for (const cache::CachedDocument& row : rows) {
             // Never uploaded: it waits for the upload, not for removal.
             if (!row.server_version || remote_ids.contains(row.id)) continue;
-            if (auto removed = cache::with_app_state_db_b(*host, kind, row.id, report); !removed) co_return removed;
+            if (auto removed = cache::with_app_state_db_b(*host, kind, row.id, report); !removed)
+                co_return removed;
         }
     }
     co_return Unit{};
@@ -140,18 +149,21 @@ boost::asio::awaitable<Status<CacheError>> sync_kind(Client client, Host host, D
 boost::asio::awaitable<Status<CacheError>> sync_workspaces(Client client, Host host, SyncReport& report) {
     QV_CO_TRY(const auto workspaces, from_server(co_await server::client::list_workspaces_call(client)));
     IdSet workspace_ids;
-    for (const auto& workspace : workspaces) workspace_ids.insert(workspace.id);
+    for (const auto& workspace : workspaces)
+        workspace_ids.insert(workspace.id);
     for (const DocKind kind : {DocKind::project, DocKind::environment})
-        if (auto done = co_await sync_kind(client, host, kind, workspaces, workspace_ids, report); !done) co_return done;
+        if (auto done = co_await sync_kind(client, host, kind, workspaces, workspace_ids, report); !done)
+            co_return done;
     co_return Unit{};
 }
 
-boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host host, DocKind kind, text::Uuid id,
-                                                         SyncReport& report) {
+boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host host, DocKind kind,
+                                                         text::Uuid id, SyncReport& report) {
     QV_CO_TRY(const auto row, cache::as_cache_error(cache::db_select_cached_row(*host, kind, id)));
     auto fetched = co_await server::client::get_document_call(client, kind, id);
     if (!fetched) {
-        if (!skips_workspace(fetched.error())) co_return fail(CacheError::from_server(std::move(fetched).error()));
+        if (!skips_workspace(fetched.error()))
+            co_return fail(CacheError::from_server(std::move(fetched).error()));
         // Gone for this user: a shared copy goes; a local one is not the server's business.
         if (row && row->workspace_id) co_return cache::with_app_state_db_b(*host, kind, id, report);
         co_return Unit{};
@@ -163,7 +175,8 @@ boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host hos
         if (conflict) report.conflicts.push_back(std::move(*conflict));
         co_return Unit{};
     }
-    QV_CO_TRY(const bool written, cache::as_cache_error(cache::db_store_remote_if_clean(*host, kind, remote)));
+    QV_CO_TRY(const bool written,
+              cache::as_cache_error(cache::db_store_remote_if_clean(*host, kind, remote)));
     if (written) ++report.pulled;
     co_return Unit{};
 }

@@ -24,7 +24,7 @@ boost::asio::awaitable<PassOutcome> run_sync_command(Client client, Host host, S
 boost::asio::awaitable<Status<CacheError>> sync_workspaces(Client client, Host host, SyncReport& report);
 
 // Brings one document up to date with the server's copy.
-boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host host, DocKind kind, text::Uuid id,
-                                                         SyncReport& report);
+boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host host, DocKind kind,
+                                                         text::Uuid id, SyncReport& report);
 
 }  // namespace quorvane::sync::engine

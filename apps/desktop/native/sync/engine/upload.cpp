@@ -40,14 +40,16 @@ SyncConflict forbidden_first_upload(DocKind kind, const cache::CachedDocument& r
 // A first upload answered "alreadyExists": an earlier upload of it may have
 // reached the server with its answer lost.
 boost::asio::awaitable<Status<CacheError>> check_already_exists(Client client, Host host,
-                                                                const cache::CachedDocument& row, SyncReport& report,
-                                                                DocKind kind) {
+                                                                const cache::CachedDocument& row,
+                                                                SyncReport& report, DocKind kind) {
     QV_CO_TRY(auto remote, co_await fetch_remote_document(client, kind, row.id));
     if (!remote)
-        co_return cache::with_app_state_db(*host, kind, row.id, std::nullopt, ConflictReason::version_conflict, report);
+        co_return cache::with_app_state_db(*host, kind, row.id, std::nullopt,
+                                           ConflictReason::version_conflict, report);
     QV_CO_TRY(const json::Value local, read_document(row));
     if (!documents_equal(local, remote->doc))
-        co_return cache::with_app_state_db(*host, kind, row.id, remote, ConflictReason::version_conflict, report);
+        co_return cache::with_app_state_db(*host, kind, row.id, remote, ConflictReason::version_conflict,
+                                           report);
     auto marked = cache::with_app_state_db_g(*host, kind, row, remote->workspace_id, remote->version);
     if (!marked) co_return marked;
     ++report.uploaded;
@@ -56,8 +58,9 @@ boost::asio::awaitable<Status<CacheError>> check_already_exists(Client client, H
 
 }  // namespace
 
-boost::asio::awaitable<Status<CacheError>> upload_document(Client client, Host host, cache::CachedDocument row,
-                                                           SyncReport& report, DocKind kind) {
+boost::asio::awaitable<Status<CacheError>> upload_document(Client client, Host host,
+                                                           cache::CachedDocument row, SyncReport& report,
+                                                           DocKind kind) {
     if (!row.workspace_id) co_return Unit{};
     QV_CO_TRY(json::Value document, read_document(row));
 
@@ -78,17 +81,21 @@ boost::asio::awaitable<Status<CacheError>> upload_document(Client client, Host h
     const ServerError& error = answer.error();
     switch (error.kind) {
         case ServerErrorKind::VersionConflict:
-            co_return co_await pull_document(client, host, kind, row.id, ConflictReason::version_conflict, report);
+            co_return co_await pull_document(client, host, kind, row.id, ConflictReason::version_conflict,
+                                             report);
         case ServerErrorKind::Server:
             if (error.status != 409) break;
             if (!row.server_version && error.code == "alreadyExists")
                 co_return co_await check_already_exists(client, host, row, report, kind);
-            co_return co_await pull_document(client, host, kind, row.id, ConflictReason::version_conflict, report);
+            co_return co_await pull_document(client, host, kind, row.id, ConflictReason::version_conflict,
+                                             report);
         case ServerErrorKind::NotFound:
-            co_return co_await pull_document(client, host, kind, row.id, ConflictReason::deleted_on_server, report);
+            co_return co_await pull_document(client, host, kind, row.id, ConflictReason::deleted_on_server,
+                                             report);
         case ServerErrorKind::Forbidden:
             if (row.server_version)
-                co_return co_await pull_document(client, host, kind, row.id, ConflictReason::forbidden, report);
+                co_return co_await pull_document(client, host, kind, row.id, ConflictReason::forbidden,
+                                                 report);
             {
                 QV_CO_TRY(const bool unshared, cache::with_app_state_db_f(*host, kind, row));
                 if (unshared) report.conflicts.push_back(forbidden_first_upload(kind, row));
@@ -100,9 +107,11 @@ boost::asio::awaitable<Status<CacheError>> upload_document(Client client, Host h
     co_return fail(CacheError::from_server(std::move(answer).error()));
 }
 
-boost::asio::awaitable<Status<CacheError>> push_dirty_documents(Client client, Host host, SyncReport& report) {
+boost::asio::awaitable<Status<CacheError>> push_dirty_documents(Client client, Host host,
+                                                                SyncReport& report) {
     for (const DocKind kind : {DocKind::project, DocKind::environment}) {
-        QV_CO_TRY(cache::DirtyRows dirty, cache::as_cache_error(cache::db_select_dirty_shared_rows(*host, kind)));
+        QV_CO_TRY(cache::DirtyRows dirty,
+                  cache::as_cache_error(cache::db_select_dirty_shared_rows(*host, kind)));
         for (const cache::UnreadableRow& unreadable : dirty.unreadable)
             report.messages.push_back(
                 row_message(cache_error_display(CacheError::from_sqlite(unreadable.error)), unreadable.id));

@@ -19,7 +19,8 @@ boost::asio::awaitable<Status<CacheError>> push_dirty_documents(Client client, H
 
 // Sends one row as it was read (PUT with If-Match of its server version, or
 // a first POST into its workspace) and applies the answer.
-boost::asio::awaitable<Status<CacheError>> upload_document(Client client, Host host, cache::CachedDocument row,
-                                                           SyncReport& report, DocKind kind);
+boost::asio::awaitable<Status<CacheError>> upload_document(Client client, Host host,
+                                                           cache::CachedDocument row, SyncReport& report,
+                                                           DocKind kind);
 
 }  // namespace quorvane::sync::engine

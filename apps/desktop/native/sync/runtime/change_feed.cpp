@@ -76,14 +76,17 @@ boost::asio::awaitable<void> sync_websocket_task(FeedShares shares, async::Sende
                 const PassOutcome ended = PassOutcome::failed(CacheError::from_server(error));
                 change_status(
                     *shares.status, shares.sink,
-                    [&](SyncStatus& status) { return apply_sync_error(status, ended, text::now_utc()); }, true);
+                    [&](SyncStatus& status) { return apply_sync_error(status, ended, text::now_utc()); },
+                    true);
                 co_return;
             }
             outcome = error.kind == ServerErrorKind::Offline ? FeedOutcome::Unreachable : FeedOutcome::Failed;
         } else {
             outcome = co_await run_feed_connection(
                 std::move(url).value(),
-                [&]() -> boost::asio::awaitable<bool> { co_return co_await sender.send(SyncCommand::full_sync()); },
+                [&]() -> boost::asio::awaitable<bool> {
+                    co_return co_await sender.send(SyncCommand::full_sync());
+                },
                 [&](std::string text) -> boost::asio::awaitable<bool> {
                     if (auto suites = parse_feed_message_b(text)) {
                         shares.sink(*suites);

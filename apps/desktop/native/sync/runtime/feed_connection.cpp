@@ -69,15 +69,16 @@ FeedOutcome handshake_outcome(const error_code& ec, const websocket::response_ty
     if (ec == websocket::error::upgrade_declined)
         return response.result_int() == 404 ? FeedOutcome::NoFeedEndpoint : FeedOutcome::Failed;
     if (ec == beast::http::error::end_of_stream || ec.category() == asio::error::get_system_category() ||
-        ec.category() == asio::error::get_misc_category() || ec.category() == asio::error::get_ssl_category() ||
+        ec.category() == asio::error::get_misc_category() ||
+        ec.category() == asio::error::get_ssl_category() ||
         ec.category() == asio::ssl::error::get_stream_category())
         return FeedOutcome::Unreachable;
     return FeedOutcome::Failed;
 }
 
 bool stream_ended(const error_code& ec) {
-    return ec == websocket::error::closed || ec == asio::error::eof || ec == beast::http::error::end_of_stream ||
-           ec == asio::ssl::error::stream_truncated;
+    return ec == websocket::error::closed || ec == asio::error::eof ||
+           ec == beast::http::error::end_of_stream || ec == asio::ssl::error::stream_truncated;
 }
 
 // The protocol's own headers and nothing more.
@@ -87,12 +88,14 @@ void decorate(websocket::request_type& request) {
 }
 
 template <class Stream>
-asio::awaitable<FeedOutcome> speak(websocket::stream<Stream, false>& ws, const Target& target, OpenHandler& on_open,
-                                   MessageHandler& on_message) {
-    ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(), websocket::stream_base::none(), false});
+asio::awaitable<FeedOutcome> speak(websocket::stream<Stream, false>& ws, const Target& target,
+                                   OpenHandler& on_open, MessageHandler& on_message) {
+    ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),
+                                                  websocket::stream_base::none(), false});
     ws.set_option(websocket::stream_base::decorator(decorate));
     websocket::response_type response;
-    auto [handshake_ec] = co_await ws.async_handshake(response, target.host_header, target.path_and_query, checked);
+    auto [handshake_ec] =
+        co_await ws.async_handshake(response, target.host_header, target.path_and_query, checked);
     if (handshake_ec) co_return handshake_outcome(handshake_ec, response);
 
     if (!co_await on_open()) co_return FeedOutcome::LoopGone;
@@ -113,7 +116,8 @@ asio::awaitable<FeedOutcome> speak(websocket::stream<Stream, false>& ws, const T
 
 }  // namespace
 
-asio::awaitable<FeedOutcome> run_feed_connection(std::string url, OpenHandler on_open, MessageHandler on_message) {
+asio::awaitable<FeedOutcome> run_feed_connection(std::string url, OpenHandler on_open,
+                                                 MessageHandler on_message) {
     const std::optional<Target> target = feed_target(url);
     if (!target) co_return FeedOutcome::Failed;
     const auto executor = co_await asio::this_coro::executor;
@@ -140,9 +144,10 @@ asio::awaitable<FeedOutcome> run_feed_connection(std::string url, OpenHandler on
             co_return FeedOutcome::Failed;
     }
     // The certificate must name the URL's host (an IP address included).
-    tls.set_verify_callback(asio::ssl::host_name_verification(target->server_name.empty() ? target->host
-                                                                                           : target->server_name));
-    auto [connect_ec, endpoint] = co_await asio::async_connect(beast::get_lowest_layer(ws), endpoints, checked);
+    tls.set_verify_callback(
+        asio::ssl::host_name_verification(target->server_name.empty() ? target->host : target->server_name));
+    auto [connect_ec, endpoint] =
+        co_await asio::async_connect(beast::get_lowest_layer(ws), endpoints, checked);
     (void)endpoint;
     if (connect_ec) co_return FeedOutcome::Unreachable;
     auto [tls_ec] = co_await tls.async_handshake(asio::ssl::stream_base::client, checked);

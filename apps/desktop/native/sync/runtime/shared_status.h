@@ -20,7 +20,8 @@ struct SharedStatus {
 // `change` says it changed, or always with `always_emit`. The sink is called
 // with the lock released.
 template <class Change>
-void change_status(SharedStatus& shared, const SyncEventSink& sink, Change&& change, bool always_emit = false) {
+void change_status(SharedStatus& shared, const SyncEventSink& sink, Change&& change,
+                   bool always_emit = false) {
     std::optional<SyncStatus> copy;
     {
         std::lock_guard lock(shared.mutex);

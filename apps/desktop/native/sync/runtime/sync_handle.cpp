@@ -39,8 +39,9 @@ void spawn_sync_tasks(SyncHandle& handle, Client client, std::shared_ptr<SyncHos
 
     const auto runtime = app->runtime();
     async::Task loop = async::Task::spawn(
-        runtime, sync_runtime_loop(LoopShares{client, app, handle.status, handle.pass_lock, sink, handle.clock},
-                                   std::move(receiver)));
+        runtime,
+        sync_runtime_loop(LoopShares{client, app, handle.status, handle.pass_lock, sink, handle.clock},
+                          std::move(receiver)));
     async::Task feed = async::Task::spawn(
         runtime, sync_websocket_task(FeedShares{sink, client, handle.status, handle.clock}, sender));
     // A new channel has room; were it full or closed the start would be

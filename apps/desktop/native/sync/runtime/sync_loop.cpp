@@ -58,7 +58,8 @@ boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receive
                 co_await (receiver.wait_ready() || shares.clock->wait_until(timer.next()));
             }
         }
-        while (auto more = receiver.try_receive()) batch.push_back(*more);
+        while (auto more = receiver.try_receive())
+            batch.push_back(*more);
 
         for (const SyncCommand& command : coalesce_sync_commands(std::move(batch))) {
             PassOutcome outcome;

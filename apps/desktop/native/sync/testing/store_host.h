@@ -3,8 +3,8 @@
 // with the mutex the application would hold around it, the events it is
 // sent kept in order, and the runtime it is given.
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -51,5 +51,10 @@ class StoreHost : public SyncHost {
     std::condition_variable events_changed_;
     std::vector<std::string> events_;
 };
+
+// Polls a condition that another thread makes true; whether it came true
+// within the limit.
+bool eventually(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 }  // namespace quorvane::sync::testing

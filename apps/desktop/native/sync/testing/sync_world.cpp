@@ -27,12 +27,15 @@ SyncWorld::SyncWorld() {
     stores->put(server.url(), "R-ada");
 }
 
-std::string SyncWorld::workspace(const std::string& name, std::vector<std::pair<std::string, std::string>> members) {
+std::string SyncWorld::workspace(const std::string& name,
+                                 std::vector<std::pair<std::string, std::string>> members) {
     bool has_ada = false;
-    for (const auto& member : members) has_ada = has_ada || member.first == kAda;
+    for (const auto& member : members)
+        has_ada = has_ada || member.first == kAda;
     if (!has_ada) members.insert(members.begin(), {kAda, "owner"});
     Json list = Json::array();
-    for (const auto& [email, role] : members) list.push_back({{"email", email}, {"role", role}});
+    for (const auto& [email, role] : members)
+        list.push_back({{"email", email}, {"role", role}});
     return server.control("POST", "/_control/workspaces", {{"name", name}, {"members", list}})["id"];
 }
 
@@ -40,7 +43,8 @@ std::string SyncWorld::user(const std::string& email) {
     return server.user_with_token(email).second;
 }
 
-Json SyncWorld::put_remote(const std::string& workspace_id, server::records::DocKind kind, const Json& doc) const {
+Json SyncWorld::put_remote(const std::string& workspace_id, server::records::DocKind kind,
+                           const Json& doc) const {
     return server.control("POST", "/_control/documents",
                           {{"workspaceId", workspace_id},
                            {"kind", kind == server::records::DocKind::project ? "project" : "environment"},
@@ -52,8 +56,8 @@ Json SyncWorld::get_remote(server::records::DocKind kind, const std::string& id)
 }
 
 void SyncWorld::put_local(server::records::DocKind kind, const std::string& id, const Json& doc,
-                          std::optional<std::string> workspace, std::optional<std::int64_t> version, bool dirty,
-                          std::optional<std::string> project) {
+                          std::optional<std::string> workspace, std::optional<std::int64_t> version,
+                          bool dirty, std::optional<std::string> project) {
     std::string sql = "INSERT INTO " + table(kind) + " (id, doc, workspace_id, server_version, dirty";
     if (kind == server::records::DocKind::environment) sql += ", project_id";
     sql += ") VALUES (" + quoted(id) + ", " + quoted(doc.dump()) + ", " + sql_value(workspace) + ", " +
@@ -63,11 +67,13 @@ void SyncWorld::put_local(server::records::DocKind kind, const std::string& id, 
 }
 
 void SyncWorld::edit_local(server::records::DocKind kind, const std::string& id, const Json& doc) {
-    host->exec("UPDATE " + table(kind) + " SET doc = " + quoted(doc.dump()) + ", dirty = 1 WHERE id = " + quoted(id));
+    host->exec("UPDATE " + table(kind) + " SET doc = " + quoted(doc.dump()) +
+               ", dirty = 1 WHERE id = " + quoted(id));
 }
 
 Rows SyncWorld::rows(server::records::DocKind kind) {
-    return host->query("SELECT id, doc, workspace_id, server_version, dirty FROM " + table(kind) + " ORDER BY id");
+    return host->query("SELECT id, doc, workspace_id, server_version, dirty FROM " + table(kind) +
+                       " ORDER BY id");
 }
 
 Json SyncWorld::local_doc(server::records::DocKind kind, const std::string& id) {
@@ -76,7 +82,8 @@ Json SyncWorld::local_doc(server::records::DocKind kind, const std::string& id) 
 
 std::vector<std::string> SyncWorld::requests() const {
     std::vector<std::string> out;
-    for (const Json& entry : log()) out.push_back(entry["method"].get<std::string>() + " " + entry["path"].get<std::string>());
+    for (const Json& entry : log())
+        out.push_back(entry["method"].get<std::string>() + " " + entry["path"].get<std::string>());
     return out;
 }
 

@@ -23,7 +23,8 @@ struct SyncWorld : server::testing::VendorWorld {
     SyncWorld();
 
     // A workspace with these members (ada as owner unless she is named) → its id.
-    std::string workspace(const std::string& name, std::vector<std::pair<std::string, std::string>> members = {});
+    std::string workspace(const std::string& name,
+                          std::vector<std::pair<std::string, std::string>> members = {});
     // A user of the server, with a token of its own.
     std::string user(const std::string& email);
     // A document put on the server as another user would: created, or the

@@ -31,7 +31,8 @@ SyncConflict conflict(std::uint8_t n) {
 
 std::vector<std::uint8_t> conflict_numbers(const SyncStatus& status) {
     std::vector<std::uint8_t> out;
-    for (const SyncConflict& c : status.conflicts) out.push_back(c.id.bytes[15]);
+    for (const SyncConflict& c : status.conflicts)
+        out.push_back(c.id.bytes[15]);
     return out;
 }
 
@@ -55,9 +56,8 @@ TEST(SyncStatus, TimesAndConflictsAreWrittenAsTheInterfaceReadsThem) {
         SyncStatus status;
         status.state = SyncState::idle;
         status.last_sync_at = at_ns(1'700'000'000, c.nanos);
-        EXPECT_EQ(serialize_sync_status(status),
-                  std::string(R"({"state":"idle","lastSyncAt":")") + c.written +
-                      R"(","conflicts":[],"lastError":null})")
+        EXPECT_EQ(serialize_sync_status(status), std::string(R"({"state":"idle","lastSyncAt":")") +
+                                                     c.written + R"(","conflicts":[],"lastError":null})")
             << c.nanos;
     }
 
@@ -71,7 +71,8 @@ TEST(SyncStatus, TimesAndConflictsAreWrittenAsTheInterfaceReadsThem) {
               R"("reason":"deletedOnServer","at":"2023-11-14T22:13:20Z"})");
     c.copy_id = c.id;
     c.reason = ConflictReason::forbidden;
-    EXPECT_NE(serialize_sync_conflict(c).find(R"("copyId":"00000000-0000-0000-0000-000000000001","reason":"forbidden")"),
+    EXPECT_NE(serialize_sync_conflict(c).find(
+                  R"("copyId":"00000000-0000-0000-0000-000000000001","reason":"forbidden")"),
               std::string::npos);
 }
 
@@ -85,12 +86,15 @@ TEST(SyncStatus, ReportsKeepTheNewestFiftyConflictsInOrder) {
     for (const Case& c : cases) {
         SyncStatus status;
         std::uint8_t n = 1;
-        for (int i = 0; i < c.before; ++i) status.conflicts.push_back(conflict(n++));
+        for (int i = 0; i < c.before; ++i)
+            status.conflicts.push_back(conflict(n++));
         SyncReport report;
-        for (int i = 0; i < c.added; ++i) report.conflicts.push_back(conflict(n++));
+        for (int i = 0; i < c.added; ++i)
+            report.conflicts.push_back(conflict(n++));
         EXPECT_TRUE(apply_sync_error(status, report, at_ns(1, 0)));
         std::vector<std::uint8_t> expected;
-        for (std::uint8_t k = c.first_kept; k < n; ++k) expected.push_back(k);
+        for (std::uint8_t k = c.first_kept; k < n; ++k)
+            expected.push_back(k);
         EXPECT_EQ(conflict_numbers(status), expected) << c.before << " + " << c.added;
     }
 }
@@ -121,14 +125,15 @@ TEST(SyncStatus, PassOutcomesSetStateErrorAndTime) {
         {"uploads alone", uploaded_only, SyncState::idle, std::nullopt, true, false},
         {"a pull", pulled, SyncState::idle, std::nullopt, true, true},
         {"a removal", removed, SyncState::idle, std::nullopt, true, true},
-        {"offline", PassOutcome::failed(CacheError::from_server(ServerError::offline("error sending request"))),
+        {"offline",
+         PassOutcome::failed(CacheError::from_server(ServerError::offline("error sending request"))),
          SyncState::offline, "error sending request", false, false},
-        {"session expired", PassOutcome::failed(CacheError::from_server(ServerError::session_expired())), SyncState::logged_out,
-         std::nullopt, false, false},
-        {"not signed in", PassOutcome::failed(CacheError::from_server(ServerError::not_logged_in())), SyncState::logged_out,
-         std::nullopt, false, false},
-        {"not found on the server", PassOutcome::failed(CacheError::from_server(ServerError::not_found())), SyncState::idle,
-         "not found on the server", false, false},
+        {"session expired", PassOutcome::failed(CacheError::from_server(ServerError::session_expired())),
+         SyncState::logged_out, std::nullopt, false, false},
+        {"not signed in", PassOutcome::failed(CacheError::from_server(ServerError::not_logged_in())),
+         SyncState::logged_out, std::nullopt, false, false},
+        {"not found on the server", PassOutcome::failed(CacheError::from_server(ServerError::not_found())),
+         SyncState::idle, "not found on the server", false, false},
         {"database", PassOutcome::failed(CacheError::from_sqlite({1, "disk I/O error"})), SyncState::idle,
          "local cache error: disk I/O error", false, false},
         {"unsynced", PassOutcome::failed(CacheError::of(CacheError::Kind::Unsynced)), SyncState::idle,
@@ -165,7 +170,8 @@ TEST(SyncStatus, AFailedPassStillReportsTheConflictsItMade) {
     SyncReport uploads_only;
     uploads_only.uploaded = 1;
     EXPECT_FALSE(apply_sync_error(
-        status, PassOutcome(uploads_only, CacheError::from_server(ServerError::offline("x"))), at_ns(300, 0)));
+        status, PassOutcome(uploads_only, CacheError::from_server(ServerError::offline("x"))),
+        at_ns(300, 0)));
     EXPECT_EQ(status.state, SyncState::offline);
 }
 

@@ -24,9 +24,13 @@ const char* const kEnvB = "0190aaaa-0000-7000-8000-0000000000b1";
 const char* const kWorkspace = "0190bbbb-0000-7000-8000-000000000001";
 const char* const kOtherWorkspace = "0190bbbb-0000-7000-8000-000000000002";
 
-text::Uuid uuid(const char* text) { return text::parse_uuid(text).value(); }
+text::Uuid uuid(const char* text) {
+    return text::parse_uuid(text).value();
+}
 
-std::string sql_text(const std::optional<std::string>& v) { return v ? "'" + *v + "'" : "NULL"; }
+std::string sql_text(const std::optional<std::string>& v) {
+    return v ? "'" + *v + "'" : "NULL";
+}
 
 class CacheTest : public ::testing::Test {
   protected:
@@ -34,28 +38,34 @@ class CacheTest : public ::testing::Test {
              std::optional<int> version, int dirty, std::optional<std::string> project = std::nullopt) {
         std::string sql = kind == DocKind::project
                               ? "INSERT INTO projects (id, doc, workspace_id, server_version, dirty) VALUES ("
-                              : "INSERT INTO environments (id, doc, workspace_id, server_version, dirty, project_id) VALUES (";
+                              : "INSERT INTO environments (id, doc, workspace_id, server_version, dirty, "
+                                "project_id) VALUES (";
         sql += sql_text(id) + ", '" + doc + "', " + sql_text(workspace) + ", " +
                (version ? std::to_string(*version) : "NULL") + ", " + std::to_string(dirty);
         if (kind == DocKind::environment) sql += ", " + sql_text(project);
         host.exec(sql + ")");
     }
     void local_value(const char* scope, const std::string& owner, const char* key) {
-        host.exec(std::string("INSERT INTO local_values VALUES ('") + scope + "', '" + owner + "', '" + key + "', 'v')");
+        host.exec(std::string("INSERT INTO local_values VALUES ('") + scope + "', '" + owner + "', '" + key +
+                  "', 'v')");
     }
     std::string project_doc(const char* id, const char* name) {
         return std::string(R"({"id":")") + id + R"(","name":")" + name + R"("})";
     }
     std::string env_doc(const char* id, const char* name) {
-        return std::string(R"({"id":")") + id + R"(","name":")" + name + R"(","projectId":")" + kProject + R"("})";
+        return std::string(R"({"id":")") + id + R"(","name":")" + name + R"(","projectId":")" + kProject +
+               R"("})";
     }
     Rows rows(const char* table) {
         return host.query(std::string("SELECT id, doc, workspace_id, server_version, dirty FROM ") + table +
                           " ORDER BY id");
     }
-    Rows values() { return host.query("SELECT scope, owner_id, key FROM local_values ORDER BY scope, owner_id, key"); }
+    Rows values() {
+        return host.query("SELECT scope, owner_id, key FROM local_values ORDER BY scope, owner_id, key");
+    }
     json::Value doc_of(const char* table, const std::string& id) {
-        return json::parse_value(host.query_one(std::string("SELECT doc FROM ") + table + " WHERE id = '" + id + "'"))
+        return json::parse_value(
+                   host.query_one(std::string("SELECT doc FROM ") + table + " WHERE id = '" + id + "'"))
             .value();
     }
     // The rows of a table other than the given ids: the copies made.
@@ -82,14 +92,16 @@ TEST_F(CacheTest, ReadsFindRowsByIdKindWorkspaceAndDirtiness) {
     auto row = db_select_cached_row(host, DocKind::project, uuid(kProject)).value();
     ASSERT_TRUE(row);
     EXPECT_EQ(*row, (CachedDocument{uuid(kProject), project_doc(kProject, "P"), uuid(kWorkspace), 3, true}));
-    EXPECT_FALSE(db_select_cached_row(host, DocKind::project, uuid(kEnvA)).value()) << "an environment id as a project";
+    EXPECT_FALSE(db_select_cached_row(host, DocKind::project, uuid(kEnvA)).value())
+        << "an environment id as a project";
     EXPECT_FALSE(db_select_cached_row(host, DocKind::project, uuid(kOtherWorkspace)).value());
 
     EXPECT_EQ(db_select_dirty_shared_rows(host, DocKind::project).value().rows.size(), 1u);
     EXPECT_TRUE(db_select_dirty_shared_rows(host, DocKind::environment).value().rows.empty())
         << "a dirty local-only environment is not shared; a shared one is clean";
     EXPECT_EQ(db_select_workspace_rows(host, DocKind::environment, uuid(kWorkspace)).value().size(), 1u);
-    EXPECT_EQ(db_cached_workspace_ids(host, DocKind::environment).value(), std::vector<text::Uuid>{uuid(kWorkspace)});
+    EXPECT_EQ(db_cached_workspace_ids(host, DocKind::environment).value(),
+              std::vector<text::Uuid>{uuid(kWorkspace)});
     auto with_envs = db_select_project_with_environments(host, uuid(kProject)).value();
     EXPECT_TRUE(with_envs.project);
     EXPECT_EQ(with_envs.environments.size(), 2u);
@@ -108,26 +120,32 @@ TEST_F(CacheTest, ReadsFindRowsByIdKindWorkspaceAndDirtiness) {
 }
 
 TEST_F(CacheTest, ServerCopiesAreStoredCleanWithSortedKeysUnlessTheRowIsDirty) {
-    const std::string server_env =
-        std::string(R"({ "projectId": ")") + kProject + R"(", "name": "Env", "id": ")" + kEnvA + R"(", "b": [1, 2.5] })";
+    const std::string server_env = std::string(R"({ "projectId": ")") + kProject +
+                                   R"(", "name": "Env", "id": ")" + kEnvA + R"(", "b": [1, 2.5] })";
     EXPECT_TRUE(db_store_remote_if_clean(host, DocKind::environment, remote(kEnvA, 4, server_env)).value());
-    EXPECT_EQ(rows("environments"),
-              (Rows{{kEnvA,
-                     std::string(R"({"b":[1,2.5],"id":")") + kEnvA + R"(","name":"Env","projectId":")" + kProject +
-                         R"("})",
-                     kWorkspace, "4", "0"}}));
+    EXPECT_EQ(rows("environments"), (Rows{{kEnvA,
+                                           std::string(R"({"b":[1,2.5],"id":")") + kEnvA +
+                                               R"(","name":"Env","projectId":")" + kProject + R"("})",
+                                           kWorkspace, "4", "0"}}));
     EXPECT_EQ(host.query_one("SELECT project_id FROM environments"), kProject);
 
     // Without "projectId" the environment belongs to no project.
-    EXPECT_TRUE(db_store_remote_if_clean(host, DocKind::environment, remote(kEnvB, 1, R"({"name":"B"})")).value());
-    EXPECT_EQ(host.query_one(std::string("SELECT project_id FROM environments WHERE id = '") + kEnvB + "'"), "NULL");
+    EXPECT_TRUE(
+        db_store_remote_if_clean(host, DocKind::environment, remote(kEnvB, 1, R"({"name":"B"})")).value());
+    EXPECT_EQ(host.query_one(std::string("SELECT project_id FROM environments WHERE id = '") + kEnvB + "'"),
+              "NULL");
 
     // A clean row is overwritten; a dirty one is left exactly as it was.
-    EXPECT_TRUE(db_store_remote_if_clean(host, DocKind::environment, remote(kEnvA, 5, R"({"name":"v5"})", kOtherWorkspace)).value());
-    EXPECT_EQ(rows("environments")[0], (Rows::value_type{kEnvA, R"({"name":"v5"})", kOtherWorkspace, "5", "0"}));
+    EXPECT_TRUE(db_store_remote_if_clean(host, DocKind::environment,
+                                         remote(kEnvA, 5, R"({"name":"v5"})", kOtherWorkspace))
+                    .value());
+    EXPECT_EQ(rows("environments")[0],
+              (Rows::value_type{kEnvA, R"({"name":"v5"})", kOtherWorkspace, "5", "0"}));
     host.exec("UPDATE environments SET doc = '{\"name\":\"local\"}', dirty = 1");
-    EXPECT_FALSE(db_store_remote_if_clean(host, DocKind::environment, remote(kEnvA, 6, R"({"name":"v6"})")).value());
-    EXPECT_EQ(rows("environments")[0], (Rows::value_type{kEnvA, R"({"name":"local"})", kOtherWorkspace, "5", "1"}));
+    EXPECT_FALSE(
+        db_store_remote_if_clean(host, DocKind::environment, remote(kEnvA, 6, R"({"name":"v6"})")).value());
+    EXPECT_EQ(rows("environments")[0],
+              (Rows::value_type{kEnvA, R"({"name":"local"})", kOtherWorkspace, "5", "1"}));
 }
 
 TEST_F(CacheTest, SyncColumnTransitions) {
@@ -140,7 +158,8 @@ TEST_F(CacheTest, SyncColumnTransitions) {
     EXPECT_EQ(rows("projects")[0], (Rows::value_type{kProject, doc, kWorkspace, "1", "0"}));
     host.exec("UPDATE projects SET doc = '{\"edited\":true}', dirty = 1");
     ASSERT_TRUE(db_mark_uploaded(host, DocKind::project, read, uuid(kOtherWorkspace), 2).ok());
-    EXPECT_EQ(rows("projects")[0], (Rows::value_type{kProject, R"({"edited":true})", kOtherWorkspace, "2", "1"}));
+    EXPECT_EQ(rows("projects")[0],
+              (Rows::value_type{kProject, R"({"edited":true})", kOtherWorkspace, "2", "1"}));
     // No row: nothing, and no failure.
     ASSERT_TRUE(db_mark_uploaded(host, DocKind::environment, read, uuid(kWorkspace), 2).ok());
 
@@ -155,8 +174,9 @@ TEST_F(CacheTest, SyncColumnTransitions) {
     put(DocKind::environment, kEnvA, env_doc(kEnvA, "A"), std::nullopt, 7, 0, kProject);
     put(DocKind::environment, kEnvB, env_doc(kEnvB, "B"), kOtherWorkspace, 3, 0, kProject);
     auto environments = locked(host, [&](Connection& db) {
-        return cache_transaction_a(db, DocKind::project, uuid(kProject), uuid(kWorkspace), 1, R"({"edited":true})");
-    }).value();
+                            return cache_transaction_a(db, DocKind::project, uuid(kProject), uuid(kWorkspace),
+                                                       1, R"({"edited":true})");
+                        }).value();
     EXPECT_EQ(environments.size(), 2u);
     EXPECT_EQ(rows("projects")[0], (Rows::value_type{kProject, R"({"edited":true})", kWorkspace, "1", "0"}));
     EXPECT_EQ(rows("environments"), (Rows{{kEnvA, env_doc(kEnvA, "A"), kWorkspace, "NULL", "1"},
@@ -165,7 +185,8 @@ TEST_F(CacheTest, SyncColumnTransitions) {
     // Detaching makes the project and every environment local only.
     ASSERT_TRUE(db_cache_transaction_b(host, uuid(kProject)).ok());
     for (const char* table : {"projects", "environments"})
-        for (auto& row : rows(table)) EXPECT_EQ((Rows::value_type{row[2], row[3], row[4]}), (Rows::value_type{"NULL", "NULL", "1"}));
+        for (auto& row : rows(table))
+            EXPECT_EQ((Rows::value_type{row[2], row[3], row[4]}), (Rows::value_type{"NULL", "NULL", "1"}));
 }
 
 TEST_F(CacheTest, DeletingACleanDocumentTakesOnlyItsOwnLocalValues) {
@@ -183,15 +204,17 @@ TEST_F(CacheTest, DeletingACleanDocumentTakesOnlyItsOwnLocalValues) {
 TEST_F(CacheTest, AConflictedCopyWithTheServerCopyKeepsLocalValuesOnTheRow) {
     put(DocKind::environment, kEnvA, env_doc(kEnvA, "Orders"), kWorkspace, 4, 1, kProject);
     local_value("environment", kEnvA, "token");
-    const std::string server = std::string(R"({"id":")") + kEnvA + R"(","name":"Orders","projectId":")" + kProject +
-                               R"(","v":5})";
-    auto conflict = db_keep_version_conflict_copy(host, DocKind::environment, uuid(kEnvA), remote(kEnvA, 5, server))
-                        .value();
+    const std::string server =
+        std::string(R"({"id":")") + kEnvA + R"(","name":"Orders","projectId":")" + kProject + R"(","v":5})";
+    auto conflict =
+        db_keep_version_conflict_copy(host, DocKind::environment, uuid(kEnvA), remote(kEnvA, 5, server))
+            .value();
     ASSERT_TRUE(conflict);
     EXPECT_EQ(rows("environments")[0], (Rows::value_type{kEnvA, server, kWorkspace, "5", "0"}));
     const Rows made = copies("environments", {kEnvA});
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ((Rows::value_type{made[0][2], made[0][3], made[0][4]}), (Rows::value_type{"NULL", "NULL", "1"}));
+    EXPECT_EQ((Rows::value_type{made[0][2], made[0][3], made[0][4]}),
+              (Rows::value_type{"NULL", "NULL", "1"}));
     const json::Value copy = doc_of("environments", made[0][0]);
     EXPECT_EQ(copy["id"], made[0][0]);
     EXPECT_EQ(copy["projectId"], kProject) << "the copy stays under its project";
@@ -234,19 +257,26 @@ TEST_F(CacheTest, CopyNamesAndIdentityRewrites) {
         const char* name;
     };
     const Case names[] = {
-        {R"({"name":"Orders"})", "Orders"}, {R"({"name":7})", ""}, {R"({"other":"x"})", ""},
-        {R"(["name"])", ""},                {"not json", ""},      {R"({"name":"a\"b"})", "a\"b"},
+        {R"({"name":"Orders"})", "Orders"},
+        {R"({"name":7})", ""},
+        {R"({"other":"x"})", ""},
+        {R"(["name"])", ""},
+        {"not json", ""},
+        {R"({"name":"a\"b"})", "a\"b"},
     };
-    for (const Case& c : names) EXPECT_EQ(document_name(c.doc), c.name) << c.doc;
+    for (const Case& c : names)
+        EXPECT_EQ(document_name(c.doc), c.name) << c.doc;
     EXPECT_EQ(conflicted_copy_name(document_name("{}"), time), " (conflicted copy 2025-03-04 09:05)");
 
     // Only objects are rewritten; other documents are copied as they are.
     const text::Uuid id = uuid(kEnvB);
-    EXPECT_EQ(rewrite_document_identity("[1,2]", id, "n", uuid(kProject)).value(), json::parse_value("[1,2]").value());
+    EXPECT_EQ(rewrite_document_identity("[1,2]", id, "n", uuid(kProject)).value(),
+              json::parse_value("[1,2]").value());
     EXPECT_EQ(rewrite_document_identity("7", id, "n", std::nullopt).value(), json::Value(7));
-    EXPECT_EQ(rewrite_document_identity(R"({"id":"old","x":1})", id, std::nullopt, uuid(kProject)).value(),
-              json::parse_value(std::string(R"({"id":")") + kEnvB + R"(","projectId":")" + kProject + R"(","x":1})")
-                  .value());
+    EXPECT_EQ(
+        rewrite_document_identity(R"({"id":"old","x":1})", id, std::nullopt, uuid(kProject)).value(),
+        json::parse_value(std::string(R"({"id":")") + kEnvB + R"(","projectId":")" + kProject + R"(","x":1})")
+            .value());
     auto broken = rewrite_document_identity("{oops", id, std::nullopt, std::nullopt);
     ASSERT_FALSE(broken.ok());
     EXPECT_FALSE(broken.error().message.empty());
@@ -267,7 +297,12 @@ TEST_F(CacheTest, RemovingAGoneProjectCopiesWhatHeldLocalWork) {
         {"no project row", false, 0, {}, 0, 0, {}},
         {"clean project, clean shared environments", true, 0, {{0, true}, {0, true}}, 0, 0, {}},
         {"dirty project, two environments", true, 1, {{0, true}, {0, true}}, 1, 2, {DocKind::project}},
-        {"clean project, one dirty and one clean environment", true, 0, {{1, true}, {0, true}}, 1, 1,
+        {"clean project, one dirty and one clean environment",
+         true,
+         0,
+         {{1, true}, {0, true}},
+         1,
+         1,
          {DocKind::environment}},
         {"clean project, a local-only environment", true, 0, {{0, false}}, 1, 1, {DocKind::environment}},
     };
@@ -275,7 +310,8 @@ TEST_F(CacheTest, RemovingAGoneProjectCopiesWhatHeldLocalWork) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.exec("DELETE FROM projects; DELETE FROM environments; DELETE FROM local_values;");
-        if (c.project_row) put(DocKind::project, kProject, project_doc(kProject, "Shop"), kWorkspace, 2, c.project_dirty);
+        if (c.project_row)
+            put(DocKind::project, kProject, project_doc(kProject, "Shop"), kWorkspace, 2, c.project_dirty);
         local_value("project", kProject, "p");
         for (std::size_t i = 0; i < c.environments.size(); ++i) {
             const auto [dirty, shared] = c.environments[i];
@@ -307,7 +343,8 @@ TEST_F(CacheTest, RemovingAGoneProjectCopiesWhatHeldLocalWork) {
         if (!c.project_row) expected_values = 1 + c.environments.size();  // nothing to remove
         EXPECT_EQ(values().size(), expected_values);
         if (c.project_row) {
-            for (const auto& value : values()) EXPECT_NE(value[1], kProject);
+            for (const auto& value : values())
+                EXPECT_NE(value[1], kProject);
         }
     }
 }
@@ -326,7 +363,8 @@ TEST_F(CacheTest, AFailedRemovalLeavesEveryRowAsItWas) {
     auto removed = with_app_state_db_b(host, DocKind::project, uuid(kProject), report);
     ASSERT_FALSE(removed.ok());
     EXPECT_EQ(removed.error().kind, CacheError::Kind::Sqlite);
-    EXPECT_TRUE(cache_error_display(removed.error()).starts_with("local cache error: ")) << cache_error_display(removed.error());
+    EXPECT_TRUE(cache_error_display(removed.error()).starts_with("local cache error: "))
+        << cache_error_display(removed.error());
     EXPECT_EQ(report, SyncReport{});
     EXPECT_EQ(rows("projects"), projects);
     EXPECT_EQ(rows("environments"), environments);
@@ -347,8 +385,9 @@ TEST_F(CacheTest, GoneDocumentsAreCountedOrRecorded) {
 
     // With a server copy, the reason given is recorded.
     put(DocKind::project, kProject, project_doc(kProject, "Shop"), kWorkspace, 2, 1);
-    ASSERT_TRUE(with_app_state_db(host, DocKind::project, uuid(kProject), remote(kProject, 3, project_doc(kProject, "S")),
-                                  ConflictReason::forbidden, report)
+    ASSERT_TRUE(with_app_state_db(host, DocKind::project, uuid(kProject),
+                                  remote(kProject, 3, project_doc(kProject, "S")), ConflictReason::forbidden,
+                                  report)
                     .ok());
     ASSERT_EQ(report.conflicts.size(), 2u);
     EXPECT_EQ(report.conflicts[1].reason, ConflictReason::forbidden);
@@ -366,13 +405,16 @@ TEST_F(CacheTest, MovedEnvironmentsTakeTheAnswerVersionOnlyWhenItIsTheNextOne) {
         put(DocKind::project, kProject, project_doc(kProject, "P"), kWorkspace, 3, 0);
         put(DocKind::environment, kEnvA, env_doc(kEnvA, "A"), kWorkspace, c.local_version, 0, kProject);
         std::map<text::Uuid, CachedDocument> local;
-        const ProjectWithEnvironments loaded = db_select_project_with_environments(host, uuid(kProject)).value();
-        for (const CachedDocument& row : loaded.environments) local.emplace(row.id, row);
+        const ProjectWithEnvironments loaded =
+            db_select_project_with_environments(host, uuid(kProject)).value();
+        for (const CachedDocument& row : loaded.environments)
+            local.emplace(row.id, row);
         const std::vector<server::records::MovedDoc> moved{{uuid(kEnvA), c.answered}, {uuid(kEnvB), 2}};
-        ASSERT_TRUE(with_app_state_db_e(host, uuid(kProject), uuid(kOtherWorkspace), 4, project_doc(kProject, "P"),
-                                        moved, local)
+        ASSERT_TRUE(with_app_state_db_e(host, uuid(kProject), uuid(kOtherWorkspace), 4,
+                                        project_doc(kProject, "P"), moved, local)
                         .ok());
-        EXPECT_EQ(rows("projects")[0], (Rows::value_type{kProject, project_doc(kProject, "P"), kOtherWorkspace, "4", "0"}));
+        EXPECT_EQ(rows("projects")[0],
+                  (Rows::value_type{kProject, project_doc(kProject, "P"), kOtherWorkspace, "4", "0"}));
         EXPECT_EQ(rows("environments"), (Rows{{kEnvA, env_doc(kEnvA, "A"), kOtherWorkspace, c.stored, "0"}}))
             << "answered " << c.answered << " over " << (c.local_version ? *c.local_version : -1);
     }

@@ -41,14 +41,16 @@ TEST_F(PassTest, AFullPassBringsInWhatChangedAndAsksNothingMoreOnceInStep) {
     PassOutcome first = full();
     ASSERT_TRUE(first.ok()) << error_of(first);
     EXPECT_EQ(first.report.pulled, 2u);
-    EXPECT_EQ(rows(DocKind::project), (Rows{{kOrders, project_doc(kOrders, "Orders").dump(), one, "1", "0"}}));
+    EXPECT_EQ(rows(DocKind::project),
+              (Rows{{kOrders, project_doc(kOrders, "Orders").dump(), one, "1", "0"}}));
     EXPECT_EQ(host->query_one("SELECT project_id FROM environments"), kOrders);
 
     clear_log();
     PassOutcome again = full();
     ASSERT_TRUE(again.ok());
     EXPECT_TRUE(again.report.empty());
-    EXPECT_EQ(requests(), (std::vector<std::string>{"GET /api/v1/workspaces", "GET /api/v1/workspaces/" + one + "/projects",
+    EXPECT_EQ(requests(), (std::vector<std::string>{"GET /api/v1/workspaces",
+                                                    "GET /api/v1/workspaces/" + one + "/projects",
                                                     "GET /api/v1/workspaces/" + one + "/environments"}));
 
     // A new version is fetched over a clean row; a dirty row at the listed
@@ -103,8 +105,11 @@ TEST_F(PassTest, SharedRowsTheServerNoLongerListsAreRemovedOrKeptAsCopies) {
     ASSERT_EQ(left.size(), 2u);
     bool kept_new = false;
     for (const auto& row : left) {
-        if (row[0] == kLocal) kept_new = true;
-        else EXPECT_TRUE(Json::parse(row[1])["name"].get<std::string>().starts_with("Shop edited (conflicted copy "));
+        if (row[0] == kLocal)
+            kept_new = true;
+        else
+            EXPECT_TRUE(
+                Json::parse(row[1])["name"].get<std::string>().starts_with("Shop edited (conflicted copy "));
     }
     EXPECT_TRUE(kept_new);
 }
@@ -116,7 +121,8 @@ TEST_F(PassTest, AWorkspaceWhoseListingIsRefusedIsLeftAloneForThisPass) {
     ASSERT_TRUE(full().ok());
     server.call("DELETE", "/api/v1/projects/" + kShop, nullptr, ada_token);
     put_remote(one, DocKind::project, project_doc(kOrders, "Orders v2"));
-    script("GET", "/api/v1/workspaces/" + other + "/projects", {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "no"}}}});
+    script("GET", "/api/v1/workspaces/" + other + "/projects",
+           {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "no"}}}});
     PassOutcome outcome = full();
     ASSERT_TRUE(outcome.ok()) << error_of(outcome);
     EXPECT_EQ(outcome.report.pulled, 1u);
@@ -141,7 +147,8 @@ TEST_F(PassTest, AFailureAfterConflictedCopiesStillReportsThem) {
     ASSERT_TRUE(full().ok());
     put_remote(one, DocKind::project, project_doc(kOrders, "theirs"));
     edit_local(DocKind::project, kOrders, project_doc(kOrders, "mine"));
-    script("GET", "/api/v1/workspaces", {{"status", 500}, {"body", {{"code", "down"}, {"message", "maintenance"}}}});
+    script("GET", "/api/v1/workspaces",
+           {{"status", 500}, {"body", {{"code", "down"}, {"message", "maintenance"}}}});
     PassOutcome outcome = full();
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(error_of(outcome), "server error 500: maintenance");
@@ -150,14 +157,16 @@ TEST_F(PassTest, AFailureAfterConflictedCopiesStillReportsThem) {
 
 TEST_F(PassTest, ListedButGoneBeforeItsFetchEndsThePass) {
     put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));
-    script("GET", "/api/v1/projects/" + kOrders, {{"status", 404}, {"body", {{"code", "notFound"}, {"message", "gone"}}}});
+    script("GET", "/api/v1/projects/" + kOrders,
+           {{"status", 404}, {"body", {{"code", "notFound"}, {"message", "gone"}}}});
     PassOutcome outcome = full();
     EXPECT_EQ(error_of(outcome), "not found on the server");
     EXPECT_TRUE(full().ok()) << "the next pass reconciles";
 }
 
 TEST_F(PassTest, FullSyncOfflineFailsWithTheFirstServerCall) {
-    script("GET", "/api/v1/workspaces", {{"drop", true}}, 3);  // the HTTP client tries a dropped reused connection again
+    script("GET", "/api/v1/workspaces", {{"drop", true}},
+           3);  // the HTTP client tries a dropped reused connection again
     PassOutcome outcome = full();
     ASSERT_TRUE(outcome.error);
     EXPECT_TRUE(outcome.error->is_server(server::ServerErrorKind::Offline)) << error_of(outcome);
@@ -177,17 +186,24 @@ TEST_F(PassTest, AChangedDocumentIsBroughtUpToDate) {
     };
     const Step steps[] = {
         {"unknown here: stored", [] {}, DocKind::project, kOrders, 1, 0, 0},
-        {"same version, dirty: nothing", [&] { edit_local(DocKind::project, kOrders, project_doc(kOrders, "mine")); },
-         DocKind::project, kOrders, 0, 0, 0},
+        {"same version, dirty: nothing",
+         [&] { edit_local(DocKind::project, kOrders, project_doc(kOrders, "mine")); }, DocKind::project,
+         kOrders, 0, 0, 0},
         {"newer version over a dirty row: a copy",
-         [&] { put_remote(one, DocKind::project, project_doc(kOrders, "theirs")); }, DocKind::project, kOrders, 0, 1, 0},
+         [&] { put_remote(one, DocKind::project, project_doc(kOrders, "theirs")); }, DocKind::project,
+         kOrders, 0, 1, 0},
         {"newer version over a clean row: stored",
-         [&] { put_remote(one, DocKind::project, project_doc(kOrders, "v3")); }, DocKind::project, kOrders, 1, 0, 0},
+         [&] { put_remote(one, DocKind::project, project_doc(kOrders, "v3")); }, DocKind::project, kOrders, 1,
+         0, 0},
         {"404 for a local document: nothing",
-         [&] { put_local(DocKind::environment, kLocal, environment_doc(kLocal, "L", kShop), std::nullopt, std::nullopt, true, kShop); },
+         [&] {
+             put_local(DocKind::environment, kLocal, environment_doc(kLocal, "L", kShop), std::nullopt,
+                       std::nullopt, true, kShop);
+         },
          DocKind::environment, kLocal, 0, 0, 0},
         {"gone from the server: removed",
-         [&] { server.call("DELETE", "/api/v1/projects/" + kOrders, nullptr, ada_token); }, DocKind::project, kOrders, 0, 0, 1},
+         [&] { server.call("DELETE", "/api/v1/projects/" + kOrders, nullptr, ada_token); }, DocKind::project,
+         kOrders, 0, 0, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -198,7 +214,8 @@ TEST_F(PassTest, AChangedDocumentIsBroughtUpToDate) {
         EXPECT_EQ(outcome.report.conflicts.size(), step.conflicts);
         EXPECT_EQ(outcome.report.removed, step.removed);
     }
-    EXPECT_EQ(host->query_one("SELECT COUNT(*) FROM environments"), "1") << "the local environment is untouched";
+    EXPECT_EQ(host->query_one("SELECT COUNT(*) FROM environments"), "1")
+        << "the local environment is untouched";
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace {
 
 using server::testing::run;
 using testing::environment_doc;
-using testing::kAda;
 using testing::Json;
+using testing::kAda;
 using testing::project_doc;
 using testing::Rows;
 
@@ -47,7 +47,8 @@ TEST_F(UploadTest, AFirstUploadPostsIntoTheWorkspaceAndALaterOnePutsWithIfMatch)
     const Json log_after_post = log();
     ASSERT_EQ(requests().back(), "POST /api/v1/workspaces/" + one + "/projects");
     EXPECT_FALSE(log_after_post.back()["headers"].contains("if-match"));
-    EXPECT_EQ(rows(DocKind::project)[0], (Rows::value_type{kOrders, project_doc(kOrders, "Orders").dump(), one, "1", "0"}));
+    EXPECT_EQ(rows(DocKind::project)[0],
+              (Rows::value_type{kOrders, project_doc(kOrders, "Orders").dump(), one, "1", "0"}));
 
     edit_local(DocKind::project, kOrders, project_doc(kOrders, "Orders 2"));
     clear_log();
@@ -70,17 +71,20 @@ TEST_F(UploadTest, AVersionConflictKeepsTheLocalWorkAsAConflictedCopy) {
     // "Orders" at version 5 on the server, edited here from version 1.
     put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));
     ASSERT_TRUE(pass(SyncCommand::full_sync()).ok());
-    for (int v = 2; v <= 5; ++v) put_remote(one, DocKind::project, project_doc(kOrders, "Orders v" + std::to_string(v)));
+    for (int v = 2; v <= 5; ++v)
+        put_remote(one, DocKind::project, project_doc(kOrders, "Orders v" + std::to_string(v)));
     Json local = project_doc(kOrders, "Orders");
     local["description"] = "local work";
     edit_local(DocKind::project, kOrders, local);
 
     PassOutcome outcome = tick();
     ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);
-    EXPECT_EQ(rows(DocKind::project)[0], (Rows::value_type{kOrders, project_doc(kOrders, "Orders v5").dump(), one, "5", "0"}));
+    EXPECT_EQ(rows(DocKind::project)[0],
+              (Rows::value_type{kOrders, project_doc(kOrders, "Orders v5").dump(), one, "5", "0"}));
     const Rows made = copies(DocKind::project, {kOrders});
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ((Rows::value_type{made[0][2], made[0][3], made[0][4]}), (Rows::value_type{"NULL", "NULL", "1"}));
+    EXPECT_EQ((Rows::value_type{made[0][2], made[0][3], made[0][4]}),
+              (Rows::value_type{"NULL", "NULL", "1"}));
     const Json copy = Json::parse(made[0][1]);
     EXPECT_EQ(copy["description"], "local work");
     EXPECT_EQ(copy["id"], made[0][0]);
@@ -101,7 +105,8 @@ TEST_F(UploadTest, AVersionConflictKeepsTheLocalWorkAsAConflictedCopy) {
 TEST_F(UploadTest, A409WithoutTheCurrentVersionIsAVersionConflictToo) {
     put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));
     put_local(DocKind::project, kOrders, project_doc(kOrders, "mine"), one, 1, true);
-    script("PUT", "/api/v1/projects/" + kOrders, {{"status", 409}, {"body", {{"code", "busy"}, {"message", "later"}}}});
+    script("PUT", "/api/v1/projects/" + kOrders,
+           {{"status", 409}, {"body", {{"code", "busy"}, {"message", "later"}}}});
     PassOutcome outcome = tick();
     ASSERT_TRUE(outcome.ok());
     ASSERT_EQ(outcome.report.conflicts.size(), 1u);
@@ -117,7 +122,8 @@ TEST_F(UploadTest, AnUploadWhoseAnswerWasLostIsRecognisedByItsContent) {
         bool conflict;
     };
     const Case cases[] = {
-        {"keys in another order", R"({"b":1,"a":[1,{"y":2,"x":"t"}]})", R"({"a":[1,{"x":"t","y":2}],"b":1})", false},
+        {"keys in another order", R"({"b":1,"a":[1,{"y":2,"x":"t"}]})", R"({"a":[1,{"x":"t","y":2}],"b":1})",
+         false},
         {"1 against 1.0", R"({"n":1.0})", R"({"n":1})", true},
         {"another value", R"({"n":2})", R"({"n":1})", true},
     };
@@ -146,7 +152,8 @@ TEST_F(UploadTest, AFirstUploadRefusedForbiddenTakesTheDocumentBackToLocalOnly) 
     put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), viewed, std::nullopt, true);
     PassOutcome outcome = tick();
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(rows(DocKind::project)[0], (Rows::value_type{kOrders, project_doc(kOrders, "Orders").dump(), "NULL", "NULL", "1"}));
+    EXPECT_EQ(rows(DocKind::project)[0],
+              (Rows::value_type{kOrders, project_doc(kOrders, "Orders").dump(), "NULL", "NULL", "1"}));
     ASSERT_EQ(outcome.report.conflicts.size(), 1u);
     EXPECT_EQ(outcome.report.conflicts[0].reason, ConflictReason::forbidden);
     EXPECT_FALSE(outcome.report.conflicts[0].copy_id);
@@ -187,30 +194,37 @@ TEST_F(UploadTest, RowsThatCannotBeSentDoNotHoldBackTheOthers) {
     // update refused by a server that will not show its copy either.
     host->exec("INSERT INTO projects (id, doc, workspace_id, server_version, dirty) VALUES ('" + kShop +
                "', '{not json', '" + one + "', NULL, 1)");
-    host->exec("INSERT INTO projects (id, doc, workspace_id, server_version, dirty) VALUES ('shop-2', '{}', '" + one +
-               "', NULL, 1)");
+    host->exec(
+        "INSERT INTO projects (id, doc, workspace_id, server_version, dirty) VALUES ('shop-2', '{}', '" +
+        one + "', NULL, 1)");
     put_remote(one, DocKind::project, project_doc(kThird, "Third"));
     put_local(DocKind::project, kThird, project_doc(kThird, "mine"), one, 1, true);
-    script("PUT", "/api/v1/projects/" + kThird, {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "no"}}}});
-    script("GET", "/api/v1/projects/" + kThird, {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "no"}}}});
+    script("PUT", "/api/v1/projects/" + kThird,
+           {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "no"}}}});
+    script("GET", "/api/v1/projects/" + kThird,
+           {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "no"}}}});
     put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, std::nullopt, true);
-    put_local(DocKind::environment, kEnv, environment_doc(kEnv, "Env", kOrders), one, std::nullopt, true, kOrders);
+    put_local(DocKind::environment, kEnv, environment_doc(kEnv, "Env", kOrders), one, std::nullopt, true,
+              kOrders);
 
     PassOutcome outcome = tick();
     ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);
     EXPECT_EQ(outcome.report.uploaded, 2u) << "Orders and its environment";
     ASSERT_EQ(outcome.report.messages.size(), 3u);
     std::vector<std::string> ends;
-    for (const auto& message : outcome.report.messages) ends.push_back(message.substr(message.rfind(" (id ")));
+    for (const auto& message : outcome.report.messages)
+        ends.push_back(message.substr(message.rfind(" (id ")));
     std::sort(ends.begin(), ends.end());
-    EXPECT_EQ(ends, (std::vector<std::string>{" (id " + kShop + ")", " (id " + kThird + ")", " (id shop-2)"}));
+    EXPECT_EQ(ends,
+              (std::vector<std::string>{" (id " + kShop + ")", " (id " + kThird + ")", " (id shop-2)"}));
     for (const auto& message : outcome.report.messages) {
         std::string start = "local cache error: ";
         if (message.ends_with(kShop + ")")) start = "invalid cached document: ";
         if (message.ends_with(kThird + ")")) start = "you do not have permission";
         EXPECT_TRUE(message.starts_with(start)) << message;
     }
-    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + kThird + "'"), "1") << "kept for a later try";
+    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + kThird + "'"), "1")
+        << "kept for a later try";
 }
 
 TEST_F(UploadTest, TheServerUnreachableEndsThePushAfterWhatWasDone) {
@@ -220,16 +234,19 @@ TEST_F(UploadTest, TheServerUnreachableEndsThePushAfterWhatWasDone) {
     }
     // Whichever order the rows come in, the second PUT gets no answer.
     std::vector<std::string> order;
-    for (const auto& row : host->query("SELECT id FROM projects WHERE dirty = 1")) order.push_back(row[0]);
+    for (const auto& row : host->query("SELECT id FROM projects WHERE dirty = 1"))
+        order.push_back(row[0]);
     script("PUT", "/api/v1/projects/" + order[1], {{"drop", true}}, 3);
     PassOutcome outcome = tick();
     ASSERT_FALSE(outcome.ok());
-    EXPECT_TRUE(outcome.error->is_server(server::ServerErrorKind::Offline)) << cache_error_display(*outcome.error);
+    EXPECT_TRUE(outcome.error->is_server(server::ServerErrorKind::Offline))
+        << cache_error_display(*outcome.error);
     EXPECT_EQ(outcome.report.uploaded, 1u) << "the upload before the failure is reported with it";
     EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + order[0] + "'"), "0");
     EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + order[1] + "'"), "1");
     EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + order[2] + "'"), "1");
-    for (const auto& request : requests()) EXPECT_NE(request, "PUT /api/v1/projects/" + order[2]);
+    for (const auto& request : requests())
+        EXPECT_NE(request, "PUT /api/v1/projects/" + order[2]);
 }
 
 TEST(DocumentEquality, ValuesAreComparedByKindAndContent) {

@@ -17,19 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using server::testing::run;
+using testing::eventually;
 using testing::Json;
 
 const std::string kProject = "0190aaaa-0000-7000-8000-000000000001";
 const std::string kWorkspace = "0190bbbb-0000-7000-8000-000000000001";
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return done();
-}
 
 class FeedTest : public ::testing::Test, public testing::SyncWorld {
   protected:
@@ -42,9 +34,10 @@ class FeedTest : public ::testing::Test, public testing::SyncWorld {
     void start(Client with = nullptr) {
         auto [sender, r] = async::make_channel<SyncCommand>(kCommandRoom);
         receiver.emplace(std::move(r));
-        feed = async::Task::spawn(pool.get_executor(),
-                                  sync_websocket_task(FeedShares{SyncEventSink(host), with ? with : client, status, clock},
-                                                      std::move(sender)));
+        feed = async::Task::spawn(
+            pool.get_executor(),
+            sync_websocket_task(FeedShares{SyncEventSink(host), with ? with : client, status, clock},
+                                std::move(sender)));
     }
     int connections() const { return server.control("GET", "/_control/feed")["connections"]; }
     std::optional<SyncCommand> next_command(std::chrono::milliseconds limit = 5s) {
@@ -88,9 +81,10 @@ TEST_F(FeedTest, AnOpenedFeedAsksForAFullPassThenPassesNoticesOn) {
     EXPECT_EQ(upgrade["path"], "/api/v1/ws");
     EXPECT_TRUE(upgrade["query"].get<std::string>().starts_with("token=")) << upgrade["query"];
     std::vector<std::string> names;
-    for (const auto& [name, value] : upgrade["headers"].items()) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"connection", "host", "sec-websocket-key", "sec-websocket-version",
-                                               "upgrade"}));
+    for (const auto& [name, value] : upgrade["headers"].items())
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"connection", "host", "sec-websocket-key",
+                                               "sec-websocket-version", "upgrade"}));
     EXPECT_EQ(upgrade["headers"]["connection"], "Upgrade");
 
     const std::string project = kProject;
@@ -98,17 +92,21 @@ TEST_F(FeedTest, AnOpenedFeedAsksForAFullPassThenPassesNoticesOn) {
         {{"type", "changed"}, {"kind", "project"}, {"id", project}, {"extra", {1, 2}}},
         {{"type", "changed"}, {"kind", "environment"}, {"id", project}},
         {{"type", "changed"}, {"kind", "suiteRun"}, {"id", project}, {"workspaceId", kWorkspace}},
-        {{"type", "changed"}, {"kind", "suite"}, {"id", project}},                             // no workspace
-        {{"type", "changed"}, {"kind", "suite"}, {"id", project}, {"workspaceId", nullptr}},   // null workspace
-        {{"type", "changed"}, {"kind", "project"}, {"id", project}, {"workspaceId", "x"}},     // not a UUID
+        {{"type", "changed"}, {"kind", "suite"}, {"id", project}},  // no workspace
+        {{"type", "changed"},
+         {"kind", "suite"},
+         {"id", project},
+         {"workspaceId", nullptr}},                                                         // null workspace
+        {{"type", "changed"}, {"kind", "project"}, {"id", project}, {"workspaceId", "x"}},  // not a UUID
         {{"type", "Changed"}, {"kind", "project"}, {"id", project}},
         {{"type", "changed"}, {"kind", "Project"}, {"id", project}},
-        {{"type", "changed"}, {"kind", "workspace"}},                                          // no id
-        Json::array({"changed", "project", project}),                                          // the array form
-        "{\"type\":\"changed\",\"kind\":\"project\",\"id\":\"" + project + "\"} x",            // text after it
+        {{"type", "changed"}, {"kind", "workspace"}},                                // no id
+        Json::array({"changed", "project", project}),                                // the array form
+        "{\"type\":\"changed\",\"kind\":\"project\",\"id\":\"" + project + "\"} x",  // text after it
         {{"type", "changed"}, {"kind", "workspace"}, {"id", project}},
     };
-    for (const Json& message : messages) send(message);
+    for (const Json& message : messages)
+        send(message);
     send({{"type", "changed"}, {"kind", "project"}, {"id", project}}, true);  // binary: ignored
     send({{"type", "changed"}, {"kind", "workspace"}, {"id", kWorkspace}});   // the last one
 
@@ -129,8 +127,9 @@ TEST_F(FeedTest, AnOpenedFeedAsksForAFullPassThenPassesNoticesOn) {
     }
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(next_command(100ms)) << "nothing else came of the messages";
-    EXPECT_EQ(host->events(), (std::vector<std::string>{R"(suites://changed {"kind":"suiteRun","suiteId":")" + project +
-                                                        R"(","workspaceId":")" + kWorkspace + R"("})"}));
+    EXPECT_EQ(host->events(),
+              (std::vector<std::string>{R"(suites://changed {"kind":"suiteRun","suiteId":")" + project +
+                                        R"(","workspaceId":")" + kWorkspace + R"("})"}));
 }
 
 TEST_F(FeedTest, AFeedClosedByTheServerReconnectsAfterOneSecondWithAFreshToken) {
@@ -167,27 +166,34 @@ TEST_F(FeedTest, AnUnreachableServerBacksOffToAMinuteAndGoesOfflineOnce) {
     stores->put(nowhere, "R-ada");
     start(server::testing::make_client(nowhere, stores));
     std::vector<std::chrono::seconds> delays;
-    for (int i = 0; i < 8; ++i) delays.push_back(std::chrono::duration_cast<std::chrono::seconds>(pass_delay()));
+    for (int i = 0; i < 8; ++i)
+        delays.push_back(std::chrono::duration_cast<std::chrono::seconds>(pass_delay()));
     EXPECT_EQ(delays, (std::vector<std::chrono::seconds>{1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s}));
-    EXPECT_EQ(status_events(),
-              (std::vector<std::string>{
-                  R"(sync://status {"state":"offline","lastSyncAt":null,"conflicts":[],"lastError":"change feed: could not connect"})"}));
+    EXPECT_EQ(
+        status_events(),
+        (std::vector<std::string>{
+            R"(sync://status {"state":"offline","lastSyncAt":null,"conflicts":[],"lastError":"change feed: could not connect"})"}));
 }
 
 TEST_F(FeedTest, AMissingFeedEndpointIsAskedAgainEveryMinuteWithoutAStatusChange) {
-    script("GET", "/api/v1/ws", {{"status", 404}, {"body", {{"code", "notFound"}, {"message", "no feed"}}}}, 100);
+    script("GET", "/api/v1/ws", {{"status", 404}, {"body", {{"code", "notFound"}, {"message", "no feed"}}}},
+           100);
     start();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(pass_delay(), 60s) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pass_delay(), 60s) << i;
     EXPECT_TRUE(status_events().empty());
     EXPECT_FALSE(next_command(50ms));
 }
 
 TEST_F(FeedTest, ARefusedRenewalSignsOutAndEndsTheFeed) {
-    script("POST", "/api/v1/auth/refresh", {{"status", 401}, {"body", {{"code", "invalidRefreshToken"}, {"message", "no"}}}});
+    script("POST", "/api/v1/auth/refresh",
+           {{"status", 401}, {"body", {{"code", "invalidRefreshToken"}, {"message", "no"}}}});
     start();
     ASSERT_TRUE(eventually([&] { return feed.ended(); }));
-    EXPECT_EQ(status_events(), (std::vector<std::string>{
-                                   R"(sync://status {"state":"loggedOut","lastSyncAt":null,"conflicts":[],"lastError":null})"}));
+    EXPECT_EQ(
+        status_events(),
+        (std::vector<std::string>{
+            R"(sync://status {"state":"loggedOut","lastSyncAt":null,"conflicts":[],"lastError":null})"}));
     EXPECT_TRUE(clock->pending().empty()) << "no further attempt";
 }
 
@@ -211,7 +217,8 @@ TEST_F(FeedTest, TheFeedEndsOnceTheLoopIsGone) {
 TEST_F(FeedTest, HowOneAttemptEnds) {
     test_server::TestCertificates certificates;
     test_server::TestServer tls_server(test_server::ServerOptions{certificates.self_signed()});
-    const std::string ws = "ws://127.0.0.1:" + std::to_string(server.port()) + "/api/v1/ws?token=" + ada_token;
+    const std::string ws =
+        "ws://127.0.0.1:" + std::to_string(server.port()) + "/api/v1/ws?token=" + ada_token;
     struct Case {
         const char* what;
         std::string url;
@@ -219,27 +226,30 @@ TEST_F(FeedTest, HowOneAttemptEnds) {
         FeedOutcome outcome;
     };
     const Case cases[] = {
-        {"nothing listens", "ws://127.0.0.1:" + std::to_string(vendor_server::testing::free_port()) + "/", std::nullopt,
-         FeedOutcome::Unreachable},
-        {"a certificate that does not verify", "wss://127.0.0.1:" + std::to_string(tls_server.port()) + "/api/v1/ws",
+        {"nothing listens", "ws://127.0.0.1:" + std::to_string(vendor_server::testing::free_port()) + "/",
          std::nullopt, FeedOutcome::Unreachable},
-        {"a name that does not resolve", "ws://no-such-host.invalid/", std::nullopt, FeedOutcome::Unreachable},
+        {"a certificate that does not verify",
+         "wss://127.0.0.1:" + std::to_string(tls_server.port()) + "/api/v1/ws", std::nullopt,
+         FeedOutcome::Unreachable},
+        {"a name that does not resolve", "ws://no-such-host.invalid/", std::nullopt,
+         FeedOutcome::Unreachable},
         {"the socket closed during the handshake", ws, Json{{"drop", true}}, FeedOutcome::Unreachable},
         {"404", ws, Json{{"status", 404}, {"body", ""}}, FeedOutcome::NoFeedEndpoint},
-        {"a redirect is not followed", ws, Json{{"status", 302}, {"headers", {{"Location", "/"}}}, {"body", ""}},
-         FeedOutcome::Failed},
+        {"a redirect is not followed", ws,
+         Json{{"status", 302}, {"headers", {{"Location", "/"}}}, {"body", ""}}, FeedOutcome::Failed},
         {"an unknown token", "ws://127.0.0.1:" + std::to_string(server.port()) + "/api/v1/ws?token=nobody",
          std::nullopt, FeedOutcome::Failed},
-        {"not a websocket URL", "http://127.0.0.1:" + std::to_string(server.port()) + "/api/v1/ws", std::nullopt,
-         FeedOutcome::Failed},
+        {"not a websocket URL", "http://127.0.0.1:" + std::to_string(server.port()) + "/api/v1/ws",
+         std::nullopt, FeedOutcome::Failed},
         {"not a URL", "ws://", std::nullopt, FeedOutcome::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.scripted) script("GET", "/api/v1/ws", *c.scripted);
-        const FeedOutcome outcome = run(pool, run_feed_connection(
-                                                  c.url, []() -> boost::asio::awaitable<bool> { co_return true; },
-                                                  [](std::string) -> boost::asio::awaitable<bool> { co_return true; }));
+        const FeedOutcome outcome =
+            run(pool, run_feed_connection(
+                          c.url, []() -> boost::asio::awaitable<bool> { co_return true; },
+                          [](std::string) -> boost::asio::awaitable<bool> { co_return true; }));
         EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(c.outcome));
     }
 }
@@ -251,8 +261,8 @@ TEST(FeedDelay, DoublesFromOneSecondToAMinuteAndOnlyAClosedFeedStartsAgain) {
         int next;
     };
     const Case cases[] = {
-        {FeedOutcome::Failed, 0, 1},   {FeedOutcome::Broken, 1, 2},       {FeedOutcome::Unreachable, 32, 60},
-        {FeedOutcome::Failed, 60, 60}, {FeedOutcome::Ended, 60, 1},       {FeedOutcome::NoFeedEndpoint, 1, 60},
+        {FeedOutcome::Failed, 0, 1},   {FeedOutcome::Broken, 1, 2},      {FeedOutcome::Unreachable, 32, 60},
+        {FeedOutcome::Failed, 60, 60}, {FeedOutcome::Ended, 60, 1},      {FeedOutcome::NoFeedEndpoint, 1, 60},
         {FeedOutcome::Broken, 60, 60}, {FeedOutcome::Unreachable, 4, 8},
     };
     for (const Case& c : cases)

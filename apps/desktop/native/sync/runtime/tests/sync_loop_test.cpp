@@ -16,20 +16,12 @@ namespace quorvane::sync::runtime {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::Json;
 using testing::project_doc;
 
 const std::string kOrders = "0190aaaa-0000-7000-8000-000000000001";
 const std::string kShop = "0190aaaa-0000-7000-8000-000000000002";
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return done();
-}
 
 class LoopTest : public ::testing::Test, public testing::SyncWorld {
   protected:
@@ -43,7 +35,8 @@ class LoopTest : public ::testing::Test, public testing::SyncWorld {
     void without_feed() { script("GET", "/api/v1/ws", {{"status", 404}, {"body", ""}}, 1000); }
     int count(const std::string& request) {
         int n = 0;
-        for (const auto& r : requests()) n += r == request;
+        for (const auto& r : requests())
+            n += r == request;
         return n;
     }
     std::vector<std::string> events_after(std::size_t from) {
@@ -93,8 +86,10 @@ TEST_F(LoopTest, AFreshHandleIsLoggedOutAndStoppingItStillSaysSo) {
               R"({"state":"loggedOut","lastSyncAt":null,"conflicts":[],"lastError":null})");
     EXPECT_FALSE(sync_running(*handle));
     stop_sync(*handle, SyncEventSink(host));
-    EXPECT_EQ(host->events(), (std::vector<std::string>{
-                                  R"(sync://status {"state":"loggedOut","lastSyncAt":null,"conflicts":[],"lastError":null})"}));
+    EXPECT_EQ(
+        host->events(),
+        (std::vector<std::string>{
+            R"(sync://status {"state":"loggedOut","lastSyncAt":null,"conflicts":[],"lastError":null})"}));
 }
 
 TEST_F(LoopTest, TheStartMakesOneFullPassAndTheTickPassesOnlyUploadAfterIt) {
@@ -134,7 +129,8 @@ TEST_F(LoopTest, AConflictOnUploadIsShownThenTheInterfaceReloads) {
     start();
     ASSERT_TRUE(eventually([&] { return idle_now(); }));
     ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));
-    for (int v = 2; v <= 5; ++v) put_remote(one, DocKind::project, project_doc(kOrders, "Orders v" + std::to_string(v)));
+    for (int v = 2; v <= 5; ++v)
+        put_remote(one, DocKind::project, project_doc(kOrders, "Orders v" + std::to_string(v)));
     edit_local(DocKind::project, kOrders, project_doc(kOrders, "mine"));
     const std::size_t before = host->events().size();
     next_tick();
@@ -157,7 +153,8 @@ TEST_F(LoopTest, TheSameFailureTwiceIsShownOnce) {
     const std::size_t before = host->events().size();
     const int uploads = count("POST /api/v1/workspaces/" + one + "/projects");
     next_tick();
-    EXPECT_GT(count("POST /api/v1/workspaces/" + one + "/projects"), uploads) << "the tick tried the upload again";
+    EXPECT_GT(count("POST /api/v1/workspaces/" + one + "/projects"), uploads)
+        << "the tick tried the upload again";
     EXPECT_EQ(host->events().size(), before) << "the status did not change";
     EXPECT_FALSE(get_sync_status(*handle).last_error->starts_with("server unreachable"));
 }
@@ -223,7 +220,8 @@ TEST_F(LoopTest, ARestartKeepsTheLastSyncTimeAndAStopClearsEverything) {
 
 TEST_F(LoopTest, ANoticeOnTheFeedBringsTheDocumentIn) {
     start();
-    ASSERT_TRUE(eventually([&] { return idle_now() && server.control("GET", "/_control/feed")["connections"] == 1; }));
+    ASSERT_TRUE(eventually(
+        [&] { return idle_now() && server.control("GET", "/_control/feed")["connections"] == 1; }));
     put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));  // the server sends a notice
     EXPECT_TRUE(eventually([&] { return rows(DocKind::project).size() == 1; }));
 }
