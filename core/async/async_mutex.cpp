@@ -29,7 +29,6 @@ void AsyncMutex::hand_on(const std::shared_ptr<State>& state) {
         }
         next = std::move(state->line.front());
         state->line.pop_front();
-        next->queued = false;
     }
     next->complete({}, Guard(state));
 }
@@ -38,9 +37,9 @@ void AsyncMutex::leave_line(const std::shared_ptr<State>& state, const std::shar
     if (!state || !waiter) return;
     {
         std::lock_guard lock(state->mutex);
-        if (!waiter->queued) return;  // served meanwhile: the task holds the lock
-        waiter->queued = false;
-        state->line.erase(std::find(state->line.begin(), state->line.end(), waiter));
+        auto in_line = std::find(state->line.begin(), state->line.end(), waiter);
+        if (in_line == state->line.end()) return;  // served meanwhile: the task holds the lock
+        state->line.erase(in_line);
     }
     waiter->complete(boost::asio::error::operation_aborted, Guard());
 }

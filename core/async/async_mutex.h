@@ -17,14 +17,13 @@
 #include <utility>
 
 #include <boost/asio/associated_cancellation_slot.hpp>
-#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
+
+#include "core/async/detail/pending.h"
 
 namespace quorvane::async {
 
@@ -78,12 +77,9 @@ class AsyncMutex {
     std::size_t waiting() const;
 
   private:
-    // One task in line: completes its wait exactly once.
-    struct Waiter {
-        virtual ~Waiter() = default;
-        virtual void complete(boost::system::error_code ec, Guard guard) = 0;
-        bool queued = true;  // under State::mutex
-    };
+    // One task in line: completes its wait exactly once. It is in line
+    // while it is in `State::line`.
+    using Waiter = detail::Pending<boost::system::error_code, Guard>;
 
     struct State {
         std::mutex mutex;
@@ -92,26 +88,10 @@ class AsyncMutex {
     };
 
     template <class Handler>
-    struct WaiterOf final : Waiter {
-        explicit WaiterOf(Handler h)
-            : handler(std::move(h)),
-              work(boost::asio::make_work_guard(boost::asio::get_associated_executor(handler))) {}
-        void complete(boost::system::error_code ec, Guard guard) override {
-            auto ex = work.get_executor();
-            boost::asio::post(
-                ex, [h = std::move(handler), w = std::move(work), ec, g = std::move(guard)]() mutable {
-                    w.reset();
-                    std::move(h)(ec, std::move(g));
-                });
-        }
-        Handler handler;
-        boost::asio::executor_work_guard<boost::asio::associated_executor_t<Handler>> work;
-    };
-
-    template <class Handler>
     static void enqueue(const std::shared_ptr<State>& state, Handler handler) {
         auto slot = boost::asio::get_associated_cancellation_slot(handler);
-        auto waiter = std::make_shared<WaiterOf<Handler>>(std::move(handler));
+        auto waiter = std::make_shared<detail::PendingOf<Handler, boost::system::error_code, Guard>>(
+            std::move(handler));
         {
             std::lock_guard lock(state->mutex);
             if (state->locked) {
@@ -130,7 +110,6 @@ class AsyncMutex {
                 return;
             }
             state->locked = true;
-            waiter->queued = false;
         }
         waiter->complete({}, Guard(state));
     }
