@@ -14,7 +14,8 @@
 // in the page ≤ 1.5 × the core host's.
 //
 //   node bench/runner_view/runner_view_bench.mjs [runs] [--scripts]
-//     (BUILD_DIR as for the e2e tests; --scripts gives each request a test)
+//     (BUILD_DIR as for the e2e tests; --scripts gives each request a test;
+//     BENCH_CLICKS=1 lists each click of a run: when, and how long it waited)
 
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -220,7 +221,12 @@ async function pageRun(app, point, i) {
   if (lines !== REQUESTS * ITERATIONS) throw new Error(`run ${i + 1} listed ${lines} lines`);
   const summary = await app.session.execute("return document.querySelector('[aria-label=\"Run summary\"]').textContent;");
   const endEpoch = (await app.session.execute('return performance.timeOrigin + window.__bench.runEnd;')) - offset;
-  return { ms: state.end - state.start, summary, clicks: all.filter((c) => c.at < endEpoch) };
+  const clicks = all.filter((c) => c.at < endEpoch);
+  if (process.env.BENCH_CLICKS) {
+    const startEpoch = (await app.session.execute('return performance.timeOrigin + window.__bench.runStart;')) - offset;
+    console.log(`clicks (ms into the run:answered after ms): ${clicks.map((c) => `${fixed(c.at - startEpoch)}:${fixed(c.answer)}`).join(' ')}`);
+  }
+  return { ms: state.end - state.start, summary, clicks };
 }
 
 const load = () => loadavg().map((v) => v.toFixed(2)).join(' ');

@@ -20,6 +20,7 @@ before(async () => {
 after(() => server?.stop());
 
 const invoke = (app, command, args = {}) => app.session.executeAsync('return await window.__QUORVANE__.invoke(args[0], args[1]);', command, args);
+const shownProject = (app) => app.session.execute("return document.querySelector('select[aria-label=\"Project\"]')?.value ?? null;");
 const selectedProject = (app) => app.session.execute("return document.querySelector('select[aria-label=\"Project\"]')?.selectedOptions[0]?.textContent ?? null;");
 
 function collection(base) {
@@ -69,19 +70,20 @@ e2e('a collection imported twice, an export imported back, and a folder’s auth
   writeFileSync(file, text);
   await openImport(app);
   await (await app.session.find('input[aria-label="Import file"]')).type(file);
-  await submitImport(app, 0);
+  const one = await submitImport(app, 0);
   await waitFor('the imported project selected', async () => (await selectedProject(app)) === 'Echo API');
   await treeRow(app, 'Secured');
 
-  // Dropped on the sheet: a second project of the same collection.
+  // Dropped on the sheet: a second project of the same collection, selected.
   await openImport(app);
   await dropFile(app, 'echo.json', text);
   const two = await submitImport(app, 1);
   assert.deepEqual(two.map((p) => p.name), ['Echo API', 'Echo API']);
+  const dropped = two.find((p) => p.id !== one[0].id).id;
+  await waitFor('the dropped project selected', async () => (await shownProject(app)) === dropped);
 
   // Exported, and the text imported back as this program's own format.
-  const shown = await app.session.execute("return document.querySelector('select[aria-label=\"Project\"]').value;");
-  const source = await invoke(app, 'get_project', { id: shown });
+  const source = await invoke(app, 'get_project', { id: dropped });
   await app.pickMenu(['File', 'Export…']);
   const exported = await waitFor('the export', () => app.session.execute("return document.querySelector('textarea[aria-label=\"Exported JSON\"]')?.value || null;"));
   await (await app.session.waitForText('dialog button', 'Close')).click();
@@ -98,7 +100,7 @@ e2e('a collection imported twice, an export imported back, and a folder’s auth
   assert.ok([copy.id, ...itemIds(copy.items)].every((id) => !sourceIds.has(id)), 'the copy has new ids');
 
   // Bearer auth on the folder; its request inherits it.
-  await waitFor('the copy selected', async () => (await selectedProject(app)) === 'Echo API');
+  await waitFor('the copy selected', async () => (await shownProject(app)) === copy.id);
   await app.clickWithMouse(await treeRow(app, 'Secured'), 3);
   await waitForContextMenu(app, 1);
   await app.pickMenu(['Settings'], 'context');

@@ -5,8 +5,9 @@
 // a number of their own): the web view cannot lay out a line of millions
 // of characters in any time. The text itself stays whole.
 
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import type { CSSProperties, ReactNode } from 'react';
+import { useScrollView } from '../../toolkit';
 import { RANGE_KINDS } from '../bodies';
 import type { CodeLines, LineToken } from './codeLines';
 
@@ -76,32 +77,10 @@ function rowsOf(lines: CodeLines): Rows {
 
 export function CodeView({ label, lines }: CodeViewProps) {
   const box = useRef<HTMLPreElement>(null);
-  const [view, setView] = useState({ top: 0, height: FALLBACK_VIEW_PX });
   const rows = useMemo(() => rowsOf(lines), [lines]);
   const count = rows.count;
   const windowed = count > DRAW_ALL_LINES;
-
-  useEffect(() => {
-    const element = box.current;
-    if (!element || !windowed) return;
-    let frame = 0;
-    const measure = () => {
-      frame = 0;
-      setView({ top: element.scrollTop, height: element.clientHeight || FALLBACK_VIEW_PX });
-    };
-    const schedule = () => {
-      if (frame === 0) frame = requestAnimationFrame(measure);
-    };
-    measure();
-    element.addEventListener('scroll', schedule, { passive: true });
-    const resize = typeof ResizeObserver === 'function' ? new ResizeObserver(schedule) : null;
-    resize?.observe(element);
-    return () => {
-      element.removeEventListener('scroll', schedule);
-      resize?.disconnect();
-      if (frame !== 0) cancelAnimationFrame(frame);
-    };
-  }, [windowed]);
+  const view = useScrollView(box, windowed);
 
   // New lines start at their top.
   useEffect(() => {
@@ -114,7 +93,7 @@ export function CodeView({ label, lines }: CodeViewProps) {
   if (windowed) {
     const top = Math.floor(view.top / rowPx);
     first = Math.max(0, top - MARGIN_LINES);
-    last = Math.min(count, top + Math.ceil(view.height / LINE_HEIGHT_PX) + MARGIN_LINES);
+    last = Math.min(count, top + Math.ceil((view.height || FALLBACK_VIEW_PX) / LINE_HEIGHT_PX) + MARGIN_LINES);
   }
   const drawn: ReactNode[] = [];
   let shownLine = -1;

@@ -5,10 +5,36 @@
 
 import type { RequestRun, RunSummary } from '../../model';
 
+// What a result line shows of a request's run. A run of thousands of
+// requests keeps every result for the whole run: bodies, headers and
+// console lines kept too would grow the page's heap by megabytes, and each
+// full collection of it stops the page.
+export interface ResultRun extends Pick<RequestRun, 'requestId' | 'requestName' | 'error' | 'tests' | 'preScriptError' | 'testScriptError'> {
+  prepared: Pick<RequestRun['prepared'], 'method' | 'url'>;
+  response: Pick<NonNullable<RequestRun['response']>, 'status' | 'statusText'> | null;
+}
+
 export interface ResultRecord {
   // From 0.
   iteration: number;
-  run: RequestRun;
+  run: ResultRun;
+}
+
+export function resultRecord(iteration: number, run: RequestRun): ResultRecord {
+  const { requestId, requestName, prepared, response, error, tests, preScriptError, testScriptError } = run;
+  return {
+    iteration,
+    run: {
+      requestId,
+      requestName,
+      prepared: { method: prepared.method, url: prepared.url },
+      response: response && { status: response.status, statusText: response.statusText },
+      error,
+      tests,
+      preScriptError,
+      testScriptError,
+    },
+  };
 }
 
 export const CHUNK_SIZE = 100;
@@ -39,7 +65,7 @@ export const allResults = (list: ResultList): ResultRecord[] => list.chunks.flat
 
 export const resultKey = (record: ResultRecord): string => `${record.iteration}:${record.run.requestId}`;
 
-export function resultFailed(run: RequestRun): boolean {
+export function resultFailed(run: ResultRun): boolean {
   return run.error !== null || run.preScriptError !== null || run.testScriptError !== null || run.tests.some((t) => !t.passed);
 }
 

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
 import { folderNamed, projectOf, requestNamed } from '../../test/documents';
@@ -10,6 +10,14 @@ import { ResultLines, RESULT_LINE_PX } from './ResultLines';
 import { appendResults, CHUNK_SIZE, EMPTY_RESULTS } from './results';
 import { FLUSH_EVERY_MS } from './runnerStore';
 import type { ResultRecord } from './results';
+import * as results from './results';
+
+// Counts the lines drawn: a result line's text is made only when it draws.
+vi.mock('./results', async (original) => {
+  const actual = await original<typeof import('./results')>();
+  return { ...actual, resultText: vi.fn(actual.resultText) };
+});
+const drawnTexts = vi.mocked(results.resultText);
 
 let shell: FakeShell | undefined;
 afterEach(() => {
@@ -219,6 +227,23 @@ describe('the run’s results', () => {
     await run();
     expect(lines()).toHaveLength(0);
     expect(screen.queryByLabelText('Run summary')).toBeNull();
+  });
+
+  it('draws only the lines whose records are new as events arrive', async () => {
+    const pending = installCore();
+    renderRunner();
+    const { runId } = await run();
+    for (const id of ['r1', 'r2']) await emit(runId, { type: 'requestFinished', data: { iteration: 0, run: runOf(id) } });
+    await frames();
+    expect(lines()).toHaveLength(2);
+    drawnTexts.mockClear();
+    await emit(runId, { type: 'iterationStarted', data: 1 });
+    await emit(runId, { type: 'requestFinished', data: { iteration: 1, run: runOf('r1') } });
+    await frames();
+    expect(lines()).toHaveLength(3);
+    expect(drawnTexts.mock.calls.map(([record]) => results.resultKey(record))).toEqual(['1:r1']);
+    pending[0]!.finish({});
+    await frames();
   });
 
   it('keeps the results that came before a failing command and shows its message', async () => {

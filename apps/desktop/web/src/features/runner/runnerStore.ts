@@ -13,7 +13,7 @@ import { errorMessage } from '../../platform';
 import { newUuidV7 } from '../../model';
 import type { Project, RunEvent, RunSummary, Uuid } from '../../model';
 import { useTabsStore } from '../../state';
-import { appendResults, EMPTY_RESULTS } from './results';
+import { appendResults, EMPTY_RESULTS, resultRecord } from './results';
 import type { ResultList, ResultRecord } from './results';
 import { loadDataFile, runnableRequests, runOptions } from './runnable';
 import type { RunForm } from './runnable';
@@ -57,7 +57,7 @@ export function transition(run: RunState, t: Transition): RunState {
       const finished: ResultRecord[] = [];
       for (const event of t.events) {
         if (event.type === 'iterationStarted') iteration = event.data;
-        else if (event.type === 'requestFinished') finished.push(event.data);
+        else if (event.type === 'requestFinished') finished.push(resultRecord(event.data.iteration, event.data.run));
         else {
           status = 'finished';
           summary = event.data;
