@@ -10,6 +10,7 @@ import { RequestEditor } from '../request';
 import { ResponseViewer } from '../response';
 import { RunnerView } from '../runner';
 import { FolderSettingsView, ProjectSettingsView } from '../settings';
+import { InvitesView, MembersView } from '../workspaces';
 import { afterExampleSaved, deleteExample, saveRequest } from './projectActions';
 
 // The request editor with the response viewer of the tab's run; it saves
@@ -65,9 +66,9 @@ function viewOf(tab: Tab): ReactNode {
     case 'environments':
       return <EnvironmentsView tabKey={tab.key} projectId={tab.projectId} />;
     case 'invites':
+      return <InvitesView />;
     case 'members':
-      // Slot: invites / the workspace's members.
-      return null;
+      return <MembersView workspaceId={tab.workspaceId} />;
   }
 }
 
