@@ -2,7 +2,7 @@
 // a new one with the people chosen here. A workspace this sheet created is
 // reused by a retry and deleted again when the sheet is given up.
 
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { createWorkspace, deleteWorkspace, listUsers, setMemberRole, shareProject } from '../../commands';
 import { errorMessage } from '../../platform';
@@ -62,18 +62,29 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
     };
   }, [isNew]);
 
-  const cancel = () => {
+  // Gives up a workspace this sheet created and did not share into. A
+  // failure is shown, since a workspace left behind is on the server for
+  // everyone.
+  const report = useRef(onError);
+  report.current = onError;
+  const giveUp = useCallback(() => {
     const workspaceId = created.current;
-    onClose();
+    created.current = null;
     if (workspaceId === null) return;
-    // Shown, since a workspace left behind is on the server for everyone.
     deleteWorkspace(workspaceId).then(
       () => void useWorkspacesStore.getState().load(),
       (failure: unknown) => {
-        onError(errorMessage(failure));
+        report.current(errorMessage(failure));
         void useWorkspacesStore.getState().load();
       },
     );
+  }, []);
+  // Also when the sheet goes without Cancel (another project chosen, say).
+  useEffect(() => giveUp, [giveUp]);
+
+  const cancel = () => {
+    giveUp();
+    onClose();
   };
 
   const shareNew = async () => {
@@ -125,6 +136,8 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
     const done = await (isNew ? shareNew() : shareExisting());
     setBusy(false);
     if (!done) return;
+    // Shared: the workspace stays.
+    created.current = null;
     await reload();
     onClose();
   };

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { AnswerTable, FakeShell } from '../../test/fakeShell';
@@ -129,6 +129,30 @@ describe('the share sheet', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     await settle();
     expect([props.onClose.mock.calls.length, props.onError.mock.calls]).toEqual([1, [['server unreachable: refused']]]);
+  });
+
+  it('deletes its new workspace when it goes without Cancel, and keeps a shared one', async () => {
+    let shareFails = true;
+    const answers = {
+      create_workspace: ws('new', 'Shop', 'owner'),
+      share_project: () => (shareFails ? failWith({ code: 'server', message: 'boom.' }) : {}),
+      delete_workspace: null,
+    };
+    mount(answers);
+    await settle();
+    await share();
+    cleanup();
+    await settle();
+    expect(shell.calls.filter((c) => c.name === 'delete_workspace')).toHaveLength(1);
+    shell.uninstall();
+
+    shareFails = false;
+    mount(answers);
+    await settle();
+    await share();
+    cleanup();
+    await settle();
+    expect(shell.calls.some((c) => c.name === 'delete_workspace')).toBe(false);
   });
 });
 
