@@ -115,8 +115,9 @@ export function freshDirs(name) {
   return dirs;
 }
 
-export function programEnv(dirs, display) {
-  const env = { ...process.env };
+// `extra`: more of the program's environment (a session bus, say).
+export function programEnv(dirs, display, extra = {}) {
+  const env = { ...process.env, ...extra };
   delete env.WAYLAND_DISPLAY;
   Object.assign(env, {
     DISPLAY: display,
@@ -280,13 +281,13 @@ export class App {
   }
 }
 
-export async function launch(display, name, { seed, keepDirs, binary = AUTOMATION } = {}) {
+export async function launch(display, name, { seed, keepDirs, binary = AUTOMATION, env } = {}) {
   const dirs = keepDirs ?? freshDirs(name);
   if (seed) seed(dirs);
   const port = await freePort();
   const driver = startGroup('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     stdio: 'ignore',
-    env: programEnv(dirs, display),
+    env: programEnv(dirs, display, env),
   });
   const base = `http://127.0.0.1:${port}`;
   try {

@@ -70,4 +70,12 @@ boost::asio::awaitable<Status<ServerError>> delete_remote_document(std::shared_p
     co_return Unit{};
 }
 
+boost::asio::awaitable<Result<records::MovedProject, ServerError>> move_project_call(
+    std::shared_ptr<ServerClient> client, text::Uuid project_id, text::Uuid workspace_id) {
+    json::Value body = json::Value::object();
+    body["workspaceId"] = text::to_string(workspace_id);
+    return request_json(std::move(client), Method::post, document_path(records::DocKind::project, project_id) + "/move",
+                        std::nullopt, std::optional<json::Value>(std::move(body)), records::decode_moved_project);
+}
+
 }  // namespace quorvane::server::client

@@ -69,6 +69,11 @@ boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> create_document_
     std::shared_ptr<ServerClient> client, text::Uuid workspace_id, records::DocKind kind,
     json::Value document);
 
+// POST /projects/{id}/move {"workspaceId"}: the project and the environments
+// the server moved with it, with their new versions.
+boost::asio::awaitable<Result<records::MovedProject, ServerError>> move_project_call(
+    std::shared_ptr<ServerClient> client, text::Uuid project_id, text::Uuid workspace_id);
+
 // DELETE /projects/{id} (or environments); the answer's body is not read.
 boost::asio::awaitable<Status<ServerError>> delete_remote_document(std::shared_ptr<ServerClient> client,
                                                                    records::DocKind kind, text::Uuid id);

@@ -51,4 +51,51 @@ CallResult export_native_call(AppState& state, const IdArgs& args);
 CallResult import_native_call(AppState& state, JsonTextArgs args);
 CallResult import_postman_call(AppState& state, JsonTextArgs args);
 
+// Docs and run pages (page_calls.cpp).
+CallResult open_docs_call(CommandHost& host, AppState& state, const OpenDocsArgs& args);
+CallResult open_suite_run_call(CommandHost& host, const OpenSuiteRunArgs& args);
+
+// The update check (update_calls.cpp).
+boost::asio::awaitable<CallResult> check_for_update_call(CommandHost& host, NoArgs args);
+
+// Signing in and out, the server settings (account_calls.cpp).
+boost::asio::awaitable<CallResult> get_server_settings_call(CommandHost& host, NoArgs args);
+boost::asio::awaitable<CallResult> set_server_settings_call(CommandHost& host, ServerSettingsArgs args);
+boost::asio::awaitable<CallResult> auth_status_call(CommandHost& host, NoArgs args);
+boost::asio::awaitable<CallResult> login_call(CommandHost& host, NoArgs args);
+boost::asio::awaitable<CallResult> logout_call(CommandHost& host, NoArgs args);
+
+// Workspaces, members, invitations and users (people_calls.cpp).
+boost::asio::awaitable<CallResult> list_workspaces_call(CommandHost& host, NoArgs args);
+boost::asio::awaitable<CallResult> create_workspace_call(CommandHost& host, NameArgs args);
+boost::asio::awaitable<CallResult> delete_workspace_call(CommandHost& host, WorkspaceIdArgs args);
+boost::asio::awaitable<CallResult> list_members_call(CommandHost& host, WorkspaceIdArgs args);
+boost::asio::awaitable<CallResult> set_member_role_call(CommandHost& host, MemberRoleArgs args);
+boost::asio::awaitable<CallResult> remove_member_call(CommandHost& host, MemberArgs args);
+boost::asio::awaitable<CallResult> list_users_call(CommandHost& host, NoArgs args);
+boost::asio::awaitable<CallResult> list_invites_call(CommandHost& host, NoArgs args);
+boost::asio::awaitable<CallResult> create_invite_call(CommandHost& host, EmailArgs args);
+boost::asio::awaitable<CallResult> delete_invite_call(CommandHost& host, EmailArgs args);
+
+// Sharing, moving and synchronising now (sharing_calls.cpp).
+boost::asio::awaitable<CallResult> share_project_call(CommandHost& host, ShareProjectArgs args);
+boost::asio::awaitable<CallResult> move_project_call(CommandHost& host, MoveProjectArgs args);
+boost::asio::awaitable<CallResult> sync_now_call(CommandHost& host, NoArgs args);
+
+// Suites, their runs, the test e-mail and the schedule preview (suite_calls.cpp).
+boost::asio::awaitable<CallResult> send_test_email_call(CommandHost& host, SuiteIdArgs args);
+boost::asio::awaitable<CallResult> list_suites_call(CommandHost& host, ProjectIdArgs args);
+boost::asio::awaitable<CallResult> get_suite_call(CommandHost& host, SuiteIdArgs args);
+boost::asio::awaitable<CallResult> create_suite_call(CommandHost& host, CreateSuiteArgs args);
+boost::asio::awaitable<CallResult> update_suite_call(CommandHost& host, UpdateSuiteArgs args);
+boost::asio::awaitable<CallResult> delete_suite_call(CommandHost& host, SuiteIdArgs args);
+boost::asio::awaitable<CallResult> run_suite_call(CommandHost& host, SuiteIdArgs args);
+boost::asio::awaitable<CallResult> list_suite_runs_call(CommandHost& host, SuiteRunsArgs args);
+boost::asio::awaitable<CallResult> get_suite_run_call(CommandHost& host, SuiteRunIdArgs args);
+boost::asio::awaitable<CallResult> preview_schedule_call(CommandHost& host, ScheduleArgs args);
+// The two mappings that let the server's own code and text through: the
+// test e-mail's for a Server error with a code, the preview's for a 400.
+CommandError send_test_email_error(const server::ServerError& error);
+CommandError preview_schedule_error(const server::ServerError& error);
+
 }  // namespace quorvane::commands

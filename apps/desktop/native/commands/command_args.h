@@ -21,6 +21,7 @@
 #include "core/run/request_run_json.h"
 #include "core/run/run_options_json.h"
 #include "core/runner/run_data.h"
+#include "core/server/records/suite.h"
 #include "core/snippets/snippet_request.h"
 #include "core/text/uuid.h"
 
@@ -144,16 +145,14 @@ struct MoveProjectArgs {
 struct SuiteIdArgs {
     text::Uuid suite_id;
 };
-// The suite's own records come with the server module; until then only
-// their presence is checked.
 struct CreateSuiteArgs {
     text::Uuid project_id;
-    json::Value input;
+    server::records::SuiteInput input;
 };
 struct UpdateSuiteArgs {
     text::Uuid suite_id;
-    std::int64_t version = 0;
-    json::Value input;
+    std::int64_t version = 0;  // the suite's version the edit started from
+    server::records::SuiteInput input;
 };
 struct SuiteRunsArgs {
     text::Uuid suite_id;

@@ -63,6 +63,23 @@ CommandError server_error_to_command_error(const server::ServerError& error) {
     return {server::server_error_code(error), server::server_error_display(error)};
 }
 
+CommandError session_error_to_command_error(const server::session::SessionError& error) {
+    using Kind = server::session::SessionErrorKind;
+    std::string_view code = "notLoggedIn";
+    switch (error.kind) {
+        case Kind::Settings:
+        case Kind::Client:
+            code = "settings";
+            break;
+        case Kind::Listener:
+            code = "loginListener";
+            break;
+        case Kind::NoServer:
+            break;
+    }
+    return command_error_new(code, server::session::session_error_display(error));
+}
+
 CommandError cache_error_to_command_error(const sync::CacheError& error) {
     using Kind = sync::CacheError::Kind;
     switch (error.kind) {

@@ -13,6 +13,7 @@
 #include "core/runner/run_data.h"
 #include "apps/desktop/native/sync/cache_error.h"
 #include "core/server/server_error.h"
+#include "core/server/session/session.h"
 #include "core/text/uuid.h"
 
 namespace quorvane::commands {
@@ -43,6 +44,9 @@ CommandError example_error_to_command_error(const examples::ExampleError& error)
 CommandError data_file_error_to_command_error(const runner::DataFileError& error);
 CommandError import_error_to_command_error(const interchange::ImportError& error);
 CommandError server_error_to_command_error(const server::ServerError& error);
+// The session's text; Settings and Client "settings", Listener
+// "loginListener", NoServer "notLoggedIn".
+CommandError session_error_to_command_error(const server::session::SessionError& error);
 // Server as server_error_to_command_error; the database and document kinds
 // as "sync" with their texts; the sharing and moving refusals with their
 // own codes, Unsynced with a sentence of its own.

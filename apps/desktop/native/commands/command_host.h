@@ -19,7 +19,9 @@ namespace quorvane::commands {
 
 // It is also what synchronisation needs of the application: the sync tasks
 // hold a long-lived host of their own.
-class CommandHost : public sync::SyncHost {
+// Always made shared (make_shared): commands hand a share of it to the sync
+// tasks they start.
+class CommandHost : public sync::SyncHost, public std::enable_shared_from_this<CommandHost> {
   public:
     // Null only before the setup hook registered it.
     virtual std::shared_ptr<AppState> app_state() = 0;

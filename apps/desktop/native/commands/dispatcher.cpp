@@ -17,16 +17,11 @@
 namespace quorvane::commands {
 namespace {
 
-using entry::later;
 using entry::task;
 using entry::ui;
 
-constexpr RunsOn UI = RunsOn::interface_thread;
-constexpr RunsOn TASK = RunsOn::task;
-
 // The one declaration of the command set: each command's name, the thread
-// it runs on, its argument record and, once it is part of the build, its
-// body.
+// it runs on (the entry's kind), its argument record and its body.
 constexpr std::array kCommands{
     // Local data and the shell.
     ui<NoArgs, app_info_call>("app_info"),
@@ -55,37 +50,37 @@ constexpr std::array kCommands{
     ui<NoArgs, get_sync_status_call>("get_sync_status"),
     ui<UrlArgs, open_external_call>("open_external"),
     // Server-backed.
-    later<OpenDocsArgs>("open_docs", UI),
-    later<OpenSuiteRunArgs>("open_suite_run", UI),
-    later<NoArgs>("check_for_update", TASK),
-    later<NoArgs>("get_server_settings", TASK),
-    later<ServerSettingsArgs>("set_server_settings", TASK),
-    later<NoArgs>("auth_status", TASK),
-    later<NoArgs>("login", TASK),
-    later<NoArgs>("logout", TASK),
-    later<NoArgs>("list_workspaces", TASK),
-    later<NameArgs>("create_workspace", TASK),
-    later<WorkspaceIdArgs>("delete_workspace", TASK),
-    later<WorkspaceIdArgs>("list_members", TASK),
-    later<MemberRoleArgs>("set_member_role", TASK),
-    later<MemberArgs>("remove_member", TASK),
-    later<NoArgs>("list_users", TASK),
-    later<NoArgs>("list_invites", TASK),
-    later<EmailArgs>("create_invite", TASK),
-    later<EmailArgs>("delete_invite", TASK),
-    later<ShareProjectArgs>("share_project", TASK),
-    later<MoveProjectArgs>("move_project", TASK),
-    later<NoArgs>("sync_now", TASK),
-    later<SuiteIdArgs>("send_test_email", TASK),
-    later<ProjectIdArgs>("list_suites", TASK),
-    later<SuiteIdArgs>("get_suite", TASK),
-    later<CreateSuiteArgs>("create_suite", TASK),
-    later<UpdateSuiteArgs>("update_suite", TASK),
-    later<SuiteIdArgs>("delete_suite", TASK),
-    later<SuiteIdArgs>("run_suite", TASK),
-    later<SuiteRunsArgs>("list_suite_runs", TASK),
-    later<SuiteRunIdArgs>("get_suite_run", TASK),
-    later<ScheduleArgs>("preview_schedule", TASK),
+    ui<OpenDocsArgs, open_docs_call>("open_docs"),
+    ui<OpenSuiteRunArgs, open_suite_run_call>("open_suite_run"),
+    task<NoArgs, check_for_update_call>("check_for_update"),
+    task<NoArgs, get_server_settings_call>("get_server_settings"),
+    task<ServerSettingsArgs, set_server_settings_call>("set_server_settings"),
+    task<NoArgs, auth_status_call>("auth_status"),
+    task<NoArgs, login_call>("login"),
+    task<NoArgs, logout_call>("logout"),
+    task<NoArgs, list_workspaces_call>("list_workspaces"),
+    task<NameArgs, create_workspace_call>("create_workspace"),
+    task<WorkspaceIdArgs, delete_workspace_call>("delete_workspace"),
+    task<WorkspaceIdArgs, list_members_call>("list_members"),
+    task<MemberRoleArgs, set_member_role_call>("set_member_role"),
+    task<MemberArgs, remove_member_call>("remove_member"),
+    task<NoArgs, list_users_call>("list_users"),
+    task<NoArgs, list_invites_call>("list_invites"),
+    task<EmailArgs, create_invite_call>("create_invite"),
+    task<EmailArgs, delete_invite_call>("delete_invite"),
+    task<ShareProjectArgs, share_project_call>("share_project"),
+    task<MoveProjectArgs, move_project_call>("move_project"),
+    task<NoArgs, sync_now_call>("sync_now"),
+    task<SuiteIdArgs, send_test_email_call>("send_test_email"),
+    task<ProjectIdArgs, list_suites_call>("list_suites"),
+    task<SuiteIdArgs, get_suite_call>("get_suite"),
+    task<CreateSuiteArgs, create_suite_call>("create_suite"),
+    task<UpdateSuiteArgs, update_suite_call>("update_suite"),
+    task<SuiteIdArgs, delete_suite_call>("delete_suite"),
+    task<SuiteIdArgs, run_suite_call>("run_suite"),
+    task<SuiteRunsArgs, list_suite_runs_call>("list_suite_runs"),
+    task<SuiteRunIdArgs, get_suite_run_call>("get_suite_run"),
+    task<ScheduleArgs, preview_schedule_call>("preview_schedule"),
 };
 static_assert(kCommands.size() == 56);
 

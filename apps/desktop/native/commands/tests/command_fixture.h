@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@ class RecordingHost : public CommandHost {
     bool open_link(const std::string& url) override;
     std::shared_ptr<server::session::ServerSession> server_session() override { return session; }
     std::shared_ptr<sync::runtime::SyncHandle> sync_handle() override { return sync; }
+    std::string update_feed_url() override { return update_feed ? *update_feed : CommandHost::update_feed_url(); }
 
     std::vector<std::pair<std::string, std::string>> events() const;
     std::vector<std::string> opened() const;
@@ -38,6 +40,7 @@ class RecordingHost : public CommandHost {
     // None unless a test signs in.
     std::shared_ptr<server::session::ServerSession> session;
     std::shared_ptr<sync::runtime::SyncHandle> sync;
+    std::optional<std::string> update_feed;  // the build setting unless set
 
   private:
     std::shared_ptr<AppState> state_;

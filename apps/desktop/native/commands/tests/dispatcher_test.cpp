@@ -104,11 +104,20 @@ TEST_F(CommandTest, ExtraMembersAreIgnoredAndAppInfoNeedsNoState) {
     EXPECT_EQ(call("app_info", "{}").json, R"({"version":")" + version + R"(","platform":"linux"})");
 }
 
-TEST_F(CommandTest, CommandsOfLaterModulesSayTheyAreNotAvailableYet) {
-    for (const char* name : {"sync_now", "list_workspaces", "auth_status"}) {
+TEST_F(CommandTest, EveryCommandHasItsBodyAndAHostWithoutASessionIsSignedOut) {
+    for (const auto& command : command_table()) EXPECT_TRUE(command.available) << command.name;
+    for (const char* name : {"sync_now", "list_workspaces", "share_project", "preview_schedule"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(error(name, "{}"), (std::pair<std::string, std::string>{"internal", "not available yet"}));
+        const std::string args = std::string(name) == "preview_schedule"
+                                     ? R"({"schedule":""})"
+                                     : std::string(name) == "share_project"
+                                           ? R"({"projectId":"0190a000-0000-7000-8000-000000000001","workspaceId":"0190a000-0000-7000-8000-000000000002"})"
+                                           : "{}";
+        EXPECT_EQ(error(name, args),
+                  (std::pair<std::string, std::string>{"notLoggedIn", "Sign in to a Quorvane server first."}));
     }
+    EXPECT_EQ(call("auth_status").json, R"({"loggedIn":false,"offline":false})");
+    EXPECT_EQ(call("get_server_settings").json, R"({"baseUrl":null})");
 }
 
 TEST_F(CommandTest, AFreshSyncStatusIsLoggedOut) {

@@ -79,6 +79,14 @@ Db<std::vector<CachedDocument>> db_cache_transaction_a(SyncHost& host, DocKind k
     });
 }
 
+Db<std::vector<DirtyFlag>> db_mark_project_dirty(SyncHost& host, const text::Uuid& project_id) {
+    return locked(host, [&](Connection& db) { return mark_project_dirty(db, project_id); });
+}
+
+Db<Unit> db_restore_dirty_flags(SyncHost& host, const std::vector<DirtyFlag>& flags) {
+    return locked(host, [&](Connection& db) { return restore_dirty_flags(db, flags); });
+}
+
 Db<Unit> db_cache_transaction_b(SyncHost& host, const text::Uuid& project_id) {
     return locked(host, [&](Connection& db) { return cache_transaction_b(db, project_id); });
 }

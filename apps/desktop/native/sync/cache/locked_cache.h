@@ -56,6 +56,8 @@ Db<std::vector<CachedDocument>> db_cache_transaction_a(SyncHost& host, DocKind k
                                                        const text::Uuid& workspace_id,
                                                        std::int64_t server_version,
                                                        std::string_view uploaded);
+Db<std::vector<DirtyFlag>> db_mark_project_dirty(SyncHost& host, const text::Uuid& project_id);
+Db<Unit> db_restore_dirty_flags(SyncHost& host, const std::vector<DirtyFlag>& flags);
 Db<Unit> db_cache_transaction_b(SyncHost& host, const text::Uuid& project_id);
 Db<Unit> db_cache_transaction_c(SyncHost& host, const text::Uuid& project_id, const text::Uuid& workspace_id,
                                 std::int64_t project_version, std::string_view project_doc,

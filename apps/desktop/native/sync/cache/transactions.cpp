@@ -17,6 +17,31 @@ Result<std::vector<CachedDocument>, SqliteError> cache_transaction_a(Connection&
     return environments;
 }
 
+Result<std::vector<DirtyFlag>, SqliteError> mark_project_dirty(Connection& db, const text::Uuid& project_id) {
+    auto transaction = QV_TRY(store::sqlite::Transaction::begin(db));
+    std::vector<DirtyFlag> flags;
+    const auto project = QV_TRY(select_cached_row(db, DocKind::project, project_id));
+    if (project) flags.push_back({DocKind::project, project->id, project->dirty, project->doc});
+    for (CachedDocument& row : QV_TRY(select_project_environment_rows(db, project_id)))
+        flags.push_back({DocKind::environment, row.id, row.dirty, std::move(row.doc)});
+    const std::string id = text::to_string(project_id);
+    QV_TRY(db.execute("UPDATE projects SET dirty = 1 WHERE id = ?1", id));
+    QV_TRY(db.execute("UPDATE environments SET dirty = 1 WHERE project_id = ?1", id));
+    QV_TRY(transaction.commit());
+    return flags;
+}
+
+Status<SqliteError> restore_dirty_flags(Connection& db, const std::vector<DirtyFlag>& flags) {
+    auto transaction = QV_TRY(store::sqlite::Transaction::begin(db));
+    for (const DirtyFlag& flag : flags) {
+        std::string sql = "UPDATE ";
+        sql.append(table_of(flag.kind)).append(" SET dirty = ?2 WHERE id = ?1 AND doc = ?3");
+        QV_TRY(db.execute(sql, text::to_string(flag.id), static_cast<std::int64_t>(flag.dirty ? 1 : 0),
+                          std::string_view(flag.doc)));
+    }
+    return transaction.commit();
+}
+
 Status<SqliteError> cache_transaction_b(Connection& db, const text::Uuid& project_id) {
     auto transaction = QV_TRY(store::sqlite::Transaction::begin(db));
     QV_TRY(detach_from_workspace(db, project_id));

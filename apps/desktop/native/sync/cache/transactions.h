@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,21 @@ Result<std::vector<CachedDocument>, SqliteError> cache_transaction_a(Connection&
                                                                      const text::Uuid& workspace_id,
                                                                      std::int64_t server_version,
                                                                      std::string_view uploaded);
+
+// Before a shared project is deleted on the server to make it local again:
+// its row and its environments' rows marked dirty, so that a pass meeting
+// them after the server lost the project keeps them as copies rather than
+// deleting clean rows. The flags as they were, to put back when the server
+// keeps the project after all.
+struct DirtyFlag {
+    DocKind kind = DocKind::project;
+    text::Uuid id;
+    bool dirty = false;
+    std::string doc;  // as read, so an edit made since keeps its mark
+};
+Result<std::vector<DirtyFlag>, SqliteError> mark_project_dirty(Connection& db, const text::Uuid& project_id);
+// Each flag put back on its row while the row still holds the document read.
+Status<SqliteError> restore_dirty_flags(Connection& db, const std::vector<DirtyFlag>& flags);
 
 // Moving a project back to local only: detach_from_workspace.
 Status<SqliteError> cache_transaction_b(Connection& db, const text::Uuid& project_id);

@@ -3,6 +3,7 @@
 // Whoever changes it copies it under the lock and hands the copy to the
 // event sink only after releasing the lock.
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -14,6 +15,10 @@ namespace quorvane::sync::runtime {
 struct SharedStatus {
     std::mutex mutex;
     SyncStatus status;  // guarded by mutex
+    // How many times synchronisation was stopped (sign-out, another
+    // server); guarded by mutex. A pass started before a stop must not
+    // apply its outcome after it.
+    std::uint64_t stops = 0;
 };
 
 // Runs `change` on the locked status; sends the status to the sink when

@@ -74,10 +74,13 @@ void stop_sync(SyncHandle& handle, const SyncEventSink& sink) {
             handle.tasks_.reset();
         }
     }
-    change_status(*handle.status, sink, [](SyncStatus& status) {
-        status = SyncStatus{};
-        return true;
-    });
+    SyncStatus reset;
+    {
+        std::lock_guard lock(handle.status->mutex);
+        ++handle.status->stops;
+        handle.status->status = reset;
+    }
+    sink(StatusChanged{std::move(reset)});
 }
 
 SyncStatus get_sync_status(const SyncHandle& handle) {

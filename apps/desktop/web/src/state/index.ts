@@ -7,3 +7,4 @@ export * from './account';
 export * from './workspaces';
 export * from './environments';
 export * from './derived';
+export * from './sync';

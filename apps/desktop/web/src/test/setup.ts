@@ -4,7 +4,7 @@
 
 import { cleanup } from '@testing-library/react';
 import { afterEach } from 'vitest';
-import { useAccountStore, useEnvironmentsStore, useProjectsStore, useTabsStore, useWorkspacesStore } from '../state';
+import { useAccountStore, useEnvironmentsStore, useProjectsStore, useSyncStatusStore, useTabsStore, useWorkspacesStore } from '../state';
 
 if (typeof HTMLDialogElement !== 'undefined' && !HTMLDialogElement.prototype.showModal) {
   HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
@@ -17,7 +17,7 @@ if (typeof HTMLDialogElement !== 'undefined' && !HTMLDialogElement.prototype.sho
 
 const reset = <T,>(store: { setState(state: T, replace: true): void; getInitialState(): T }) => () =>
   store.setState(store.getInitialState(), true);
-const resets = [reset(useProjectsStore), reset(useTabsStore), reset(useAccountStore), reset(useWorkspacesStore), reset(useEnvironmentsStore)];
+const resets = [reset(useProjectsStore), reset(useTabsStore), reset(useAccountStore), reset(useWorkspacesStore), reset(useEnvironmentsStore), reset(useSyncStatusStore)];
 
 afterEach(() => {
   cleanup();

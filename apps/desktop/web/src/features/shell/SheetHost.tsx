@@ -1,13 +1,32 @@
-import { useProjectsStore } from '../../state';
+import { createWorkspace } from '../../commands';
+import { useProjectsStore, useTabsStore, useWorkspacesStore } from '../../state';
 import { NameSheet } from '../../toolkit';
 import { SignInSheet } from '../account';
 import { ExportSheet, ImportSheet } from '../interchange';
+import { ConflictsSheet } from '../sync';
+import { ShareSheet } from '../workspaces';
 import { renameProject } from './projectActions';
 import type { SheetState } from './sheets';
 
 const PROJECT_SAVE_FAILED = 'The project could not be saved.';
 
-export function SheetHost({ sheet, onClose }: { sheet: SheetState | null; onClose: () => void }) {
+// The new workspace's members tab opens, for adding people at once.
+async function newWorkspace(name: string): Promise<boolean> {
+  const workspace = await createWorkspace(name);
+  await useWorkspacesStore.getState().load();
+  useTabsStore.getState().openView({ kind: 'members', workspaceId: workspace.id });
+  return true;
+}
+
+export interface SheetHostProps {
+  sheet: SheetState | null;
+  onClose: () => void;
+  // The reload after synchronisation, and the application error line.
+  reload: () => Promise<void>;
+  onError: (message: string) => void;
+}
+
+export function SheetHost({ sheet, onClose, reload, onError }: SheetHostProps) {
   const create = useProjectsStore((s) => s.create);
   const name = useProjectsStore((s) => (sheet?.projectId ? s.summaries.find((p) => p.id === sheet.projectId)?.name : undefined));
   const storeError = () => useProjectsStore.getState().error;
@@ -44,13 +63,20 @@ export function SheetHost({ sheet, onClose }: { sheet: SheetState | null; onClos
       return <ImportSheet onClose={onClose} />;
     case 'export':
       return sheet.projectId ? <ExportSheet projectId={sheet.projectId} onClose={onClose} /> : null;
-    // Slots for the sheets still to come (opening them does nothing until
-    // they are listed in BUILT_SHEETS): share (then the reload after
-    // synchronisation), new workspace (then its members tab opens), sync
-    // conflicts.
     case 'share':
+      return sheet.projectId ? <ShareSheet projectId={sheet.projectId} reload={reload} onError={onError} onClose={onClose} /> : null;
     case 'newWorkspace':
+      return (
+        <NameSheet
+          title="New workspace"
+          fieldLabel="Workspace name"
+          fallbackError="The workspace could not be created."
+          submitLabel="Create"
+          onSubmit={newWorkspace}
+          onClose={onClose}
+        />
+      );
     case 'conflicts':
-      return null;
+      return <ConflictsSheet onClose={onClose} />;
   }
 }

@@ -26,7 +26,7 @@ describe('the shell at start', () => {
       true,
       true,
     ]);
-    expect(new Set(core.calls.map((c) => c.name))).toEqual(new Set(['check_for_update', 'app_info', 'list_projects', 'auth_status', 'get_globals']));
+    expect(new Set(core.calls.map((c) => c.name))).toEqual(new Set(['check_for_update', 'app_info', 'list_projects', 'auth_status', 'get_globals', 'get_sync_status']));
   });
 
   it('shows an app_info failure until it is dismissed', async () => {

@@ -49,6 +49,8 @@ import { ProjectSwitcher, ProjectTree } from '../projects';
 import { closeActiveTab, dirtyTabCount, TabBar } from '../tabs';
 import { AccountButton } from '../account';
 import { EnvironmentSelector } from '../environments';
+import { createReloadRunner, syncNowAndReload, useSyncFollow } from '../sync';
+import { moveProjectTo } from '../workspaces';
 import { buildAppMenu } from './appMenu';
 import type { AppMenuActions, AppMenuState } from './appMenu';
 import { buildProjectMenu } from './projectMenu';
@@ -100,6 +102,10 @@ export function Shell() {
   const canShare = signedIn && summary !== undefined && summary.workspaceId === null;
 
   const report = useCallback((failure: unknown) => setAppError(errorMessage(failure)), []);
+  // The one reload after synchronisation, moves and shares; it reports
+  // through the application error.
+  const reload = useMemo(() => createReloadRunner({ setError: setAppError, clearError: () => setAppError(null) }), []);
+  useSyncFollow(reload);
   // Menu entries and shortcuts act on the state of the moment they fire.
   const now = useRef({ sheet, currentId, readOnly });
   now.current = { sheet, currentId, readOnly };
@@ -169,8 +175,10 @@ export function Shell() {
       importFile: () => openSheet('import'),
       exportProject: withProject((id) => openSheet('export', id)),
       shareProject: withProject((id) => openSheet('share', id)),
-      // The move flow takes its place here with its sheet.
-      moveProject: () => {},
+      moveProject: (target) => {
+        const id = now.current.currentId;
+        if (!blocked() && id !== null) void moveProjectTo(id, target.workspaceId, reload, setAppError);
+      },
       save: () => {
         if (!blocked() && !now.current.readOnly) dispatchCommand('save');
       },
@@ -200,12 +208,11 @@ export function Shell() {
       newWorkspace: () => {
         if (!blocked()) openSheet('newWorkspace');
       },
-      // Synchronising on demand takes its place here with the sync status.
-      syncNow: () => {},
+      syncNow: () => void syncNowAndReload(reload, setAppError),
       minimize: () => void minimizeWindow().catch(report),
       toggleMaximize: () => void toggleMaximizeWindow().catch(report),
     };
-  }, [openSheet, report]);
+  }, [openSheet, report, reload]);
 
   const menuState = useMemo<AppMenuState>(
     () => ({
@@ -338,13 +345,13 @@ export function Shell() {
         <AccountButton onSignIn={() => openSheet('login')} />
       </div>
       <div className="shell-content">{content}</div>
-      <StatusBar info={info} errors={errors} />
+      <StatusBar info={info} errors={errors} onShowConflicts={() => openSheet('conflicts')} />
     </main>
   );
   return (
     <div className="shell" data-sidebar={collapsed ? 'collapsed' : 'open'}>
       <SplitPane pane={SIDEBAR_PANE} collapsed={collapsed} first={sidebar} second={work} />
-      <SheetHost sheet={sheet} onClose={() => setSheet(null)} />
+      <SheetHost sheet={sheet} onClose={() => setSheet(null)} reload={reload} onError={setAppError} />
     </div>
   );
 }

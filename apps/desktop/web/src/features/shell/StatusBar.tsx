@@ -1,5 +1,6 @@
 import type { AppInfo } from '../../model';
 import { EnvironmentStatus } from '../environments';
+import { SyncIndicator } from '../sync';
 
 export interface StatusError {
   text: string;
@@ -8,7 +9,7 @@ export interface StatusError {
 
 // Left to right: the version, the error lines, then the slots of the
 // active environment and of the sync indicator, which their own views fill.
-export function StatusBar({ info, errors }: { info: AppInfo | null; errors: StatusError[] }) {
+export function StatusBar({ info, errors, onShowConflicts }: { info: AppInfo | null; errors: StatusError[]; onShowConflicts: () => void }) {
   return (
     <footer className="shell-status">
       {info && (
@@ -26,7 +27,7 @@ export function StatusBar({ info, errors }: { info: AppInfo | null; errors: Stat
         </span>
       ))}
       <EnvironmentStatus />
-      {/* Slot: the sync indicator, whose conflicts button opens the conflicts sheet. */}
+      <SyncIndicator onShowConflicts={onShowConflicts} />
     </footer>
   );
 }

@@ -10,6 +10,8 @@ import { RequestEditor } from '../request';
 import { ResponseViewer } from '../response';
 import { RunnerView } from '../runner';
 import { FolderSettingsView, ProjectSettingsView } from '../settings';
+import { SuitesView } from '../suites';
+import { InvitesView, MembersView } from '../workspaces';
 import { afterExampleSaved, deleteExample, saveRequest } from './projectActions';
 
 // The request editor with the response viewer of the tab's run; it saves
@@ -48,6 +50,13 @@ function RunnerTabView({ tab }: { tab: ViewTab & { projectId: string } }) {
   return project ? <RunnerView tabKey={tab.key} project={project} environmentId={environmentId} /> : null;
 }
 
+// Nothing while the project is not cached, as for the runner.
+function SuitesTabView({ tab }: { tab: ViewTab & { projectId: string } }) {
+  const project = useProjectsStore((s) => s.projects[tab.projectId]);
+  const readOnly = useReadOnly(tab.projectId);
+  return project ? <SuitesView tabKey={tab.key} project={project} readOnly={readOnly} /> : null;
+}
+
 function viewOf(tab: Tab): ReactNode {
   switch (tab.kind) {
     case 'request':
@@ -55,9 +64,7 @@ function viewOf(tab: Tab): ReactNode {
     case 'runner':
       return <RunnerTabView tab={tab} />;
     case 'suites':
-      // Slot: the suites view of the cached project (nothing while it is
-      // not cached).
-      return null;
+      return <SuitesTabView tab={tab} />;
     case 'projectSettings':
       return <ProjectSettingsView tabKey={tab.key} projectId={tab.projectId} />;
     case 'folderSettings':
@@ -65,9 +72,9 @@ function viewOf(tab: Tab): ReactNode {
     case 'environments':
       return <EnvironmentsView tabKey={tab.key} projectId={tab.projectId} />;
     case 'invites':
+      return <InvitesView />;
     case 'members':
-      // Slot: invites / the workspace's members.
-      return null;
+      return <MembersView workspaceId={tab.workspaceId} />;
   }
 }
 

@@ -3,7 +3,7 @@
 // something first check that the same project is still selected.
 
 import { findItem, replaceItem } from '../../model';
-import type { Item, RequestItem } from '../../model';
+import type { Item, Project, RequestItem } from '../../model';
 import { addItem, useProjectsStore, useTabsStore } from '../../state';
 import type { NewItemKind, ProjectViewKind } from '../../state';
 import { confirmDelete } from '../../toolkit';
@@ -34,8 +34,9 @@ export async function saveRequest(projectId: string, edited: RequestItem): Promi
   return stored !== null;
 }
 
-const requestsWithTabs = (projectId: string): RequestItem[] => {
-  const project = projects.getState().projects[projectId];
+// The stored requests of a project that are open in request tabs, in tab
+// order; the cached document unless another one is given.
+export const requestsWithTabs = (projectId: string, project: Project | undefined = projects.getState().projects[projectId]): RequestItem[] => {
   if (!project) return [];
   const out: RequestItem[] = [];
   for (const tab of tabs.getState().tabs) {

@@ -8,7 +8,5 @@ export interface SheetState {
   projectId?: string;
 }
 
-// The sheets there is a view for so far; the others (share, new
-// workspace, conflicts) come with their views, and opening one of them
-// does nothing until then.
-export const BUILT_SHEETS: ReadonlySet<SheetKind> = new Set(['newProject', 'renameProject', 'login', 'import', 'export']);
+// The sheets there is a view for.
+export const BUILT_SHEETS: ReadonlySet<SheetKind> = new Set(['newProject', 'renameProject', 'login', 'import', 'export', 'share', 'newWorkspace', 'conflicts']);

@@ -1,0 +1,134 @@
+// Signing in through the browser and out again, the signed-in status and
+// the server settings.
+
+#include <memory>
+#include <string>
+
+#include "apps/desktop/native/commands/account.h"
+#include "apps/desktop/native/commands/calls.h"
+#include "apps/desktop/native/commands/server_access.h"
+#include "core/server/client/addresses.h"
+#include "core/server/client/sign_in_calls.h"
+#include "core/server/records/answers.h"
+#include "core/server/session/sign_in_listener.h"
+
+// Asio allocates coroutine frames with aligned_alloc and releases them with
+// free; g++ 12 pairs the inlined allocation with the frame's sized operator
+// delete and reports a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace quorvane::commands {
+namespace {
+
+using server::ServerErrorKind;
+using server::client::Method;
+using server::session::CodeReceiver;
+
+CallResult answer_status(const AuthStatus& status) {
+    return json::to_compact(status);
+}
+
+CommandError exchange_error(const server::ServerError& error) {
+    if (error.kind == ServerErrorKind::SessionExpired)
+        return command_error_new("loginExpired", "The sign-in link expired. Please try again.");
+    return server_error_to_command_error(error);
+}
+
+}  // namespace
+
+boost::asio::awaitable<CallResult> auth_status_call(CommandHost& host, NoArgs) {
+    const auto session = host.server_session();
+    if (!session) co_return answer_status(signed_out());
+    auto client = session->server_state_snapshot();
+    if (!client) co_return answer_status(signed_out());
+
+    auto user = co_await server::client::get_json(std::move(client).value(), "/me",
+                                                   server::records::decode_user_info);
+    if (!user) {
+        switch (user.error().kind) {
+            case ServerErrorKind::NotLoggedIn:
+            case ServerErrorKind::SessionExpired:
+                co_return answer_status(signed_out());
+            case ServerErrorKind::Offline:
+                co_return answer_status(AuthStatus{true, session->signed_in_user_snapshot(), true});
+            default:
+                co_return fail(server_error_to_command_error(user.error()));
+        }
+    }
+    auto remembered = session->remember_signed_in_user(*user);
+    if (!remembered) co_return fail(session_error_to_command_error(remembered.error()));
+    co_return answer_status(AuthStatus{true, std::move(user).value(), false});
+}
+
+boost::asio::awaitable<CallResult> login_call(CommandHost& host, NoArgs) {
+    const auto session = host.server_session();
+    // The attempt keeps this client to its end, whatever the settings do.
+    const ServerClientPtr client = session ? session->current_client() : nullptr;
+    if (!client) co_return fail(command_error_new("noServer", "Set the Quorvane server URL first."));
+
+    auto started = server::session::start_sign_in_listener(*session, host.runtime());
+    if (!started) co_return fail(session_error_to_command_error(started.error()));
+    const std::string start_url =
+        server::client::sign_in_start_url(client->base_url(), started->nonce, started->port);
+    // Dropping the receiver with the call ends the listener.
+    if (!host.open_link(start_url))
+        co_return fail(command_error_new("openBrowser", "Could not open the web browser."));
+
+    const CodeReceiver::Received received = co_await started->receiver->wait(server::session::kSignInWait);
+    started->receiver.reset();
+    if (received.outcome == CodeReceiver::Outcome::cancelled)
+        co_return fail(command_error_new("loginCancelled", "Sign-in was cancelled."));
+    if (received.outcome == CodeReceiver::Outcome::timed_out)
+        co_return fail(command_error_new("loginTimeout", "Sign-in timed out. Please try again."));
+
+    auto user = co_await server::client::exchange_code_call(client, received.code);
+    if (!user) co_return fail(exchange_error(user.error()));
+
+    // Another server was chosen while the browser was open: its tokens are
+    // stored under this one's entry, but the user is not remembered beside
+    // the other server and nothing is synchronised with it.
+    if (session->current_client() == client) {
+        auto remembered = session->remember_signed_in_user(*user);
+        if (!remembered) co_return fail(session_error_to_command_error(remembered.error()));
+        if (const auto handle = host.sync_handle())
+            sync::runtime::restart_sync(host.shared_from_this(), *handle, client);
+    }
+    co_return answer_status(AuthStatus{true, std::move(user).value(), false});
+}
+
+boost::asio::awaitable<CallResult> logout_call(CommandHost& host, NoArgs) {
+    if (const auto handle = host.sync_handle())
+        sync::runtime::stop_sync(*handle, sync::SyncEventSink(host.shared_from_this()));
+    const auto session = host.server_session();
+    if (!session) co_return answer_status(signed_out());
+    if (const ServerClientPtr client = session->current_client()) {
+        auto ended = co_await server::client::sign_out_call(client);
+        if (!ended) co_return fail(server_error_to_command_error(ended.error()));
+    }
+    auto forgotten = session->remember_signed_in_user(std::nullopt);
+    if (!forgotten) co_return fail(session_error_to_command_error(forgotten.error()));
+    co_return answer_status(signed_out());
+}
+
+boost::asio::awaitable<CallResult> get_server_settings_call(CommandHost& host, NoArgs) {
+    const auto session = host.server_session();
+    const std::optional<std::string> base = session ? session->current_base_url() : std::nullopt;
+    co_return json::to_compact(ServerSettingsAnswer{base});
+}
+
+boost::asio::awaitable<CallResult> set_server_settings_call(CommandHost& host, ServerSettingsArgs args) {
+    const auto session = host.server_session();
+    if (!session)
+        co_return fail(session_error_to_command_error(server::session::SessionError::invalid_url()));
+    const std::optional<std::string> before = session->current_base_url();
+    auto saved = session->set_base_url(args.base_url);
+    if (!saved) co_return fail(session_error_to_command_error(saved.error()));
+    // Another server: what ran against the old one stops.
+    if (before != *saved) {
+        if (const auto handle = host.sync_handle())
+            sync::runtime::stop_sync(*handle, sync::SyncEventSink(host.shared_from_this()));
+    }
+    co_return json::to_compact(ServerSettingsAnswer{std::move(saved).value()});
+}
+
+}  // namespace quorvane::commands

@@ -1,0 +1,76 @@
+// The shell's server features signed in: sync now and the reload after
+// sync, the conflicts sheet from the status bar, a new workspace.
+
+import { act, fireEvent, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { failWith } from '../../test/fakeShell';
+import type { AnswerTable, FakeShell } from '../../test/fakeShell';
+import type { SyncStatus, Workspace } from '../../model';
+import { fakeCore, renderShell, settle } from './shellFixture';
+
+let core: FakeShell;
+afterEach(() => core.uninstall());
+
+const ME = { id: 'me', name: 'Me', email: 'me@x.test', avatarUrl: null, isAdmin: false };
+const idle: SyncStatus = { state: 'idle', lastSyncAt: null, conflicts: [], lastError: null };
+
+function signedIn(answers: AnswerTable = {}) {
+  const workspaces: Workspace[] = [];
+  core = fakeCore({
+    projects: [{ id: 'p1', name: 'Shop' }],
+    answers: {
+      auth_status: { loggedIn: true, user: ME, offline: false },
+      get_sync_status: idle,
+      list_workspaces: () => workspaces,
+      create_workspace: ({ name }: { name: string }) => {
+        const w: Workspace = { id: 'w1', name, role: 'owner', createdAt: '' };
+        workspaces.push(w);
+        return w;
+      },
+      list_members: [{ userId: 'me', email: 'me@x.test', name: 'Me', avatarUrl: null, role: 'owner' }],
+      list_users: [ME],
+      ...answers,
+    },
+  });
+  return core;
+}
+const count = (name: string) => core.calls.filter((c) => c.name === name).length;
+
+describe('the shell signed in', () => {
+  it('reloads after "Sync Now" and after "sync://changed", and shows a failing sync', async () => {
+    let fail = false;
+    await renderShell(signedIn({ sync_now: () => (fail ? failWith({ code: 'offline', message: 'server unreachable: refused' }) : idle) }));
+    expect(screen.getByText('Synced').className).toBe('sync-indicator');
+    const before = count('list_projects');
+    await act(async () => core.pick('Account', 'Sync Now'));
+    await settle();
+    expect(count('list_projects')).toBe(before + 1);
+    await act(async () => core.emit('sync://changed', null));
+    await settle();
+    expect(count('list_projects')).toBe(before + 2);
+    fail = true;
+    await act(async () => core.pick('Account', 'Sync Now'));
+    await settle();
+    expect([screen.getByRole('alert').textContent, count('list_projects')]).toEqual(['server unreachable: refused×', before + 2]);
+  });
+
+  it('opens the conflicts sheet from the status bar', async () => {
+    await renderShell(signedIn());
+    await act(async () =>
+      core.emit('sync://status', { ...idle, conflicts: [{ id: 'c', kind: 'project', itemId: 'p1', name: 'Shop', reason: 'forbidden', at: '' }] }),
+    );
+    fireEvent.click(screen.getByRole('button', { name: '1 conflict' }));
+    expect(screen.getByRole('dialog', { name: 'Sync conflicts' }).querySelectorAll('.conflict-list li')).toHaveLength(1);
+  });
+
+  it('creates a workspace from the Account menu and opens its members', async () => {
+    await renderShell(signedIn());
+    await act(async () => core.pick('Account', 'New Workspace…'));
+    fireEvent.change(screen.getByRole('textbox', { name: 'Workspace name' }), { target: { value: ' Team ' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Create' })));
+    await settle();
+    expect(core.calls.find((c) => c.name === 'create_workspace')?.args).toEqual({ name: 'Team' });
+    expect(screen.getByRole('region', { name: 'Members of Team' })).toBeTruthy();
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});

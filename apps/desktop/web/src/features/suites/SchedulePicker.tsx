@@ -1,0 +1,111 @@
+// A suite's schedule: a preset or a cron text of one's own, with the next
+// run times as the server computes them.
+
+import { useEffect, useRef, useState } from 'react';
+import { previewSchedule } from '../../commands';
+import { errorMessage } from '../../platform';
+import type { SuiteNotify } from '../../model';
+import { emailWarning, scheduleTime } from './texts';
+
+export const PRESETS: [string, string | null][] = [
+  ['Manual only', null],
+  ['Every 5 minutes', '*/5 * * * *'],
+  ['Every 15 minutes', '*/15 * * * *'],
+  ['Hourly', '0 * * * *'],
+  ['Daily at 08:00', '0 8 * * *'],
+  ['Weekdays at 08:00', '0 8 * * 1-5'],
+];
+export const PREVIEW_DELAY_MS = 300;
+
+const MANUAL = 'manual';
+const CUSTOM = 'custom';
+const isPreset = (schedule: string | null) => PRESETS.some(([, cron]) => cron === schedule);
+
+type Preview = { expression: string; timezone: string; next: string[] } | { expression: string; error: string };
+
+export interface SchedulePickerProps {
+  schedule: string | null;
+  notify: SuiteNotify;
+  onChange: (schedule: string | null) => void;
+}
+
+export function SchedulePicker({ schedule, notify, onChange }: SchedulePickerProps) {
+  const [custom, setCustom] = useState(() => !isPreset(schedule));
+  const [preview, setPreview] = useState<Preview | null>(null);
+  // Only the latest call's answer counts.
+  const latest = useRef(0);
+  const trimmed = schedule?.trim() ?? '';
+
+  useEffect(() => {
+    const mine = ++latest.current;
+    if (trimmed === '') return undefined;
+    const timer = setTimeout(() => {
+      previewSchedule(trimmed).then(
+        (answer) => latest.current === mine && setPreview({ expression: trimmed, timezone: answer.timezone, next: answer.next }),
+        (failure: unknown) => latest.current === mine && setPreview({ expression: trimmed, error: errorMessage(failure) }),
+      );
+    }, PREVIEW_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [trimmed]);
+
+  const current = preview !== null && preview.expression === trimmed ? preview : null;
+  const selectValue = custom ? CUSTOM : (schedule ?? MANUAL);
+  const choose = (value: string) => {
+    if (value === CUSTOM) {
+      setCustom(true);
+      return;
+    }
+    setCustom(false);
+    onChange(value === MANUAL ? null : value);
+  };
+
+  let line;
+  if (schedule === null && !custom) line = <p className="schedule-hint">Runs only when someone clicks Run now.</p>;
+  else if (trimmed === '') line = <p className="schedule-hint">Five fields: minute hour day-of-month month day-of-week, e.g. 30 7 * * 1-5</p>;
+  else if (current === null) line = <p className="schedule-hint">Checking…</p>;
+  else if ('error' in current)
+    line = (
+      <p className="schedule-error" role="alert">
+        {current.error}
+      </p>
+    );
+  else
+    line = (
+      <div className="schedule-preview">
+        Next runs ({current.timezone}):
+        <ul>
+          {current.next.map((t) => (
+            <li key={t}>{scheduleTime(t)}</li>
+          ))}
+        </ul>
+      </div>
+    );
+  const warning = current !== null && 'next' in current ? emailWarning(notify, current.next) : null;
+
+  return (
+    <div className="schedule-picker" role="group" aria-label="Schedule">
+      <div className="schedule-inputs">
+        <select aria-label="Schedule" value={selectValue} onChange={(e) => choose(e.target.value)}>
+          {PRESETS.map(([label, cron]) => (
+            <option key={label} value={cron ?? MANUAL}>
+              {label}
+            </option>
+          ))}
+          <option value={CUSTOM}>Custom…</option>
+        </select>
+        {custom && (
+          <input
+            className="schedule-custom"
+            aria-label="Cron expression"
+            placeholder="30 7 * * 1-5"
+            spellCheck={false}
+            value={schedule ?? ''}
+            onChange={(e) => onChange(e.target.value)}
+          />
+        )}
+      </div>
+      {line}
+      {warning && <p className="schedule-warning">{warning}</p>}
+    </div>
+  );
+}

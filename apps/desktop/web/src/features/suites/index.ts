@@ -1,0 +1,2 @@
+export { SuitesView } from './SuitesView';
+export type { SuitesViewProps } from './SuitesView';

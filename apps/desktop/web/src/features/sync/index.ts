@@ -1,0 +1,5 @@
+export { ConflictsSheet, conflictText } from './ConflictsSheet';
+export { SyncIndicator, conflictCount } from './SyncIndicator';
+export { createReloadRunner, reloadOnce } from './reload';
+export type { ReloadRunner } from './reload';
+export { syncNowAndReload, useSyncFollow } from './useSyncFollow';

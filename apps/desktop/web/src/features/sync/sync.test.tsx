@@ -1,0 +1,145 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { failWith, installFakeShell } from '../../test/fakeShell';
+import type { FakeShell } from '../../test/fakeShell';
+import { projectOf, requestNamed } from '../../test/documents';
+import type { SyncConflict, SyncStatus } from '../../model';
+import { useAccountStore, useProjectsStore, useSyncStatusStore, useTabsStore } from '../../state';
+import { ConflictsSheet } from './ConflictsSheet';
+import { createReloadRunner, reloadOnce } from './reload';
+import { SyncIndicator } from './SyncIndicator';
+import { syncNowAndReload, useSyncFollow } from './useSyncFollow';
+
+let shell: FakeShell;
+afterEach(() => shell?.uninstall());
+
+const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
+const signedIn = () => useAccountStore.setState({ status: { loggedIn: true, offline: false } });
+const conflict = (id: string, name: string, reason: SyncConflict['reason']): SyncConflict => ({ id, kind: 'project', itemId: id, name, reason, at: '' });
+const status = (state: SyncStatus['state'], conflicts: SyncConflict[] = []): SyncStatus => ({ state, lastSyncAt: null, conflicts, lastError: null });
+
+function deferred() {
+  let resolve!: (ok: boolean) => void;
+  const promise = new Promise<boolean>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+function Follower({ reload }: { reload: () => Promise<void> }) {
+  useSyncFollow(reload);
+  return null;
+}
+
+describe('the reload runner', () => {
+  it('runs exactly one more pass for three "sync://changed" events during a pass', async () => {
+    shell = installFakeShell({ get_sync_status: status('idle') });
+    const passes: ReturnType<typeof deferred>[] = [];
+    const reload = createReloadRunner({ setError: () => {}, clearError: () => {} }, () => {
+      passes.push(deferred());
+      return passes.at(-1)!.promise;
+    });
+    render(<Follower reload={reload} />);
+    await settle();
+    shell.emit('sync://changed', null);
+    for (let i = 0; i < 3; ++i) shell.emit('sync://changed', null);
+    expect(passes).toHaveLength(1);
+    await act(async () => passes[0]!.resolve(true));
+    expect(passes).toHaveLength(2);
+    await act(async () => passes[1]!.resolve(true));
+    expect(passes).toHaveLength(2);
+    expect(useSyncStatusStore.getState().status).toEqual(status('idle'));
+    shell.emit('sync://status', status('syncing'));
+    expect(useSyncStatusStore.getState().status?.state).toBe('syncing');
+  });
+
+  it('keeps the error of a failed pass until a pass succeeds, and shows a thrown one', async () => {
+    const outcomes: (boolean | Error)[] = [false, true, new Error('boom')];
+    const errors: (string | null)[] = [];
+    const reload = createReloadRunner(
+      { setError: (m) => errors.push(m), clearError: () => errors.push(null) },
+      async (report) => {
+        const next = outcomes.shift()!;
+        if (next instanceof Error) throw 'the pass broke';
+        if (!next) report('project gone wrong');
+        return next;
+      },
+    );
+    for (let i = 0; i < 3; ++i) await reload();
+    expect(errors).toEqual(['project gone wrong', null, 'the pass broke']);
+  });
+
+  it('"Sync Now" shows a failing pass and reloads nothing', async () => {
+    shell = installFakeShell({ sync_now: failWith({ code: 'offline', message: 'server unreachable: refused' }) });
+    const reload = vi.fn(async () => {});
+    const report = vi.fn();
+    await syncNowAndReload(reload, report);
+    expect([report.mock.calls, reload.mock.calls.length]).toEqual([[['server unreachable: refused']], 0]);
+  });
+});
+
+describe('one reload pass', () => {
+  it('keeps edited tabs of a project deleted on the server, closes untouched ones, and brings the current project up to date', async () => {
+    const current = projectOf(['a'], 'cur', 'Current');
+    const newer = { ...current, items: [{ ...requestNamed('a'), url: 'https://new.test' }] };
+    const gone = projectOf(['x', 'y'], 'gone', 'Gone');
+    const other = projectOf(['o'], 'other', 'Other');
+    shell = installFakeShell({
+      list_projects: [
+        { id: 'cur', name: 'Current', workspaceId: 'w' },
+        { id: 'other', name: 'Other', workspaceId: 'w' },
+      ],
+      list_workspaces: [],
+      get_project: ({ id }: { id: string }) => (id === 'cur' ? newer : failWith({ code: 'store', message: 'disk full' })),
+      list_environments: [],
+      get_globals: [],
+    });
+    useProjectsStore.setState({ currentId: 'cur', projects: { cur: current, gone, other } });
+    const tabs = useTabsStore.getState();
+    tabs.open('gone', requestNamed('x'));
+    tabs.open('gone', requestNamed('y'));
+    tabs.updateDraft('y', (d) => ({ ...d, url: 'edited' }));
+    tabs.open('other', requestNamed('o'));
+    tabs.open('cur', requestNamed('a'));
+    const reported: string[] = [];
+    expect(await reloadOnce((m) => reported.push(m))).toBe(false);
+    expect(reported).toEqual(['disk full']);
+    expect(useTabsStore.getState().tabs.map((t) => (t.kind === 'request' ? `${t.key}:${t.draft.url}` : t.key))).toEqual(['y:edited', 'o:', 'a:https://new.test']);
+    expect(Object.keys(useProjectsStore.getState().projects)).toEqual(['cur']);
+  });
+});
+
+describe('the sync indicator', () => {
+  it.each<[string, boolean, SyncStatus | null, string | null]>([
+    ['signed out', false, status('idle'), null],
+    ['no status yet', true, null, null],
+    ['idle', true, status('idle'), 'Synced'],
+    ['syncing', true, status('syncing'), 'Syncing…'],
+    ['offline', true, status('offline'), 'Offline'],
+    ['logged out while signed in: an empty line', true, status('loggedOut'), ''],
+    ['one conflict', true, status('idle', [conflict('1', 'A', 'forbidden')]), '1 conflict'],
+    ['two conflicts', true, status('idle', [conflict('1', 'A', 'forbidden'), conflict('2', 'B', 'forbidden')]), '2 conflicts'],
+  ])('%s', (_, loggedIn, value, text) => {
+    if (loggedIn) signedIn();
+    useSyncStatusStore.setState({ status: value });
+    const { container } = render(<SyncIndicator onShowConflicts={() => {}} />);
+    expect(container.querySelector('.sync-indicator')?.textContent ?? null).toBe(text);
+  });
+
+  it('opens the conflicts sheet, which lists each conflict with its reason and follows the store', async () => {
+    signedIn();
+    useSyncStatusStore.setState({
+      status: status('idle', [conflict('1', 'Shop', 'versionConflict'), conflict('2', 'Dev', 'deletedOnServer'), conflict('3', 'Prod', 'forbidden')]),
+    });
+    const open = vi.fn();
+    render(<SyncIndicator onShowConflicts={open} />);
+    fireEvent.click(screen.getByRole('button', { name: '3 conflicts' }));
+    expect(open).toHaveBeenCalled();
+    const { container } = render(<ConflictsSheet onClose={() => {}} />);
+    expect([...container.querySelectorAll('.conflict-list li')].map((li) => li.textContent)).toEqual([
+      '“Shop” was changed on the server while you were editing it. It now shows the server version; your version was kept as a separate “conflicted copy”.',
+      '“Dev” was deleted on the server or you lost access to it. Your local version was kept as a “conflicted copy”.',
+      'You can only view “Prod”, so your changes were not uploaded. They were kept as a “conflicted copy”.',
+    ]);
+    act(() => useSyncStatusStore.setState({ status: status('idle') }));
+    expect(container.querySelectorAll('.conflict-list li')).toHaveLength(0);
+  });
+});

@@ -1,0 +1,87 @@
+// Which e-mail addresses may sign in to the server, for its administrators.
+
+import { useCallback, useEffect, useState } from 'react';
+import type { FormEvent } from 'react';
+import { createInvite, deleteInvite, listInvites } from '../../commands';
+import { errorMessage } from '../../platform';
+import type { Invite } from '../../model';
+import { ConfirmButton } from '../../toolkit';
+
+export function InvitesView() {
+  const [invites, setInvites] = useState<Invite[]>([]);
+  const [email, setEmail] = useState('');
+  const [error, setError] = useState<string | null>(null);
+  const trimmed = email.trim();
+
+  const load = useCallback(async () => {
+    try {
+      setInvites(await listInvites());
+    } catch (failure) {
+      setError(errorMessage(failure));
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const invite = async (event: FormEvent) => {
+    event.preventDefault();
+    if (trimmed === '') return;
+    try {
+      await createInvite(trimmed);
+      setEmail('');
+      await load();
+    } catch (failure) {
+      setError(errorMessage(failure));
+    }
+  };
+
+  const remove = async (address: string) => {
+    try {
+      await deleteInvite(address);
+      await load();
+    } catch (failure) {
+      setError(errorMessage(failure));
+    }
+  };
+
+  return (
+    <section className="invites-page" aria-label="Invites">
+      <h2>Invites</h2>
+      <p className="hint">Only invited Google accounts can sign in to Quorvane.</p>
+      <form aria-label="Invite" onSubmit={(e) => void invite(e)}>
+        <label className="field">
+          <span>Email address</span>
+          <input type="email" aria-label="Email address" value={email} onChange={(e) => setEmail(e.target.value)} />
+        </label>
+        <button type="submit" className="primary" disabled={trimmed === ''}>
+          Invite
+        </button>
+      </form>
+      {error && <p role="alert">{error}</p>}
+      <table>
+        <thead>
+          <tr>
+            <th>Email</th>
+            <th>Status</th>
+            <th>Action</th>
+          </tr>
+        </thead>
+        <tbody>
+          {invites.map((i) => (
+            <tr key={i.email}>
+              <td>{i.email}</td>
+              <td>{i.acceptedAt ? 'Signed in' : 'Pending'}</td>
+              <td>
+                <ConfirmButton label={`Remove ${i.email}`} confirmLabel={`Confirm remove ${i.email}`} onConfirm={() => void remove(i.email)}>
+                  Remove
+                </ConfirmButton>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </section>
+  );
+}

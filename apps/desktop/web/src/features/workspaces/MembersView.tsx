@@ -1,0 +1,159 @@
+// Who belongs to one workspace and with which role. Its owners change
+// roles, add people who have signed in once, remove members and delete
+// the workspace; everyone else only reads.
+
+import { useCallback, useEffect, useState } from 'react';
+import type { FormEvent } from 'react';
+import { deleteWorkspace, listMembers, listUsers, removeMember, setMemberRole } from '../../commands';
+import { errorMessage } from '../../platform';
+import type { Member, UserInfo, WorkspaceRole } from '../../model';
+import { selectUser, useAccountStore, useProjectsStore, useTabsStore, useWorkspacesStore, viewKey } from '../../state';
+import { ConfirmButton, confirmDelete } from '../../toolkit';
+import { personText, ROLE_LABELS, ROLES } from './people';
+
+function RoleSelect({ label, value, onChange }: { label: string; value: WorkspaceRole; onChange: (role: WorkspaceRole) => void }) {
+  return (
+    <select aria-label={label} value={value} onChange={(e) => onChange(e.target.value as WorkspaceRole)}>
+      {ROLES.map((role) => (
+        <option key={role} value={role}>
+          {ROLE_LABELS[role]}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+export function MembersView({ workspaceId }: { workspaceId: string }) {
+  const workspace = useWorkspacesStore((s) => s.workspaces.find((w) => w.id === workspaceId));
+  const summaries = useProjectsStore((s) => s.summaries);
+  const me = useAccountStore(selectUser)?.id;
+  const owner = workspace?.role === 'owner';
+  const [members, setMembers] = useState<Member[]>([]);
+  const [users, setUsers] = useState<UserInfo[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [chosen, setChosen] = useState('');
+  const [newRole, setNewRole] = useState<WorkspaceRole>('viewer');
+  const [adding, setAdding] = useState(false);
+
+  const projects = summaries.filter((s) => s.workspaceId === workspaceId).map((s) => s.name);
+  const projectsLine = projects.length === 0 ? 'No projects' : `Projects: ${projects.join(', ')}`;
+  const name = workspace?.name ?? 'workspace';
+
+  const loadMembers = useCallback(async () => {
+    try {
+      setMembers(await listMembers(workspaceId));
+    } catch (failure) {
+      setError(errorMessage(failure));
+    }
+  }, [workspaceId]);
+
+  useEffect(() => {
+    void useWorkspacesStore.getState().load();
+    void loadMembers();
+  }, [loadMembers]);
+
+  useEffect(() => {
+    if (!owner) return;
+    listUsers().then(setUsers, (failure: unknown) => setError(errorMessage(failure)));
+  }, [owner]);
+
+  // One's own role may have changed, and with it what is read-only.
+  const afterChange = async (userId: string) => {
+    await loadMembers();
+    if (userId === me) await useWorkspacesStore.getState().load();
+    setError(null);
+  };
+
+  const changeRole = async (userId: string, role: WorkspaceRole) => {
+    try {
+      await setMemberRole(workspaceId, userId, role);
+      await afterChange(userId);
+    } catch (failure) {
+      setError(errorMessage(failure));
+    }
+  };
+
+  const remove = async (userId: string) => {
+    try {
+      await removeMember(workspaceId, userId);
+      await afterChange(userId);
+    } catch (failure) {
+      setError(errorMessage(failure));
+    }
+  };
+
+  const add = async (event: FormEvent) => {
+    event.preventDefault();
+    if (adding || chosen === '') return;
+    setAdding(true);
+    try {
+      await setMemberRole(workspaceId, chosen, newRole);
+      setChosen('');
+      await loadMembers();
+      setError(null);
+    } catch (failure) {
+      setError(errorMessage(failure));
+    }
+    setAdding(false);
+  };
+
+  const removeWorkspace = async () => {
+    try {
+      if (!(await confirmDelete({ kind: 'workspace', name, projectCount: projects.length }))) return;
+      await deleteWorkspace(workspaceId);
+      await useWorkspacesStore.getState().load();
+      useTabsStore.getState().close(viewKey({ kind: 'members', workspaceId }));
+    } catch (failure) {
+      setError(errorMessage(failure));
+    }
+  };
+
+  const candidates = users.filter((u) => !members.some((m) => m.userId === u.id));
+
+  return (
+    <section className="members-panel" aria-label={`Members of ${name}`}>
+      <h2>Members of {name}</h2>
+      <p className="hint">{projectsLine}</p>
+      <ul className="members-list">
+        {members.map((m) => (
+          <li key={m.userId}>
+            <span className="member-person">{personText(m)}</span>
+            {owner ? (
+              <>
+                <RoleSelect label={`Role for ${m.email}`} value={m.role} onChange={(role) => void changeRole(m.userId, role)} />
+                <ConfirmButton label={`Remove ${m.email}`} confirmLabel={`Confirm remove ${m.email}`} onConfirm={() => void remove(m.userId)}>
+                  Remove
+                </ConfirmButton>
+              </>
+            ) : (
+              <span className="member-role">{ROLE_LABELS[m.role]}</span>
+            )}
+          </li>
+        ))}
+      </ul>
+      {owner && (
+        <>
+          <form className="members-add" aria-label="Add a member" onSubmit={(e) => void add(e)}>
+            <select aria-label="Add person" value={chosen} onChange={(e) => setChosen(e.target.value)}>
+              <option value="">Choose…</option>
+              {candidates.map((u) => (
+                <option key={u.id} value={u.id}>
+                  {personText(u)}
+                </option>
+              ))}
+            </select>
+            <RoleSelect label="New member role" value={newRole} onChange={setNewRole} />
+            <button type="submit" disabled={adding || chosen === ''}>
+              Add
+            </button>
+          </form>
+          <p className="hint">Only people who have signed in once can be added. An admin invites new people first.</p>
+          <button type="button" className="danger-button" onClick={() => void removeWorkspace()}>
+            Delete workspace…
+          </button>
+        </>
+      )}
+      {error && <p role="alert">{error}</p>}
+    </section>
+  );
+}
