@@ -74,8 +74,9 @@ boost::asio::awaitable<Result<records::MovedProject, ServerError>> move_project_
     std::shared_ptr<ServerClient> client, text::Uuid project_id, text::Uuid workspace_id) {
     json::Value body = json::Value::object();
     body["workspaceId"] = text::to_string(workspace_id);
-    return request_json(std::move(client), Method::post, document_path(records::DocKind::project, project_id) + "/move",
-                        std::nullopt, std::optional<json::Value>(std::move(body)), records::decode_moved_project);
+    return request_json(std::move(client), Method::post,
+                        document_path(records::DocKind::project, project_id) + "/move", std::nullopt,
+                        std::optional<json::Value>(std::move(body)), records::decode_moved_project);
 }
 
 }  // namespace quorvane::server::client

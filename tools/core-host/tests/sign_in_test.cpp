@@ -30,10 +30,12 @@ const std::string kId = "0190aaaa-0000-7000-8000-000000000001";
 class CoreHostServer : public ::testing::Test {
   protected:
     CoreHostServer()
-        : dir((std::filesystem::temp_directory_path() / ("quorvane-sign-in-" + std::to_string(std::random_device{}())))
+        : dir((std::filesystem::temp_directory_path() /
+               ("quorvane-sign-in-" + std::to_string(std::random_device{}())))
                   .string()),
           host(std::make_unique<HostProcess>(
-              dir, std::vector<std::string>{"--server", server.url(), "--update-feed", server.url("/downloads/")})) {}
+              dir, std::vector<std::string>{"--server", server.url(), "--update-feed",
+                                            server.url("/downloads/")})) {}
     ~CoreHostServer() override {
         host.reset();
         std::error_code ec;
@@ -125,7 +127,9 @@ TEST_F(CoreHostServer, ASecondSignInCancelsTheFirstAndAnExpiredCodeIsSaidSo) {
     EXPECT_NE(first, second) << "a port and a nonce of its own";
 
     server.control("POST", "/_control/script",
-                   {{"method", "POST"}, {"path", "/api/v1/auth/exchange"}, {"status", 401},
+                   {{"method", "POST"},
+                    {"path", "/api/v1/auth/exchange"},
+                    {"status", 401},
                     {"body", {{"code", "invalidCode"}, {"message", "used"}}}});
     follow(second);
     EXPECT_EQ(until(answer_to(2))["err"],
@@ -134,9 +138,10 @@ TEST_F(CoreHostServer, ASecondSignInCancelsTheFirstAndAnExpiredCodeIsSaidSo) {
 }
 
 TEST_F(CoreHostServer, EveryCommandAnswersForItself) {
-    const json options = {{"requestIds", nullptr}, {"iterations", 1}, {"data", json::array()}, {"delayMs", 0}};
-    const json suite_input = {{"name", "S"},     {"iterations", 1},         {"data", json::array()},
-                              {"delayMs", 0},    {"enabled", false},        {"recipients", json::array()},
+    const json options = {
+        {"requestIds", nullptr}, {"iterations", 1}, {"data", json::array()}, {"delayMs", 0}};
+    const json suite_input = {{"name", "S"},      {"iterations", 1},  {"data", json::array()},
+                              {"delayMs", 0},     {"enabled", false}, {"recipients", json::array()},
                               {"notify", "never"}};
     const std::vector<std::pair<std::string, json>> calls = {
         {"app_info", json::object()},
@@ -204,14 +209,16 @@ TEST_F(CoreHostServer, EveryCommandAnswersForItself) {
         const json answer = until(answer_to(id));  // past the links it opened
         EXPECT_NE(answer.value("err", json()), not_available) << cmd;
         // A record too long to spell out here is refused by the channel.
-        if (cmd != "save_example")
+        if (cmd != "save_example") {
             EXPECT_FALSE(answer.contains("err") && answer["err"].is_string()) << cmd << " " << answer.dump();
+        }
     }
     // The sign-in answers only when the browser comes back: it has begun.
     names.insert("login");
     host->call(1, "login");
     const json start = until(opened);
-    EXPECT_NE(start["opened"].get<std::string>().find("/auth/google/start"), std::string::npos) << start.dump();
+    EXPECT_NE(start["opened"].get<std::string>().find("/auth/google/start"), std::string::npos)
+        << start.dump();
     EXPECT_EQ(names.size(), 56u);
     host->kill_now();
 }

@@ -43,7 +43,7 @@ boost::asio::awaitable<CallResult> auth_status_call(CommandHost& host, NoArgs) {
     if (!client) co_return answer_status(signed_out());
 
     auto user = co_await server::client::get_json(std::move(client).value(), "/me",
-                                                   server::records::decode_user_info);
+                                                  server::records::decode_user_info);
     if (!user) {
         switch (user.error().kind) {
             case ServerErrorKind::NotLoggedIn:

@@ -95,8 +95,8 @@ CommandError cache_error_to_command_error(const sync::CacheError& error) {
         case Kind::NotShared:
             return command_error_new("notShared", sync::cache_error_display(error));
         case Kind::Unsynced:
-            return command_error_new("unsynced",
-                                     "Some changes to this project couldn't be uploaded yet. Try again after sync.");
+            return command_error_new(
+                "unsynced", "Some changes to this project couldn't be uploaded yet. Try again after sync.");
     }
     return command_error_new("internal", sync::cache_error_display(error));
 }

@@ -8,10 +8,10 @@
 
 #include "apps/desktop/native/store/run_variables.h"
 #include "apps/desktop/native/store/store_error.h"
+#include "apps/desktop/native/sync/cache_error.h"
 #include "core/examples/example_error.h"
 #include "core/interchange/import_error.h"
 #include "core/runner/run_data.h"
-#include "apps/desktop/native/sync/cache_error.h"
 #include "core/server/server_error.h"
 #include "core/server/session/session.h"
 #include "core/text/uuid.h"

@@ -20,7 +20,8 @@ std::optional<std::string> signed_in_base_url(CommandHost& host) {
     if (!session || !session->server_state_snapshot().ok()) return std::nullopt;
     auto base = session->current_base_url();
     if (!base) return std::nullopt;
-    while (!base->empty() && base->back() == '/') base->pop_back();
+    while (!base->empty() && base->back() == '/')
+        base->pop_back();
     return base;
 }
 
@@ -38,8 +39,8 @@ Result<std::string, CommandError> docs_address(AppState& state, const OpenDocsAr
     if (!base) return fail(command_error_new("noServer", "Sign in to a Quorvane server to open the docs."));
     if (!*row || !(*row)->workspace_id)
         return fail(command_error_new("notShared", "Share the project to publish its docs."));
-    std::string url = *base + "/docs/" + text::to_string(*(*row)->workspace_id) + "/" +
-                      text::to_string(args.project_id);
+    std::string url =
+        *base + "/docs/" + text::to_string(*(*row)->workspace_id) + "/" + text::to_string(args.project_id);
     if (args.request_id) url += "/" + text::to_string(*args.request_id);
     return url;
 }

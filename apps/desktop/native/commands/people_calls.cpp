@@ -41,7 +41,8 @@ std::optional<json::Value> one_member(const char* key, const std::string& text) 
 }  // namespace
 
 boost::asio::awaitable<CallResult> list_workspaces_call(CommandHost& host, NoArgs) {
-    return record_call(host, Method::get, "/workspaces", std::nullopt, std::nullopt, records::decode_workspaces);
+    return record_call(host, Method::get, "/workspaces", std::nullopt, std::nullopt,
+                       records::decode_workspaces);
 }
 
 boost::asio::awaitable<CallResult> create_workspace_call(CommandHost& host, NameArgs args) {
@@ -72,7 +73,8 @@ boost::asio::awaitable<CallResult> list_users_call(CommandHost& host, NoArgs) {
 }
 
 boost::asio::awaitable<CallResult> list_invites_call(CommandHost& host, NoArgs) {
-    return record_call(host, Method::get, "/admin/invites", std::nullopt, std::nullopt, records::decode_invites);
+    return record_call(host, Method::get, "/admin/invites", std::nullopt, std::nullopt,
+                       records::decode_invites);
 }
 
 boost::asio::awaitable<CallResult> create_invite_call(CommandHost& host, EmailArgs args) {

@@ -21,8 +21,8 @@ boost::asio::awaitable<CallResult> no_record_call(CommandHost& host, server::cli
                                                   std::string path, std::optional<json::Value> body,
                                                   ServerErrorMap map) {
     QV_CO_TRY(ServerClientPtr client, signed_in_client(host));
-    auto answer = co_await server::client::send_authorized(std::move(client), method, std::move(path),
-                                                           std::move(body));
+    auto answer =
+        co_await server::client::send_authorized(std::move(client), method, std::move(path), std::move(body));
     if (!answer) co_return fail(map(answer.error()));
     co_return std::string("null");
 }

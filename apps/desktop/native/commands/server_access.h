@@ -44,7 +44,8 @@ boost::asio::awaitable<CallResult> record_call(CommandHost& host, server::client
 
 // One authorised call that answers no record: any 2xx status is null.
 boost::asio::awaitable<CallResult> no_record_call(CommandHost& host, server::client::Method method,
-                                                  std::string path, std::optional<json::Value> body = std::nullopt,
+                                                  std::string path,
+                                                  std::optional<json::Value> body = std::nullopt,
                                                   ServerErrorMap map = server_error_to_command_error);
 
 }  // namespace quorvane::commands

@@ -47,9 +47,8 @@ boost::asio::awaitable<CallResult> sync_now_call(CommandHost& host, NoArgs) {
     const sync::SyncEventSink sink(app);
     const std::uint64_t stops = stops_so_far(*handle);
 
-    const sync::PassOutcome outcome = co_await sync::runtime::with_pass_lock(*handle, [&] {
-        return sync::engine::run_sync_command(client, app, sync::SyncCommand::full_sync());
-    });
+    const sync::PassOutcome outcome = co_await sync::runtime::with_pass_lock(
+        *handle, [&] { return sync::engine::run_sync_command(client, app, sync::SyncCommand::full_sync()); });
 
     // A pass that outlived a sign-out (or a change of server) reports on a
     // session that is over: its outcome is dropped, the status stays reset.
@@ -92,9 +91,8 @@ boost::asio::awaitable<CallResult> move_project_call(CommandHost& host, MoveProj
     Status<sync::CacheError> done = Unit{};
     if (args.workspace_id) {
         const text::Uuid target = *args.workspace_id;
-        done = co_await sync::runtime::with_pass_lock(*handle, [&] {
-            return sync::engine::move_shared_project(client, app, args.project_id, target);
-        });
+        done = co_await sync::runtime::with_pass_lock(
+            *handle, [&] { return sync::engine::move_shared_project(client, app, args.project_id, target); });
     } else {
         done = co_await sync::runtime::with_pass_lock(
             *handle, [&] { return sync::engine::unshare_project(client, app, args.project_id); });

@@ -51,14 +51,16 @@ boost::asio::awaitable<CallResult> get_suite_call(CommandHost& host, SuiteIdArgs
 
 boost::asio::awaitable<CallResult> create_suite_call(CommandHost& host, CreateSuiteArgs args) {
     return record_call(host, Method::post, project_suites_path(args.project_id),
-                       std::optional<json::Value>(records::suite_input_body(args.input)), std::nullopt, records::decode_suite);
+                       std::optional<json::Value>(records::suite_input_body(args.input)), std::nullopt,
+                       records::decode_suite);
 }
 
 // The version goes in If-Match exactly as the interface sent it; the server
 // refuses a stale one with a version conflict, which the interface resolves.
 boost::asio::awaitable<CallResult> update_suite_call(CommandHost& host, UpdateSuiteArgs args) {
-    return record_call(host, Method::put, suite_path(args.suite_id), std::optional<json::Value>(records::suite_input_body(args.input)),
-                       args.version, records::decode_suite);
+    return record_call(host, Method::put, suite_path(args.suite_id),
+                       std::optional<json::Value>(records::suite_input_body(args.input)), args.version,
+                       records::decode_suite);
 }
 
 boost::asio::awaitable<CallResult> delete_suite_call(CommandHost& host, SuiteIdArgs args) {
@@ -84,15 +86,15 @@ boost::asio::awaitable<CallResult> get_suite_run_call(CommandHost& host, SuiteRu
 }
 
 boost::asio::awaitable<CallResult> send_test_email_call(CommandHost& host, SuiteIdArgs args) {
-    return no_record_call(host, Method::post, suite_path(args.suite_id) + "/test-email", std::optional<json::Value>(json::Value::object()),
-                          send_test_email_error);
+    return no_record_call(host, Method::post, suite_path(args.suite_id) + "/test-email",
+                          std::optional<json::Value>(json::Value::object()), send_test_email_error);
 }
 
 boost::asio::awaitable<CallResult> preview_schedule_call(CommandHost& host, ScheduleArgs args) {
     json::Value body = json::Value::object();
     body["schedule"] = args.schedule;
-    return record_call(host, Method::post, "/schedules/preview", std::optional<json::Value>(std::move(body)), std::nullopt,
-                       records::decode_schedule_preview, preview_schedule_error);
+    return record_call(host, Method::post, "/schedules/preview", std::optional<json::Value>(std::move(body)),
+                       std::nullopt, records::decode_schedule_preview, preview_schedule_error);
 }
 
 }  // namespace quorvane::commands

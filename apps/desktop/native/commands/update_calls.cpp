@@ -71,8 +71,8 @@ boost::asio::awaitable<CallResult> check_for_update_call(CommandHost& host, NoAr
     const auto latest = parse_version_parts(manifest->version);
     const auto current = parse_version_parts(kVersion);
     if (!latest || !current) co_return fail(unreadable(host_name));
-    co_return json::to_compact(
-        UpdateInfo{std::string(kVersion), manifest->version, *latest > *current, download_page_url(downloads)});
+    co_return json::to_compact(UpdateInfo{std::string(kVersion), manifest->version, *latest > *current,
+                                          download_page_url(downloads)});
 }
 
 }  // namespace quorvane::commands

@@ -30,7 +30,9 @@ class RecordingHost : public CommandHost {
     bool open_link(const std::string& url) override;
     std::shared_ptr<server::session::ServerSession> server_session() override { return session; }
     std::shared_ptr<sync::runtime::SyncHandle> sync_handle() override { return sync; }
-    std::string update_feed_url() override { return update_feed ? *update_feed : CommandHost::update_feed_url(); }
+    std::string update_feed_url() override {
+        return update_feed ? *update_feed : CommandHost::update_feed_url();
+    }
 
     std::vector<std::pair<std::string, std::string>> events() const;
     std::vector<std::string> opened() const;

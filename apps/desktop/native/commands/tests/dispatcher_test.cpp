@@ -68,7 +68,8 @@ TEST_F(CommandTest, ArgumentFailuresAreTheChannelsText) {
          "invalid args `args` for command `list_projects`: invalid type: string \"hello\", expected a map"},
         {"get_sync_status", "[]", false,
          "invalid args `args` for command `get_sync_status`: invalid type: sequence, expected a map"},
-        {"app_info", "{", false, "invalid args `args` for command `app_info`: EOF while parsing an object at line 1 column 1"},
+        {"app_info", "{", false,
+         "invalid args `args` for command `app_info`: EOF while parsing an object at line 1 column 1"},
         {"app_info", std::string(200, '[') + std::string(200, ']'), false,
          "invalid args `args` for command `app_info`: recursion limit exceeded at line 1 column 128"},
         {"get_project", "7", false,
@@ -105,17 +106,19 @@ TEST_F(CommandTest, ExtraMembersAreIgnoredAndAppInfoNeedsNoState) {
 }
 
 TEST_F(CommandTest, EveryCommandHasItsBodyAndAHostWithoutASessionIsSignedOut) {
-    for (const auto& command : command_table()) EXPECT_TRUE(command.available) << command.name;
-    for (const char* name : {"sync_now", "list_workspaces", "share_project", "preview_schedule"}) {
-        SCOPED_TRACE(name);
-        const std::string args = std::string(name) == "preview_schedule"
-                                     ? R"({"schedule":""})"
-                                     : std::string(name) == "share_project"
-                                           ? R"({"projectId":"0190a000-0000-7000-8000-000000000001","workspaceId":"0190a000-0000-7000-8000-000000000002"})"
-                                           : "{}";
+    for (const auto& command : command_table())
+        EXPECT_TRUE(command.available) << command.name;
+    const std::pair<const char*, const char*> calls[] = {
+        {"sync_now", "{}"},
+        {"list_workspaces", "{}"},
+        {"share_project",
+         R"({"projectId":"0190a000-0000-7000-8000-000000000001","workspaceId":"0190a000-0000-7000-8000-000000000002"})"},
+        {"preview_schedule", R"({"schedule":""})"},
+    };
+    for (const auto& [name, args] : calls)
         EXPECT_EQ(error(name, args),
-                  (std::pair<std::string, std::string>{"notLoggedIn", "Sign in to a Quorvane server first."}));
-    }
+                  (std::pair<std::string, std::string>{"notLoggedIn", "Sign in to a Quorvane server first."}))
+            << name;
     EXPECT_EQ(call("auth_status").json, R"({"loggedIn":false,"offline":false})");
     EXPECT_EQ(call("get_server_settings").json, R"({"baseUrl":null})");
 }

@@ -50,15 +50,17 @@ class ServerCommandsTest : public CommandTest, public server::testing::VendorWor
         workspace = new_workspace("One");
     }
     std::string new_workspace(const std::string& name) const {
-        return server.control("POST", "/_control/workspaces",
-                              {{"name", name}, {"members", {{{"email", "ada@example.test"}, {"role", "owner"}}}}})["id"];
+        return server.control(
+            "POST", "/_control/workspaces",
+            {{"name", name}, {"members", {{{"email", "ada@example.test"}, {"role", "owner"}}}}})["id"];
     }
     // A local project with one environment, shared into the workspace.
     void share_project() {
         ok("save_project", R"({"project":{"id":")" + kP1 + R"(","name":"Shop"}})");
         ok("save_environment",
            R"({"environment":{"id":")" + kE1 + R"(","name":"Env","projectId":")" + kP1 + R"("}})");
-        const auto project = ok("share_project", R"({"projectId":")" + kP1 + R"(","workspaceId":")" + workspace + R"("})");
+        const auto project =
+            ok("share_project", R"({"projectId":")" + kP1 + R"(","workspaceId":")" + workspace + R"("})");
         EXPECT_EQ(project["name"], "Shop");
     }
     void sql(const std::string& statement) {
@@ -72,8 +74,10 @@ class ServerCommandsTest : public CommandTest, public server::testing::VendorWor
         EXPECT_TRUE(guard.ok());
         std::string out;
         sqlite3_stmt* statement = nullptr;
-        const std::string query = "SELECT COALESCE(CAST(" + column + " AS TEXT), '') FROM " + table + " WHERE id = ?1";
-        EXPECT_EQ(sqlite3_prepare_v2(guard->db().handle(), query.c_str(), -1, &statement, nullptr), SQLITE_OK);
+        const std::string query =
+            "SELECT COALESCE(CAST(" + column + " AS TEXT), '') FROM " + table + " WHERE id = ?1";
+        EXPECT_EQ(sqlite3_prepare_v2(guard->db().handle(), query.c_str(), -1, &statement, nullptr),
+                  SQLITE_OK);
         sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(statement) == SQLITE_ROW)
             out = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
@@ -99,30 +103,40 @@ TEST_F(ServerCommandsTest, RequestsGoOutAsTheServerExpectsThem) {
         const char* method;
         std::string path;
         std::string query;
-        std::string body;                 // "-" : none at all, and no content type
+        std::string body;  // "-" : none at all, and no content type
         std::string if_match = "";
     };
     const std::string ws_upper = "{" + workspace + "}";
-    for (char& c : const_cast<std::string&>(ws_upper)) c = static_cast<char>(std::toupper(c));
+    for (char& c : const_cast<std::string&>(ws_upper))
+        c = static_cast<char>(std::toupper(c));
     const Case cases[] = {
-        {"delete_invite", R"({"email":"a+b c@x.io"})", "DELETE", "/api/v1/admin/invites/a%2Bb+c%40x.io", "", "-"},
+        {"delete_invite", R"({"email":"a+b c@x.io"})", "DELETE", "/api/v1/admin/invites/a%2Bb+c%40x.io", "",
+         "-"},
         {"delete_invite", R"({"email":""})", "DELETE", "/api/v1/admin/invites/", "", "-"},
-        {"create_invite", R"({"email":" Bo@x.io "})", "POST", "/api/v1/admin/invites", "", R"({"email":" Bo@x.io "})"},
-        {"delete_workspace", R"({"workspaceId":")" + ws_upper + R"("})", "DELETE", "/api/v1/workspaces/" + workspace, "", "-"},
+        {"create_invite", R"({"email":" Bo@x.io "})", "POST", "/api/v1/admin/invites", "",
+         R"({"email":" Bo@x.io "})"},
+        {"delete_workspace", R"({"workspaceId":")" + ws_upper + R"("})", "DELETE",
+         "/api/v1/workspaces/" + workspace, "", "-"},
         {"create_workspace", R"({"name":""})", "POST", "/api/v1/workspaces", "", R"({"name":""})"},
-        {"set_member_role", R"({"workspaceId":")" + workspace + R"(","userId":")" + kP1 + R"(","role":"Boss"})", "PUT",
+        {"set_member_role",
+         R"({"workspaceId":")" + workspace + R"(","userId":")" + kP1 + R"(","role":"Boss"})", "PUT",
          "/api/v1/workspaces/" + workspace + "/members/" + kP1, "", R"({"role":"Boss"})"},
-        {"update_suite", R"({"suiteId":")" + kSuiteBraced + R"(","version":-1,"input":)" + kSuiteInput + "}", "PUT",
-         "/api/v1/suites/" + kSuite, "",
+        {"update_suite", R"({"suiteId":")" + kSuiteBraced + R"(","version":-1,"input":)" + kSuiteInput + "}",
+         "PUT", "/api/v1/suites/" + kSuite, "",
          R"({"data":[],"delayMs":0,"enabled":true,"environmentId":null,"iterations":1,"name":"Nightly","notify":"never","recipients":[],"requestIds":null,"schedule":null})",
          "-1"},
-        {"run_suite", R"({"suiteId":")" + kSuite + R"("})", "POST", "/api/v1/suites/" + kSuite + "/runs", "", "-"},
-        {"list_suite_runs", R"({"suiteId":")" + kSuite + R"(","before":null})", "GET", "/api/v1/suites/" + kSuite + "/runs", "", "-"},
+        {"run_suite", R"({"suiteId":")" + kSuite + R"("})", "POST", "/api/v1/suites/" + kSuite + "/runs", "",
+         "-"},
+        {"list_suite_runs", R"({"suiteId":")" + kSuite + R"(","before":null})", "GET",
+         "/api/v1/suites/" + kSuite + "/runs", "", "-"},
         {"list_suite_runs", R"({"suiteId":")" + kSuite + R"(","before":")" + kSuiteBraced + R"("})", "GET",
          "/api/v1/suites/" + kSuite + "/runs", "before=" + kSuite, "-"},
-        {"get_suite_run", R"({"runId":")" + kSuiteBraced + R"("})", "GET", "/api/v1/suite-runs/" + kSuite, "", "-"},
-        {"send_test_email", R"({"suiteId":")" + kSuite + R"("})", "POST", "/api/v1/suites/" + kSuite + "/test-email", "", "{}"},
-        {"preview_schedule", R"({"schedule":"  "})", "POST", "/api/v1/schedules/preview", "", R"({"schedule":"  "})"},
+        {"get_suite_run", R"({"runId":")" + kSuiteBraced + R"("})", "GET", "/api/v1/suite-runs/" + kSuite, "",
+         "-"},
+        {"send_test_email", R"({"suiteId":")" + kSuite + R"("})", "POST",
+         "/api/v1/suites/" + kSuite + "/test-email", "", "{}"},
+        {"preview_schedule", R"({"schedule":"  "})", "POST", "/api/v1/schedules/preview", "",
+         R"({"schedule":"  "})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cmd) + " " + c.args);
@@ -162,37 +176,91 @@ TEST_F(ServerCommandsTest, TheServersRefusalsReachTheInterface) {
     const std::string suite_path = "/api/v1/suites/" + kSuite;
     const Json no_recipients = {{"code", "noRecipients"}, {"message", "No recipients"}};
     const Case cases[] = {
-        {"update_suite", update, "PUT", suite_path,
+        {"update_suite",
+         update,
+         "PUT",
+         suite_path,
          {{"status", 409}, {"body", {{"code", "conflict"}, {"message", "m"}, {"currentVersion", 4}}}},
          {"versionConflict", "the item was changed on the server"}},
-        {"update_suite", update, "PUT", suite_path,
+        {"update_suite",
+         update,
+         "PUT",
+         suite_path,
          {{"status", 409}, {"body", {{"code", "conflict"}, {"message", "m"}}}},
          {"conflict", "server error 409: m"}},
-        {"send_test_email", suite, "POST", suite_path + "/test-email", {{"status", 400}, {"body", "oops"}},
+        {"send_test_email",
+         suite,
+         "POST",
+         suite_path + "/test-email",
+         {{"status", 400}, {"body", "oops"}},
          {"server", "server error 400: "}},
-        {"preview_schedule", R"({"schedule":"x"})", "POST", "/api/v1/schedules/preview",
-         {{"status", 400}, {"body", "oops"}}, {"", ""}},
-        {"preview_schedule", R"({"schedule":"x"})", "POST", "/api/v1/schedules/preview",
+        {"preview_schedule",
+         R"({"schedule":"x"})",
+         "POST",
+         "/api/v1/schedules/preview",
+         {{"status", 400}, {"body", "oops"}},
+         {"", ""}},
+        {"preview_schedule",
+         R"({"schedule":"x"})",
+         "POST",
+         "/api/v1/schedules/preview",
          {{"status", 400}, {"body", {{"code", "invalidSchedule"}, {"message", "bad field"}}}},
          {"invalidSchedule", "bad field"}},
-        {"send_test_email", suite, "POST", suite_path + "/test-email", {{"status", 422}, {"body", no_recipients}},
+        {"send_test_email",
+         suite,
+         "POST",
+         suite_path + "/test-email",
+         {{"status", 422}, {"body", no_recipients}},
          {"noRecipients", "No recipients"}},
-        {"preview_schedule", R"({"schedule":"x"})", "POST", "/api/v1/schedules/preview",
-         {{"status", 422}, {"body", no_recipients}}, {"noRecipients", "server error 422: No recipients"}},
-        {"send_test_email", suite, "POST", suite_path + "/test-email", {{"status", 403}, {"body", no_recipients}},
+        {"preview_schedule",
+         R"({"schedule":"x"})",
+         "POST",
+         "/api/v1/schedules/preview",
+         {{"status", 422}, {"body", no_recipients}},
+         {"noRecipients", "server error 422: No recipients"}},
+        {"send_test_email",
+         suite,
+         "POST",
+         suite_path + "/test-email",
+         {{"status", 403}, {"body", no_recipients}},
          {"forbidden", "you do not have permission for this"}},
-        {"list_workspaces", "{}", "GET", "/api/v1/workspaces", {{"status", 204}},
+        {"list_workspaces",
+         "{}",
+         "GET",
+         "/api/v1/workspaces",
+         {{"status", 204}},
          {"decode", "unexpected server response: error decoding response body"}},
-        {"list_users", "{}", "GET", "/api/v1/users",
-         {{"status", 200}, {"body", Json::array({{{"id", kP1}, {"email", "e"}, {"name", "n"}, {"isAdmin", false}}})}},
+        {"list_users",
+         "{}",
+         "GET",
+         "/api/v1/users",
+         {{"status", 200},
+          {"body", Json::array({{{"id", kP1}, {"email", "e"}, {"name", "n"}, {"isAdmin", false}}})}},
          {"decode", "unexpected server response: error decoding response body"}},
-        {"list_invites", "{}", "GET", "/api/v1/admin/invites", {{"status", 200}, {"body", "[] x"}},
+        {"list_invites",
+         "{}",
+         "GET",
+         "/api/v1/admin/invites",
+         {{"status", 200}, {"body", "[] x"}},
          {"decode", "unexpected server response: error decoding response body"}},
-        {"get_suite", suite, "GET", suite_path, {{"status", 500}, {"body", "<html>"}}, {"server", "server error 500: "}},
-        {"remove_member", R"({"workspaceId":")" + workspace + R"(","userId":")" + kP1 + R"("})", "DELETE",
-         "/api/v1/workspaces/" + workspace + "/members/" + kP1, {{"status", 404}},
+        {"get_suite",
+         suite,
+         "GET",
+         suite_path,
+         {{"status", 500}, {"body", "<html>"}},
+         {"server", "server error 500: "}},
+        {"remove_member",
+         R"({"workspaceId":")" + workspace + R"(","userId":")" + kP1 + R"("})",
+         "DELETE",
+         "/api/v1/workspaces/" + workspace + "/members/" + kP1,
+         {{"status", 404}},
          {"notFound", "not found on the server"}},
-        {"auth_status", "{}", "GET", "/api/v1/me", {{"status", 403}}, {"forbidden", "you do not have permission for this"}},
+        {"auth_status",
+         "{}",
+         "GET",
+         "/api/v1/me",
+         {{"status", 403}},
+         {"forbidden", "you do not have permission for this"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cmd) + " " + c.answer.dump());
@@ -225,8 +293,8 @@ TEST_F(ServerCommandsTest, SignedOutNothingIsSent) {
     for (const auto& [cmd, args] : calls)
         EXPECT_EQ(error(cmd, args), (Error{"notLoggedIn", kNotSignedIn})) << cmd;
     EXPECT_EQ(call("auth_status").json, R"({"loggedIn":false,"offline":false})");
-    EXPECT_EQ(error("open_suite_run", R"({"workspaceId":")" + kP1 + R"(","projectId":")" + kP1 + R"(","runId":")" +
-                                          kP1 + R"("})"),
+    EXPECT_EQ(error("open_suite_run", R"({"workspaceId":")" + kP1 + R"(","projectId":")" + kP1 +
+                                          R"(","runId":")" + kP1 + R"("})"),
               (Error{"noServer", "Sign in to a Quorvane server to open the run."}));
     EXPECT_TRUE(log().empty()) << log().dump();
     EXPECT_EQ(sync::runtime::get_sync_status(*host_->sync), sync::SyncStatus{}) << "sync_now touched nothing";
@@ -254,8 +322,8 @@ TEST_F(ServerCommandsTest, WorkspacesSuitesAndRunsRoundTrip) {
     EXPECT_EQ(suite.size(), 18u) << suite.dump();
     const std::string id = suite["id"];
     const std::int64_t version = suite["version"];
-    const auto updated = ok("update_suite", R"({"suiteId":")" + id + R"(","version":)" + std::to_string(version) +
-                                                R"(,"input":)" + kSuiteInput + "}");
+    const auto updated = ok("update_suite", R"({"suiteId":")" + id + R"(","version":)" +
+                                                std::to_string(version) + R"(,"input":)" + kSuiteInput + "}");
     EXPECT_EQ(updated["version"], version + 1);
     EXPECT_EQ(error("update_suite", R"({"suiteId":")" + id + R"(","version":)" + std::to_string(version) +
                                         R"(,"input":)" + kSuiteInput + "}"),
@@ -285,8 +353,9 @@ TEST_F(ServerCommandsTest, SharingRecordsTheServersCopyAndSaysSo) {
     const auto events = host_->events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().first, "sync://changed");
-    EXPECT_EQ(error("share_project", R"({"projectId":")" + kP1 + R"(","workspaceId":")" + workspace + R"("})"),
-              (Error{"alreadyShared", "this item is already shared"}));
+    EXPECT_EQ(
+        error("share_project", R"({"projectId":")" + kP1 + R"(","workspaceId":")" + workspace + R"("})"),
+        (Error{"alreadyShared", "this item is already shared"}));
 }
 
 TEST_F(ServerCommandsTest, MovingAProject) {
@@ -296,7 +365,8 @@ TEST_F(ServerCommandsTest, MovingAProject) {
     const std::string move_path = "/api/v1/projects/" + kP1 + "/move";
 
     script("POST", move_path, {{"status", 403}, {"body", {{"code", "forbidden"}, {"message", "no"}}}});
-    EXPECT_EQ(error("move_project", move), (Error{"forbidden", "Only editors and owners can move shared projects."}));
+    EXPECT_EQ(error("move_project", move),
+              (Error{"forbidden", "Only editors and owners can move shared projects."}));
     EXPECT_EQ(cached("projects", "workspace_id", kP1), workspace);
 
     // The environment's new version is taken only when it is the next one.
@@ -306,7 +376,10 @@ TEST_F(ServerCommandsTest, MovingAProject) {
         sql("UPDATE environments SET server_version = 4 WHERE id = '" + kE1 + "'");
         script("POST", move_path,
                {{"status", 200},
-                {"body", {{"workspaceId", two}, {"version", 9}, {"environments", {{{"id", kE1}, {"version", listed}}}}}}});
+                {"body",
+                 {{"workspaceId", two},
+                  {"version", 9},
+                  {"environments", {{{"id", kE1}, {"version", listed}}}}}}});
         EXPECT_TRUE(ok("move_project", move).is_null());
         EXPECT_EQ(cached("environments", "server_version", kE1), kept);
         EXPECT_EQ(cached("environments", "workspace_id", kE1), two);
@@ -318,14 +391,17 @@ TEST_F(ServerCommandsTest, MovingAProject) {
     sql("UPDATE environments SET dirty = 1 WHERE id = '" + kE1 + "'");
     clear_log();
     script("PUT", "/api/v1/environments/" + kE1, {{"drop", true}}, 3);
-    EXPECT_EQ(error("move_project", move), (Error{"offline", "Connect to the server to move a shared project."}));
-    for (const Json& sent : log()) EXPECT_NE(sent["path"], move_path);
+    EXPECT_EQ(error("move_project", move),
+              (Error{"offline", "Connect to the server to move a shared project."}));
+    for (const Json& sent : log())
+        EXPECT_NE(sent["path"], move_path);
 }
 
 TEST_F(ServerCommandsTest, AnUnshareWhoseLocalStepFailsLosesNothing) {
     share_project();
     // The store refuses to detach the rows after the server let the project go.
-    sql("CREATE TRIGGER refuse_detach BEFORE UPDATE OF workspace_id ON projects WHEN NEW.workspace_id IS NULL "
+    sql("CREATE TRIGGER refuse_detach BEFORE UPDATE OF workspace_id ON projects WHEN NEW.workspace_id IS "
+        "NULL "
         "BEGIN SELECT RAISE(ABORT, 'detach refused'); END;");
     const auto failed = error("move_project", R"({"projectId":")" + kP1 + R"(","workspaceId":null})");
     EXPECT_EQ(failed.first, "sync");
@@ -354,6 +430,18 @@ TEST_F(ServerCommandsTest, AnUnshareTheServerRefusesKeepsTheRowsAsTheyWere) {
     EXPECT_EQ(cached("environments", "dirty", kE1), "1");
 }
 
+TEST_F(ServerCommandsTest, TheSignInStatusSurvivesAnUnreachableServer) {
+    const auto online = ok("auth_status");
+    ASSERT_TRUE(online.is_object());
+    EXPECT_EQ(online["user"]["email"], "ada@example.test");
+    script("GET", "/api/v1/me", {{"status", 401}}, 2);
+    EXPECT_EQ(call("auth_status").json, R"({"loggedIn":false,"offline":false})") << "a refused session";
+    // (The HTTP client tries a dropped connection again; spare drops are
+    // left for nobody at the end.)
+    script("GET", "/api/v1/me", {{"drop", true}}, 3);
+    EXPECT_EQ(ok("auth_status"), (Json{{"loggedIn", true}, {"user", online["user"]}, {"offline", true}}));
+}
+
 TEST_F(ServerCommandsTest, SyncNowReportsThePassAndASignOutWins) {
     const auto status = ok("sync_now");
     EXPECT_EQ(status["state"], "idle");
@@ -379,7 +467,8 @@ TEST_F(ServerCommandsTest, ASignInThatOutlivesAChangeOfServerRemembersNobody) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_FALSE(start.empty());
-    EXPECT_EQ(ok("set_server_settings", R"({"baseUrl":"http://127.0.0.1:9/ "})")["baseUrl"], "http://127.0.0.1:9");
+    EXPECT_EQ(ok("set_server_settings", R"({"baseUrl":"http://127.0.0.1:9/ "})")["baseUrl"],
+              "http://127.0.0.1:9");
     const auto redirect = server::testing::raw_get(start);
     ASSERT_TRUE(redirect);
     ASSERT_TRUE(server::testing::raw_get(server::testing::raw_header(*redirect, "location")));
@@ -402,12 +491,13 @@ TEST_F(ServerCommandsTest, PublishedPages) {
               (Error{"notFound", "request " + kE1 + " not found"}));
     EXPECT_EQ(error("open_docs", R"({"projectId":")" + kE1 + R"("})"),
               (Error{"notShared", "Share the project to publish its docs."}));
-    EXPECT_TRUE(
-        ok("open_suite_run", R"({"workspaceId":")" + workspace + R"(","projectId":")" + upper_p1 + R"(","runId":")" +
-                                 kSuiteBraced + R"("})")
-            .is_null());
+    EXPECT_TRUE(ok("open_suite_run", R"({"workspaceId":")" + workspace + R"(","projectId":")" + upper_p1 +
+                                         R"(","runId":")" + kSuiteBraced + R"("})")
+                    .is_null());
     host_->refuse_links = true;
-    EXPECT_EQ(error("open_docs", R"({"projectId":")" + kP1 + R"("})"), (Error{"openFailed", "Could not open the docs."}));
+    EXPECT_EQ(error("open_docs", R"({"projectId":")" + kP1 + R"("})"),
+              (Error{"openFailed", "Could not open the docs."}));
+    EXPECT_EQ(error("login"), (Error{"openBrowser", "Could not open the web browser."}));
     const auto opened = host_->opened();
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], server.url() + "/docs/" + workspace + "/" + kP1);
@@ -431,12 +521,9 @@ TEST_F(ServerCommandsTest, UpdateCheck) {
         std::string failure;  // empty: an answer
     };
     const Case cases[] = {
-        {{{"version", "000.003.000"}}, true, ""},
-        {{{"version", std::string(kVersion)}}, false, ""},
-        {{{"version", "0.1.0"}}, false, ""},
-        {{{"version", "v0.3.0"}}, false, read},
-        {{{"version", "0.3"}}, false, read},
-        {{{"status", 404}}, false, reach},
+        {{{"version", "000.003.000"}}, true, ""}, {{{"version", std::string(kVersion)}}, false, ""},
+        {{{"version", "0.1.0"}}, false, ""},      {{{"version", "v0.3.0"}}, false, read},
+        {{{"version", "0.3"}}, false, read},      {{{"status", 404}}, false, reach},
         {{{"status", 500}}, false, reach},
     };
     for (const Case& c : cases) {
@@ -474,7 +561,8 @@ TEST(VersionParts, ThreeRunsOfDigits) {
         {"+0.3.0", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(parse_version_parts(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parse_version_parts(text), expected) << text;
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ using server::ServerError;
 using server::ServerErrorKind;
 
 constexpr std::string_view kAlreadyExists = "alreadyExists";
-constexpr std::string_view kDifferentCopy = "a different version of this project already exists on the server";
+constexpr std::string_view kDifferentCopy =
+    "a different version of this project already exists on the server";
 
 bool already_exists(const ServerError& error) {
     return error.kind == ServerErrorKind::Server && error.status == 409 && error.code == kAlreadyExists;
@@ -51,15 +52,16 @@ bool unsynced(const CachedDocument& row) {
 boost::asio::awaitable<Result<RemoteDoc, CacheError>> share_project(Client client, Host host,
                                                                     text::Uuid project_id,
                                                                     text::Uuid workspace_id) {
-    QV_CO_TRY(const auto row, cache::as_cache_error(cache::db_select_cached_row(*host, DocKind::project, project_id)));
+    QV_CO_TRY(const auto row,
+              cache::as_cache_error(cache::db_select_cached_row(*host, DocKind::project, project_id)));
     if (!row) co_return fail(CacheError::of(CacheError::Kind::NotFound));
     if (row->workspace_id) co_return fail(CacheError::of(CacheError::Kind::AlreadyShared));
     auto local = json::parse_value(row->doc);
     if (!local) co_return fail(CacheError::document(local.error().text()));
 
     RemoteDoc copy;
-    auto created = co_await server::client::create_document_in_workspace(client, workspace_id, DocKind::project,
-                                                                         *local);
+    auto created =
+        co_await server::client::create_document_in_workspace(client, workspace_id, DocKind::project, *local);
     if (created) {
         copy = std::move(created).value();
     } else if (already_exists(created.error())) {
@@ -69,8 +71,8 @@ boost::asio::awaitable<Result<RemoteDoc, CacheError>> share_project(Client clien
     }
 
     QV_CO_TRY(const std::vector<CachedDocument> environments,
-              cache::as_cache_error(cache::db_cache_transaction_a(*host, DocKind::project, project_id,
-                                                                  copy.workspace_id, copy.version, row->doc)));
+              cache::as_cache_error(cache::db_cache_transaction_a(
+                  *host, DocKind::project, project_id, copy.workspace_id, copy.version, row->doc)));
     SyncReport report;  // conflicts of the uploads are the next pass's to report
     for (const CachedDocument& environment : environments) {
         if (!environment.dirty) continue;
@@ -83,22 +85,26 @@ boost::asio::awaitable<Result<RemoteDoc, CacheError>> share_project(Client clien
     co_return copy;
 }
 
-boost::asio::awaitable<Status<CacheError>> move_shared_project(Client client, Host host, text::Uuid project_id,
+boost::asio::awaitable<Status<CacheError>> move_shared_project(Client client, Host host,
+                                                               text::Uuid project_id,
                                                                text::Uuid workspace_id) {
     QV_CO_TRY(const cache::SharedProject first, cache::with_app_state_db_c(*host, project_id));
     SyncReport report;
     if (first.project.dirty) {
-        QV_CO_TRY([[maybe_unused]] const Unit uploaded, co_await upload_document(client, host, first.project, report, DocKind::project));
+        QV_CO_TRY([[maybe_unused]] const Unit uploaded,
+                  co_await upload_document(client, host, first.project, report, DocKind::project));
     }
     for (const CachedDocument& environment : first.environments) {
         if (!environment.dirty) continue;
-        QV_CO_TRY([[maybe_unused]] const Unit uploaded, co_await upload_document(client, host, environment, report, DocKind::environment));
+        QV_CO_TRY([[maybe_unused]] const Unit uploaded,
+                  co_await upload_document(client, host, environment, report, DocKind::environment));
     }
     if (!report.conflicts.empty()) co_return fail(CacheError::of(CacheError::Kind::Unsynced));
 
     QV_CO_TRY(const cache::SharedProject second, cache::with_app_state_db_c(*host, project_id));
     std::map<text::Uuid, CachedDocument> environments;
-    for (const CachedDocument& environment : second.environments) environments.emplace(environment.id, environment);
+    for (const CachedDocument& environment : second.environments)
+        environments.emplace(environment.id, environment);
     if (unsynced(second.project)) co_return fail(CacheError::of(CacheError::Kind::Unsynced));
     for (const auto& [id, environment] : environments)
         if (unsynced(environment)) co_return fail(CacheError::of(CacheError::Kind::Unsynced));
@@ -110,7 +116,8 @@ boost::asio::awaitable<Status<CacheError>> move_shared_project(Client client, Ho
 }
 
 boost::asio::awaitable<Status<CacheError>> unshare_project(Client client, Host host, text::Uuid project_id) {
-    QV_CO_TRY([[maybe_unused]] const cache::SharedProject shared, cache::with_app_state_db_c(*host, project_id));
+    QV_CO_TRY([[maybe_unused]] const cache::SharedProject shared,
+              cache::with_app_state_db_c(*host, project_id));
     // Dirty before the server lets go: should the rows then fail to be
     // detached, they still name the old workspace, and a pass would delete
     // clean ones as gone from the server, with no copy of them anywhere.

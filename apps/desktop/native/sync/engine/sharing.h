@@ -21,7 +21,8 @@ boost::asio::awaitable<Result<RemoteDoc, CacheError>> share_project(Client clien
 
 // Uploads what is dirty first and moves nothing while any of it is left
 // (Unsynced); then the move, recorded with the versions the server gave.
-boost::asio::awaitable<Status<CacheError>> move_shared_project(Client client, Host host, text::Uuid project_id,
+boost::asio::awaitable<Status<CacheError>> move_shared_project(Client client, Host host,
+                                                               text::Uuid project_id,
                                                                text::Uuid workspace_id);
 
 // Deletes the project on the server (already gone counts as done) and makes

@@ -37,10 +37,15 @@ void spawn_sync_tasks(SyncHandle& handle, Client client, std::shared_ptr<SyncHos
         return true;
     });
 
+    std::uint64_t stops = 0;
+    {
+        std::lock_guard lock(handle.status->mutex);
+        stops = handle.status->stops;
+    }
     const auto runtime = app->runtime();
     async::Task loop = async::Task::spawn(
         runtime,
-        sync_runtime_loop(LoopShares{client, app, handle.status, handle.pass_lock, sink, handle.clock},
+        sync_runtime_loop(LoopShares{client, app, handle.status, handle.pass_lock, sink, handle.clock, stops},
                           std::move(receiver)));
     async::Task feed = async::Task::spawn(
         runtime, sync_websocket_task(FeedShares{sink, client, handle.status, handle.clock}, sender));

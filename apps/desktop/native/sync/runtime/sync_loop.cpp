@@ -26,11 +26,13 @@ bool take_message_first() {
 
 }  // namespace
 
-void apply_pass_outcome(SharedStatus& shared, const SyncEventSink& sink, const PassOutcome& outcome) {
+void apply_pass_outcome(SharedStatus& shared, const SyncEventSink& sink, const PassOutcome& outcome,
+                        std::uint64_t stops) {
     std::optional<SyncStatus> changed_status;
     bool documents_changed = false;
     {
         std::lock_guard lock(shared.mutex);
+        if (shared.stops != stops) return;
         const SyncStatus before = shared.status;
         documents_changed = apply_sync_error(shared.status, outcome, text::now_utc());
         if (!(shared.status == before)) changed_status = shared.status;
@@ -68,7 +70,7 @@ boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receive
                 outcome = co_await engine::run_sync_command(shares.client, shares.app, command);
             }
             if (command.kind == SyncCommand::Kind::Tick && outcome.empty()) continue;
-            apply_pass_outcome(*shares.status, shares.sink, outcome);
+            apply_pass_outcome(*shares.status, shares.sink, outcome, shares.stops);
         }
     }
 }

@@ -4,6 +4,7 @@
 // under the pass lock and applies its outcome to the status, telling the
 // interface. It ends when the channel closes or the task is aborted.
 
+#include <cstdint>
 #include <memory>
 
 #include <boost/asio/awaitable.hpp>
@@ -21,12 +22,17 @@ struct LoopShares {
     std::shared_ptr<async::AsyncMutex> pass_lock;
     SyncEventSink sink;
     std::shared_ptr<async::Clock> clock;
+    // The status's stop count when these tasks were started: once
+    // synchronisation is stopped, a pass still finishing reports nothing.
+    std::uint64_t stops = 0;
 };
 
 boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receiver<SyncCommand> receiver);
 
 // Applies one pass outcome: "sync://status" when the status changed, then
-// "sync://changed" when local documents did.
-void apply_pass_outcome(SharedStatus& status, const SyncEventSink& sink, const PassOutcome& outcome);
+// "sync://changed" when local documents did. Nothing while the status has
+// been stopped more often than `stops` times.
+void apply_pass_outcome(SharedStatus& status, const SyncEventSink& sink, const PassOutcome& outcome,
+                        std::uint64_t stops);
 
 }  // namespace quorvane::sync::runtime
