@@ -130,20 +130,23 @@ export function programEnv(dirs, display, extra = {}) {
   return env;
 }
 
-function childrenOf(pid) {
+// Live processes whose stat fields (state, parent, group) pass `accept`.
+function processesWhere(accept) {
   const out = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(fields[1]) === pid) out.push(Number(entry));
+      const [state, parent, group] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (state !== 'Z' && accept({ parent: Number(parent), group: Number(group) })) out.push(Number(entry));
     } catch {
       // Gone meanwhile.
     }
   }
   return out;
 }
+
+const childrenOf = (pid) => processesWhere(({ parent }) => parent === pid);
 
 const alive = (pid) => {
   try {
@@ -262,6 +265,13 @@ export class App {
   async quit() {
     await this.session.delete().catch(() => {});
     await waitFor('the program to end', () => !this.pid, { timeoutMs: 10000 }).catch(() => {});
+    // The engine's helper processes outlive the program for a moment: the
+    // storage one writes local storage out as it goes, and ending the group
+    // under it would lose that write.
+    const driver = this.driver.pid;
+    await waitFor('the engine to end', () => processesWhere(({ group }) => group === driver).every((pid) => pid === driver), {
+      timeoutMs: 10000,
+    }).catch(() => {});
     endGroup(this.driver);
   }
 
