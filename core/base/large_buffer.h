@@ -14,6 +14,17 @@ namespace quorvane {
 
 inline constexpr std::size_t kLargeBufferBytes = std::size_t{8} << 20;
 
+// The room to reserve for a large response body of `bytes`: the body, and
+// beside it the third more that its Base64 text needs, with a little for
+// the answer around it, so that the answer can be written inside the body's
+// own storage (json::Writer::lend) instead of in fresh memory. Room not
+// written is never touched, so it costs address space, not memory.
+inline std::size_t large_body_room(std::size_t bytes) {
+    if (bytes < kLargeBufferBytes) return bytes;
+    const std::size_t room = bytes + bytes / 3 + (std::size_t{1} << 20);
+    return room < bytes ? bytes : room;
+}
+
 // The whole huge pages inside [data, data + size), when the span is large.
 inline void advise_large_buffer(void* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE

@@ -11,9 +11,9 @@
 #include <boost/asio/thread_pool.hpp>
 #include <cstring>
 #include <deque>
-#include <new>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <unordered_set>
 
@@ -102,10 +102,15 @@ void reserve_declared_body(Transfer& t) {
     t.declared_body.reset();
     if (t.body_limit) room = std::min(room, *t.body_limit);
     if (room > t.result.body.max_size()) return;
-    try {
-        t.result.body.reserve(static_cast<std::size_t>(room));
-    } catch (const std::exception&) {
-        return;
+    // The room for its Base64 answer too, where that can be had.
+    for (const std::size_t bytes :
+         {large_body_room(static_cast<std::size_t>(room)), static_cast<std::size_t>(room)}) {
+        try {
+            t.result.body.reserve(bytes);
+            break;
+        } catch (const std::exception&) {
+            if (bytes == room) return;
+        }
     }
     advise_large_buffer(t.result.body.data(), t.result.body.capacity());
 }
