@@ -7,8 +7,11 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 namespace quorvane {
 
@@ -39,5 +42,53 @@ inline void advise_large_buffer(void* data, std::size_t size) {
     (void)size;
 #endif
 }
+
+// Faults the pages of a large buffer in on a thread of its own while the
+// caller fills it from the front, so that filling it mostly finds its
+// memory there instead of waiting for each fresh page in turn. The contents
+// are never touched. Destroying it stops the thread and waits for it: the
+// buffer must outlive it. Where threads or the system's prefaulting are
+// unavailable it does nothing, and the buffer fills as before.
+class PrefaultThread {
+  public:
+    PrefaultThread(void* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+        if (size < kLargeBufferBytes) return;
+        try {
+            thread_ = std::thread([this, data, size] { populate(data, size); });
+        } catch (const std::system_error&) {
+        }
+#else
+        (void)data;
+        (void)size;
+#endif
+    }
+    PrefaultThread(const PrefaultThread&) = delete;
+    PrefaultThread& operator=(const PrefaultThread&) = delete;
+    ~PrefaultThread() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    void populate(void* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+        constexpr std::uintptr_t kPage = 4096;
+        constexpr std::uintptr_t kStep = std::uintptr_t{16} << 20;
+        const auto start = reinterpret_cast<std::uintptr_t>(data);
+        const std::uintptr_t end = start + size;
+        for (std::uintptr_t at = start & ~(kPage - 1); at < end && !stop_; at += kStep) {
+            const std::uintptr_t length = end - at < kStep ? end - at : kStep;
+            if (::madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0) return;
+        }
+#else
+        (void)data;
+        (void)size;
+#endif
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 }  // namespace quorvane

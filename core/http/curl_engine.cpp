@@ -44,6 +44,9 @@ struct Transfer {
     std::optional<std::uint64_t> declared_body;  // until the body's first bytes
     TransferResult result;
     char error_buffer[CURL_ERROR_SIZE] = {};
+    // Faulting the room for a large declared body in; it goes before the
+    // body's storage can (declared after it, and reset before it grows).
+    std::optional<PrefaultThread> prefault;
 
     ~Transfer() {
         curl_slist_free_all(headers);
@@ -113,6 +116,7 @@ void reserve_declared_body(Transfer& t) {
         }
     }
     advise_large_buffer(t.result.body.data(), t.result.body.capacity());
+    t.prefault.emplace(t.result.body.data(), static_cast<std::size_t>(room));
 }
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
@@ -168,6 +172,7 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
     if (t->body_use != BodyUse::Keep) return length;
     if (t->declared_body) reserve_declared_body(*t);
     std::string& body = t->result.body;
+    if (t->prefault && body.size() + length > body.capacity()) t->prefault.reset();
     if (t->body_limit) {
         const std::uint64_t room = *t->body_limit - body.size();
         if (length >= room) {
