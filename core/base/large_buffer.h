@@ -7,12 +7,26 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 namespace quorvane {
 
 inline constexpr std::size_t kLargeBufferBytes = std::size_t{8} << 20;
+
+// The room to reserve for a large response body of `bytes`: the body, and
+// beside it the third more that its Base64 text needs, with a little for
+// the answer around it, so that the answer can be written inside the body's
+// own storage (json::Writer::lend) instead of in fresh memory. Room not
+// written is never touched, so it costs address space, not memory.
+inline std::size_t large_body_room(std::size_t bytes) {
+    if (bytes < kLargeBufferBytes) return bytes;
+    const std::size_t room = bytes + bytes / 3 + (std::size_t{1} << 20);
+    return room < bytes ? bytes : room;
+}
 
 // The whole huge pages inside [data, data + size), when the span is large.
 inline void advise_large_buffer(void* data, std::size_t size) {
@@ -28,5 +42,53 @@ inline void advise_large_buffer(void* data, std::size_t size) {
     (void)size;
 #endif
 }
+
+// Faults the pages of a large buffer in on a thread of its own while the
+// caller fills it from the front, so that filling it mostly finds its
+// memory there instead of waiting for each fresh page in turn. The contents
+// are never touched. Destroying it stops the thread and waits for it: the
+// buffer must outlive it. Where threads or the system's prefaulting are
+// unavailable it does nothing, and the buffer fills as before.
+class PrefaultThread {
+  public:
+    PrefaultThread(void* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+        if (size < kLargeBufferBytes) return;
+        try {
+            thread_ = std::thread([this, data, size] { populate(data, size); });
+        } catch (const std::system_error&) {
+        }
+#else
+        (void)data;
+        (void)size;
+#endif
+    }
+    PrefaultThread(const PrefaultThread&) = delete;
+    PrefaultThread& operator=(const PrefaultThread&) = delete;
+    ~PrefaultThread() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    void populate(void* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+        constexpr std::uintptr_t kPage = 4096;
+        constexpr std::uintptr_t kStep = std::uintptr_t{16} << 20;
+        const auto start = reinterpret_cast<std::uintptr_t>(data);
+        const std::uintptr_t end = start + size;
+        for (std::uintptr_t at = start & ~(kPage - 1); at < end && !stop_; at += kStep) {
+            const std::uintptr_t length = end - at < kStep ? end - at : kStep;
+            if (::madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0) return;
+        }
+#else
+        (void)data;
+        (void)size;
+#endif
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 }  // namespace quorvane

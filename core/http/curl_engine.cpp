@@ -11,9 +11,9 @@
 #include <boost/asio/thread_pool.hpp>
 #include <cstring>
 #include <deque>
-#include <new>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <unordered_set>
 
@@ -44,6 +44,9 @@ struct Transfer {
     std::optional<std::uint64_t> declared_body;  // until the body's first bytes
     TransferResult result;
     char error_buffer[CURL_ERROR_SIZE] = {};
+    // Faulting the room for a large declared body in; it goes before the
+    // body's storage can (declared after it, and reset before it grows).
+    std::optional<PrefaultThread> prefault;
 
     ~Transfer() {
         curl_slist_free_all(headers);
@@ -102,12 +105,18 @@ void reserve_declared_body(Transfer& t) {
     t.declared_body.reset();
     if (t.body_limit) room = std::min(room, *t.body_limit);
     if (room > t.result.body.max_size()) return;
-    try {
-        t.result.body.reserve(static_cast<std::size_t>(room));
-    } catch (const std::exception&) {
-        return;
+    // The room for its Base64 answer too, where that can be had.
+    for (const std::size_t bytes :
+         {large_body_room(static_cast<std::size_t>(room)), static_cast<std::size_t>(room)}) {
+        try {
+            t.result.body.reserve(bytes);
+            break;
+        } catch (const std::exception&) {
+            if (bytes == room) return;
+        }
     }
     advise_large_buffer(t.result.body.data(), t.result.body.capacity());
+    t.prefault.emplace(t.result.body.data(), static_cast<std::size_t>(room));
 }
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
@@ -163,6 +172,7 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
     if (t->body_use != BodyUse::Keep) return length;
     if (t->declared_body) reserve_declared_body(*t);
     std::string& body = t->result.body;
+    if (t->prefault && body.size() + length > body.capacity()) t->prefault.reset();
     if (t->body_limit) {
         const std::uint64_t room = *t->body_limit - body.size();
         if (length >= room) {

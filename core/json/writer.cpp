@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/base/large_buffer.h"
 #include "core/text/base64.h"
@@ -156,6 +157,15 @@ void Writer::string(std::string_view s) {
 void Writer::base64(std::string_view bytes) {
     before_value();
     const std::size_t encoded = text::base64_encoded_size(bytes.size());
+    if (lent_ != nullptr && !lent_met_ && bytes.data() == lent_->data() && bytes.size() == lent_->size() &&
+        bytes.size() >= kLargeBufferBytes && lent_->capacity() >= out_.size() + encoded + 2) {
+        // Left out until finish(), which puts the document around it.
+        out_.push_back('"');
+        lent_at_ = out_.size();
+        lent_met_ = true;
+        out_.push_back('"');
+        return;
+    }
     const std::size_t need = out_.size() + encoded + 2;
     // A large text gets room for the rest of the document too, unless that
     // is large itself: growing past it later would copy all of it.
@@ -166,6 +176,31 @@ void Writer::base64(std::string_view bytes) {
     out_.push_back('"');
     text::base64_append(out_, bytes);
     out_.push_back('"');
+}
+
+void Writer::finish() {
+    if (!lent_met_) return;
+    lent_met_ = false;
+    std::string& bytes = *lent_;
+    const std::size_t size = bytes.size();
+    const std::size_t total = out_.size() + text::base64_encoded_size(size);
+    std::string whole;
+    if (bytes.capacity() >= total) {
+        bytes.resize(total);
+        text::base64_encode_within(bytes.data(), size, lent_at_);
+        std::memcpy(bytes.data(), out_.data(), lent_at_);
+        std::memcpy(bytes.data() + total - (out_.size() - lent_at_), out_.data() + lent_at_,
+                    out_.size() - lent_at_);
+        whole.swap(bytes);
+    } else {
+        // What followed the text did not fit beside it: the document is
+        // written out a second time, as without the loan.
+        whole.reserve(total);
+        whole.append(out_, 0, lent_at_);
+        text::base64_append(whole, bytes);
+        whole.append(out_, lent_at_);
+    }
+    out_.swap(whole);
 }
 
 void write_value(Writer& w, const Value& v) {

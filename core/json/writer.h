@@ -46,6 +46,15 @@ class Writer {
     void base64(std::string_view bytes);
     void number(const Number& n);
 
+    // Lets base64() encode the large string `bytes` inside its own storage
+    // when asked to write that very string, where the storage has room for
+    // the whole document: its text and the document then touch no fresh
+    // memory beyond the third Base64 adds. The document is put together in
+    // finish(), which must follow the last value; until then `bytes` must
+    // not change, and after it `bytes` holds unspecified text.
+    void lend(std::string& bytes) { lent_ = &bytes; }
+    void finish();
+
     // The deepest nesting of arrays and objects written so far, the
     // outermost counted as 1: a document deeper than the readers accept
     // must not be stored.
@@ -68,6 +77,9 @@ class Writer {
     std::vector<Level> levels_;
     bool after_key_ = false;
     int max_depth_ = 0;
+    std::string* lent_ = nullptr;
+    std::size_t lent_at_ = 0;  // where its text goes, once base64() has met it
+    bool lent_met_ = false;
 };
 
 // A JSON string literal with the writers' escapes (quotes included).

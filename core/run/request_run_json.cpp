@@ -70,4 +70,14 @@ std::string request_run_to_json(const RequestRun& run) {
     return json::to_compact(run);
 }
 
+std::string request_run_to_json(RequestRun&& run) {
+    std::string out;
+    json::Writer w(out);
+    if (run.response) w.lend(run.response->body);
+    json::write(w, run);
+    w.finish();
+    if (run.response) run.response->body.clear();
+    return out;
+}
+
 }  // namespace quorvane::run

@@ -69,6 +69,10 @@ Result<std::optional<std::vector<ConsoleLine>>, json::Error> json_next_console_l
 
 // Compact text, keys in field order.
 std::string request_run_to_json(const RequestRun& run);
+// The same text, written with the response body's own storage where that
+// has room: a large body then becomes its Base64 text in place. The
+// response body is gone afterwards.
+std::string request_run_to_json(RequestRun&& run);
 
 }  // namespace run
 }  // namespace quorvane

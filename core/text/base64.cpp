@@ -160,6 +160,35 @@ void base64_append(std::string& out, std::string_view bytes) {
     encode_into(kStandard, bytes, true, out);
 }
 
+void base64_encode_within(char* buffer, std::size_t size, std::size_t at) {
+    const char* symbols = kStandard.symbols;
+    auto at_byte = [&](std::size_t k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(buffer[k]));
+    };
+    const std::size_t groups = size / 3;
+    char* out = buffer + at + groups * 4;
+    // The last, partial group first: its bytes are read before anything
+    // is written over them.
+    if (const std::size_t rest = size - groups * 3; rest > 0) {
+        std::uint32_t v = at_byte(groups * 3) << 16;
+        if (rest == 2) v |= at_byte(groups * 3 + 1) << 8;
+        out[0] = symbols[v >> 18];
+        out[1] = symbols[(v >> 12) & 63];
+        out[2] = rest == 2 ? symbols[(v >> 6) & 63] : kPad;
+        out[3] = kPad;
+    }
+    // Each group is read before its text is written; that text starts at or
+    // after the group's bytes, so it only covers bytes already read.
+    for (std::size_t g = groups; g-- > 0;) {
+        const std::uint32_t v = at_byte(g * 3) << 16 | at_byte(g * 3 + 1) << 8 | at_byte(g * 3 + 2);
+        out -= 4;
+        out[0] = symbols[v >> 18];
+        out[1] = symbols[(v >> 12) & 63];
+        out[2] = symbols[(v >> 6) & 63];
+        out[3] = symbols[v & 63];
+    }
+}
+
 std::string base64url_encode_unpadded(std::string_view bytes) {
     return encode(kUrlSafe, bytes, false);
 }

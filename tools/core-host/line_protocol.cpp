@@ -97,10 +97,14 @@ std::optional<RequestLine> parse_request_line(std::string_view line, std::string
     return out;
 }
 
-std::string answer_line(std::string_view id_json, bool ok, std::string_view json) {
+std::string answer_line_head(std::string_view id_json, bool ok) {
     std::string out = "{\"id\":";
-    out.append(id_json).append(ok ? ",\"ok\":" : ",\"err\":").append(json).append("}");
+    out.append(id_json).append(ok ? ",\"ok\":" : ",\"err\":");
     return out;
+}
+
+std::string answer_line(std::string_view id_json, bool ok, std::string_view json) {
+    return answer_line_head(id_json, ok).append(json).append("}");
 }
 
 std::string event_line(std::string_view event, std::string_view payload_json) {

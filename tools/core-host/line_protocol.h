@@ -27,6 +27,8 @@ std::optional<RequestLine> parse_request_line(std::string_view line, std::string
                                               std::string& problem);
 
 std::string answer_line(std::string_view id_json, bool ok, std::string_view json);
+// The answer line's text before the result; the result and "}" follow.
+std::string answer_line_head(std::string_view id_json, bool ok);
 std::string event_line(std::string_view event, std::string_view payload_json);
 std::string opened_line(std::string_view url);
 

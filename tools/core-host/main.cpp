@@ -15,11 +15,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,14 +41,23 @@ namespace {
 // One line at a time, whole, from any thread.
 class Output {
   public:
-    void line(const std::string& text) {
+    void line(std::string_view text) { pieces({text}); }
+
+    // An answer written in its pieces, so that a large result is not
+    // copied into a line first.
+    void answer(std::string_view id_json, bool ok, std::string_view json) {
+        pieces({answer_line_head(id_json, ok), json, "}"});
+    }
+
+  private:
+    void pieces(std::initializer_list<std::string_view> parts) {
         std::lock_guard lock(mutex_);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        for (std::string_view part : parts)
+            std::fwrite(part.data(), 1, part.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
 
-  private:
     std::mutex mutex_;
 };
 
@@ -163,7 +174,7 @@ int run(const Options& options) {
         outstanding.add();
         commands::Responder responder(request->cmd,
                                       [&out, &outstanding, id = request->id_json](bool ok, std::string json) {
-                                          out.line(answer_line(id, ok, json));
+                                          out.answer(id, ok, json);
                                           outstanding.done();
                                       });
         if (!commands::dispatch(host, request->call, responder))

@@ -275,6 +275,37 @@ TEST_F(Loopback, ContentCodingsAreDecoded) {
     EXPECT_TRUE(starts_with(bad.error().text(), "request failed: ")) << bad.error().text();
 }
 
+// A large declared body is received into room made for it ahead, faulted in
+// beside the transfer: every byte arrives as sent, whether the body is
+// declared or sent in chunks.
+TEST_F(Loopback, LargeBodiesArriveWhole) {
+    std::string block(1 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    server.route("/large", [&](const TestRequest&) {
+        TestResponse r;
+        r.repeated = block;
+        r.repeats = 12;
+        return r;
+    });
+    server.route("/large-chunked", [&](const TestRequest&) {
+        TestResponse r;
+        for (int i = 0; i < 12; ++i)
+            r.body += block;
+        r.headers = {{"Transfer-Encoding", "chunked"}};
+        r.chunk_size = 1 << 20;
+        return r;
+    });
+    for (const char* path : {"/large", "/large-chunked"}) {
+        SCOPED_TRACE(path);
+        auto r = send(ex, get(server.url(path)));
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        ASSERT_EQ(r->body.size(), 12u << 20);
+        for (std::size_t at = 0; at < r->body.size(); at += block.size())
+            ASSERT_EQ(r->body.compare(at, block.size(), block), 0) << "at " << at;
+    }
+}
+
 TEST_F(Loopback, HeadAnswersWithoutWaitingForABody) {
     ExecutorOptions options;
     options.timeout_ms = 2000;

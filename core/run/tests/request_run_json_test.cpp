@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/large_buffer.h"
 #include "core/json/record.h"
 #include "core/json/text_reader.h"
 #include "core/run/request_run.h"
@@ -73,6 +74,49 @@ TEST(RequestRunJson, GoldenTextReadsBackOnBothPaths) {
     auto from_held = testing::read_held<RequestRun>(kSampleRunText);
     ASSERT_TRUE(from_held.ok()) << from_held.error();
     EXPECT_EQ(*from_held, sample_run());
+}
+
+// A run given up to be written: a large body becomes its Base64 text inside
+// its own storage when that has room for the whole answer, and is written
+// out as usual when it has not, or when what follows it does not fit. The
+// text is the same every way.
+TEST(RequestRunJson, MovedRunIsWrittenInItsBodysStorageWhereThatHasRoom) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::size_t room;  // capacity asked for; 0: the answer's size less one
+        bool in_place;
+    };
+    const std::size_t large = kLargeBufferBytes + 1;
+    const Case cases[] = {
+        {"small body", 2, 2, false},
+        {"room for the answer", large, large_body_room(large), true},
+        {"room for the answer, two bytes more", large + 1, large_body_room(large + 1), true},
+        {"room for the answer, a whole group", large + 2, large_body_room(large + 2), true},
+        {"only room for the body", large, large, false},
+        {"room for the text, not for what follows", large, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestRun run = sample_run();
+        run.console.push_back({"log", std::string(4096, 'c')});
+        std::string bytes(c.size, '\0');
+        for (std::size_t i = 0; i < c.size; ++i)
+            bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+        run.response->body = bytes;
+        const std::string expected = write(run);
+        // Exactly the capacity asked for: a fresh string grows to the first
+        // reservation as it is.
+        std::string body;
+        body.reserve(c.room > 0 ? c.room : expected.size() - 1);
+        body.append(bytes);
+        const char* storage = body.data();
+        run.response->body = std::move(body);
+        const std::string text = request_run_to_json(std::move(run));
+        EXPECT_EQ(text.size(), expected.size());
+        EXPECT_TRUE(text == expected);
+        EXPECT_EQ(text.data() == storage, c.in_place);
+    }
 }
 
 TEST(RequestRunJson, FailedSendWritesNullResponseAndTheError) {

@@ -49,6 +49,23 @@ TEST(Base64, LongInputsRoundTripAcrossBlocks) {
     }
 }
 
+// Encoding within the bytes' own buffer, the text starting anywhere from
+// the first byte on: each length leaves a different partial group.
+TEST(Base64, EncodesWithinTheBytesBuffer) {
+    for (std::size_t size : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 100u, 12290u}) {
+        for (std::size_t at : {0u, 1u, 2u, 3u, 5u, 64u}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", at " << at);
+            std::string bytes(size, '\0');
+            for (std::size_t i = 0; i < size; ++i)
+                bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+            std::string buffer = bytes;
+            buffer.resize(at + base64_encoded_size(size), '#');
+            base64_encode_within(buffer.data(), size, at);
+            EXPECT_EQ(buffer.substr(at), base64_encode(bytes));
+        }
+    }
+}
+
 TEST(Base64, RejectsLooseTextWithTheFirstFaultInCheckOrder) {
     struct Case {
         std::string_view text;

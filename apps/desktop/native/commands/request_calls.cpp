@@ -14,7 +14,7 @@ namespace quorvane::commands {
 boost::asio::awaitable<CallResult> send_request_call(AppState& state, SendRequestArgs args) {
     QV_CO_TRY(auto run, co_await send_request(state, args.project_id, args.request_id, args.environment_id,
                                               std::move(args.draft)));
-    co_return run::request_run_to_json(run);
+    co_return run::request_run_to_json(std::move(run));
 }
 
 boost::asio::awaitable<CallResult> run_project_call(CommandHost& host, AppState& state, RunProjectArgs args) {

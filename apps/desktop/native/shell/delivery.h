@@ -22,6 +22,8 @@ struct Delivery {
 // came from a command or from the page is embedded as a string literal and
 // parsed by the bridge, so malformed JSON can never turn into code.
 std::string delivery_script(const Delivery& delivery);
+// The same script appended to `out`.
+void append_delivery_script(std::string& out, const Delivery& delivery);
 
 // A double-quoted literal that JavaScript and JSON both read back as the
 // same text. Invalid UTF-8 becomes U+FFFD; U+2028 and U+2029 are escaped.

@@ -41,8 +41,12 @@ bool Outbox::page_ready(const std::string& token) {
 std::string Outbox::take_script() {
     if (!token_) return {};
     std::string script;
-    for (const Delivery& d : queue_)
-        script += delivery_script(d);
+    // Each text goes as soon as it is in the script, so that a large
+    // answer is held twice only while it is copied.
+    for (Delivery& d : queue_) {
+        append_delivery_script(script, d);
+        d.text = std::string();
+    }
     queue_.clear();
     return script;
 }
