@@ -12,3 +12,5 @@ export { MarkdownEditor, RENDER_DELAY_MS } from './MarkdownEditor';
 export type { MarkdownEditorProps } from './MarkdownEditor';
 export { OpenDocsButton } from './OpenDocsButton';
 export type { OpenDocsButtonProps } from './OpenDocsButton';
+export { ChangedNotice, CHANGED_ELSEWHERE } from './ChangedNotice';
+export type { ChangedNoticeProps } from './ChangedNotice';

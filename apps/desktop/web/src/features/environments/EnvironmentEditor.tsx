@@ -7,13 +7,14 @@ import { errorMessage } from '../../platform';
 import type { Environment, LocalValues, Variable } from '../../model';
 import { useEnvironmentsStore } from '../../state';
 import { ConfirmButton, platformText, useCommand } from '../../toolkit';
+import { ChangedNotice } from '../editing';
 import { SetByScriptsTable } from './SetByScriptsTable';
 import { VariableTable } from './VariableTable';
 import { withoutEntry } from './currentValues';
 import { copyEnvironment, sameVersion, updateDraft, updateViewState } from './viewState';
 import type { EnvironmentDraft } from './viewState';
 
-export const CHANGED_ELSEWHERE = 'This was changed elsewhere since you opened it. Saving will replace those changes.';
+export { CHANGED_ELSEWHERE } from '../editing';
 export const DELETED_ON_SERVER = 'This was deleted on the server.';
 
 export interface EnvironmentEditorProps {
@@ -99,14 +100,7 @@ export function EnvironmentEditor({ tabKey, draft, readOnly, onError, onDeleted 
           {DELETED_ON_SERVER}
         </p>
       ) : (
-        conflict && (
-          <p role="alert" className="env-notice">
-            {CHANGED_ELSEWHERE}{' '}
-            <button type="button" onClick={discard}>
-              Discard my changes
-            </button>
-          </p>
-        )
+        conflict && <ChangedNotice className="env-notice" onDiscard={discard} />
       )}
       <div className="env-editor-head">
         <input aria-label="Environment name" value={edit.name} disabled={readOnly} onChange={(e) => change({ name: e.target.value })} />

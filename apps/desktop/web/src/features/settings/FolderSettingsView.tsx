@@ -6,11 +6,11 @@ import { findItem, updateFolder } from '../../model';
 import type { Folder, Project } from '../../model';
 import { useProjectsStore, useReadOnly, useTabsStore } from '../../state';
 import { useCommand } from '../../toolkit';
-import { TabStrip } from '../editing';
+import { ChangedNotice, TabStrip } from '../editing';
 import { DELETED_ON_SERVER } from '../environments';
 import { effectiveSettings, folderSettingsOf, initialFolderState, readSettingsState, updateSettingsState } from './settingsState';
 import type { FolderSettings, FolderSettingsState, Section } from './settingsState';
-import { ChangedNotice, NameFields, SaveActions, ScriptEditor, useFollowStore, VIEWER_HINT } from './parts';
+import { NameFields, SaveActions, ScriptEditor, useFollowStore, VIEWER_HINT } from './parts';
 
 export const FOLDER_NOT_SAVED = 'The folder could not be saved.';
 export const FOLDER_GONE = 'This folder no longer exists.';
@@ -88,7 +88,7 @@ function FolderSettingsForm({ tabKey, project, folderId }: { tabKey: string; pro
           {DELETED_ON_SERVER}
         </p>
       ) : (
-        conflict && <ChangedNotice onDiscard={adopt} />
+        conflict && <ChangedNotice className="settings-notice" onDiscard={adopt} />
       )}
       <NameFields edit={edit} owner="Folder" authLabel="Auth" allowInherit readOnly={readOnly} onChange={change} />
       <TabStrip label="Folder sections" tabs={SECTIONS} selected={state.section} onSelect={(section) => update((s) => ({ ...s, section: section as Section }))}>

@@ -8,11 +8,11 @@ import { errorMessage } from '../../platform';
 import type { LocalValues, Project, Variable } from '../../model';
 import { selectSignedIn, selectSummary, useAccountStore, useProjectsStore, useReadOnly, useTabsStore } from '../../state';
 import { useCommand } from '../../toolkit';
-import { OpenDocsButton, TabStrip } from '../editing';
+import { ChangedNotice, OpenDocsButton, TabStrip } from '../editing';
 import { SetByScriptsTable, VariableTable, withoutEntry } from '../environments';
 import { effectiveSettings, initialProjectState, projectSettingsOf, readSettingsState, updateSettingsState, valuesEdited } from './settingsState';
 import type { ProjectSettings, ProjectSettingsState, Section } from './settingsState';
-import { ChangedNotice, NameFields, SaveActions, ScriptEditor, useFollowStore, VIEWER_HINT } from './parts';
+import { NameFields, SaveActions, ScriptEditor, useFollowStore, VIEWER_HINT } from './parts';
 
 export const PROJECT_NOT_SAVED = 'The project could not be saved.';
 
@@ -128,7 +128,7 @@ function ProjectSettingsForm({ tabKey, project }: { tabKey: string; project: Pro
       </div>
       {state.error !== null && <p role="alert">{state.error}</p>}
       {readOnly && <p className="hint">{VIEWER_HINT}</p>}
-      {conflict && <ChangedNotice onDiscard={adopt} />}
+      {conflict && <ChangedNotice className="settings-notice" onDiscard={adopt} />}
       <NameFields edit={edit} owner="Project" authLabel="Auth (inherited by every request)" allowInherit={false} readOnly={readOnly} onChange={change} />
       <TabStrip label="Project sections" tabs={SECTIONS} selected={state.section} onSelect={(section) => update((s) => ({ ...s, section: section as Section }))}>
         {panel}

@@ -4,7 +4,6 @@ import { useEffect } from 'react';
 import type { Scripts } from '../../model';
 import { platformText } from '../../toolkit';
 import { AuthEditor, CodeEditor, MarkdownEditor } from '../editing';
-import { CHANGED_ELSEWHERE } from '../environments';
 import { effectiveSettings, sameSettings, settingsEdited } from './settingsState';
 import type { FolderSettings, SettingsState } from './settingsState';
 
@@ -27,17 +26,6 @@ export function useFollowStore<T extends FolderSettings, S extends SettingsState
     conflict: stored !== undefined && edited && moved && !sameSettings(stored, effectiveSettings(state.edit, state.baseline)),
     adopt: () => stored && update((s) => ({ ...s, baseline: stored, edit: stored, status: null })),
   };
-}
-
-export function ChangedNotice({ onDiscard }: { onDiscard: () => void }) {
-  return (
-    <p className="settings-notice" role="alert">
-      {CHANGED_ELSEWHERE}{' '}
-      <button type="button" onClick={onDiscard}>
-        Discard my changes
-      </button>
-    </p>
-  );
 }
 
 export interface NameFieldsProps {

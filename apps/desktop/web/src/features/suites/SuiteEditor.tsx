@@ -7,7 +7,7 @@ import { createSuite, getSuite, hasErrorCode, sendTestEmail, updateSuite } from 
 import { errorMessage } from '../../platform';
 import type { Environment, Suite, SuiteNotify } from '../../model';
 import { platformText, useCommand } from '../../toolkit';
-import { CHANGED_ELSEWHERE } from '../environments';
+import { ChangedNotice } from '../editing';
 import { loadDataFile, runnableLabel } from '../runner';
 import type { RunnableRequest } from '../runner';
 import { SchedulePicker } from './SchedulePicker';
@@ -206,12 +206,7 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
         <TestEmail key={suite?.id ?? 'new'} suiteId={suite?.id ?? null} />
       </fieldset>
       {editor.conflict && (
-        <p role="alert" className="suite-conflict">
-          {CHANGED_ELSEWHERE}{' '}
-          <button type="button" onClick={discard}>
-            Discard my changes
-          </button>
-        </p>
+        <ChangedNotice className="suite-conflict" onDiscard={discard} />
       )}
       {editor.saveError && <p role="alert">{editor.saveError}</p>}
       {editor.saved && <p role="status">Saved</p>}
