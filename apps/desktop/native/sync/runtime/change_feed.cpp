@@ -74,8 +74,8 @@ boost::asio::awaitable<void> sync_websocket_task(FeedShares shares, async::Sende
             const server::ServerError& error = url.error();
             if (error.kind == ServerErrorKind::NotLoggedIn || error.kind == ServerErrorKind::SessionExpired) {
                 const PassOutcome ended = PassOutcome::failed(CacheError::from_server(error));
-                change_status(
-                    *shares.status, shares.sink,
+                change_status_since(
+                    *shares.status, shares.sink, shares.stops,
                     [&](SyncStatus& status) { return apply_sync_error(status, ended, text::now_utc()); },
                     true);
                 co_return;
@@ -97,8 +97,8 @@ boost::asio::awaitable<void> sync_websocket_task(FeedShares shares, async::Sende
                 });
         }
         if (outcome == FeedOutcome::Unreachable)
-            change_status(*shares.status, shares.sink,
-                          [&](SyncStatus& status) { return feed_connect_error(status, outcome); });
+            change_status_since(*shares.status, shares.sink, shares.stops,
+                                [&](SyncStatus& status) { return feed_connect_error(status, outcome); });
         if (outcome == FeedOutcome::LoopGone || sender.closed()) co_return;
         delay = next_feed_delay(outcome, delay);
         co_await shares.clock->sleep_for(delay);

@@ -6,6 +6,7 @@
 // connection, 60 s after a 404 handshake, and otherwise twice as long as the
 // time before (1, 2, 4, ... at most 60 s).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ struct FeedShares {
     Client client;
     std::shared_ptr<SharedStatus> status;
     std::shared_ptr<async::Clock> clock;
+    // How often synchronisation had been stopped when the feed started.
+    std::uint64_t stops = 0;
 };
 
 boost::asio::awaitable<void> sync_websocket_task(FeedShares shares, async::Sender<SyncCommand> sender);

@@ -35,4 +35,18 @@ void change_status(SharedStatus& shared, const SyncEventSink& sink, Change&& cha
     if (copy) sink(StatusChanged{std::move(*copy)});
 }
 
+// The same for a task started when synchronisation had been stopped `stops`
+// times: after a later stop the status is no longer the task's to change.
+template <class Change>
+void change_status_since(SharedStatus& shared, const SyncEventSink& sink, std::uint64_t stops,
+                         Change&& change, bool always_emit = false) {
+    std::optional<SyncStatus> copy;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.stops != stops) return;
+        if (change(shared.status) || always_emit) copy = shared.status;
+    }
+    if (copy) sink(StatusChanged{std::move(*copy)});
+}
+
 }  // namespace quorvane::sync::runtime

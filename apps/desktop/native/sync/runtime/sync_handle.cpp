@@ -48,7 +48,7 @@ void spawn_sync_tasks(SyncHandle& handle, Client client, std::shared_ptr<SyncHos
         sync_runtime_loop(LoopShares{client, app, handle.status, handle.pass_lock, sink, handle.clock, stops},
                           std::move(receiver)));
     async::Task feed = async::Task::spawn(
-        runtime, sync_websocket_task(FeedShares{sink, client, handle.status, handle.clock}, sender));
+        runtime, sync_websocket_task(FeedShares{sink, client, handle.status, handle.clock, stops}, sender));
     // A new channel has room; were it full or closed the start would be
     // dropped, and the feed's first connection asks for a full pass anyway.
     (void)sender.try_send(SyncCommand::full_sync());

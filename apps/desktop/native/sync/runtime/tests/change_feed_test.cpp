@@ -197,6 +197,23 @@ TEST_F(FeedTest, ARefusedRenewalSignsOutAndEndsTheFeed) {
     EXPECT_TRUE(clock->pending().empty()) << "no further attempt";
 }
 
+// A stop (sign-out) that comes while the feed is still ending leaves the
+// status to whoever stopped it: the late outcome is dropped.
+TEST_F(FeedTest, AFeedThatEndsAfterAStopLeavesTheStatusAlone) {
+    script("POST", "/api/v1/auth/refresh",
+           {{"status", 401}, {"body", {{"code", "invalidRefreshToken"}, {"message", "no"}}}});
+    {
+        std::lock_guard lock(status->mutex);
+        status->stops = 1;  // the feed below was started before this stop
+        status->status = SyncStatus{};
+    }
+    start();
+    ASSERT_TRUE(eventually([&] { return feed.ended(); }));
+    EXPECT_TRUE(status_events().empty());
+    std::lock_guard lock(status->mutex);
+    EXPECT_EQ(status->status, SyncStatus{});
+}
+
 TEST_F(FeedTest, AnAbortedFeedDropsItsConnection) {
     start();
     ASSERT_EQ(next_command(), SyncCommand::full_sync());
