@@ -52,6 +52,7 @@ e2e('a project run over a CSV data file shows a line per request and iteration, 
   }
   assert.deepEqual(await resultLines(app), want);
   assert.match(await summary(app), /^6 requests, 0 failed · 6 tests, 0 failed · \d+ ms$/);
+  await app.saveScreenshot('runner-results.png');
   const seen = await (await fetch(`${base}/_requests`)).json();
   assert.deepEqual(
     seen.filter((r) => r.target.startsWith('/echo')).map((r) => r.target),

@@ -114,6 +114,7 @@ test('two signed-in programs share, sync, resolve a conflict, manage members and
     assert.deepEqual(await texts(loser, '.conflict-list li'), [
       '“Shop” was changed on the server while you were editing it. It now shows the server version; your version was kept as a separate “conflicted copy”.',
     ]);
+    await loser.saveScreenshot('conflicts-sheet.png');
     await (await loser.session.waitForText('dialog button', 'Close')).click();
     const names = await loser.session.executeAsync("return (await window.__QUORVANE__.invoke('list_projects')).map((p) => p.name);");
     assert.equal(names.length, 2);
