@@ -126,7 +126,7 @@ class Pool {
                     kind.queued.pop_back();
                 }
                 lock.unlock();
-                for (ScriptThreadBody& body : orphaned) run(body, std::nullopt);
+                for (ScriptThreadBody& body : orphaned) run(body, nullptr);
                 return;
             }
             ++kind.waiting;
@@ -135,7 +135,7 @@ class Pool {
             ScriptThreadBody body = std::move(kind.queued.front());
             kind.queued.pop_front();
             lock.unlock();
-            run(body, std::move(engine));
+            run(body, &engine);
             lock.lock();
             ++kind.preparing;
         }
@@ -143,9 +143,14 @@ class Pool {
 
     // The body answers every failure of its own; whatever else it throws
     // ends the step, not the thread.
-    static void run(ScriptThreadBody& body, std::optional<PreparedEngine> engine) {
+    // Takes the engine, when there is one, out of `*engine`.
+    static void run(ScriptThreadBody& body, std::optional<PreparedEngine>* engine) {
         try {
-            body(std::move(engine));
+            if (engine != nullptr) {
+                body(std::move(*engine));
+            } else {
+                body(std::optional<PreparedEngine>());
+            }
         } catch (...) {
         }
     }
