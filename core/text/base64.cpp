@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUORVANE_BASE64_AVX2 1
+#endif
+
 namespace quorvane::text {
 namespace {
 
@@ -57,6 +62,75 @@ std::string invalid_last_symbol(char c, std::size_t offset, int value) {
     return out;
 }
 
+#if QUORVANE_BASE64_AVX2
+
+// The standard alphabet, 24 bytes at a time with AVX2: each 128-bit half
+// takes 12 bytes as four groups, spreads every group over a 32-bit lane as
+// [b, a, c, b], cuts out the four 6-bit values with a multiply-shift per
+// 16-bit half, and turns values into symbols by adding the offset of their
+// range ('A', 'a', '0', '+' or '/') from a 16-entry table.
+__attribute__((target("avx2"))) inline __m256i encode_24(const char* in) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
+    __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    v = _mm256_shuffle_epi8(v, _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
+                                                 1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+    const __m256i first_third =
+        _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi32(0x0fc0fc00)), _mm256_set1_epi32(0x04000040));
+    const __m256i second_fourth =
+        _mm256_mullo_epi16(_mm256_and_si256(v, _mm256_set1_epi32(0x003f03f0)), _mm256_set1_epi32(0x01000010));
+    const __m256i values = _mm256_or_si256(first_third, second_fourth);
+    // 0 for 0..51 ('a' range unless below 26), 1..10 digits, 11 '+', 12 '/'; 13 for 0..25.
+    __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+    const __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), values);
+    range = _mm256_or_si256(range, _mm256_and_si256(upper, _mm256_set1_epi8(13)));
+    const __m256i offsets = _mm256_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0,  //
+                                             71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0);
+    return _mm256_add_epi8(values, _mm256_shuffle_epi8(offsets, range));
+}
+
+// Each 24-byte step reads 28 bytes (its two halves read 16 each).
+constexpr std::size_t kVectorIn = 24;
+constexpr std::size_t kVectorOut = 32;
+constexpr std::size_t kVectorRead = 28;
+
+// Encodes `steps` steps of 24 bytes from `in` to `out`, front to back.
+__attribute__((target("avx2"))) void encode_steps_forward(const char* in, char* out, std::size_t steps) {
+    for (std::size_t k = 0; k < steps; ++k)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k * kVectorOut), encode_24(in + k * kVectorIn));
+}
+
+// The same from the last step to the first; each step's input is read
+// before its text is stored, for encoding within one buffer.
+__attribute__((target("avx2"))) void encode_steps_backward(const char* in, char* out, std::size_t steps) {
+    for (std::size_t k = steps; k-- > 0;) {
+        const __m256i text = encode_24(in + k * kVectorIn);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k * kVectorOut), text);
+    }
+}
+
+bool has_avx2() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+// How many vector steps may run over `size` bytes: every read stays
+// inside them.
+std::size_t vector_steps(std::size_t size) {
+    if (!has_avx2() || size < kVectorRead) return 0;
+    return (size - kVectorRead) / kVectorIn + 1;
+}
+
+#else
+
+constexpr std::size_t kVectorIn = 24;
+constexpr std::size_t kVectorOut = 32;
+std::size_t vector_steps(std::size_t) { return 0; }
+void encode_steps_forward(const char*, char*, std::size_t) {}
+void encode_steps_backward(const char*, char*, std::size_t) {}
+
+#endif
+
 // Appends the encoding to `out`, growing it once. Symbols are written
 // through a small buffer rather than into a zero-filled resize, so that a
 // body of a gigabyte is written once, not twice.
@@ -67,8 +141,15 @@ void encode_into(const Alphabet& a, std::string_view bytes, bool pad, std::strin
     auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
     std::size_t i = 0;
     while (i + 3 <= bytes.size()) {
-        const std::size_t groups = std::min(kGroups, (bytes.size() - i) / 3);
+        std::size_t groups = std::min(kGroups, (bytes.size() - i) / 3);
         char* o = buffer;
+        if (&a == &kStandard) {
+            const std::size_t steps = std::min(vector_steps(bytes.size() - i), groups * 3 / kVectorIn);
+            encode_steps_forward(bytes.data() + i, o, steps);
+            i += steps * kVectorIn;
+            o += steps * kVectorOut;
+            groups -= steps * kVectorIn / 3;
+        }
         for (std::size_t g = 0; g < groups; ++g, i += 3, o += 4) {
             const std::uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
             o[0] = a.symbols[v >> 18];
@@ -76,7 +157,7 @@ void encode_into(const Alphabet& a, std::string_view bytes, bool pad, std::strin
             o[2] = a.symbols[(v >> 6) & 63];
             o[3] = a.symbols[v & 63];
         }
-        out.append(buffer, groups * 4);
+        out.append(buffer, static_cast<std::size_t>(o - buffer));
     }
     const std::size_t rest = bytes.size() - i;
     if (rest == 1) {
@@ -178,8 +259,11 @@ void base64_encode_within(char* buffer, std::size_t size, std::size_t at) {
         out[3] = kPad;
     }
     // Each group is read before its text is written; that text starts at or
-    // after the group's bytes, so it only covers bytes already read.
-    for (std::size_t g = groups; g-- > 0;) {
+    // after the group's bytes, so it only covers bytes already read. The
+    // groups the vector steps cover go last.
+    const std::size_t steps = vector_steps(size);
+    const std::size_t vector_groups = steps * kVectorIn / 3;
+    for (std::size_t g = groups; g-- > vector_groups;) {
         const std::uint32_t v = at_byte(g * 3) << 16 | at_byte(g * 3 + 1) << 8 | at_byte(g * 3 + 2);
         out -= 4;
         out[0] = symbols[v >> 18];
@@ -187,6 +271,7 @@ void base64_encode_within(char* buffer, std::size_t size, std::size_t at) {
         out[2] = symbols[(v >> 6) & 63];
         out[3] = symbols[v & 63];
     }
+    encode_steps_backward(buffer, buffer + at, steps);
 }
 
 std::string base64url_encode_unpadded(std::string_view bytes) {

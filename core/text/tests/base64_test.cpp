@@ -30,10 +30,27 @@ TEST(Base64, EncodesAndDecodesCanonicalText) {
     }
 }
 
+// Every symbol, from every position within a vector step, in both
+// encoders.
+TEST(Base64, EncodesEverySymbolInLongInput) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t shift = 0; shift < 64; shift += 4) text += alphabet.substr(shift) + alphabet.substr(0, shift);
+    auto bytes = base64_decode(text);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(base64_encode(*bytes), text);
+    std::string buffer = *bytes;
+    buffer.resize(text.size());
+    base64_encode_within(buffer.data(), bytes->size(), 0);
+    EXPECT_EQ(buffer, text);
+}
+
 // Long inputs are encoded in blocks: every length around a block's end, and
 // text appended after what is already there.
 TEST(Base64, LongInputsRoundTripAcrossBlocks) {
-    for (std::size_t size : {12285u, 12287u, 12288u, 12289u, 12290u, 24577u, 1000003u}) {
+    // Vector steps take 24 bytes and read 28; lengths around those too.
+    for (std::size_t size : {23u, 24u, 27u, 28u, 29u, 51u, 52u, 53u, 12285u, 12287u, 12288u, 12289u, 12290u, 24577u,
+                             1000003u}) {
         SCOPED_TRACE(size);
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
@@ -52,7 +69,7 @@ TEST(Base64, LongInputsRoundTripAcrossBlocks) {
 // Encoding within the bytes' own buffer, the text starting anywhere from
 // the first byte on: each length leaves a different partial group.
 TEST(Base64, EncodesWithinTheBytesBuffer) {
-    for (std::size_t size : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 100u, 12290u}) {
+    for (std::size_t size : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 27u, 28u, 29u, 52u, 53u, 100u, 12290u}) {
         for (std::size_t at : {0u, 1u, 2u, 3u, 5u, 64u}) {
             SCOPED_TRACE(testing::Message() << "size " << size << ", at " << at);
             std::string bytes(size, '\0');
