@@ -7,11 +7,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <system_error>
+#include <exception>
 #include <thread>
+#include <vector>
 
 namespace quorvane {
 
@@ -43,52 +45,68 @@ inline void advise_large_buffer(void* data, std::size_t size) {
 #endif
 }
 
-// Faults the pages of a large buffer in on a thread of its own while the
+// Faults the pages of a large buffer in on threads of their own while the
 // caller fills it from the front, so that filling it mostly finds its
-// memory there instead of waiting for each fresh page in turn. The contents
-// are never touched. Destroying it stops the thread and waits for it: the
+// memory there instead of waiting for each fresh page in turn. Fresh pages
+// are zeroed as they are faulted in, which on a virtualised machine is
+// slow enough that one thread falls behind a loopback transfer: a few
+// threads take turns at consecutive steps, front to back. The contents are
+// never touched. Destroying it stops the threads and waits for them: the
 // buffer must outlive it. Where threads or the system's prefaulting are
 // unavailable it does nothing, and the buffer fills as before.
-class PrefaultThread {
+class Prefault {
   public:
-    PrefaultThread(void* data, std::size_t size) {
+    Prefault(void* data, std::size_t size) {
 #ifdef MADV_POPULATE_WRITE
         if (size < kLargeBufferBytes) return;
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned count = cores <= 2 ? 1 : std::min(cores - 1, 4u);
         try {
-            thread_ = std::thread([this, data, size] { populate(data, size); });
-        } catch (const std::system_error&) {
+            threads_.reserve(count);
+            for (unsigned k = 0; k < count; ++k)
+                threads_.emplace_back([this, data, size, k, count] { populate(data, size, k, count); });
+        } catch (const std::exception&) {
         }
 #else
         (void)data;
         (void)size;
 #endif
     }
-    PrefaultThread(const PrefaultThread&) = delete;
-    PrefaultThread& operator=(const PrefaultThread&) = delete;
-    ~PrefaultThread() {
+    Prefault(const Prefault&) = delete;
+    Prefault& operator=(const Prefault&) = delete;
+    ~Prefault() {
         stop_ = true;
-        if (thread_.joinable()) thread_.join();
+        wait();
+    }
+
+    // Waits until every page is in (or the threads gave up).
+    void wait() {
+        for (std::thread& thread : threads_)
+            if (thread.joinable()) thread.join();
     }
 
   private:
-    void populate(void* data, std::size_t size) {
+    // Thread `k` of `count` takes steps k, k + count, k + 2 count, ...
+    void populate(void* data, std::size_t size, unsigned k, unsigned count) {
 #ifdef MADV_POPULATE_WRITE
         constexpr std::uintptr_t kPage = 4096;
-        constexpr std::uintptr_t kStep = std::uintptr_t{16} << 20;
-        const auto start = reinterpret_cast<std::uintptr_t>(data);
-        const std::uintptr_t end = start + size;
-        for (std::uintptr_t at = start & ~(kPage - 1); at < end && !stop_; at += kStep) {
+        constexpr std::uintptr_t kStep = std::uintptr_t{4} << 20;
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
+        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data) + size;
+        for (std::uintptr_t at = first + k * kStep; at < end && !stop_; at += count * kStep) {
             const std::uintptr_t length = end - at < kStep ? end - at : kStep;
             if (::madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0) return;
         }
 #else
         (void)data;
         (void)size;
+        (void)k;
+        (void)count;
 #endif
     }
 
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace quorvane

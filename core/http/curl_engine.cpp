@@ -46,7 +46,7 @@ struct Transfer {
     char error_buffer[CURL_ERROR_SIZE] = {};
     // Faulting the room for a large declared body in; it goes before the
     // body's storage can (declared after it, and reset before it grows).
-    std::optional<PrefaultThread> prefault;
+    std::optional<Prefault> prefault;
 
     ~Transfer() {
         curl_slist_free_all(headers);

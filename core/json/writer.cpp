@@ -186,6 +186,9 @@ void Writer::finish() {
     const std::size_t total = out_.size() + text::base64_encoded_size(size);
     std::string whole;
     if (bytes.capacity() >= total) {
+        // The room beyond the bytes is fresh: fault it in on several
+        // threads before the resize fills it.
+        Prefault(bytes.data() + size, total - size).wait();
         bytes.resize(total);
         text::base64_encode_within(bytes.data(), size, lent_at_);
         std::memcpy(bytes.data(), out_.data(), lent_at_);
