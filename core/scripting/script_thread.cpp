@@ -24,6 +24,13 @@ using Clock = std::chrono::steady_clock;
 
 using Delivery = std::function<void(std::optional<ScriptThreadResult>)>;
 
+// What a step's handler receives: the thread's result, or why no thread
+// could be started for it.
+struct StepAnswer {
+    std::optional<ScriptThreadResult> result;
+    std::optional<std::string> start_error;
+};
+
 struct ThreadStart {
     ScriptJob job;
     Delivery deliver;
@@ -142,33 +149,42 @@ boost::asio::awaitable<ScriptOutcome> run_script_on_thread(
     ScriptLimits limits, std::string_view script, run::PreparedRequest& request, VariableScopes& scopes,
     const http::HttpExecutor& executor, std::optional<run::HttpResponse> response, ScriptPhase phase) {
     if (is_blank(script)) co_return ScriptOutcome{};
-    ScriptJob job = make_job(limits, script, request, scopes, executor, std::move(response), phase);
     auto caller = co_await boost::asio::this_coro::executor;
-    std::optional<std::string> start_error;
-    auto result = co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
-                                                       void(std::optional<ScriptThreadResult>)>(
-        [&](auto handler) {
+    // Once the step is handed over, its answer may resume this coroutine on
+    // another thread of the runtime and free this frame, with the
+    // initiation's own frame, before start_script_thread has even returned.
+    // So the initiation captures nothing: what it needs comes as arguments
+    // (onto its own stack), and a thread that could not be started answers
+    // through the handler like any other outcome.
+    StepAnswer answer = co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(StepAnswer)>(
+        [](auto handler, ScriptJob job, decltype(caller) from) {
             using Handler = decltype(handler);
             auto shared = std::make_shared<Handler>(std::move(handler));
             // The result comes back on the caller's executor, which counts
             // the step as outstanding work until then.
-            auto target = boost::asio::prefer(caller, boost::asio::execution::outstanding_work.tracked);
+            auto target = boost::asio::prefer(from, boost::asio::execution::outstanding_work.tracked);
             // The script thread keeps its copy of this function until it
             // exits, after the caller may have finished and its pool gone:
             // so the executor and the handler move into the posted work,
             // and only that work (run or dropped by the pool) releases them.
-            auto deliver = [shared, target](std::optional<ScriptThreadResult> r) mutable {
+            auto answer_with = [shared, target](StepAnswer a) mutable {
                 auto work = std::move(target);
                 auto via = boost::asio::prefer(work, boost::asio::execution::outstanding_work.untracked);
                 boost::asio::post(via, [handler = std::move(shared), work = std::move(work),
-                                        r = std::move(r)]() mutable { (*handler)(std::move(r)); });
+                                        a = std::move(a)]() mutable { (*handler)(std::move(a)); });
             };
-            start_error = start_script_thread(std::move(job), deliver);
-            if (start_error) deliver(std::nullopt);
+            Delivery deliver = [answer_with](std::optional<ScriptThreadResult> r) mutable {
+                answer_with(StepAnswer{std::move(r), std::nullopt});
+            };
+            // Only locals from here on: the thread may already have answered.
+            if (std::optional<std::string> error = start_script_thread(std::move(job), std::move(deliver)))
+                answer_with(StepAnswer{std::nullopt, std::move(error)});
         },
-        boost::asio::use_awaitable);
-    if (start_error) co_return new_script_outcome("could not start the script thread: " + *start_error);
-    co_return apply_result(std::move(result), request, scopes, phase);
+        boost::asio::use_awaitable, make_job(limits, script, request, scopes, executor, std::move(response), phase),
+        caller);
+    if (answer.start_error)
+        co_return new_script_outcome("could not start the script thread: " + *answer.start_error);
+    co_return apply_result(std::move(answer.result), request, scopes, phase);
 }
 
 ScriptOutcome run_script_and_wait(ScriptLimits limits, std::string_view script, run::PreparedRequest& request,

@@ -322,6 +322,39 @@ TEST_F(CoreHost, RunProjectEventsInOrderWithDelays) {
     EXPECT_GE(summary["durationMs"].get<std::uint64_t>(), 1500u);
 }
 
+// The road users take most: every request with a pre-request and a test
+// script, so each request hands two steps to script threads and back to
+// the runtime's threads.
+TEST_F(CoreHost, ARunOfRequestsWithBothScriptsEndsWithEveryRequestAndTest) {
+    constexpr int kRequests = 300;
+    json items = json::array();
+    for (int i = 0; i < kRequests; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "0190a000-0000-7000-8000-%012d", 1000 + i);
+        json item = request_item(id, "R" + std::to_string(i), server_.url("/r/" + std::to_string(i)),
+                                 "qor.variables.set('a','1');");
+        item["scripts"]["test"] = "qor.test('t', () => qor.expect(1).to.eql(1));";
+        items.push_back(item);
+    }
+    save_project(items);
+    host_->call(1, "run_project", {{"runId", "both"}, {"projectId", kP}, {"options", json::object()}});
+    const json answer = host_->answer(1);
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    EXPECT_EQ(answer["ok"]["totalRequests"], kRequests);
+    EXPECT_EQ(answer["ok"]["failedRequests"], 0);
+    EXPECT_EQ(answer["ok"]["totalTests"], kRequests);
+    EXPECT_EQ(answer["ok"]["failedTests"], 0);
+    std::size_t finished = 0;
+    for (const json& line : host_->events) {
+        const json& event = line["payload"]["event"];
+        if (event["type"] != "requestFinished") continue;
+        ++finished;
+        const json& run = event["data"]["run"];
+        EXPECT_TRUE(run["preScriptError"].is_null() && run["testScriptError"].is_null()) << event.dump();
+    }
+    EXPECT_EQ(finished, static_cast<std::size_t>(kRequests));
+}
+
 TEST_F(CoreHost, ConcurrentSendsAndRunsAreEachAnsweredOnce) {
     save_project(
         json::array({request_item(kA, "A", server_.url("/a")), request_item(kB, "B", server_.url("/b"))}));
