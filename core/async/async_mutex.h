@@ -87,8 +87,10 @@ class AsyncMutex {
         std::deque<std::shared_ptr<Waiter>> line;
     };
 
+    // The state comes by value: once the waiter is in line it may be served
+    // and its task resumed elsewhere, ending the initiation that lent it.
     template <class Handler>
-    static void enqueue(const std::shared_ptr<State>& state, Handler handler) {
+    static void enqueue(std::shared_ptr<State> state, Handler handler) {
         auto slot = boost::asio::get_associated_cancellation_slot(handler);
         auto waiter = std::make_shared<detail::PendingOf<Handler, boost::system::error_code, Guard>>(
             std::move(handler));

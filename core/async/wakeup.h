@@ -57,8 +57,10 @@ class Wakeup {
         std::shared_ptr<Waiter> waiter;
     };
 
+    // The state comes by value: once the waiter is in place it may be woken
+    // and its task resumed elsewhere, ending the initiation that lent it.
     template <class Handler>
-    static void start(const std::shared_ptr<State>& state, Handler handler) {
+    static void start(std::shared_ptr<State> state, Handler handler) {
         auto slot = boost::asio::get_associated_cancellation_slot(handler);
         auto waiter =
             std::make_shared<detail::PendingOf<Handler, boost::system::error_code>>(std::move(handler));

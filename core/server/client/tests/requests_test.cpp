@@ -48,6 +48,9 @@ TestResponse answer(int status, std::string body, std::string content_type = "ap
 // made, so each call is one request.
 struct Loopback : ::testing::Test {
     Loopback() { test_server::install_standard_routes(server); }
+    // The pool ends once nothing counts as work on it, so an exchange's
+    // thread that is still handing its last answer over is done first.
+    ~Loopback() override { pool.join(); }
     std::shared_ptr<ServerClient> client_of(const std::string& base_url) {
         auto c = make_client(base_url, stores);
         run(pool, set_access_token(c, std::optional<std::string>("A1")));
