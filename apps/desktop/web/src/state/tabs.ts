@@ -93,6 +93,10 @@ export function activeTab(s: Slice): Tab | undefined {
   return s.activeId === null ? undefined : s.tabs.find((t) => t.key === s.activeId && t.projectId === s.projectId);
 }
 
+// Any tab by its key, a project's or a global one.
+export const selectTab = (key: string) => (s: Pick<TabsState, 'tabs' | 'globalTabs'>): Tab | undefined =>
+  s.tabs.find((t) => t.key === key) ?? s.globalTabs.find((t) => t.key === key);
+
 const lastTabOf = (tabs: ProjectTab[], projectId: string | null) => {
   for (let i = tabs.length - 1; i >= 0; --i) if (tabs[i]!.projectId === projectId) return tabs[i]!.key;
   return null;
