@@ -32,6 +32,7 @@ std::string joined(const std::vector<std::string>& path, std::size_t upto) {
 
 json describe_menu(GtkMenuShell* menu) {
     json out = json::array();
+    GtkWidget* selected = gtk_menu_shell_get_selected_item(menu);
     for (GtkWidget* child : children(menu)) {
         if (GTK_IS_SEPARATOR_MENU_ITEM(child)) {
             out.push_back({{"separator", true}});
@@ -39,6 +40,7 @@ json describe_menu(GtkMenuShell* menu) {
         }
         if (!GTK_IS_MENU_ITEM(child)) continue;
         json entry{{"label", label_of(child)}, {"enabled", static_cast<bool>(gtk_widget_get_sensitive(child))}};
+        if (child == selected) entry["selected"] = true;
         if (GTK_IS_CHECK_MENU_ITEM(child)) {
             entry["checked"] = static_cast<bool>(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(child)));
         }
