@@ -50,7 +50,9 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
   latest.current = onChange;
   const changed = useCallback((text: string) => latest.current(text), []);
   const extensions = useMemo(() => {
-    const list: Extension[] = [commandKeys, EditorView.contentAttributes.of({ 'aria-label': label })];
+    // A tab stop of its own, read-only too: the editor's scroller is then
+    // reachable from the keyboard (the editable text alone is not counted).
+    const list: Extension[] = [commandKeys, EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0' })];
     if (language === 'javascript') list.push(javascript());
     else if (language === 'json') list.push(json());
     if (lint) {

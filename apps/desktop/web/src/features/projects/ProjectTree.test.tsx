@@ -228,6 +228,22 @@ describe('changes from the tree', () => {
     expect(shop()).toBe('Auth[Login Logout] Users[List] Health');
   });
 
+  // The row gone, the keyboard must not fall to the page.
+  it.each<[string, string, string, string]>([
+    ['a request: the row after it', 'GET Login', 'Delete', 'GET Logout'],
+    ['a folder: the row after all of it', 'Auth', 'Backspace', 'Users'],
+    ['the last row: the one before it', 'GET Health', 'Delete', 'GET List'],
+    ['a cancelled delete: the row itself', 'GET Logout', 'Cancel', 'GET Logout'],
+  ])('keeps the focus in the tree on a delete from the keyboard: %s', async (_, label, key, after) => {
+    const cancel = key === 'Cancel';
+    mount(SHOP, cancel ? { operations: { 'dialog.message': 'Cancel' } } : {});
+    fireEvent.click(row(label));
+    fireEvent.keyDown(item(label), { key: cancel ? 'Delete' : key });
+    await settle();
+    await settle();
+    expect([focused(), item(after).getAttribute('aria-selected'), item(after).tabIndex]).toEqual([after, 'true', 0]);
+  });
+
   it('shows a failing confirmation in the tree’s own error line', async () => {
     mount(SHOP, { operations: { 'dialog.message': failWith('the dialog could not be shown') } });
     fireEvent.keyDown(item('Auth'), { key: 'Backspace' });
