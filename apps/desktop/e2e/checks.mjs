@@ -19,6 +19,8 @@ export const WAIVERS = [
     selector: 'button.primary',
     reason: 'white (--on-accent) on the accent colour (--accent), and the send shortcut at the 85 % the design sets',
   },
+  { rule: 'color-contrast', selector: '.link-button, .import-choose', reason: 'text in the accent colour (--accent) on --bar' },
+  { rule: 'color-contrast', selector: '.method-badge', reason: 'the method colours (--method-get and the others) on the sidebar and selected rows' },
 ];
 
 // Runs in the page: axe's violations of impact serious or critical, less

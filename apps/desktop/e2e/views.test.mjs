@@ -8,14 +8,14 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launch, startTestServer, useDisplay } from './harness.mjs';
+import { launch, startDisplay, startTestServer } from './harness.mjs';
 import { checkView } from './checks.mjs';
 import { seedServer, startKeyring, startVendorServer } from './server.mjs';
 import { choose, css, invoke, press } from './requestSteps.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
 import { Keys, waitFor } from './webdriver.mjs';
 
-const display = useDisplay();
+let screen;
 let app;
 let vendor;
 let keyring;
@@ -23,7 +23,7 @@ let server;
 const ESCAPE = '\uE00C';
 
 before(async () => {
-  [vendor, keyring, server] = await Promise.all([startVendorServer(), startKeyring(), startTestServer()]);
+  [screen, vendor, keyring, server] = await Promise.all([startDisplay(), startVendorServer(), startKeyring(), startTestServer()]);
   const team = await vendor.control('POST', 'workspaces', { name: 'Team', members: [{ email: 'ada@example.test', role: 'owner' }] });
   await vendor.control('POST', 'documents', {
     workspaceId: team.id,
@@ -31,7 +31,7 @@ before(async () => {
     doc: { id: TEAM_API, name: 'Team API', description: '', variables: [], auth: { type: 'inherit' }, scripts: { preRequest: '', test: '' }, items: [requestItem(TEAM_PING, 'Ping')] },
   });
   await vendor.control('POST', 'sign-in-as', { email: 'ada@example.test' });
-  app = await launch(display(), 'views', { seed: (dirs) => seedServer(dirs, vendor.url), env: { DBUS_SESSION_BUS_ADDRESS: keyring.address } });
+  app = await launch(screen.display, 'views', { seed: (dirs) => seedServer(dirs, vendor.url), env: { DBUS_SESSION_BUS_ADDRESS: keyring.address } });
   await app.status();
 });
 
@@ -40,6 +40,7 @@ after(async () => {
   vendor?.stop();
   keyring?.stop();
   server?.stop();
+  screen?.stop();
 });
 
 const TEAM_API = '0190d000-0000-7000-8000-000000000001';
@@ -53,7 +54,7 @@ const withUrl = (n, name, url, extra = {}) => ({ ...requestItem(id(n), name), ur
 // The local project: one request per kind of answer, a folder, a long name.
 function shopItems(host) {
   return [
-    folderItem(id(1), 'Accounts', [withUrl(2, 'JSON answer', `${host}/json`, { scripts: { preRequest: '', test: 'qor.test("ok", () => qor.expect(qor.response.code).to.equal(200));' } })]),
+    folderItem(id(1), 'Accounts', [withUrl(2, 'JSON answer', `${host}/json`)]),
     withUrl(3, 'HTML page', `${host}/html`),
     withUrl(4, 'Image', `${host}/png`),
     withUrl(5, 'Plain text', `${host}/echo`, { method: 'POST', body: { mode: 'raw', content: 'hello', language: 'text' } }),

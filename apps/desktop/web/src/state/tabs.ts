@@ -77,9 +77,19 @@ export function viewKey(view: ViewRecord): string {
 export const isGlobalTab = (tab: Tab): tab is GlobalTab => tab.kind === 'members' || tab.kind === 'invites';
 
 // Dirty is a plain comparison of the JSON texts: the same values with
-// members in another order count as a change.
+// members in another order count as a change. Drafts and saved requests are
+// replaced, never changed in place, so each one's text is made once: the
+// tab bar and the editor both ask at every keystroke, and a request with a
+// long script is a long text.
+const texts = new WeakMap<RequestItem, string>();
+const textOf = (request: RequestItem): string => {
+  let text = texts.get(request);
+  if (text === undefined) texts.set(request, (text = JSON.stringify(request)));
+  return text;
+};
+
 export const isDirty = (tab: Tab): boolean =>
-  tab.kind === 'request' ? JSON.stringify(tab.draft) !== JSON.stringify(tab.saved) : tab.unsaved === true;
+  tab.kind === 'request' ? tab.draft !== tab.saved && textOf(tab.draft) !== textOf(tab.saved) : tab.unsaved === true;
 
 type Slice = Pick<TabsState, 'projectId' | 'tabs' | 'activeId' | 'activeByProject' | 'globalTabs' | 'activeGlobalId'>;
 

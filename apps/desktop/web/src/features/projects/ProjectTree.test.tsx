@@ -64,7 +64,9 @@ describe('the tree', () => {
       ['GET List', '2', null, -1],
       ['GET Health', '1', null, -1],
     ]);
-    expect(item('Auth').querySelector(':scope > .tree-group')).not.toBeNull();
+    // One flat list: an item holds its own row only, so a folder's visible
+    // text is its name and not its children's.
+    expect([tree.querySelectorAll('[role="treeitem"] [role="treeitem"]').length, item('Auth').textContent]).toEqual([0, 'Auth']);
     fireEvent.click(row('GET Logout'));
     expect([item('GET Logout').getAttribute('aria-selected'), item('GET Logout').tabIndex, row('GET Logout').dataset.selected]).toEqual(['true', 0, '']);
     expect([row('GET Logout').style.getPropertyValue('--tree-level'), row('GET Logout').dataset.kind, item('Auth').tabIndex]).toEqual(['1', 'request', -1]);
@@ -84,15 +86,22 @@ describe('the tree', () => {
     for (const key of keys) fireEvent.keyDown(document.activeElement!, { key });
     await settle();
     expect(focused()).toBe(focus);
-    const shown = (el: Element): string =>
-      Array.from(el.querySelectorAll(':scope > [role="treeitem"]'))
-        .map((i) => {
-          const name = i.querySelector('.tree-name')!.textContent!;
-          const group = i.querySelector(':scope > [role="group"]');
-          return i.getAttribute('aria-expanded') === null ? name : group ? `${name}[${shown(group)}]` : name;
-        })
-        .join(' ');
-    expect(shown(screen.getByRole('tree'))).toBe(visible);
+    // The drawn items read back as a nested shape by their levels.
+    const items = Array.from(screen.getByRole('tree').querySelectorAll('[role="treeitem"]'), (i) => ({
+      name: i.querySelector('.tree-name')!.textContent!,
+      level: Number(i.getAttribute('aria-level')),
+    }));
+    let at = 0;
+    const shown = (level: number): string => {
+      const parts: string[] = [];
+      while (at < items.length && items[at]!.level === level) {
+        const { name } = items[at++]!;
+        const inside = at < items.length && items[at]!.level > level ? shown(level + 1) : '';
+        parts.push(inside ? `${name}[${inside}]` : name);
+      }
+      return parts.join(' ');
+    };
+    expect(shown(1)).toBe(visible);
   });
 
   it('opens a request with Enter, and leaves keys typed elsewhere alone', async () => {

@@ -24,6 +24,10 @@ import { SuitesView } from '../suites';
 import { InvitesView, MembersView } from '../workspaces';
 import { afterExampleSaved, deleteExample, saveRequest } from './projectActions';
 
+// One function for every render, so the editor's sections need not be drawn
+// again for it.
+const removeExample = (projectId: string, requestId: string, exampleId: string) => void deleteExample(projectId, requestId, exampleId);
+
 // The request editor with the response viewer of the tab's run; it saves
 // through saveRequest and listens for the "save" and "send" signals.
 function RequestTabView({ tab }: { tab: RequestTab }) {
@@ -54,7 +58,7 @@ function RequestTabView({ tab }: { tab: RequestTab }) {
       signedIn={signedIn}
       response={response}
       saveRequest={saveRequest}
-      deleteExample={(projectId, requestId, exampleId) => void deleteExample(projectId, requestId, exampleId)}
+      deleteExample={removeExample}
     />
   );
 }
