@@ -21,6 +21,7 @@ export const WAIVERS = [
   },
   { rule: 'color-contrast', selector: '.link-button, .import-choose', reason: 'text in the accent colour (--accent) on --bar' },
   { rule: 'color-contrast', selector: '.method-badge', reason: 'the method colours (--method-get and the others) on the sidebar and selected rows' },
+  { rule: 'color-contrast', selector: '.status-badge, .example-status, .suite-status', reason: 'a status colour on its own status background (--status-2xx on --ok-bg and the others)' },
 ];
 
 // Runs in the page: axe's violations of impact serious or critical, less

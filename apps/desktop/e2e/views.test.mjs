@@ -186,8 +186,9 @@ test('environments, the runner with results, project and folder settings', async
     const button = Array.from(document.querySelectorAll('[aria-label="Folder settings"] button')).find((b) => b.textContent === 'Save settings');
     const r = button.getBoundingClientRect();
     const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-    return { inView: r.top >= 0 && r.bottom <= window.innerHeight, onTop: at === button || button.contains(at) };`);
-  assert.deepEqual(save, { inView: true, onTop: true }, '"Save settings" shows without scrolling');
+    return { inView: r.top >= 0 && r.bottom <= window.innerHeight, onTop: at === button || button.contains(at),
+             over: at ? at.tagName + '.' + Array.from(at.classList).join('.') : null, bottom: r.bottom, height: window.innerHeight };`);
+  assert.deepEqual([save.inView, save.onTop], [true, true], `"Save settings" shows without scrolling: ${JSON.stringify(save)}`);
   await checkView(app, 'folder-settings');
 });
 
