@@ -77,19 +77,29 @@ export function viewKey(view: ViewRecord): string {
 export const isGlobalTab = (tab: Tab): tab is GlobalTab => tab.kind === 'members' || tab.kind === 'invites';
 
 // Dirty is a plain comparison of the JSON texts: the same values with
-// members in another order count as a change. Drafts and saved requests are
-// replaced, never changed in place, so each one's text is made once: the
-// tab bar and the editor both ask at every keystroke, and a request with a
-// long script is a long text.
-const texts = new WeakMap<RequestItem, string>();
-const textOf = (request: RequestItem): string => {
-  let text = texts.get(request);
-  if (text === undefined) texts.set(request, (text = JSON.stringify(request)));
-  return text;
-};
+// members in another order count as a change. The texts are compared
+// without being written: an edit shares every part it did not touch with
+// the saved request, so the walk stops at once on those, and a keystroke in
+// a long script costs a comparison of one string, not two long texts.
+export function sameJsonText(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a === 'number' && typeof b === 'number') return !Number.isFinite(a) && !Number.isFinite(b);
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return JSON.stringify(a) === JSON.stringify(b);
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  if (Array.isArray(a) && Array.isArray(b)) {
+    if (a.length !== b.length) return false;
+    // A member JSON leaves out is written as null inside an array.
+    const item = (v: unknown) => (v === undefined || typeof v === 'function' || typeof v === 'symbol' ? null : v);
+    return a.every((v, i) => sameJsonText(item(v), item(b[i])));
+  }
+  if ('toJSON' in a || 'toJSON' in b) return JSON.stringify(a) === JSON.stringify(b);
+  const written = (o: object) => Object.entries(o).filter(([, v]) => v !== undefined && typeof v !== 'function' && typeof v !== 'symbol');
+  const x = written(a);
+  const y = written(b);
+  return x.length === y.length && x.every(([k, v], i) => k === y[i]![0] && sameJsonText(v, y[i]![1]));
+}
 
-export const isDirty = (tab: Tab): boolean =>
-  tab.kind === 'request' ? tab.draft !== tab.saved && textOf(tab.draft) !== textOf(tab.saved) : tab.unsaved === true;
+export const isDirty = (tab: Tab): boolean => (tab.kind === 'request' ? !sameJsonText(tab.draft, tab.saved) : tab.unsaved === true);
 
 type Slice = Pick<TabsState, 'projectId' | 'tabs' | 'activeId' | 'activeByProject' | 'globalTabs' | 'activeGlobalId'>;
 

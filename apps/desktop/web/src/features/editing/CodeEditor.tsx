@@ -7,13 +7,13 @@ import CodeMirror from '@uiw/react-codemirror';
 import { EditorView, keymap } from '@codemirror/view';
 import { Prec } from '@codemirror/state';
 import type { Extension } from '@codemirror/state';
-import { javascript } from '@codemirror/lang-javascript';
 import { json } from '@codemirror/lang-json';
 import { linter } from '@codemirror/lint';
 import type { Diagnostic } from '@codemirror/lint';
 import { dispatchCommand } from '../../toolkit';
 import { useEffectiveTheme } from '../../state';
 import type { LintSource } from '../bodies';
+import { scriptLanguage } from './scriptLanguage';
 
 export type EditorLanguage = 'javascript' | 'json' | 'text';
 
@@ -53,7 +53,7 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
     // A tab stop of its own, read-only too: the editor's scroller is then
     // reachable from the keyboard (the editable text alone is not counted).
     const list: Extension[] = [commandKeys, EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0' })];
-    if (language === 'javascript') list.push(javascript());
+    if (language === 'javascript') list.push(scriptLanguage());
     else if (language === 'json') list.push(json());
     if (lint) {
       list.push(
