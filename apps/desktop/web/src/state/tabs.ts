@@ -84,6 +84,8 @@ export const isGlobalTab = (tab: Tab): tab is GlobalTab => tab.kind === 'members
 export function sameJsonText(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (typeof a === 'number' && typeof b === 'number') return !Number.isFinite(a) && !Number.isFinite(b);
+  // Two texts, or two of another plain kind, that differ.
+  if (typeof a === typeof b && typeof a !== 'object') return false;
   if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return JSON.stringify(a) === JSON.stringify(b);
   if (Array.isArray(a) !== Array.isArray(b)) return false;
   if (Array.isArray(a) && Array.isArray(b)) {
