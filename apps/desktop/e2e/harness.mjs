@@ -59,10 +59,12 @@ process.on('exit', () => {
 });
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
 
-// A virtual screen of 1280 × 1024, or the display to watch on.
+// A virtual screen of 1280 × 1024, or the display to watch on. Its keys do
+// not repeat: on a machine whose every core is busy a key's release can come
+// late enough for the server to repeat the key, and one press becomes two.
 export async function startDisplay() {
   if (process.env.QUORVANE_E2E_DISPLAY) return { display: process.env.QUORVANE_E2E_DISPLAY, stop() {} };
-  const xvfb = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+  const xvfb = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-r'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = await new Promise((resolveDisplay, reject) => {
