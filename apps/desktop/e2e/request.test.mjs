@@ -27,9 +27,14 @@ async function seen(path) {
   return list.filter((r) => r.target.startsWith(path));
 }
 
-// The page-wide send and save signals from now on.
+// The page-wide send and save signals from now on (one listener per page,
+// however often asked).
 const listenToCommands = (app) =>
-  app.session.execute("window.__commands = []; window.addEventListener('quorvane:command', (e) => window.__commands.push(e.detail)); return null;");
+  app.session.execute(`
+    window.__commands = [];
+    if (!window.__listening) window.addEventListener('quorvane:command', (e) => window.__commands.push(e.detail));
+    window.__listening = true;
+    return null;`);
 const commands = (app) => app.session.execute('return window.__commands;');
 
 async function answerDialog(app, answer) {

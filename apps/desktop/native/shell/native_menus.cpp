@@ -28,14 +28,6 @@ bool same_keys(const std::optional<Accelerator>& a, const std::optional<Accelera
            a->super == b->super;
 }
 
-std::vector<GtkWidget*> children_of(GtkMenuShell* shell) {
-    std::vector<GtkWidget*> out;
-    GList* list = gtk_container_get_children(GTK_CONTAINER(shell));
-    for (GList* l = list; l; l = l->next)
-        out.push_back(GTK_WIDGET(l->data));
-    g_list_free(list);
-    return out;
-}
 
 GdkModifierType modifiers_of(const Accelerator& a) {
     int mods = 0;
@@ -76,6 +68,15 @@ void show_keys(GtkWidget* item, const Accelerator& accel) {
 }
 
 }  // namespace
+
+std::vector<GtkWidget*> menu_items(GtkMenuShell* shell) {
+    std::vector<GtkWidget*> out;
+    GList* list = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = list; l; l = l->next)
+        out.push_back(GTK_WIDGET(l->data));
+    g_list_free(list);
+    return out;
+}
 
 NativeMenus::NativeMenus(GtkWindow* window, GtkBox* box, GtkWidget* anchor, std::string product_name,
                          Hooks hooks)
@@ -169,7 +170,7 @@ GtkWidget* NativeMenus::build_menu(const std::vector<MenuEntry>& entries, GtkAcc
 }
 
 bool NativeMenus::update_shell(GtkMenuShell* shell, const std::vector<MenuEntry>& entries) {
-    const std::vector<GtkWidget*> items = children_of(shell);
+    const std::vector<GtkWidget*> items = menu_items(shell);
     if (items.size() != entries.size()) return false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(items[i]), kKindKey)) != kind_of(entries[i])) return false;

@@ -22,6 +22,9 @@
 
 namespace quorvane::shell {
 
+// The entries of a menu or menu bar, in order.
+std::vector<GtkWidget*> menu_items(GtkMenuShell* shell);
+
 class NativeMenus {
   public:
     struct Hooks {
