@@ -36,31 +36,39 @@ const quantile = (values, q) => {
 };
 
 // In the page: every key typed is timed to the first frame that shows the
-// field holding `base` + (keys so far) characters.
+// field holding `base` + (keys so far) characters. One listener per page
+// serves each measurement in turn; a measurement that ends leaves nothing
+// running behind it (a frame loop left waiting for a field no longer typed
+// in would slow every later key).
 const INSTRUMENT = `
   const [kind] = args;
   const read = kind === 'editor'
     ? () => (document.querySelector('.cm-content .cm-line')?.textContent ?? '').length
     : () => (document.activeElement?.value ?? '').length;
-  const bench = { base: read(), keys: [], stamps: [], painted: [] };
+  const bench = { base: read(), keys: [], stamps: [], painted: [], read };
   window.__bench = bench;
-  const afterPaint = (done) => requestAnimationFrame(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = done;
-    channel.port2.postMessage(0);
-  });
-  document.addEventListener('keydown', (event) => {
-    if (event.key.length !== 1) return;
-    const index = bench.keys.length;
-    bench.keys.push(performance.now());
-    bench.stamps.push(event.timeStamp);
-    const want = bench.base + index + 1;
-    const look = () => afterPaint(() => {
-      if (read() >= want) bench.painted[index] = performance.now();
-      else look();
+  if (!window.__benchListening) {
+    window.__benchListening = true;
+    const afterPaint = (done) => requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = done;
+      channel.port2.postMessage(0);
     });
-    look();
-  }, true);
+    document.addEventListener('keydown', (event) => {
+      if (event.key.length !== 1) return;
+      const b = window.__bench;
+      const index = b.keys.length;
+      b.keys.push(performance.now());
+      b.stamps.push(event.timeStamp);
+      const want = b.base + index + 1;
+      const look = () => afterPaint(() => {
+        if (window.__bench !== b) return;
+        if (b.read() >= want) b.painted[index] = performance.now();
+        else look();
+      });
+      look();
+    }, true);
+  }
   return bench.base;`;
 
 async function measure(app, kind, env) {
@@ -76,7 +84,7 @@ async function measure(app, kind, env) {
   const letters = Array.from({ length: BURST }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]).join('');
   await run('xdotool', ['type', '--delay', String(BURST_GAP_MS), letters], { env });
   await painted(singles + BURST);
-  const { keys, stamps, painted: at } = await app.session.execute('return window.__bench;');
+  const { keys, stamps, painted: at } = await app.session.execute('const { keys, stamps, painted } = window.__bench; return { keys, stamps, painted };');
   const perKey = keys.slice(0, singles).map((k, i) => at[i] - k);
   const first = singles;
   const last = singles + BURST - 1;
