@@ -16,7 +16,8 @@
 // Fields: the URL field of a request and its pre-request script editor
 // holding 2,000 lines, beside the floor: the same on a bare page of one
 // <input> in the same program and engine (its document replaced). Goals:
-// per key ≤ floor + 8 ms, burst ≤ floor + 100 ms.
+// per key ≤ floor + 8 ms, burst ≤ floor + 100 ms. Printed as well: a bare
+// editable block of 2,000 lines, the engine's own share of an editor's key.
 //
 //   node bench/keystroke/keystroke_bench.mjs [keys]   (BUILD_DIR as for the e2e tests)
 
@@ -44,7 +45,9 @@ const INSTRUMENT = `
   const [kind] = args;
   const read = kind === 'editor'
     ? () => (document.querySelector('.cm-content .cm-line')?.textContent ?? '').length
-    : () => (document.activeElement?.value ?? '').length;
+    : kind === 'editable'
+      ? () => (document.querySelector('#floor-editable > div')?.textContent ?? '').length
+      : () => (document.activeElement?.value ?? '').length;
   const bench = { base: read(), keys: [], stamps: [], painted: [], read };
   window.__bench = bench;
   if (!window.__benchListening) {
@@ -137,17 +140,36 @@ async function programFields(display) {
   }
 }
 
-async function floorField(display) {
+// The same engine's own cost: a bare page with one <input>, and one with an
+// editable block of 2,000 lines (what a code editor's text is to the
+// engine), each in the program's view with its document replaced.
+async function floorFields(display) {
   const app = await launch(display, 'keystroke-floor');
   try {
     await app.status();
-    // The program's page gives way to a bare one: one input, no script of
-    // its own, in the same view and engine.
-    await app.session.execute("document.open(); document.write('<!doctype html><meta charset=utf-8><input id=floor>'); document.close(); return null;");
+    await app.session.execute(`
+      document.open();
+      document.write('<!doctype html><meta charset=utf-8><input id=floor><div id=floor-editable contenteditable spellcheck=false style="height:300px;overflow:auto;font:12px monospace;white-space:pre"></div>');
+      document.close();
+      const box = document.getElementById('floor-editable');
+      for (let i = 0; i < ${LINES}; ++i) box.appendChild(document.createElement('div')).textContent = i === 0 ? '' : 'const value' + i + ' = ' + i + '; // line ' + i;
+      box.firstChild.appendChild(document.createElement('br'));
+      return null;`);
     const input = await app.session.waitForElement('#floor');
     await input.click();
     const { env } = await app.focusWindow();
-    return await measure(app, 'url', env);
+    const field = await measure(app, 'url', env);
+    await app.session.execute(`
+      const line = document.querySelector('#floor-editable > div');
+      document.getElementById('floor-editable').focus();
+      const range = document.createRange();
+      range.setStart(line, 0);
+      range.collapse(true);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      return null;`);
+    const editable = await measure(app, 'editable', env);
+    return { field, editable };
   } finally {
     await app.close().catch(() => {});
   }
@@ -156,13 +178,14 @@ async function floorField(display) {
 const screen = await startDisplay();
 try {
   const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
-  const floor = await floorField(screen.display);
+  const { field: floor, editable } = await floorFields(screen.display);
   const ours = await programFields(screen.display);
   const row = (name, m) =>
     `${name.padEnd(34)} per key median ${m.median.toFixed(1).padStart(6)} ms, p90 ${m.p90.toFixed(1).padStart(6)} ms; ` +
     `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms): last key painted after ${m.burst.toFixed(1).padStart(6)} ms`;
   console.log(`load average ${load()}`);
   console.log(row('floor (bare page, one <input>)', floor));
+  console.log(row(`bare editable block, ${LINES} lines`, editable));
   console.log(row('URL field', ours.urlField));
   console.log(row(`code editor, ${LINES} lines`, ours.editor));
   for (const [name, m] of [
