@@ -9,6 +9,8 @@
 //                      for the same seed
 //   /_requests         the requests received so far (method and target),
 //                      not counting calls of this route
+//   /html, /png        a small HTML page and a 48 × 32 PNG image, for the
+//                      response viewer's previews
 
 #include <unistd.h>
 
@@ -30,6 +32,21 @@ ts::TestResponse json_answer(std::string body) {
     r.body = std::move(body);
     return r;
 }
+
+ts::TestResponse typed_answer(std::string type, std::string body) {
+    ts::TestResponse r;
+    r.headers = {{"content-type", std::move(type)}};
+    r.body = std::move(body);
+    return r;
+}
+
+// One colour, so it stays a few bytes.
+constexpr char kPng[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x30\x00\x00\x00\x20"
+    "\x08\x02\x00\x00\x00\xdb\xb6\x6c\x4b\x00\x00\x00\x31\x49\x44\x41\x54\x78\xda\xed\xce\x41\x0d\x00"
+    "\x00\x08\x04\xa0\x8b\x63\x44\x23\x1a\xcb\x16\xce\x07\x1b\x01\x48\xf5\xbc\x12\x21\x21\x21\x21\x21"
+    "\x21\x21\x21\x21\x21\x21\x21\x21\x21\x21\x21\xa1\x4b\x0b\xcd\x19\x70\x79\x21\x63\xe5\x6f\x00\x00"
+    "\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
 
 std::string big_json(std::size_t bytes, std::size_t seed) {
     std::string out = "[";
@@ -66,6 +83,11 @@ int main() {
         if (auto text = r.query("seed"); text && !text->empty()) seed = std::stoul(*text) % 1000;
         return json_answer(big_json(mb << 20, seed));
     });
+    server.route("/html", [](const ts::TestRequest&) {
+        return typed_answer("text/html; charset=utf-8",
+                            "<!doctype html><title>Shop</title><h1>Shop</h1><p>Three items in the basket.</p>");
+    });
+    server.route("/png", [](const ts::TestRequest&) { return typed_answer("image/png", std::string(kPng, sizeof kPng - 1)); });
     server.route("/_requests", [&server](const ts::TestRequest&) {
         nlohmann::json list = nlohmann::json::array();
         for (const ts::TestRequest& seen : server.requests()) {

@@ -29,8 +29,6 @@ export const IDENTIFIER = 'com.quorvane.desktop';
 export const PRODUCT = 'Quorvane';
 
 const run = promisify(execFile);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 // Every group started here, ended when this process ends however it ends.
 const groups = new Set();
 
@@ -61,10 +59,12 @@ process.on('exit', () => {
 });
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
 
-// A virtual screen of 1280 × 1024, or the display to watch on.
+// A virtual screen of 1280 × 1024, or the display to watch on. Its keys do
+// not repeat: on a machine whose every core is busy a key's release can come
+// late enough for the server to repeat the key, and one press becomes two.
 export async function startDisplay() {
   if (process.env.QUORVANE_E2E_DISPLAY) return { display: process.env.QUORVANE_E2E_DISPLAY, stop() {} };
-  const xvfb = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+  const xvfb = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-r'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = await new Promise((resolveDisplay, reject) => {
@@ -174,8 +174,41 @@ export class App {
   menus() {
     return this.shell('automation.menus');
   }
-  pickMenu(path, menu = 'app') {
+  // The application menu the page now shown has set (not the one a page
+  // before it left), once it has.
+  async appMenu() {
+    return (await waitFor('the page’s application menu', async () => {
+      const menus = await this.menus();
+      return menus.installed ? menus : null;
+    })).app;
+  }
+  // A pick waits for the page's own menu (until then the menu bar is empty
+  // or the one of the page before) and for the entry to be there and on:
+  // the page sets its menu again a moment after what it shows changes.
+  // `now` picks at once, for a test that the entry refuses.
+  async pickMenu(path, menu = 'app', { now = false } = {}) {
+    if (!now) {
+      await waitFor(`the menu entry ${path.join(' › ')} to be on`, async () => {
+        const menus = await this.menus();
+        if (menu === 'app' && !menus.installed) return false;
+        let items = menu === 'app' ? menus.app : (menus.context ?? []);
+        for (const label of path) {
+          const entry = items.find((i) => i.label === label);
+          if (!entry || !entry.enabled) return false;
+          items = entry.items ?? [];
+        }
+        return true;
+      });
+    }
     return this.shell('automation.pickMenu', { path, menu });
+  }
+  // Resolves once the page has handled everything the shell sent it before
+  // this call (menu choices, dialog answers, events): they travel the one
+  // ordered way this call's answer comes back by, and then a frame.
+  roundTrip() {
+    return this.session.executeAsync(`
+      await window.__QUORVANE__.invoke('app_info', {});
+      await new Promise((r) => requestAnimationFrame(() => r()));`);
   }
   dialogs() {
     return this.shell('automation.dialogs');
@@ -198,8 +231,10 @@ export class App {
   }
 
   // Real key presses through the X server, as a user's keys arrive.
-  async pressKeys(keys) {
-    const { env } = await this.focusWindow();
+  // With `focus` false the keys go wherever the input is now (an open
+  // native menu holds it; giving the window the focus again would close it).
+  async pressKeys(keys, { focus = true } = {}) {
+    const env = focus ? (await this.focusWindow()).env : { ...process.env, DISPLAY: this.display };
     await run('xdotool', ['key', '--clearmodifiers', keys], { env });
   }
 
@@ -224,22 +259,35 @@ export class App {
   }
 
   // A real mouse drag from one element onto a point of another, moving in
-  // steps as a hand does.
+  // steps as a hand does. Each step waits for the engine to have taken it
+  // up: the drag to have started, then the place under the pointer to be
+  // the target.
   async dragWithMouse(from, to, at = 0.5) {
     const start = await this.screenPoint(from);
     const end = await this.screenPoint(to, { at });
     const { env } = start;
+    await this.session.execute(`
+      window.__drag = { started: false, over: null };
+      const drag = window.__drag;
+      document.addEventListener('dragstart', () => { drag.started = true; }, { capture: true });
+      document.addEventListener('dragover', (e) => { drag.over = e.target; }, { capture: true });
+      return null;`);
+    const dragState = (target) =>
+      this.session.execute('const d = window.__drag; return { started: d.started, over: d.over !== null && arguments[0].contains(d.over) };', target);
     await run('xdotool', ['mousemove', '--sync', String(start.x), String(start.y), 'mousedown', '1'], { env });
-    for (let i = 1; i <= 8; ++i) {
-      await run('xdotool', ['mousemove', '--sync', String(start.x + i), String(Math.round(start.y + ((end.y - start.y) * i) / 8))], { env });
-    }
-    // The engine takes up the drag a moment after it started, and the
-    // place under the pointer a moment after the pointer got there.
-    await sleep(200);
-    await run('xdotool', ['mousemove', '--sync', String(end.x), String(end.y)], { env });
-    await sleep(100);
-    await run('xdotool', ['mousemove', '--sync', String(end.x + 1), String(end.y)], { env });
-    await sleep(200);
+    let step = 0;
+    await waitFor('the drag to start', async () => {
+      step += 1;
+      await run('xdotool', ['mousemove', '--sync', String(start.x + step), String(Math.round(start.y + ((end.y - start.y) * Math.min(step, 8)) / 8))], { env });
+      return (await dragState(to)).started;
+    });
+    // The engine reads the place under the pointer as the pointer moves:
+    // a nudge to and fro until the target is under it.
+    let nudge = 0;
+    await waitFor('the pointer over the target', async () => {
+      await run('xdotool', ['mousemove', '--sync', String(end.x + (nudge++ % 2)), String(end.y)], { env });
+      return (await dragState(to)).over;
+    });
     await run('xdotool', ['mouseup', '1'], { env });
   }
 
@@ -353,4 +401,4 @@ export function e2e(name, getDisplay, body, options = {}) {
   });
 }
 
-export { endGroup, sleep, run, alive };
+export { endGroup, run, alive };

@@ -24,7 +24,7 @@ async function openRequestTab(app) {
   await (await treeRow(app, 'POST Login')).click();
   await app.session.waitForElement('[role=tab][aria-label="POST Login"]');
   await waitFor('Request › Send to be on', async () => {
-    const request = (await app.menus()).app.find((m) => m.label === 'Request');
+    const request = (await app.appMenu()).find((m) => m.label === 'Request');
     return request.items[0].enabled;
   });
 }
@@ -32,8 +32,9 @@ async function openRequestTab(app) {
 e2e('Request › Send, picked in the native menu, reaches a command bus listener once a request is open', display, async (app) => {
   await app.status();
   await listenToCommands(app);
-  await assert.rejects(app.pickMenu(['Request', 'Send']), /the menu entry `Request › Send` is disabled/);
-  await assert.rejects(app.pickMenu(['Request', 'Sned']), /no menu entry `Request › Sned`/);
+  await app.appMenu();
+  await assert.rejects(app.pickMenu(['Request', 'Send'], 'app', { now: true }), /the menu entry `Request › Send` is disabled/);
+  await assert.rejects(app.pickMenu(['Request', 'Sned'], 'app', { now: true }), /no menu entry `Request › Sned`/);
   await openRequestTab(app);
   await listenToCommands(app);
   await app.pickMenu(['Request', 'Send']);
@@ -51,7 +52,7 @@ e2e('a key press sends once, through the window’s accelerator or else the page
   // accelerator takes the key, and the page does not see it again.
   await app.pressKeys('ctrl+Return');
   await waitFor('the second send signal', async () => (await commands(app)).length > 1);
-  await new Promise((r) => setTimeout(r, 300));
+  await app.roundTrip();
   assert.deepEqual(await commands(app), ['send', 'send']);
   await app.pressKeys('ctrl+backslash');
   await waitFor('the sidebar to collapse', () => app.session.execute("return document.querySelector('.shell').dataset.sidebar === 'collapsed';"));
@@ -102,7 +103,7 @@ e2e('a context menu is kept for the test, and its entries call back the page', d
     return m.contextMenusShown === 1 ? m : null;
   });
   assert.deepEqual(menus.context, [{ label: 'Rename', enabled: true }, { separator: true }, { label: 'Delete', enabled: false }]);
-  await assert.rejects(app.pickMenu(['Delete'], 'context'), /the menu entry `Delete` is disabled/);
+  await assert.rejects(app.pickMenu(['Delete'], 'context', { now: true }), /the menu entry `Delete` is disabled/);
   await app.pickMenu(['Rename'], 'context');
   assert.deepEqual(await app.session.execute('return window.__chosen;'), ['rename']);
 });
@@ -143,4 +144,45 @@ e2e('events reach the page in the order the core sent them, also those sent befo
     return seen.length >= 4 ? seen : null;
   });
   assert.deepEqual(events, [{ early: true }, { n: 1 }, { n: 2 }, { n: 3 }]);
+});
+
+// A person's menu, open when the page sets the menu again (here: the first
+// project arrives and gets selected): it stays open, and the entry chosen in
+// it then is the one that runs.
+e2e('a menu open while the page sets the menu again stays open, and its entry runs', display, async (app) => {
+  await app.status();
+  await app.appMenu();
+  const selected = async (...path) => {
+    let items = await app.appMenu();
+    for (const label of path) {
+      const entry = items.find((i) => i.label === label);
+      if (!entry?.selected) return false;
+      items = entry.items ?? [];
+    }
+    return true;
+  };
+  const fileNewRequestOn = async () => (await app.appMenu()).find((m) => m.label === 'File').items.find((i) => i.label === 'New request').enabled;
+  assert.equal(await fileNewRequestOn(), false);
+  // F10 opens the first menu; the arrows walk to View › Theme › Light.
+  await app.pressKeys('F10');
+  await waitFor('the first menu open', () => selected('Quorvane'));
+  for (const [key, path] of [
+    ['Right', ['File']],
+    ['Right', ['Edit']],
+    ['Right', ['View']],
+    ['Down', ['View', 'Theme']],
+    ['Right', ['View', 'Theme', 'System']],
+    ['Down', ['View', 'Theme', 'Light']],
+  ]) {
+    await app.pressKeys(key, { focus: false });
+    await waitFor(`${path.join(' › ')} highlighted`, () => selected(...path));
+  }
+  await app.session.executeAsync(`
+    const invoke = window.__QUORVANE__.invoke;
+    await invoke('create_project', { name: 'Shop' });`);
+  await app.emit('sync://changed', null);
+  await waitFor('the menu set again for the selected project', fileNewRequestOn);
+  assert.equal(await selected('View', 'Theme', 'Light'), true, 'the open menu and its highlighted entry stay');
+  await app.pressKeys('Return', { focus: false });
+  await waitFor('the light palette', () => app.session.execute("return document.documentElement.dataset.theme === 'light';"));
 });

@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
-import { e2e, sleep, startTestServer, useDisplay } from './harness.mjs';
+import { e2e, startTestServer, useDisplay } from './harness.mjs';
 import { choose, css, invoke, press, textOf, typeInto, valueOf } from './requestSteps.mjs';
 import { waitFor } from './webdriver.mjs';
 
@@ -26,6 +26,16 @@ async function seen(path) {
   const list = await (await fetch(`${serverUrl}/_requests`)).json();
   return list.filter((r) => r.target.startsWith(path));
 }
+
+// The page-wide send and save signals from now on (one listener per page,
+// however often asked).
+const listenToCommands = (app) =>
+  app.session.execute(`
+    window.__commands = [];
+    if (!window.__listening) window.addEventListener('quorvane:command', (e) => window.__commands.push(e.detail));
+    window.__listening = true;
+    return null;`);
+const commands = (app) => app.session.execute('return window.__commands;');
 
 async function answerDialog(app, answer) {
   const [dialog] = await waitFor('a dialog', async () => ((await app.dialogs()).length ? app.dialogs() : null));
@@ -86,10 +96,13 @@ e2e('an environment, a request using it, one send, the response, save, examples 
     'qor.test("status is 200", () => qor.expect(qor.response.code).to.equal(200)); qor.test("answer is JSON", () => qor.expect(qor.response.json().ok).to.equal(true)); console.log("checked")',
   );
 
-  // One press of Ctrl+Enter: one request.
+  // One press of Ctrl+Enter: one request. Once the page has handled all
+  // that came before a round trip, a second signal would have been given.
+  await listenToCommands(app);
   await app.pressKeys('ctrl+Return');
   await app.session.waitForElement('.status-badge');
-  await sleep(300);
+  await app.roundTrip();
+  assert.deepEqual(await commands(app), ['send']);
   assert.equal((await seen('/json')).length, 1);
   assert.equal(await textOf(app, '.status-badge'), '200 OK');
   assert.match(await textOf(app, css('Time')), /^\d+ ms$/);
@@ -120,7 +133,7 @@ e2e('an environment, a request using it, one send, the response, save, examples 
   await app.pressKeys('ctrl+w');
   const dialog = await answerDialog(app, null);
   assert.equal(dialog.kind, 'message');
-  await sleep(200);
+  await app.roundTrip();
   assert.ok(await app.session.execute("return document.querySelector('.open-tab-dirty') !== null;"), 'Cancel keeps the tab');
 
   // An example of a response that sets a cookie: stored with the value masked.
@@ -147,8 +160,10 @@ e2e('an environment, a request using it, one send, the response, save, examples 
   await press(app, '.request-sections [role="tab"]', 'Body');
   await (await app.session.waitForElement(css('Raw body'))).click();
   const before = (await seen('/set-cookie')).length;
+  await listenToCommands(app);
   await app.pressKeys('ctrl+Return');
   await waitFor('the second send', async () => (await seen('/set-cookie')).length > before);
-  await sleep(500);
+  await app.roundTrip();
+  assert.deepEqual(await commands(app), ['send']);
   assert.equal((await seen('/set-cookie')).length, before + 1);
 });

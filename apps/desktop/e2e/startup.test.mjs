@@ -53,7 +53,8 @@ e2e('the page runs only its own script and reaches the network only through the 
     seen.fetch = await fetch('http://127.0.0.1:9/').then(() => 'answered', () => 'refused');
     seen.unknown = await window.__QUORVANE__.invoke('App_info').then(() => 'resolved', (e) => e);
     seen.appInfo = await window.__QUORVANE__.invoke('app_info');
-    for (let i = 0; i < 50 && seen.violations.length < 2; ++i) await new Promise((r) => setTimeout(r, 20));
+    // Until both refused scripts are reported, however long that takes.
+    while (seen.violations.filter((v) => v === 'script-src-elem').length < 2) await new Promise((r) => setTimeout(r, 20));
     return seen;
   `);
   assert.deepEqual(outcome.violations.filter((v) => v === 'script-src-elem'), ['script-src-elem', 'script-src-elem']);

@@ -113,16 +113,18 @@ e2e('"system" follows the desktop’s appearance live, chosen from View › Them
     return c.theme === 'system' && c.body === rgb('#fff') ? c : null;
   });
   assert.deepEqual(system.tokens, expected(0));
-  const menu = await app.menus();
-  const theme = menu.app.find((m) => m.label === 'View').items.find((m) => m.label === 'Theme');
-  assert.deepEqual(
-    theme.items.map((i) => [i.label, i.checked]),
-    [
-      ['System', true],
-      ['Light', false],
-      ['Dark', false],
-    ],
-  );
+  // The entry picked turns itself on; the page's menu set again after the
+  // pick takes the mark off the others.
+  const marks = async () => {
+    const theme = (await app.appMenu()).find((m) => m.label === 'View').items.find((m) => m.label === 'Theme');
+    return JSON.stringify(theme.items.map((i) => [i.label, i.checked]));
+  };
+  const want = JSON.stringify([
+    ['System', true],
+    ['Light', false],
+    ['Dark', false],
+  ]);
+  await waitFor(`the marks ${want}`, async () => (await marks()) === want);
   // The desktop turning dark: the palette follows without a reload.
   await app.session.execute('window.__sameDocument = true; return null;');
   await app.shell('window.setTheme', { theme: 'dark' });

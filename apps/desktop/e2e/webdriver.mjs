@@ -25,8 +25,10 @@ async function request(base, method, path, body) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Waits until `probe` yields something other than undefined/null/false,
-// retrying on "no such element"; a timeout names what it waited for.
-export async function waitFor(what, probe, { timeoutMs = 20000, everyMs = 50 } = {}) {
+// retrying on "no such element"; a timeout names what it waited for. The
+// limit only ends a wait that would never end: the suite runs beside other
+// work on every core, where a state can take many times its usual while.
+export async function waitFor(what, probe, { timeoutMs = 60000, everyMs = 50 } = {}) {
   const end = Date.now() + timeoutMs;
   let last;
   for (;;) {
@@ -50,6 +52,10 @@ export class Element {
   }
   get path() {
     return `/element/${this.id}`;
+  }
+  // As an argument of execute: the page gets the element itself.
+  toJSON() {
+    return { [ELEMENT]: this.id };
   }
   click() {
     return this.session.call('POST', `${this.path}/click`, {});

@@ -1,18 +1,12 @@
 #include "apps/desktop/native/automation/menu_walk.h"
 
+#include "apps/desktop/native/shell/native_menus.h"
+
 namespace quorvane::automation {
 namespace {
 
 using nlohmann::json;
-
-std::vector<GtkWidget*> children(GtkMenuShell* menu) {
-    std::vector<GtkWidget*> out;
-    GList* list = gtk_container_get_children(GTK_CONTAINER(menu));
-    for (GList* l = list; l; l = l->next)
-        out.push_back(GTK_WIDGET(l->data));
-    g_list_free(list);
-    return out;
-}
+using shell::menu_items;
 
 std::string label_of(GtkWidget* item) {
     const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
@@ -32,13 +26,15 @@ std::string joined(const std::vector<std::string>& path, std::size_t upto) {
 
 json describe_menu(GtkMenuShell* menu) {
     json out = json::array();
-    for (GtkWidget* child : children(menu)) {
+    GtkWidget* selected = gtk_menu_shell_get_selected_item(menu);
+    for (GtkWidget* child : menu_items(menu)) {
         if (GTK_IS_SEPARATOR_MENU_ITEM(child)) {
             out.push_back({{"separator", true}});
             continue;
         }
         if (!GTK_IS_MENU_ITEM(child)) continue;
         json entry{{"label", label_of(child)}, {"enabled", static_cast<bool>(gtk_widget_get_sensitive(child))}};
+        if (child == selected) entry["selected"] = true;
         if (GTK_IS_CHECK_MENU_ITEM(child)) {
             entry["checked"] = static_cast<bool>(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(child)));
         }
@@ -66,7 +62,7 @@ std::variant<GtkMenuItem*, std::string> find_menu_item(GtkMenuShell* menu, const
     GtkMenuShell* shell = menu;
     for (std::size_t i = 0; i < path.size(); ++i) {
         GtkWidget* found = nullptr;
-        for (GtkWidget* child : children(shell)) {
+        for (GtkWidget* child : menu_items(shell)) {
             if (GTK_IS_MENU_ITEM(child) && !GTK_IS_SEPARATOR_MENU_ITEM(child) && label_of(child) == path[i]) {
                 found = child;
                 break;

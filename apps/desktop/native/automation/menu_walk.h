@@ -11,8 +11,9 @@
 
 namespace quorvane::automation {
 
-// [{label, enabled, checked?, accelerator?, items?}, ...]; a separator is
-// {"separator": true}. Accelerators in GTK's own syntax ("<Primary>Return").
+// [{label, enabled, checked?, accelerator?, selected?, items?}, ...]; a
+// separator is {"separator": true}; "selected" marks the entry a person has
+// highlighted (an open menu's title in the bar, say). Accelerators in GTK's own syntax ("<Primary>Return").
 nlohmann::json describe_menu(GtkMenuShell* menu);
 
 // The entry at the label path, or the text saying why there is none (no

@@ -104,6 +104,7 @@ bool Recorder::operation(shell::MainWindow& window, shell::App& app, const shell
     if (call.name == "automation.menus") {
         GtkWidget* bar = window.menus().menubar();
         reply.resolve(json_text({{"app", bar ? describe_menu(GTK_MENU_SHELL(bar)) : json::array()},
+                                 {"installed", window.app_menu_of_page()},
                                  {"context", context ? describe_menu(GTK_MENU_SHELL(context)) : json()},
                                  {"contextMenusShown", context_menus_shown_}}));
     } else if (call.name == "automation.pickMenu") {

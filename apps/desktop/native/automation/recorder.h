@@ -1,7 +1,8 @@
 #pragma once
 // The automation of the automation build: keeps every dialog the page opens
 // until a test answers it, keeps the last context menu unshown, and answers
-// the shell operations "automation.menus", "automation.pickMenu",
+// the shell operations "automation.menus" (with whether the page shown has
+// set its application menu yet), "automation.pickMenu",
 // "automation.dialogs", "automation.answerDialog", "automation.screenshot"
 // (the whole window, to a PNG file) and "automation.emit".
 

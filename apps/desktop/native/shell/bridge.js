@@ -38,8 +38,13 @@
   let nextListener = 1;
   // Menu entries call back into the page; only the menus currently shown
   // keep their callbacks (the application menu and one context menu).
+  // An entry of the application menu keeps its id for as long as the
+  // document lives, found by the labels on the way to it: the page sets the
+  // menu again whenever what it shows changes, and a choice made in the
+  // menu before reaches the same entry of the menu after.
   let nextMenuItem = 1;
   const menuCallbacks = { app: new Map(), context: new Map() };
+  const appMenuIds = new Map();
 
   const report = (error) => {
     setTimeout(() => {
@@ -151,7 +156,8 @@
 
   // Turns the page's menu descriptions into the native form: callbacks stay
   // here under numeric ids, the native menu reports the id when chosen.
-  function describe(items, callbacks) {
+  function describe(items, callbacks, ids, path) {
+    const seen = new Map();
     return items.map((item) => {
       const type = item.type || 'item';
       const out = { type };
@@ -162,12 +168,22 @@
         return out;
       }
       out.label = String(item.label ?? '');
+      // Entries of the same label in one menu (two workspaces of one name)
+      // are told apart by their place among those.
+      const count = seen.get(out.label) || 0;
+      seen.set(out.label, count + 1);
+      const key = `${path}\u001f${out.label}\u001e${count}`;
       if (type === 'submenu') {
         out.enabled = item.enabled !== false;
-        out.items = describe(item.items || [], callbacks);
+        out.items = describe(item.items || [], callbacks, ids, key);
         return out;
       }
-      out.id = nextMenuItem++;
+      if (ids) {
+        if (!ids.has(key)) ids.set(key, nextMenuItem++);
+        out.id = ids.get(key);
+      } else {
+        out.id = nextMenuItem++;
+      }
       if (typeof item.run === 'function') callbacks.set(out.id, item.run);
       if (item.accelerator) out.accelerator = String(item.accelerator);
       out.enabled = item.enabled !== false;
@@ -178,7 +194,7 @@
 
   function setAppMenu(items) {
     const callbacks = new Map();
-    const described = describe(items, callbacks);
+    const described = describe(items, callbacks, appMenuIds, '');
     return call('shell', 'menu.setApp', { items: described }).then((value) => {
       menuCallbacks.app = callbacks;
       return value;
@@ -187,7 +203,7 @@
 
   function popupMenu(items, position) {
     const callbacks = new Map();
-    const described = describe(items, callbacks);
+    const described = describe(items, callbacks, null, '');
     menuCallbacks.context = callbacks;
     const args = { items: described };
     if (position) args.position = { x: Number(position.x), y: Number(position.y) };

@@ -107,7 +107,7 @@ MainWindow::MainWindow(App& app, const Context& context, const WindowPaths& path
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     NativeMenus::Hooks hooks;
-    hooks.chosen = [this](std::uint64_t id) { channel_->menu_chosen(id); };
+    hooks.chosen = [this](const std::string& owner, std::uint64_t id) { channel_->menu_chosen(owner, id); };
     hooks.predefined = [this](Predefined item) { run_predefined(item); };
     if (automation_) {
         hooks.show_context = [this](GtkMenu* menu, GdkWindow*, const GdkRectangle&) {
@@ -250,12 +250,20 @@ void MainWindow::set_theme(std::optional<bool> dark) {
                  dark ? static_cast<gboolean>(*dark) : system_prefers_dark_, nullptr);
 }
 
+// A menu belongs to the document that set it: after a reload, a choice in
+// the menu of the page before must not run whatever entry of the new page
+// happens to have the same id.
 void MainWindow::set_app_menu(const std::vector<MenuEntry>& entries) {
-    menus_->set_app_menu(entries);
+    menus_->set_app_menu(entries, page_token().value_or(std::string()));
 }
 
 void MainWindow::popup_menu(const std::vector<MenuEntry>& entries, std::optional<std::pair<double, double>> at) {
-    menus_->popup(entries, at);
+    menus_->popup(entries, at, page_token().value_or(std::string()));
+}
+
+bool MainWindow::app_menu_of_page() const {
+    const auto& token = page_token();
+    return token && !menus_->app_owner().empty() && menus_->app_owner() == *token;
 }
 
 void MainWindow::show_message(const MessageDialog& dialog, std::function<void(std::string)> done) {

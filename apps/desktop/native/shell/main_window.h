@@ -55,6 +55,8 @@ class MainWindow {
     void set_theme(std::optional<bool> dark);
     void set_app_menu(const std::vector<MenuEntry>& entries);
     void popup_menu(const std::vector<MenuEntry>& entries, std::optional<std::pair<double, double>> at);
+    // Whether the menu bar is the one the page now shown has set.
+    bool app_menu_of_page() const;
     void show_message(const MessageDialog& dialog, std::function<void(std::string)> done);
     void show_file_dialog(FileDialogKind kind, const FileDialog& dialog,
                           std::function<void(std::optional<std::string>)> done);

@@ -77,11 +77,11 @@ void PageChannel::attach(WebKitWebView* view) {
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
 }
 
-void PageChannel::menu_chosen(std::uint64_t id) {
-    if (!outbox_.token()) return;
+void PageChannel::menu_chosen(const std::string& token, std::uint64_t id) {
+    if (!outbox_.token() || *outbox_.token() != token) return;
     Delivery d;
     d.kind = Delivery::Kind::Menu;
-    d.token = *outbox_.token();
+    d.token = token;
     d.id = id;
     mailbox_->post(std::move(d));
 }

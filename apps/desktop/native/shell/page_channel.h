@@ -38,8 +38,9 @@ class PageChannel {
 
     const std::shared_ptr<Mailbox>& mailbox() const { return mailbox_; }
     const std::optional<std::string>& page_token() const { return outbox_.token(); }
-    // Tells the current page that a native menu entry of its was chosen.
-    void menu_chosen(std::uint64_t id);
+    // Tells the page of that token that a native menu entry of its was
+    // chosen; an earlier document's choice reaches nobody.
+    void menu_chosen(const std::string& token, std::uint64_t id);
 
   private:
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);

@@ -121,3 +121,47 @@ test('menu entries call back the page; a replaced context menu forgets its entri
   receive({ t: 'menu', token: 'another-document', id: entry.id }, 'null');
   assert.deepEqual(chosen, ['new']);
 });
+
+test('an application menu entry keeps its id while the menu is set again, and a choice made before reaches it', async () => {
+  const { bridge, posted, reply, receive, token } = page();
+  const chosen = [];
+  const menu = (theme, workspaces) => [
+    {
+      type: 'submenu',
+      label: 'View',
+      items: [
+        {
+          type: 'submenu',
+          label: 'Theme',
+          items: ['System', 'Light', 'Dark'].map((label) => ({ type: 'check', label, checked: label === theme, run: () => chosen.push(`${label} over ${theme}`) })),
+        },
+      ],
+    },
+    { type: 'submenu', label: 'Members', items: workspaces.map((w, i) => ({ label: w, run: () => chosen.push(`${w} ${i}`) })) },
+  ];
+  const set = async (items) => {
+    const done = bridge.setAppMenu(items);
+    const sent = posted.at(-1);
+    return { sent: JSON.parse(sent.args).items, answer: async () => (reply(sent.id, true, 'null'), done) };
+  };
+  const ids = (items) => items.flatMap((i) => (i.items ? ids(i.items) : [i.id]));
+
+  const first = await set(menu('Dark', ['Team', 'Team']));
+  await first.answer();
+  const light = first.sent[0].items[0].items[1].id;
+  // Set again while a choice in the menu before is on its way: the choice
+  // arrives first (the shell sends both in order) and runs the entry as
+  // that menu had it.
+  const second = await set(menu('Light', ['Team', 'Team', 'Ops']));
+  receive({ t: 'menu', token, id: light }, 'null');
+  await second.answer();
+  receive({ t: 'menu', token, id: light }, 'null');
+  assert.deepEqual(ids(second.sent).slice(0, 5), ids(first.sent));
+  const [team0, team1, ops] = second.sent[1].items.map((i) => i.id);
+  assert.equal(new Set([team0, team1, ops, ...ids(first.sent)]).size, 6, 'entries of one label are told apart by their place');
+  receive({ t: 'menu', token, id: team1 }, 'null');
+  // A context menu's entries get ids of their own.
+  bridge.popupMenu([{ label: 'Light', run: () => chosen.push('context') }]);
+  assert.ok(!ids(second.sent).includes(JSON.parse(posted.at(-1).args).items[0].id));
+  assert.deepEqual(chosen, ['Light over Dark', 'Light over Light', 'Team 1']);
+});

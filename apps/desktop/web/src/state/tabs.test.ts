@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { requestNamed } from '../test/documents';
-import { activeTab, createTabsStore, isDirty, shownTabs } from './tabs';
+import { activeTab, createTabsStore, isDirty, sameJsonText, shownTabs } from './tabs';
 import type { TabsState } from './tabs';
 
 // Project A has the request tabs a1 a2 a3 and a runner, B has b1; A is
@@ -115,3 +115,43 @@ describe('TabsStore', () => {
     expect([isDirty(a1!), isDirty(a3!), a3?.kind === 'request' && a3.draft.name]).toEqual([true, false, 'Renamed']);
   });
 });
+
+// The dirty check compares without writing the texts; it must answer as
+// comparing JSON.stringify's texts does, for the values a request can hold
+// and for the odd ones JSON writes in its own way.
+describe('comparing as JSON texts', () => {
+  it('agrees with comparing the written texts on 5,000 seeded pairs', () => {
+    let seed = 7;
+    const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const pick = <T,>(list: T[]): T => list[Math.floor(random() * list.length)]!;
+    const leaf = () => pick<unknown>(['', 'a', 'GET', 0, -0, 1, 2.5, NaN, Infinity, true, false, null, undefined]);
+    const value = (depth: number): unknown => {
+      const kind = depth > 3 ? 0 : Math.floor(random() * 3);
+      if (kind === 0) return leaf();
+      if (kind === 1) return Array.from({ length: Math.floor(random() * 3) }, () => value(depth + 1));
+      const keys = ['url', 'name', 'body', 'url2'].filter(() => random() < 0.6);
+      return Object.fromEntries(keys.map((k) => [k, value(depth + 1)]));
+    };
+    // The second value: the same, reordered, with one part changed, or new.
+    const variant = (v: unknown): unknown => {
+      const r = random();
+      if (r < 0.3) return v;
+      if (r < 0.45 && v && typeof v === 'object' && !Array.isArray(v)) return Object.fromEntries(Object.entries(v).reverse());
+      if (r < 0.75 && v && typeof v === 'object') {
+        if (Array.isArray(v)) return v.map((x) => (random() < 0.3 ? variant(x) : x));
+        return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, random() < 0.3 ? variant(x) : x]));
+      }
+      return value(1);
+    };
+    let differing = 0;
+    for (let i = 0; i < 5000; ++i) {
+      const a = value(0);
+      const b = variant(a);
+      const texts = JSON.stringify(a) === JSON.stringify(b);
+      if (!texts) differing += 1;
+      expect([i, sameJsonText(a, b)]).toEqual([i, texts]);
+    }
+    expect(differing).toBeGreaterThan(1000);
+  });
+});
+

@@ -77,9 +77,31 @@ export function viewKey(view: ViewRecord): string {
 export const isGlobalTab = (tab: Tab): tab is GlobalTab => tab.kind === 'members' || tab.kind === 'invites';
 
 // Dirty is a plain comparison of the JSON texts: the same values with
-// members in another order count as a change.
-export const isDirty = (tab: Tab): boolean =>
-  tab.kind === 'request' ? JSON.stringify(tab.draft) !== JSON.stringify(tab.saved) : tab.unsaved === true;
+// members in another order count as a change. The texts are compared
+// without being written: an edit shares every part it did not touch with
+// the saved request, so the walk stops at once on those, and a keystroke in
+// a long script costs a comparison of one string, not two long texts.
+export function sameJsonText(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a === 'number' && typeof b === 'number') return !Number.isFinite(a) && !Number.isFinite(b);
+  // Two texts, or two of another plain kind, that differ.
+  if (typeof a === typeof b && typeof a !== 'object') return false;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return JSON.stringify(a) === JSON.stringify(b);
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  if (Array.isArray(a) && Array.isArray(b)) {
+    if (a.length !== b.length) return false;
+    // A member JSON leaves out is written as null inside an array.
+    const item = (v: unknown) => (v === undefined || typeof v === 'function' || typeof v === 'symbol' ? null : v);
+    return a.every((v, i) => sameJsonText(item(v), item(b[i])));
+  }
+  if ('toJSON' in a || 'toJSON' in b) return JSON.stringify(a) === JSON.stringify(b);
+  const written = (o: object) => Object.entries(o).filter(([, v]) => v !== undefined && typeof v !== 'function' && typeof v !== 'symbol');
+  const x = written(a);
+  const y = written(b);
+  return x.length === y.length && x.every(([k, v], i) => k === y[i]![0] && sameJsonText(v, y[i]![1]));
+}
+
+export const isDirty = (tab: Tab): boolean => (tab.kind === 'request' ? !sameJsonText(tab.draft, tab.saved) : tab.unsaved === true);
 
 type Slice = Pick<TabsState, 'projectId' | 'tabs' | 'activeId' | 'activeByProject' | 'globalTabs' | 'activeGlobalId'>;
 
@@ -92,6 +114,10 @@ export function activeTab(s: Slice): Tab | undefined {
   if (s.activeGlobalId !== null) return s.globalTabs.find((t) => t.key === s.activeGlobalId);
   return s.activeId === null ? undefined : s.tabs.find((t) => t.key === s.activeId && t.projectId === s.projectId);
 }
+
+// Any tab by its key, a project's or a global one.
+export const selectTab = (key: string) => (s: Pick<TabsState, 'tabs' | 'globalTabs'>): Tab | undefined =>
+  s.tabs.find((t) => t.key === key) ?? s.globalTabs.find((t) => t.key === key);
 
 const lastTabOf = (tabs: ProjectTab[], projectId: string | null) => {
   for (let i = tabs.length - 1; i >= 0; --i) if (tabs[i]!.projectId === projectId) return tabs[i]!.key;

@@ -2,18 +2,18 @@
 // and save keys ahead of everything else, the JavaScript or JSON language,
 // and an optional linter.
 
-import { useMemo } from 'react';
+import { useCallback, useMemo, useRef } from 'react';
 import CodeMirror from '@uiw/react-codemirror';
 import { EditorView, keymap } from '@codemirror/view';
 import { Prec } from '@codemirror/state';
 import type { Extension } from '@codemirror/state';
-import { javascript } from '@codemirror/lang-javascript';
 import { json } from '@codemirror/lang-json';
 import { linter } from '@codemirror/lint';
 import type { Diagnostic } from '@codemirror/lint';
 import { dispatchCommand } from '../../toolkit';
 import { useEffectiveTheme } from '../../state';
 import type { LintSource } from '../bodies';
+import { scriptLanguage } from './scriptLanguage';
 
 export type EditorLanguage = 'javascript' | 'json' | 'text';
 
@@ -42,9 +42,18 @@ const SETUP = { lineNumbers: true, foldGutter: false };
 
 export function CodeEditor({ label, value, onChange, language, readOnly = false, height = '200px', fill = false, lint }: CodeEditorProps) {
   const theme = useEffectiveTheme();
+  // The editor is configured again whenever the change handler it is given
+  // is another function: for a long script that is most of a keystroke's
+  // cost (and it drops the undo history). It gets one handler for its life,
+  // which calls the latest.
+  const latest = useRef(onChange);
+  latest.current = onChange;
+  const changed = useCallback((text: string) => latest.current(text), []);
   const extensions = useMemo(() => {
-    const list: Extension[] = [commandKeys, EditorView.contentAttributes.of({ 'aria-label': label })];
-    if (language === 'javascript') list.push(javascript());
+    // A tab stop of its own, read-only too: the editor's scroller is then
+    // reachable from the keyboard (the editable text alone is not counted).
+    const list: Extension[] = [commandKeys, EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0' })];
+    if (language === 'javascript') list.push(scriptLanguage());
     else if (language === 'json') list.push(json());
     if (lint) {
       list.push(
@@ -59,7 +68,7 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
     <div className={fill ? 'code-editor code-editor-fill' : 'code-editor'}>
       <CodeMirror
         value={value}
-        onChange={onChange}
+        onChange={changed}
         extensions={extensions}
         basicSetup={SETUP}
         theme={theme}

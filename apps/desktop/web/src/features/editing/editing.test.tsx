@@ -5,6 +5,9 @@ import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
 import type { Auth, KeyValue } from '../../model';
 import { COMMAND_EVENT } from '../../toolkit';
+import { EditorView } from '@codemirror/view';
+import { StateEffect } from '@codemirror/state';
+import { undo } from '@codemirror/commands';
 import { AuthEditor, CodeEditor, KeyValueTable, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
 
 let shell: FakeShell | undefined;
@@ -263,5 +266,34 @@ describe('the code editor', () => {
       window.removeEventListener(COMMAND_EVENT, listener);
       window.removeEventListener('keydown', onKey);
     }
+  });
+
+  // A parent that keeps the text in its state hands the editor a new change
+  // handler at every keystroke; the editor must not be set up again for
+  // that (a new configuration for every key), and its undo history stays.
+  // A listener added to the editor from outside hears every change only
+  // while the configuration stays.
+  it('is not set up again while its parent renders at every change, and keeps its undo history', () => {
+    const seen: string[] = [];
+    function Parent() {
+      const [text, setText] = useState('let a = 1;');
+      return <CodeEditor label="Pre-request script" value={text} onChange={(next) => (seen.push(next), setText(next))} language="javascript" />;
+    }
+    const { container } = render(<Parent />);
+    const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+    const heard: string[] = [];
+    act(() => view.dispatch({ effects: StateEffect.appendConfig.of(EditorView.updateListener.of((u) => u.docChanged && heard.push(u.state.doc.toString()))) }));
+    const type = (at: number, insert: string) =>
+      act(() => view.dispatch(view.state.update({ changes: { from: at, insert }, userEvent: 'input.type' })));
+    type(10, '\n');
+    type(11, 'b');
+    expect(seen).toEqual(['let a = 1;\n', 'let a = 1;\nb']);
+    expect(heard).toEqual(seen);
+    let undone = false;
+    act(() => {
+      undone = undo(view);
+    });
+    expect(undone).toBe(true);
+    expect(view.state.doc.toString()).toBe('let a = 1;');
   });
 });

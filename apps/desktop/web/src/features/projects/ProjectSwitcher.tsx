@@ -71,6 +71,8 @@ export function ProjectSwitcher({ onNewProject, onImport, onProjectMenu }: Proje
     onProjectMenu(belowLeftEdge(event.currentTarget));
   };
 
+  const current = summaries.find((s) => s.id === currentId);
+  const shown = current ? optionText(current) : 'No project';
   const options = (list: ProjectSummary[]) =>
     list.map((s) => (
       <option key={s.id} value={s.id}>
@@ -82,9 +84,15 @@ export function ProjectSwitcher({ onNewProject, onImport, onProjectMenu }: Proje
       <span className="project-switcher-icon">
         <LayersIcon />
       </span>
+      {/* The engine cuts a select's own text without an ellipsis: the
+          select draws none, this label draws it in its place. */}
+      <span className="project-switcher-label" aria-hidden="true">
+        {shown}
+      </span>
       <select
         className="project-switcher"
         aria-label="Project"
+        title={shown}
         value={currentId ?? ''}
         onChange={(e) => onChange(e.target.value)}
         onContextMenu={onContextMenu}

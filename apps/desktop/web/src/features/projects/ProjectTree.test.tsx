@@ -64,7 +64,9 @@ describe('the tree', () => {
       ['GET List', '2', null, -1],
       ['GET Health', '1', null, -1],
     ]);
-    expect(item('Auth').querySelector(':scope > .tree-group')).not.toBeNull();
+    // One flat list: an item holds its own row only, so a folder's visible
+    // text is its name and not its children's.
+    expect([tree.querySelectorAll('[role="treeitem"] [role="treeitem"]').length, item('Auth').textContent]).toEqual([0, 'Auth']);
     fireEvent.click(row('GET Logout'));
     expect([item('GET Logout').getAttribute('aria-selected'), item('GET Logout').tabIndex, row('GET Logout').dataset.selected]).toEqual(['true', 0, '']);
     expect([row('GET Logout').style.getPropertyValue('--tree-level'), row('GET Logout').dataset.kind, item('Auth').tabIndex]).toEqual(['1', 'request', -1]);
@@ -84,15 +86,22 @@ describe('the tree', () => {
     for (const key of keys) fireEvent.keyDown(document.activeElement!, { key });
     await settle();
     expect(focused()).toBe(focus);
-    const shown = (el: Element): string =>
-      Array.from(el.querySelectorAll(':scope > [role="treeitem"]'))
-        .map((i) => {
-          const name = i.querySelector('.tree-name')!.textContent!;
-          const group = i.querySelector(':scope > [role="group"]');
-          return i.getAttribute('aria-expanded') === null ? name : group ? `${name}[${shown(group)}]` : name;
-        })
-        .join(' ');
-    expect(shown(screen.getByRole('tree'))).toBe(visible);
+    // The drawn items read back as a nested shape by their levels.
+    const items = Array.from(screen.getByRole('tree').querySelectorAll('[role="treeitem"]'), (i) => ({
+      name: i.querySelector('.tree-name')!.textContent!,
+      level: Number(i.getAttribute('aria-level')),
+    }));
+    let at = 0;
+    const shown = (level: number): string => {
+      const parts: string[] = [];
+      while (at < items.length && items[at]!.level === level) {
+        const { name } = items[at++]!;
+        const inside = at < items.length && items[at]!.level > level ? shown(level + 1) : '';
+        parts.push(inside ? `${name}[${inside}]` : name);
+      }
+      return parts.join(' ');
+    };
+    expect(shown(1)).toBe(visible);
   });
 
   it('opens a request with Enter, and leaves keys typed elsewhere alone', async () => {
@@ -226,6 +235,22 @@ describe('changes from the tree', () => {
     await settle();
     expect(shell.operations.map((o) => (o.args as { title: string; message: string }).message)).toEqual(['The request is removed from “Shop”. You can’t undo this.']);
     expect(shop()).toBe('Auth[Login Logout] Users[List] Health');
+  });
+
+  // The row gone, the keyboard must not fall to the page.
+  it.each<[string, string, string, string]>([
+    ['a request: the row after it', 'GET Login', 'Delete', 'GET Logout'],
+    ['a folder: the row after all of it', 'Auth', 'Backspace', 'Users'],
+    ['the last row: the one before it', 'GET Health', 'Delete', 'GET List'],
+    ['a cancelled delete: the row itself', 'GET Logout', 'Cancel', 'GET Logout'],
+  ])('keeps the focus in the tree on a delete from the keyboard: %s', async (_, label, key, after) => {
+    const cancel = key === 'Cancel';
+    mount(SHOP, cancel ? { operations: { 'dialog.message': 'Cancel' } } : {});
+    fireEvent.click(row(label));
+    fireEvent.keyDown(item(label), { key: cancel ? 'Delete' : key });
+    await settle();
+    await settle();
+    expect([focused(), item(after).getAttribute('aria-selected'), item(after).tabIndex]).toEqual([after, 'true', 0]);
   });
 
   it('shows a failing confirmation in the tree’s own error line', async () => {

@@ -130,10 +130,21 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
     else toggle(node.id, !isExpanded(node.id));
   };
 
+  // The keyboard stays in the tree: on the row that follows the deleted
+  // one and everything in it, else on the row before, else where it was.
   const askDelete = async (node: TreeNode) => {
+    const index = rows.indexOf(node.id);
+    const next = index < 0 ? undefined : (rows.nodes[rows.ends[index]!] ?? rows.nodes[index - 1]);
     try {
       const confirmed = await confirmDelete({ kind: node.kind, name: node.name, projectName: project.name });
-      if (confirmed) await deleteFromTree(project.id, node.id);
+      if (confirmed && (await deleteFromTree(project.id, node.id))) {
+        if (next) {
+          setSelectedId(next.id);
+          tree.current?.focus(next.id);
+        }
+      } else {
+        tree.current?.focus(node.id);
+      }
     } catch (failure) {
       report(failure);
     }
@@ -210,9 +221,18 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
             <FolderIcon />
           </>
         ) : (
-          <MethodBadge method={node.method ?? 'GET'} />
+          // The space makes the row read as its label does ("GET Login").
+          <>
+            <MethodBadge method={node.method ?? 'GET'} />{' '}
+          </>
         )}
-        {renaming ? <RenameField name={node.name} onEnd={(name) => endRename(node, name)} /> : <span className="tree-name">{node.name}</span>}
+        {renaming ? (
+          <RenameField name={node.name} onEnd={(name) => endRename(node, name)} />
+        ) : (
+          <span className="tree-name" title={node.name}>
+            {node.name}
+          </span>
+        )}
         {node.kind === 'folder' && !readOnly && !renaming && (
           <button
             type="button"

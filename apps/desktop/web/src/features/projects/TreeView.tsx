@@ -1,8 +1,10 @@
 // An accessible tree of folders and requests that stays quick for tens of
 // thousands of rows: only the rows in view (and the selected one) are
-// drawn, each inside its ancestors' items and groups, with spacers standing
-// in for the rows left out. Every item carries its level, place and set
-// size, so assistive technology knows the whole tree all the same.
+// drawn, with spacers standing in for the rows left out. The items are one
+// flat list, each carrying its level, place and set size, so assistive
+// technology knows the whole tree all the same; an item holds its own row
+// only, so a folder's name is its whole visible text (a folder item that
+// held its children would read as all of their names too).
 
 import { useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { CSSProperties, HTMLAttributes, KeyboardEvent, MouseEvent, ReactNode, Ref } from 'react';
@@ -126,25 +128,32 @@ export function TreeView(props: TreeViewProps) {
     <li key={key} role="none" className="tree-spacer" aria-hidden="true" style={{ height: count * ROW_HEIGHT }} />
   );
 
-  // The rows from..to at one level: those whose subtree reaches into view
-  // (or holds the tab stop) are drawn, runs of the others become spacers.
-  const renderRange = (from: number, to: number): ReactNode[] => {
+  // The rows in view and the tab stop are drawn, runs of the others
+  // become spacers.
+  const renderRows = (): ReactNode[] => {
     const out: ReactNode[] = [];
-    let skipped = 0;
-    let skippedFrom = from;
-    for (let i = from; i < to; i = rows.ends[i]!) {
-      const end = rows.ends[i]!;
-      const drawn = (end > first && i < last) || (tabbable >= i && tabbable < end);
-      if (!drawn) {
-        if (skipped === 0) skippedFrom = i;
-        skipped += end - i;
-        continue;
-      }
-      if (skipped > 0) out.push(spacer(`gap-${skippedFrom}`, skipped));
-      skipped = 0;
-      out.push(renderItem(rows.row(i), i));
+    const drawRun = (from: number, to: number) => {
+      for (let i = from; i < to; ++i) out.push(renderItem(rows.row(i), i));
+    };
+    const gap = (from: number, to: number) => {
+      if (to > from) out.push(spacer(`gap-${from}`, to - from));
+    };
+    const stop = tabbable >= 0 && (tabbable < first || tabbable >= last) ? tabbable : -1;
+    if (stop >= 0 && stop < first) {
+      gap(0, stop);
+      drawRun(stop, stop + 1);
+      gap(stop + 1, first);
+    } else {
+      gap(0, first);
     }
-    if (skipped > 0) out.push(spacer(`gap-${skippedFrom}`, skipped));
+    drawRun(first, last);
+    if (stop >= last) {
+      gap(last, stop);
+      drawRun(stop, stop + 1);
+      gap(stop + 1, rows.length);
+    } else {
+      gap(last, rows.length);
+    }
     return out;
   };
 
@@ -191,11 +200,6 @@ export function TreeView(props: TreeViewProps) {
         >
           {renderRow(row)}
         </div>
-        {open && row.end > index + 1 && (
-          <ul role="group" className="tree-group">
-            {renderRange(index + 1, row.end)}
-          </ul>
-        )}
       </li>
     );
   };
@@ -203,7 +207,7 @@ export function TreeView(props: TreeViewProps) {
   return (
     <div className="tree-body" ref={body} onScroll={measure} onContextMenu={props.onBodyContextMenu}>
       <ul ref={list} role="tree" aria-label="Requests" className="tree" onKeyDown={onKeyDown}>
-        {renderRange(0, rows.length)}
+        {renderRows()}
       </ul>
     </div>
   );

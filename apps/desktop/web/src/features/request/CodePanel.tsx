@@ -1,5 +1,8 @@
 // The request as a curl or PHP snippet, made by the core from the request
-// as edited; only the answer to the latest call is shown.
+// as edited; only the answer to the latest call is shown. While the request
+// is being typed, the snippet is asked for once typing pauses: a call per
+// key would put a round trip through the core, and a new snippet to draw,
+// behind every key.
 
 import { useEffect, useRef, useState } from 'react';
 import { requestSnippet } from '../../commands';
@@ -12,6 +15,8 @@ export interface CodePanelProps {
   onClose: () => void;
 }
 
+export const SNIPPET_DELAY_MS = 150;
+
 const LANGUAGES: [SnippetLanguage, string][] = [
   ['curl', 'cURL'],
   ['php', 'PHP'],
@@ -23,20 +28,32 @@ export function CodePanel({ target, onClose }: CodePanelProps) {
   const [error, setError] = useState<string | null>(null);
   const [copied, setCopied] = useState<string | null>(null);
   const calls = useRef(0);
+  const asked = useRef<{ draft: unknown; language: SnippetLanguage } | null>(null);
   const { projectId, requestId, environmentId, draft } = target;
 
   useEffect(() => {
     const call = ++calls.current;
-    requestSnippet({ projectId, requestId, environmentId, draft }, language).then(
-      (text) => {
-        if (call !== calls.current) return;
-        setSnippet(text);
-        setError(null);
-      },
-      (failure: unknown) => {
-        if (call === calls.current) setError(errorMessage(failure));
-      },
-    );
+    const ask = () =>
+      requestSnippet({ projectId, requestId, environmentId, draft }, language).then(
+        (text) => {
+          if (call !== calls.current) return;
+          setSnippet(text);
+          setError(null);
+        },
+        (failure: unknown) => {
+          if (call === calls.current) setError(errorMessage(failure));
+        },
+      );
+    // Only an edit of the request waits; opening the panel, another
+    // language or another environment asks at once.
+    const typing = asked.current !== null && asked.current.language === language && asked.current.draft !== draft;
+    asked.current = { draft, language };
+    if (!typing) {
+      void ask();
+      return undefined;
+    }
+    const timer = setTimeout(() => void ask(), SNIPPET_DELAY_MS);
+    return () => clearTimeout(timer);
   }, [projectId, requestId, environmentId, draft, language]);
 
   const choose = (next: SnippetLanguage) => {

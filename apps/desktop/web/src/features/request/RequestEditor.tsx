@@ -2,7 +2,7 @@
 // as edited, the response beside or below it, and the snippet panel.
 // Nothing is checked before sending: what is wrong comes back from the core.
 
-import { useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import type { ReactNode } from 'react';
 import { sendRequest } from '../../commands';
 import { errorMessage } from '../../platform';
@@ -82,8 +82,8 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   const dirty = isDirty(tab);
   const canSave = !readOnly && dirty;
 
-  const update = (change: (request: RequestItem) => RequestItem) => tabs.getState().updateDraft(requestId, change);
-  const set = <K extends keyof RequestItem>(key: K, value: RequestItem[K]) => update((r) => ({ ...r, [key]: value }));
+  const update = useCallback((change: (request: RequestItem) => RequestItem) => tabs.getState().updateDraft(requestId, change), [requestId]);
+  const set = useCallback(<K extends keyof RequestItem>(key: K, value: RequestItem[K]) => update((r) => ({ ...r, [key]: value })), [update]);
 
   const send = () => {
     if (tabOf(requestId)?.sending) return;
@@ -112,62 +112,79 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   const sendKeys = platformText('⌘↵', 'Ctrl+Enter');
   const saveKeys = platformText('⌘S', 'Ctrl+S');
 
-  let content: ReactNode;
-  switch (section) {
-    case 'params':
-      content = <KeyValueTable label="Param" rows={params} onChange={(rows: KeyValue[]) => set('url', writeParams(draft.url, rows))} showEnabled={false} readOnly={readOnly} />;
-      break;
-    case 'headers':
-      content = <KeyValueTable label="Header" rows={draft.headers} onChange={(rows) => set('headers', rows)} readOnly={readOnly} />;
-      break;
-    case 'body':
-      content = <BodyEditor body={draft.body} onChange={(body: Body) => set('body', body)} readOnly={readOnly} />;
-      break;
-    case 'auth':
-      content = <AuthEditor auth={draft.auth} onChange={(auth: Auth) => set('auth', auth)} allowInherit readOnly={readOnly} />;
-      break;
-    case 'pre':
-    case 'tests': {
-      const key: keyof Scripts = section === 'pre' ? 'preRequest' : 'test';
-      content = (
-        <CodeEditor
-          key={key}
-          label={section === 'pre' ? 'Pre-request script' : 'Post-response script'}
-          value={draft.scripts[key]}
-          onChange={(text) => update((r) => ({ ...r, scripts: { ...r.scripts, [key]: text } }))}
-          language="javascript"
-          readOnly={readOnly}
-          fill
-        />
-      );
-      break;
-    }
-    case 'docs':
-      content = (
-        <section className="request-docs" aria-label="Documentation">
-          <div className="request-docs-head">
-            <OpenDocsButton projectId={projectId} requestId={requestId} shared={shared} signedIn={signedIn} />
-          </div>
-          <MarkdownEditor label="Request description" value={draft.description} onChange={(text) => set('description', text)} readOnly={readOnly} />
-          <ExamplesList
-            examples={tab.saved.examples}
+  // The section shown is drawn again only when what it shows changes: a
+  // key in the URL field leaves a long script's editor alone, and a key in
+  // the editor leaves the other sections alone.
+  const shownPart =
+    section === 'params' ? draft.url
+    : section === 'headers' ? draft.headers
+    : section === 'body' ? draft.body
+    : section === 'auth' ? draft.auth
+    : section === 'pre' ? draft.scripts.preRequest
+    : section === 'tests' ? draft.scripts.test
+    : section === 'docs' ? draft.description
+    : draft.tlsVerification;
+  const verifies = environment?.verifyTls ?? true;
+  const examples = tab.saved.examples;
+  const content = useMemo(() => {
+    let content: ReactNode;
+    switch (section) {
+      case 'params':
+        content = <KeyValueTable label="Param" rows={params} onChange={(rows: KeyValue[]) => set('url', writeParams(draft.url, rows))} showEnabled={false} readOnly={readOnly} />;
+        break;
+      case 'headers':
+        content = <KeyValueTable label="Header" rows={draft.headers} onChange={(rows) => set('headers', rows)} readOnly={readOnly} />;
+        break;
+      case 'body':
+        content = <BodyEditor body={draft.body} onChange={(body: Body) => set('body', body)} readOnly={readOnly} />;
+        break;
+      case 'auth':
+        content = <AuthEditor auth={draft.auth} onChange={(auth: Auth) => set('auth', auth)} allowInherit readOnly={readOnly} />;
+        break;
+      case 'pre':
+      case 'tests': {
+        const key: keyof Scripts = section === 'pre' ? 'preRequest' : 'test';
+        content = (
+          <CodeEditor
+            key={key}
+            label={section === 'pre' ? 'Pre-request script' : 'Post-response script'}
+            value={draft.scripts[key]}
+            onChange={(text) => update((r) => ({ ...r, scripts: { ...r.scripts, [key]: text } }))}
+            language="javascript"
             readOnly={readOnly}
-            {...(deleteExample ? { onDelete: (exampleId: string) => deleteExample(projectId, requestId, exampleId) } : {})}
+            fill
           />
-        </section>
-      );
-      break;
-    case 'settings':
-      content = (
-        <RequestSettings
-          tlsVerification={draft.tlsVerification}
-          onChange={(choice: TlsVerification) => set('tlsVerification', choice)}
-          environmentVerifies={environment?.verifyTls ?? true}
-          readOnly={readOnly}
-        />
-      );
-      break;
-  }
+        );
+        break;
+      }
+      case 'docs':
+        content = (
+          <section className="request-docs" aria-label="Documentation">
+            <div className="request-docs-head">
+              <OpenDocsButton projectId={projectId} requestId={requestId} shared={shared} signedIn={signedIn} />
+            </div>
+            <MarkdownEditor label="Request description" value={draft.description} onChange={(text) => set('description', text)} readOnly={readOnly} />
+            <ExamplesList
+              examples={tab.saved.examples}
+              readOnly={readOnly}
+              {...(deleteExample ? { onDelete: (exampleId: string) => deleteExample(projectId, requestId, exampleId) } : {})}
+            />
+          </section>
+        );
+        break;
+      case 'settings':
+        content = (
+          <RequestSettings
+            tlsVerification={draft.tlsVerification}
+            onChange={(choice: TlsVerification) => set('tlsVerification', choice)}
+            environmentVerifies={environment?.verifyTls ?? true}
+            readOnly={readOnly}
+          />
+        );
+        break;
+    }
+    return content;
+  }, [section, shownPart, readOnly, verifies, examples, projectId, requestId, shared, signedIn, deleteExample, update, set]);
 
   const sections = (
     <div className="request-sections">

@@ -5,3 +5,4 @@ export { readParams, writeParams } from './params';
 export { splitUrl, definedNames } from './variableMarks';
 export { defaultSection } from './defaultSection';
 export { switchBodyMode } from './bodyModes';
+export { SNIPPET_DELAY_MS } from './CodePanel';

@@ -7,7 +7,7 @@ import type { Body, Environment, KeyValue, RequestItem, RequestRun } from '../..
 import { useEnvironmentsStore, useLayoutStore, useProjectsStore, useTabsStore } from '../../state';
 import type { RequestTab } from '../../state';
 import { dispatchCommand } from '../../toolkit';
-import { definedNames, defaultSection, readParams, RequestEditor, splitUrl, switchBodyMode, writeParams } from '.';
+import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_DELAY_MS, splitUrl, switchBodyMode, writeParams } from '.';
 
 let shell: FakeShell | undefined;
 afterEach(() => {
@@ -265,7 +265,11 @@ describe('the request editor', () => {
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     fireEvent.click(screen.getByRole('button', { name: 'Code' }));
     expect(screen.getByText('Generating…')).toBeTruthy();
-    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/new' } });
+    // Typing asks once, after the last key.
+    for (const url of ['/n', '/ne', '/new']) fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: url } });
+    expect(pending).toHaveLength(1);
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS)));
+    expect(pending).toHaveLength(2);
     await act(async () => pending[1]!.resolve('curl /new'));
     await act(async () => pending[0]!.resolve('curl /old'));
     expect((screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value).toBe('curl /new');

@@ -117,7 +117,7 @@ export function CodeView({ label, lines }: CodeViewProps) {
   const [firstLine, firstPart] = count > 0 ? rows.at(first) : [0, 0];
   const style: CSSProperties = { counterReset: `line ${firstLine + (firstPart > 0 ? 1 : 0)}` };
   return (
-    <pre ref={box} className="code-view" aria-label={label} tabIndex={0} style={style} data-lines={lines.count}>
+    <pre ref={box} className="code-view" role="region" aria-label={label} tabIndex={0} style={style} data-lines={lines.count}>
       {windowed && <span className="code-spacer" style={{ height: first * rowPx }} />}
       {drawn}
       {windowed && <span className="code-spacer" style={{ height: (count - last) * rowPx }} />}

@@ -106,7 +106,8 @@ export function ResultLines({ results, complete }: { results: ResultList; comple
   }
 
   return (
-    <ol ref={box} className="run-results" aria-label="Run results" data-count={results.length}>
+    // A tab stop of its own: the list scrolls, and the keyboard scrolls it.
+    <ol ref={box} className="run-results" aria-label="Run results" data-count={results.length} tabIndex={0}>
       {spacer('before', before)}
       {drawn}
       {spacer('after', total - before - drawnLines)}

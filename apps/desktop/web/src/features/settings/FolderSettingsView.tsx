@@ -79,21 +79,23 @@ function FolderSettingsForm({ tabKey, project, folderId }: { tabKey: string; pro
 
   const { edit } = state;
   return (
-    <section className="settings" aria-label="Folder settings">
-      <h2>Folder settings</h2>
-      {state.error !== null && <p role="alert">{state.error}</p>}
-      {readOnly && <p className="hint">{VIEWER_HINT}</p>}
-      {deleted ? (
-        <p className="settings-notice" role="alert">
-          {DELETED_ON_SERVER}
-        </p>
-      ) : (
-        conflict && <ChangedNotice className="settings-notice" onDiscard={adopt} />
-      )}
-      <NameFields edit={edit} owner="Folder" authLabel="Auth" allowInherit readOnly={readOnly} onChange={change} />
-      <TabStrip label="Folder sections" tabs={SECTIONS} selected={state.section} onSelect={(section) => update((s) => ({ ...s, section: section as Section }))}>
-        <ScriptEditor pre={state.section === 'pre'} scripts={edit.scripts} readOnly={readOnly} onChange={(scripts) => change({ scripts })} />
-      </TabStrip>
+    <section className="settings settings-framed" aria-label="Folder settings">
+      <div className="settings-body">
+        <h2>Folder settings</h2>
+        {state.error !== null && <p role="alert">{state.error}</p>}
+        {readOnly && <p className="hint">{VIEWER_HINT}</p>}
+        {deleted ? (
+          <p className="settings-notice" role="alert">
+            {DELETED_ON_SERVER}
+          </p>
+        ) : (
+          conflict && <ChangedNotice className="settings-notice" onDiscard={adopt} />
+        )}
+        <NameFields edit={edit} owner="Folder" authLabel="Auth" allowInherit readOnly={readOnly} onChange={change} />
+        <TabStrip label="Folder sections" tabs={SECTIONS} selected={state.section} onSelect={(section) => update((s) => ({ ...s, section: section as Section }))}>
+          <ScriptEditor pre={state.section === 'pre'} scripts={edit.scripts} readOnly={readOnly} onChange={(scripts) => change({ scripts })} />
+        </TabStrip>
+      </div>
       <SaveActions status={state.status} disabled={!canSave} onSave={() => void save()} />
     </section>
   );

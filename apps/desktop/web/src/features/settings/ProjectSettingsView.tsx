@@ -121,18 +121,20 @@ function ProjectSettingsForm({ tabKey, project }: { tabKey: string; project: Pro
   }
 
   return (
-    <section className="settings" aria-label="Project settings">
-      <div className="settings-head">
-        <h2>Project settings</h2>
-        <OpenDocsButton projectId={projectId} shared={shared} signedIn={signedIn} />
+    <section className="settings settings-framed" aria-label="Project settings">
+      <div className="settings-body">
+        <div className="settings-head">
+          <h2>Project settings</h2>
+          <OpenDocsButton projectId={projectId} shared={shared} signedIn={signedIn} />
+        </div>
+        {state.error !== null && <p role="alert">{state.error}</p>}
+        {readOnly && <p className="hint">{VIEWER_HINT}</p>}
+        {conflict && <ChangedNotice className="settings-notice" onDiscard={adopt} />}
+        <NameFields edit={edit} owner="Project" authLabel="Auth (inherited by every request)" allowInherit={false} readOnly={readOnly} onChange={change} />
+        <TabStrip label="Project sections" tabs={SECTIONS} selected={state.section} onSelect={(section) => update((s) => ({ ...s, section: section as Section }))}>
+          {panel}
+        </TabStrip>
       </div>
-      {state.error !== null && <p role="alert">{state.error}</p>}
-      {readOnly && <p className="hint">{VIEWER_HINT}</p>}
-      {conflict && <ChangedNotice className="settings-notice" onDiscard={adopt} />}
-      <NameFields edit={edit} owner="Project" authLabel="Auth (inherited by every request)" allowInherit={false} readOnly={readOnly} onChange={change} />
-      <TabStrip label="Project sections" tabs={SECTIONS} selected={state.section} onSelect={(section) => update((s) => ({ ...s, section: section as Section }))}>
-        {panel}
-      </TabStrip>
       <SaveActions status={state.status} disabled={readOnly} onSave={() => void save()} />
     </section>
   );

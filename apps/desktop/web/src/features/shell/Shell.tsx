@@ -98,7 +98,12 @@ export function Shell() {
   const isAdmin = useAccountStore(selectIsAdmin);
   const workspaces = useWorkspacesStore((s) => s.workspaces);
   const moveTargets = useMoveTargets();
-  const active = useTabsStore(activeTab);
+  // The menu and the shortcuts need only what kind of tab is active: a
+  // keystroke or a send changes the tab itself, never these.
+  const activeKey = useTabsStore((s) => activeTab(s)?.key);
+  const activeKind = useTabsStore((s) => activeTab(s)?.kind);
+  const requestTab = activeKind === 'request';
+  const savableTab = activeKind !== undefined && SAVABLE.has(activeKind);
   const canShare = signedIn && summary !== undefined && summary.workspaceId === null;
 
   const report = useCallback((failure: unknown) => setAppError(errorMessage(failure)), []);
@@ -221,15 +226,15 @@ export function Shell() {
       indent,
       hasProject: currentId !== null,
       writable: currentId !== null && !readOnly,
-      savableTab: active !== undefined && SAVABLE.has(active.kind),
-      requestTab: active?.kind === 'request',
+      savableTab,
+      requestTab,
       signedIn,
       isAdmin,
       canShare,
       moveTargets,
       workspaces,
     }),
-    [theme, layout, indent, currentId, readOnly, active, signedIn, isAdmin, canShare, moveTargets, workspaces],
+    [theme, layout, indent, currentId, readOnly, savableTab, requestTab, signedIn, isAdmin, canShare, moveTargets, workspaces],
   );
   const menu = useMemo(() => {
     void menuRound;
@@ -295,8 +300,8 @@ export function Shell() {
 
   let content;
   if (loaded && currentId === null) content = <WelcomeView onCreate={() => openSheet('newProject')} onImport={() => openSheet('import')} />;
-  else if (!active) content = <p className="shell-hint">{NO_TAB_HINT}</p>;
-  else content = <TabView key={active.key} tab={active} />;
+  else if (activeKey === undefined) content = <p className="shell-hint">{NO_TAB_HINT}</p>;
+  else content = <TabView key={activeKey} tabKey={activeKey} />;
 
   const sidebar = (
     <aside className="shell-sidebar" aria-label="Sidebar">

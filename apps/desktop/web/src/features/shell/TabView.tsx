@@ -2,8 +2,18 @@
 // share local state. Each kind of tab gets its view in the slot below as
 // that view is built; until then its place stays empty.
 
+import { useMemo } from 'react';
 import type { ReactNode } from 'react';
-import { selectSignedIn, selectSummary, useAccountStore, useEnvironmentsStore, useProjectsStore, useReadOnly } from '../../state';
+import {
+  selectSignedIn,
+  selectSummary,
+  selectTab,
+  useAccountStore,
+  useEnvironmentsStore,
+  useProjectsStore,
+  useReadOnly,
+  useTabsStore,
+} from '../../state';
 import type { RequestTab, Tab, ViewTab } from '../../state';
 import { EnvironmentsView } from '../environments';
 import { RequestEditor } from '../request';
@@ -14,21 +24,31 @@ import { SuitesView } from '../suites';
 import { InvitesView, MembersView } from '../workspaces';
 import { afterExampleSaved, deleteExample, saveRequest } from './projectActions';
 
+// One function for every render, so the editor's sections need not be drawn
+// again for it.
+const removeExample = (projectId: string, requestId: string, exampleId: string) => void deleteExample(projectId, requestId, exampleId);
+
 // The request editor with the response viewer of the tab's run; it saves
 // through saveRequest and listens for the "save" and "send" signals.
 function RequestTabView({ tab }: { tab: RequestTab }) {
   const readOnly = useReadOnly(tab.projectId);
   const shared = useProjectsStore(selectSummary(tab.projectId))?.workspaceId != null;
   const signedIn = useAccountStore(selectSignedIn);
-  const response = (
-    <ResponseViewer
-      run={tab.run}
-      sending={tab.sending}
-      projectId={tab.projectId}
-      requestId={tab.requestId}
-      onExampleSaved={() => void afterExampleSaved(tab.projectId)}
-      readOnly={readOnly}
-    />
+  const { run, sending, projectId, requestId } = tab;
+  // The same element while the run stays: typing in the request leaves the
+  // response as it is drawn.
+  const response = useMemo(
+    () => (
+      <ResponseViewer
+        run={run}
+        sending={sending}
+        projectId={projectId}
+        requestId={requestId}
+        onExampleSaved={() => void afterExampleSaved(projectId)}
+        readOnly={readOnly}
+      />
+    ),
+    [run, sending, projectId, requestId, readOnly],
   );
   return (
     <RequestEditor
@@ -38,7 +58,7 @@ function RequestTabView({ tab }: { tab: RequestTab }) {
       signedIn={signedIn}
       response={response}
       saveRequest={saveRequest}
-      deleteExample={(projectId, requestId, exampleId) => void deleteExample(projectId, requestId, exampleId)}
+      deleteExample={removeExample}
     />
   );
 }
@@ -78,7 +98,10 @@ function viewOf(tab: Tab): ReactNode {
   }
 }
 
-export function TabView({ tab }: { tab: Tab }) {
+// The tab of that key as the store holds it now.
+export function TabView({ tabKey }: { tabKey: string }) {
+  const tab = useTabsStore(selectTab(tabKey));
+  if (!tab) return null;
   return (
     <div key={tab.key} className="shell-view" data-tab-kind={tab.kind}>
       {viewOf(tab)}

@@ -124,6 +124,58 @@ describe('the application menu', () => {
     expect(lastMenu(core, 'View').slice(1, 4)).toEqual(['  System ·', '  Light ·', '  Dark ✓']);
   });
 
+  // The menu is set again on what it shows only: a keystroke or a send
+  // changes the tab, not whether it is a request tab or a savable one.
+  it.each<[string, number, () => void]>([
+    ['ten keys in the URL field', 0, () => {
+      for (let i = 1; i <= 10; ++i) useTabsStore.getState().updateDraft('Login', (d) => ({ ...d, url: 'https://shop.test/'.slice(0, i) }));
+    }],
+    ['a send and its answer', 0, () => {
+      const tabs = useTabsStore.getState();
+      tabs.setSending('Login', true);
+      tabs.setRun('Login', {
+        requestId: 'Login',
+        requestName: 'Login',
+        prepared: { method: 'GET', url: '', headers: [], body: { mode: 'none' } },
+        response: null,
+        error: 'offline',
+        tests: [],
+        console: [],
+        preScriptError: null,
+        testScriptError: null,
+      });
+      tabs.setSending('Login', false);
+    }],
+    ['another request tab', 0, () => useTabsStore.getState().open('p1', findItem(useProjectsStore.getState().projects.p1!, 'Other') as never)],
+    ['the section shown', 0, () => useTabsStore.getState().setSection('Login', 'headers')],
+    ['project settings: savable, no longer a request tab', 1, () => useTabsStore.getState().openView({ kind: 'projectSettings', projectId: 'p1' })],
+    ['the runner: neither', 1, () => useTabsStore.getState().openView({ kind: 'runner', projectId: 'p1' })],
+  ])('is set again for %s: %d time(s)', async (_, times, change) => {
+    core = fakeCore({ projects: [{ id: 'p1', name: 'Shop', shapes: ['Login', 'Other'] }] });
+    await renderShell(core);
+    await openLogin();
+    const before = core.appMenus.length;
+    act(change);
+    await settle();
+    expect(core.appMenus.length - before).toBe(times);
+  });
+
+  it.each<[string[], string[]]>([
+    [['View', 'Theme', 'Light'], ['  System ·', '  Light ✓', '  Dark ·']],
+    [['View', 'Layout', 'Side by side'], ['  Stacked ·', '  Side by side ✓']],
+    [['View', 'Indentation', '2 spaces'], ['  2 spaces ✓', '  4 spaces ·']],
+  ])('is set again after %j is picked, with the mark on it', async (path, marks) => {
+    act(() => useThemeStore.getState().setPreference('dark'));
+    core = fakeCore();
+    await renderShell(core);
+    const before = core.appMenus.length;
+    act(() => core.pick(...path));
+    await settle();
+    const view = lastMenu(core, 'View');
+    const at = view.indexOf(path[1]!);
+    expect([core.appMenus.length - before, view.slice(at + 1, at + 1 + marks.length)]).toEqual([1, marks]);
+  });
+
   // Signed in, with a dirty request tab, so that every entry would act.
   it('leaves the named entries enabled while a sheet is open, and they do nothing', async () => {
     core = fakeCore({ projects: [{ id: 'p1', name: 'Shop', shapes: ['Login'] }], answers: signedIn, operations: { 'dialog.message': 'Close tab' } });

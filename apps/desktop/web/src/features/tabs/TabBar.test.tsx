@@ -58,8 +58,11 @@ describe('the tab bar', () => {
       ] as const)
         tabs().openView(view);
     });
+    // The list owns the tab buttons, and nothing else: no close button.
     const list = screen.getByRole('tablist', { name: 'Open tabs' });
-    expect(Array.from(list.querySelectorAll('.open-tab-button')).map((b) => [b.getAttribute('aria-label') ?? b.textContent])).toEqual([
+    const owned = list.getAttribute('aria-owns')!.split(' ').map((id) => document.getElementById(id)!);
+    expect(owned.every((b) => b.getAttribute('role') === 'tab') && list.children.length === 0).toBe(true);
+    expect(owned.map((b) => [b.getAttribute('aria-label') ?? b.textContent])).toEqual([
       ['DELETE Remove •'],
       ['Runner · Shop'],
       ['Test suites · Shop'],
@@ -71,7 +74,7 @@ describe('the tab bar', () => {
       ['Members · Team'],
       ['Members · Workspace'],
     ]);
-    const first = list.querySelector('.open-tab-button')!;
+    const first = owned[0]!;
     expect([first.querySelector('.method-badge')?.getAttribute('data-method'), first.textContent]).toEqual(['DEL', 'DEL Remove •']);
     expect(screen.getAllByRole('button', { name: /^Close / }).map((b) => b.getAttribute('aria-label'))[0]).toBe('Close Remove');
     expect(document.querySelector('[data-active]')?.textContent).toBe('Members · Workspace×');
@@ -125,5 +128,25 @@ describe('the tab bar', () => {
     openRequest('Remove');
     fireEvent.click(screen.getByRole('tab', { name: 'GET Login' }));
     expect([activeTab(tabs())?.key, screen.getByRole('tab', { name: 'GET Login' }).getAttribute('aria-selected')]).toEqual(['Login', 'true']);
+  });
+
+  // jsdom lays nothing out: the strip is made to hold more than it shows.
+  it('lists every tab from a button once they no longer fit, and activates the one picked', async () => {
+    const widths = vi.spyOn(HTMLElement.prototype, 'scrollWidth', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('open-tabs') ? 900 : 0;
+    });
+    try {
+      mount();
+      openRequest('Login');
+      expect(screen.queryByRole('button', { name: 'Show all tabs' })).not.toBeNull();
+      openRequest('Remove');
+      act(() => tabs().openView({ kind: 'runner', projectId: 'p1' }));
+      fireEvent.click(screen.getByRole('button', { name: 'Show all tabs' }));
+      expect(menuText(shell.contextMenus.at(-1)!.items)).toEqual(['Login ·', 'Remove ·', 'Runner · Shop ✓']);
+      pickContextMenu(shell, 'Remove');
+      expect(activeTab(tabs())?.key).toBe('Remove');
+    } finally {
+      widths.mockRestore();
+    }
   });
 });

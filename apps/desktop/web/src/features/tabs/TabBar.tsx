@@ -1,5 +1,10 @@
 // The open tabs of the shown project, then the global ones, in the toolbar.
+// The tab list owns the tab buttons only (a list of tabs may hold nothing
+// else); each tab's close button sits beside its button in the strip. Tabs
+// keep a readable width: when they do not all fit, the strip scrolls (the
+// active tab is kept in view) and a button lists every tab.
 
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { KeyboardEvent, MouseEvent } from 'react';
 import type { Point } from '../../platform';
 import { findItem } from '../../model';
@@ -14,7 +19,7 @@ import {
   useWorkspacesStore,
 } from '../../state';
 import type { ProjectsState, Tab, WorkspacesState } from '../../state';
-import { belowLeftEdge, isMenuKey, ListIcon, MethodBadge, PlayIcon, SEPARATOR, showContextMenu, SlidersIcon } from '../../toolkit';
+import { belowLeftEdge, ChevronDownIcon, isMenuKey, ListIcon, MethodBadge, PlayIcon, SEPARATOR, showContextMenu, SlidersIcon } from '../../toolkit';
 import type { MenuItem } from '../../toolkit';
 import { closeAllTabs, closeOtherTabs, closeTab } from './closing';
 
@@ -58,72 +63,140 @@ export interface TabBarProps {
   onError: (failure: unknown) => void;
 }
 
+// An id the tab list can own the button by.
+const buttonId = (key: string) => `open-tab-${key}`;
+
+interface OpenTabProps {
+  tab: Tab;
+  title: string;
+  active: boolean;
+  onMenu: (tab: Tab, at: Point) => void;
+  onError: (failure: unknown) => void;
+}
+
+// One tab; drawn again only when its own record, title or state changes, so
+// that typing in one request leaves the other tabs alone.
+const OpenTab = memo(function OpenTab({ tab, title, active, onMenu, onError }: OpenTabProps) {
+  const dirty = isDirty(tab);
+  const label = tab.kind === 'request' ? `${tab.draft.method.toUpperCase()} ${title}${dirty ? ' •' : ''}` : undefined;
+  const onContextMenu = (event: MouseEvent<HTMLButtonElement>) => {
+    event.preventDefault();
+    onMenu(tab, { x: event.clientX, y: event.clientY });
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (!isMenuKey(event)) return;
+    event.preventDefault();
+    onMenu(tab, belowLeftEdge(event.currentTarget));
+  };
+  return (
+    <div className="open-tab" data-active={active ? '' : undefined}>
+      <button
+        type="button"
+        role="tab"
+        id={buttonId(tab.key)}
+        className="open-tab-button"
+        aria-selected={active}
+        aria-label={label}
+        title={title}
+        onClick={() => useTabsStore.getState().activate(tab.key)}
+        onContextMenu={onContextMenu}
+        onKeyDown={onKeyDown}
+      >
+        <TabIcon tab={tab} />
+        {tab.kind === 'request' ? ' ' : null}
+        <span className="open-tab-title">{title}</span>
+        {dirty && <span className="open-tab-dirty"> •</span>}
+      </button>
+      <button type="button" className="open-tab-close" aria-label={`Close ${title}`} onClick={() => void closeTab(tab.key).catch(onError)}>
+        ×
+      </button>
+    </div>
+  );
+});
+
+// Whether the strip holds more than it shows; measured again as it or its
+// tabs change size.
+function useOverflow(strip: React.RefObject<HTMLDivElement | null>, count: number): boolean {
+  const [overflows, setOverflows] = useState(false);
+  useLayoutEffect(() => {
+    const el = strip.current;
+    if (!el) return undefined;
+    const measure = () => setOverflows(el.scrollWidth > el.clientWidth + 1);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    for (const child of Array.from(el.children)) observer.observe(child);
+    return () => observer.disconnect();
+  }, [strip, count]);
+  return overflows;
+}
+
 export function TabBar({ onError }: TabBarProps) {
   const state = useTabsStore();
   const summaries = useProjectsStore((s) => s.summaries);
   const projects = useProjectsStore((s) => s.projects);
   const workspaces = useWorkspacesStore((s) => s.workspaces);
+  const strip = useRef<HTMLDivElement>(null);
   const tabs: Tab[] = [...shownTabs(state), ...state.globalTabs];
-  if (tabs.length === 0) return null;
   const active = activeTab(state)?.key;
-  const names = { summaries, projects, workspaces };
+  const overflows = useOverflow(strip, tabs.length);
 
-  const menu = (tab: Tab, at: Point) => {
+  // The active tab is scrolled into view whenever it changes.
+  useEffect(() => {
+    if (active === undefined) return;
+    strip.current?.ownerDocument.getElementById(buttonId(active))?.parentElement?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+  }, [active, tabs.length]);
+
+  // The latest of everything the menu reads, for a callback that stays the
+  // same (the tabs are memoised on it).
+  const latest = useRef({ count: tabs.length, summaries, workspaces, onError });
+  latest.current = { count: tabs.length, summaries, workspaces, onError };
+  const menu = useCallback((tab: Tab, at: Point) => {
+    const { count, summaries: s, workspaces: w, onError: report } = latest.current;
     const items: MenuItem[] = [
-      { type: 'item', label: 'Close tab', run: () => void closeTab(tab.key).catch(onError) },
-      { type: 'item', label: 'Close other tabs', enabled: tabs.length > 1, run: () => void closeOtherTabs(tab.key).catch(onError) },
-      { type: 'item', label: 'Close all tabs', run: () => void closeAllTabs().catch(onError) },
+      { type: 'item', label: 'Close tab', run: () => void closeTab(tab.key).catch(report) },
+      { type: 'item', label: 'Close other tabs', enabled: count > 1, run: () => void closeOtherTabs(tab.key).catch(report) },
+      { type: 'item', label: 'Close all tabs', run: () => void closeAllTabs().catch(report) },
     ];
-    if (tab.kind === 'request' && !isReadOnly(summaries, workspaces, tab.projectId)) {
+    if (tab.kind === 'request' && !isReadOnly(s, w, tab.projectId)) {
       const duplicate = async () => {
         const copy = await duplicateItem(useProjectsStore, tab.projectId, tab.requestId);
         if (copy?.type === 'request') useTabsStore.getState().open(tab.projectId, copy);
         else throw useProjectsStore.getState().error ?? 'The request could not be duplicated';
       };
-      items.push(SEPARATOR, { type: 'item', label: 'Duplicate', run: () => void duplicate().catch(onError) });
+      items.push(SEPARATOR, { type: 'item', label: 'Duplicate', run: () => void duplicate().catch(report) });
     }
-    showContextMenu(items, at).catch(onError);
+    showContextMenu(items, at).catch(report);
+  }, []);
+
+  if (tabs.length === 0) return null;
+  const names = { summaries, projects, workspaces };
+  const titled = tabs.map((tab) => ({ tab, title: tabTitle(tab, names) }));
+
+  const listAll = (button: HTMLElement) => {
+    const items: MenuItem[] = titled.map(({ tab, title }) => ({
+      type: 'check',
+      label: title,
+      checked: tab.key === active,
+      run: () => useTabsStore.getState().activate(tab.key),
+    }));
+    showContextMenu(items, belowLeftEdge(button)).catch(onError);
   };
 
   return (
-    <div role="tablist" aria-label="Open tabs" className="open-tabs">
-      {tabs.map((tab) => {
-        const title = tabTitle(tab, names);
-        const dirty = isDirty(tab);
-        const label = tab.kind === 'request' ? `${tab.draft.method.toUpperCase()} ${title}${dirty ? ' •' : ''}` : undefined;
-        const onContextMenu = (event: MouseEvent<HTMLButtonElement>) => {
-          event.preventDefault();
-          menu(tab, { x: event.clientX, y: event.clientY });
-        };
-        const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
-          if (!isMenuKey(event)) return;
-          event.preventDefault();
-          menu(tab, belowLeftEdge(event.currentTarget));
-        };
-        return (
-          <div key={tab.key} className="open-tab" role="none" data-active={tab.key === active ? '' : undefined}>
-            <button
-              type="button"
-              role="tab"
-              className="open-tab-button"
-              aria-selected={tab.key === active}
-              aria-label={label}
-              title={title}
-              onClick={() => useTabsStore.getState().activate(tab.key)}
-              onContextMenu={onContextMenu}
-              onKeyDown={onKeyDown}
-            >
-              <TabIcon tab={tab} />
-              {tab.kind === 'request' ? ' ' : null}
-              <span className="open-tab-title">{title}</span>
-              {dirty && <span className="open-tab-dirty"> •</span>}
-            </button>
-            <button type="button" className="open-tab-close" aria-label={`Close ${title}`} onClick={() => void closeTab(tab.key).catch(onError)}>
-              ×
-            </button>
-          </div>
-        );
-      })}
+    <div className="open-tabs-bar">
+      <div role="tablist" aria-label="Open tabs" aria-owns={tabs.map((t) => buttonId(t.key)).join(' ')} className="open-tabs-list" />
+      <div ref={strip} className="open-tabs">
+        {titled.map(({ tab, title }) => (
+          <OpenTab key={tab.key} tab={tab} title={title} active={tab.key === active} onMenu={menu} onError={onError} />
+        ))}
+      </div>
+      {overflows && (
+        <button type="button" className="open-tabs-all icon-button" aria-label="Show all tabs" title="Show all tabs" onClick={(e) => listAll(e.currentTarget)}>
+          <ChevronDownIcon />
+        </button>
+      )}
     </div>
   );
 }

@@ -1,0 +1,248 @@
+// Every main view of the real program in both palettes passes the checks of
+// checks.mjs: the welcome page, the sign-in sheet, the request editor with a
+// response of each kind, its documentation and settings, the environments,
+// the runner with results, project and folder settings, each sheet, test
+// suites, members and invites. One signed-in program against the stand-in
+// vendor server and the loopback test server goes through them all, so the
+// engine starts once. A few faults seen before are checked by name too.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launch, startDisplay, startTestServer } from './harness.mjs';
+import { checkView } from './checks.mjs';
+import { seedServer, startKeyring, startVendorServer } from './server.mjs';
+import { choose, css, invoke, press } from './requestSteps.mjs';
+import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
+import { Keys, waitFor } from './webdriver.mjs';
+
+let screen;
+let app;
+let vendor;
+let keyring;
+let server;
+const ESCAPE = '\uE00C';
+
+before(async () => {
+  [screen, vendor, keyring, server] = await Promise.all([startDisplay(), startVendorServer(), startKeyring(), startTestServer()]);
+  const team = await vendor.control('POST', 'workspaces', { name: 'Team', members: [{ email: 'ada@example.test', role: 'owner' }] });
+  await vendor.control('POST', 'documents', {
+    workspaceId: team.id,
+    kind: 'project',
+    doc: { id: TEAM_API, name: 'Team API', description: '', variables: [], auth: { type: 'inherit' }, scripts: { preRequest: '', test: '' }, items: [requestItem(TEAM_PING, 'Ping')] },
+  });
+  await vendor.control('POST', 'sign-in-as', { email: 'ada@example.test' });
+  app = await launch(screen.display, 'views', { seed: (dirs) => seedServer(dirs, vendor.url), env: { DBUS_SESSION_BUS_ADDRESS: keyring.address } });
+  await app.status();
+});
+
+after(async () => {
+  await app?.close().catch(() => {});
+  vendor?.stop();
+  keyring?.stop();
+  server?.stop();
+  screen?.stop();
+});
+
+const TEAM_API = '0190d000-0000-7000-8000-000000000001';
+const TEAM_PING = '0190d000-0000-7000-8000-000000000002';
+const id = (n) => `0190d000-0000-7000-8000-0000000001${String(n).padStart(2, '0')}`;
+const LONG_NAME = 'A request whose name is far too long for the sidebar and the tab bar';
+const DOCS = 'Prices for the shop.\n\n| Item | Price |\n| --- | --- |\n| Tea | 3 |\n| Cake | 5 |\n';
+
+const withUrl = (n, name, url, extra = {}) => ({ ...requestItem(id(n), name), url, ...extra });
+
+// The local project: one request per kind of answer, a folder, a long name.
+function shopItems(host) {
+  return [
+    folderItem(id(1), 'Accounts', [withUrl(2, 'JSON answer', `${host}/json`)]),
+    withUrl(3, 'HTML page', `${host}/html`),
+    withUrl(4, 'Image', `${host}/png`),
+    withUrl(5, 'Plain text', `${host}/echo`, { method: 'POST', body: { mode: 'raw', content: 'hello', language: 'text' } }),
+    withUrl(6, 'Failing tests', `${host}/json`, {
+      description: DOCS,
+      scripts: { preRequest: '', test: 'qor.test("is 201", () => qor.expect(qor.response.code).to.equal(201));' },
+    }),
+    withUrl(7, 'Unreachable', 'http://127.0.0.1:9/'),
+    withUrl(8, LONG_NAME, `${host}/json`),
+  ];
+}
+
+// A context menu from a click, picked once the page has asked for it.
+async function pickFromContextMenu(open, path) {
+  const before = (await app.menus()).contextMenusShown;
+  await open();
+  await waitForContextMenu(app, before + 1);
+  await app.pickMenu(path, 'context');
+}
+const projectActions = async () => (await app.session.waitForElement('button[aria-label="Project actions"]:not([disabled])')).click();
+
+const text = (css_) => app.session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', css_);
+const openSheet = (label) => app.session.waitForElement(`dialog[open][aria-label="${label}"]`);
+async function closeSheet() {
+  await app.session.keys(ESCAPE);
+  await waitFor('the sheet to close', () => app.session.execute("return document.querySelector('dialog[open]') === null;"));
+}
+
+// Opens a request from the tree, sends it and waits for the answer shown.
+async function sendFromTree(label) {
+  await (await treeRow(app, label)).click();
+  await app.session.waitForElement(`[role=tab][aria-selected="true"][aria-label="${label}"]`);
+  await (await app.session.waitForElement('.send-button:not([disabled])')).click();
+  await waitFor(`the answer of ${label}`, () =>
+    app.session.execute("return !!document.querySelector('.response-summary, .response-viewer [role=alert], .response-error') && !document.querySelector('.send-button[disabled]');"),
+  );
+}
+
+test('the welcome page and the sign-in sheet', async () => {
+  await app.session.waitForElement('[aria-label="No projects"]');
+  await checkView(app, 'welcome');
+  await (await app.session.waitForText('button.account-menu-button', 'Sign in')).click();
+  await openSheet('Sign in to Quorvane');
+  await checkView(app, 'sheet-sign-in');
+  await waitFor('the stored server address', async () => (await app.session.execute('return document.querySelector(\'dialog[aria-label="Sign in to Quorvane"] input\')?.value;')) === vendor.url);
+  await (await app.session.waitForText('dialog button', 'Sign in with Google')).click();
+  await app.session.waitForText('button.account-menu-button', 'Ada');
+});
+
+test('the request editor with an answer of each kind, its docs and settings', async () => {
+  await seedProject(app, 'Shop', shopItems(server.url));
+  await reload(app);
+  await choose(app, 'Project', 'Shop');
+  await treeRow(app, 'GET JSON answer');
+
+  for (const [label, view, shown] of [
+    ['GET JSON answer', 'request-json', '.code-view'],
+    ['GET HTML page', 'request-html', 'iframe.response-preview'],
+    ['GET Image', 'request-image', '.response-image figcaption'],
+    ['POST Plain text', 'request-text', '.code-view'],
+    ['GET Unreachable', 'request-error', '.response-viewer'],
+  ]) {
+    await sendFromTree(label);
+    await app.session.waitForElement(shown);
+    await checkView(app, view);
+  }
+
+  // A failing test turns the Tests tab red, chosen or not.
+  await sendFromTree('GET Failing tests');
+  const red = await app.session.execute(`
+    const probe = document.body.appendChild(document.createElement('i'));
+    probe.style.color = 'var(--danger)';
+    const danger = getComputedStyle(probe).color;
+    probe.remove();
+    const tab = document.querySelector('.tab-strip-list [role=tab].tests-fail');
+    return tab !== null && getComputedStyle(tab).color === danger;`);
+  assert.equal(red, true, 'the Tests tab of a failing run is drawn in the danger colour');
+  await checkView(app, 'request-tests-failing');
+
+  // The docs with a Markdown table, then the settings beside the code panel.
+  await press(app, '.request-sections [role="tab"]', 'Docs');
+  await press(app, '.md-tabs button, .md-tabs [role="tab"]', 'Preview');
+  await app.session.waitForElement('.md-rendered td');
+  const cell = await app.session.execute(`
+    const td = getComputedStyle(document.querySelector('.md-rendered td'));
+    return { padding: td.paddingLeft, border: td.borderTopStyle };`);
+  assert.deepEqual(cell, { padding: '8px', border: 'solid' }, 'Markdown table cells have borders and padding');
+  await checkView(app, 'request-docs');
+  await press(app, '.request-sections [role="tab"]', 'Settings');
+  if (!(await app.session.execute("return document.querySelector('.snippet-panel') !== null;"))) await press(app, '.request-line button', 'Code');
+  await app.session.waitForElement('.snippet-panel');
+  await checkView(app, 'request-settings-with-code');
+  await press(app, '.request-line button', 'Code');
+
+  // Many tabs: each keeps a readable title, and all of them are listed.
+  for (const label of ['GET HTML page', 'GET Image', 'POST Plain text', 'GET Unreachable', `GET ${LONG_NAME}`]) {
+    await (await treeRow(app, label)).click();
+  }
+  await app.session.waitForElement('button[aria-label="Show all tabs"]');
+  const narrowest = await app.session.execute("return Math.min(...Array.from(document.querySelectorAll('.open-tab-title'), (t) => t.getBoundingClientRect().width));");
+  assert.ok(narrowest >= 40, `every tab title keeps room for a few letters (narrowest ${narrowest}px)`);
+  await checkView(app, 'request-many-tabs');
+});
+
+test('environments, the runner with results, project and folder settings', async () => {
+  await choose(app, 'Environment', 'Manage environments…');
+  await press(app, 'button', 'New environment');
+  await app.session.waitForElement(css('Environment name'));
+  await press(app, 'button', 'Add variable');
+  await (await app.session.waitForElement(css('Variable 1 key'))).type('host');
+  await checkView(app, 'environments');
+
+  await pickFromContextMenu(projectActions, ['Run']);
+  await (await app.session.waitForText('.runner button', 'Run')).click();
+  await waitFor('the run to finish', async () => /requests/.test((await text('[aria-label="Run summary"]')) ?? ''));
+  await checkView(app, 'runner');
+
+  await (await app.session.waitForElement('button[aria-label="Project settings"]')).click();
+  await app.session.waitForElement('[aria-label="Project settings"] .settings-actions');
+  await checkView(app, 'project-settings');
+
+  await pickFromContextMenu(
+    () => app.session.execute('document.querySelector(\'[role=treeitem][aria-label="Accounts"] > .tree-row\').dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 40, clientY: 120 })); return null;'),
+    ['Settings'],
+  );
+  await app.session.waitForElement('[aria-label="Folder settings"]');
+  // At the window's first size, Save is in view without scrolling.
+  const save = await app.session.execute(`
+    const button = Array.from(document.querySelectorAll('[aria-label="Folder settings"] button')).find((b) => b.textContent === 'Save settings');
+    const r = button.getBoundingClientRect();
+    const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return { inView: r.top >= 0 && r.bottom <= window.innerHeight, onTop: at === button || button.contains(at),
+             over: at ? at.tagName + '.' + Array.from(at.classList).join('.') : null, bottom: r.bottom, height: window.innerHeight };`);
+  assert.deepEqual([save.inView, save.onTop], [true, true], `"Save settings" shows without scrolling: ${JSON.stringify(save)}`);
+  await checkView(app, 'folder-settings');
+});
+
+test('each sheet', async () => {
+  for (const [path, label, view] of [
+    [['File', 'Import…'], 'Import project', 'sheet-import'],
+    [['File', 'Export…'], 'Export project', 'sheet-export'],
+    [['File', 'New project'], 'New project', 'sheet-new-project'],
+    [['File', 'Share Project…'], 'Share Shop', 'sheet-share'],
+    [['Account', 'New Workspace…'], 'New workspace', 'sheet-new-workspace'],
+  ]) {
+    await app.pickMenu(path);
+    await openSheet(label);
+    await checkView(app, view);
+    await closeSheet();
+  }
+
+  await pickFromContextMenu(projectActions, ['Rename']);
+  await openSheet('Rename project');
+  await checkView(app, 'sheet-rename-project');
+  await closeSheet();
+
+  // A conflict as the core reports one; its sheet's Close keeps its size.
+  const status = await invoke(app, 'get_sync_status', {});
+  await app.emit('sync://status', {
+    ...status,
+    conflicts: [{ id: 'c1', kind: 'project', itemId: id(90), name: 'Shop', copyId: null, reason: 'versionConflict', at: '2026-01-01T00:00:00Z' }],
+  });
+  await (await app.session.waitForElement('.sync-indicator-conflicts')).click();
+  await openSheet('Sync conflicts');
+  const close = await app.session.execute(`
+    const button = Array.from(document.querySelectorAll('dialog[open] .sheet-actions button')).find((b) => b.textContent === 'Close');
+    return button.getBoundingClientRect().width < button.closest('dialog').getBoundingClientRect().width / 2;`);
+  assert.equal(close, true, 'Close is as wide as its text, not the sheet');
+  await checkView(app, 'sheet-conflicts');
+  await closeSheet();
+});
+
+test('test suites, members and invites', async () => {
+  await choose(app, 'Project', '🔗 Team API');
+  await invoke(app, 'create_suite', {
+    projectId: TEAM_API,
+    input: { name: 'Nightly checks', environmentId: null, requestIds: null, iterations: 1, data: [], delayMs: 0, schedule: '0 3 * * *', enabled: true, recipients: [], notify: 'never' },
+  });
+  await pickFromContextMenu(projectActions, ['Test suites']);
+  await app.session.waitForText('.suites-list .suite-name', 'Nightly checks');
+  await checkView(app, 'suites');
+
+  await app.pickMenu(['Account', 'Workspace Members', 'Team']);
+  await app.session.waitForElement('[aria-label="Members of Team"] select');
+  await checkView(app, 'members');
+
+  await app.pickMenu(['Account', 'Invites…']);
+  await app.session.waitForElement('.invites-page input[aria-label="Email address"]');
+  await checkView(app, 'invites');
+  await app.session.keys(Keys.Control, 'w');
+});

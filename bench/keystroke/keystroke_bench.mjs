@@ -1,0 +1,204 @@
+// Typing in the real program, key to painted frame.
+//
+// Keys are real key presses through the X server (xdotool), as a user's
+// arrive: through GTK and the web view's process into the page. A key is
+// painted at the first frame after it that shows it (a frame callback, then
+// a task after that frame's rendering). Two figures per field:
+//   - per key: single keys, each typed once the one before is painted, from
+//     the moment the page gets the key (it is idle then) to the paint; the
+//     median and the 90th percentile;
+//   - burst: 100 keys typed 10 ms apart, from the last key to the frame that
+//     shows all of them. A page still busy with earlier keys takes the last
+//     one up late, so its time is the first key's arrival (the page is idle
+//     then) plus the distance between the two keys' own event times, which
+//     the X server stamps. (The event times themselves are on another clock
+//     than the page's.)
+// Fields: the URL field of a request and its pre-request script editor
+// holding 2,000 lines, beside the floor: the same on a bare page of one
+// <input> in the same program and engine (its document replaced). Goals:
+// per key ≤ floor + 8 ms, burst ≤ floor + 100 ms. Printed as well: a bare
+// editable block of 2,000 lines, the engine's own share of an editor's key.
+//
+//   node bench/keystroke/keystroke_bench.mjs [keys]   (BUILD_DIR as for the e2e tests)
+
+import { loadavg } from 'node:os';
+import { launch, run, startDisplay } from '../../apps/desktop/e2e/harness.mjs';
+import { reload, requestItem, seedProject, treeRow } from '../../apps/desktop/e2e/steps.mjs';
+import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
+
+const singles = Number(process.argv[2] ?? 40);
+const BURST = 100;
+const BURST_GAP_MS = 10;
+const LINES = 2000;
+
+const quantile = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
+};
+
+// In the page: every key typed is timed to the first frame that shows the
+// field holding `base` + (keys so far) characters. One listener per page
+// serves each measurement in turn; a measurement that ends leaves nothing
+// running behind it (a frame loop left waiting for a field no longer typed
+// in would slow every later key).
+const INSTRUMENT = `
+  const [kind] = args;
+  const read = kind === 'editor'
+    ? () => (document.querySelector('.cm-content .cm-line')?.textContent ?? '').length
+    : kind === 'editable'
+      ? () => (document.querySelector('#floor-editable > div')?.textContent ?? '').length
+      : () => (document.activeElement?.value ?? '').length;
+  const bench = { base: read(), keys: [], stamps: [], painted: [], read };
+  window.__bench = bench;
+  if (!window.__benchListening) {
+    window.__benchListening = true;
+    const afterPaint = (done) => requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = done;
+      channel.port2.postMessage(0);
+    });
+    document.addEventListener('keydown', (event) => {
+      if (event.key.length !== 1) return;
+      const b = window.__bench;
+      const index = b.keys.length;
+      b.keys.push(performance.now());
+      b.stamps.push(event.timeStamp);
+      const want = b.base + index + 1;
+      const look = () => afterPaint(() => {
+        if (window.__bench !== b) return;
+        if (b.read() >= want) b.painted[index] = performance.now();
+        else look();
+      });
+      look();
+    }, true);
+  }
+  return bench.base;`;
+
+async function measure(app, kind, env) {
+  await app.session.executeAsync(INSTRUMENT, kind);
+  const painted = (n) =>
+    waitFor(`key ${n} painted`, () =>
+      app.session.execute('const b = window.__bench; for (let i = 0; i < arguments[0]; ++i) if (b.painted[i] === undefined) return false; return true;', n),
+    );
+  for (let i = 1; i <= singles; ++i) {
+    await run('xdotool', ['key', 'a'], { env });
+    await painted(i);
+  }
+  const letters = Array.from({ length: BURST }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]).join('');
+  await run('xdotool', ['type', '--delay', String(BURST_GAP_MS), letters], { env });
+  await painted(singles + BURST);
+  const { keys, stamps, painted: at } = await app.session.execute('const { keys, stamps, painted } = window.__bench; return { keys, stamps, painted };');
+  const perKey = keys.slice(0, singles).map((k, i) => at[i] - k);
+  const first = singles;
+  const last = singles + BURST - 1;
+  const burstSpan = stamps[last] - stamps[first];
+  const lastKey = keys[first] + burstSpan;
+  return { median: quantile(perKey, 0.5), p90: quantile(perKey, 0.9), burst: at[last] - lastKey, burstSpan };
+}
+
+// A project with one request whose pre-request script has 2,000 lines; the
+// first line is left empty for the keys.
+function longScript() {
+  const lines = [''];
+  for (let i = 1; i < LINES; ++i) lines.push(`const value${i} = qor.variables.get("key${i}") ?? ${i}; // line ${i}`);
+  return lines.join('\n');
+}
+
+async function programFields(display) {
+  const app = await launch(display, 'keystroke-bench');
+  try {
+    await app.status();
+    const request = { ...requestItem('0190e000-0000-7000-8000-000000000001', 'Typing'), scripts: { preRequest: longScript(), test: '' } };
+    await seedProject(app, 'Bench', [request]);
+    await reload(app);
+    await (await treeRow(app, 'GET Typing')).click();
+    const { env } = await app.focusWindow();
+
+    const url = await app.session.waitForElement('[aria-label="URL"]');
+    await url.click();
+    const urlField = await measure(app, 'url', env);
+
+    await (await app.session.findByText('.request-sections [role="tab"]', 'Pre-request')).click();
+    await app.session.waitForElement('.cm-content[aria-label="Pre-request script"]');
+    // The caret at the very start, on the empty first line.
+    await app.session.execute(`
+      const content = document.querySelector('.cm-content[aria-label="Pre-request script"]');
+      content.focus();
+      const line = content.querySelector('.cm-line');
+      const range = document.createRange();
+      range.setStart(line, 0);
+      range.collapse(true);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      return null;`);
+    const lines = await app.session.execute("return document.querySelector('.cm-gutter.cm-lineNumbers')?.textContent.length > 0;");
+    if (!lines) throw new Error('the script editor did not open');
+    const editor = await measure(app, 'editor', env);
+    return { urlField, editor };
+  } finally {
+    await app.close().catch(() => {});
+  }
+}
+
+// The same engine's own cost: a bare page with one <input>, and one with an
+// editable block of 2,000 lines (what a code editor's text is to the
+// engine), each in the program's view with its document replaced.
+async function floorFields(display) {
+  const app = await launch(display, 'keystroke-floor');
+  try {
+    await app.status();
+    await app.session.execute(`
+      document.open();
+      document.write('<!doctype html><meta charset=utf-8><input id=floor><div id=floor-editable contenteditable spellcheck=false style="height:300px;overflow:auto;font:12px monospace;white-space:pre"></div>');
+      document.close();
+      const box = document.getElementById('floor-editable');
+      for (let i = 0; i < ${LINES}; ++i) box.appendChild(document.createElement('div')).textContent = i === 0 ? '' : 'const value' + i + ' = ' + i + '; // line ' + i;
+      box.firstChild.appendChild(document.createElement('br'));
+      return null;`);
+    const input = await app.session.waitForElement('#floor');
+    await input.click();
+    const { env } = await app.focusWindow();
+    const field = await measure(app, 'url', env);
+    await app.session.execute(`
+      const line = document.querySelector('#floor-editable > div');
+      document.getElementById('floor-editable').focus();
+      const range = document.createRange();
+      range.setStart(line, 0);
+      range.collapse(true);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      return null;`);
+    const editable = await measure(app, 'editable', env);
+    return { field, editable };
+  } finally {
+    await app.close().catch(() => {});
+  }
+}
+
+const screen = await startDisplay();
+try {
+  const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
+  const { field: floor, editable } = await floorFields(screen.display);
+  const ours = await programFields(screen.display);
+  const row = (name, m) =>
+    `${name.padEnd(34)} per key median ${m.median.toFixed(1).padStart(6)} ms, p90 ${m.p90.toFixed(1).padStart(6)} ms; ` +
+    `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms): last key painted after ${m.burst.toFixed(1).padStart(6)} ms`;
+  console.log(`load average ${load()}`);
+  console.log(row('floor (bare page, one <input>)', floor));
+  console.log(row(`bare editable block, ${LINES} lines`, editable));
+  console.log(row('URL field', ours.urlField));
+  console.log(row(`code editor, ${LINES} lines`, ours.editor));
+  for (const [name, m] of [
+    ['URL field', ours.urlField],
+    ['code editor', ours.editor],
+  ]) {
+    const keyOk = m.median <= floor.median + 8;
+    const burstOk = m.burst <= floor.burst + 100;
+    console.log(
+      `${name}: per key ${keyOk ? 'meets' : 'misses'} floor + 8 ms (${(m.median - floor.median).toFixed(1)} ms over the floor); ` +
+        `burst ${burstOk ? 'meets' : 'misses'} floor + 100 ms (${(m.burst - floor.burst).toFixed(1)} ms over the floor)`,
+    );
+  }
+} finally {
+  screen.stop();
+}
