@@ -18,5 +18,9 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test/setup.ts'],
+    // A limit for a test that hangs, not a measure of speed: a component
+    // test that renders a whole view takes seconds on a machine whose every
+    // core is busy.
+    testTimeout: 30000,
   },
 });
