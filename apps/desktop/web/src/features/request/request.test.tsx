@@ -233,7 +233,8 @@ describe('the request editor', () => {
   });
 
   it('tells of a save made elsewhere under the edits, and lets them go or saves over it', async () => {
-    const { save } = mount();
+    const save = vi.fn(async (_projectId: string, _request: RequestItem) => true);
+    mount({ saveRequest: save });
     const url = () => (screen.getByRole('textbox', { name: 'URL' }) as HTMLInputElement).value;
     const theirs = { ...tab().saved, url: '/theirs' };
     fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/mine' } });
