@@ -99,6 +99,7 @@ TEST_F(LoopTest, TheStartMakesOneFullPassAndTheTickPassesOnlyUploadAfterIt) {
     start();
     ASSERT_TRUE(eventually([&] { return idle_now(); }));
     ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));  // the loop waits for its next tick
+    ASSERT_TRUE(clock->wait_for_wait(60s)) << "the feed asked, and waits out its 404";
     EXPECT_EQ(count("GET /api/v1/workspaces"), 1) << "never two full passes for the start";
     const auto events = host->events();
     ASSERT_GE(events.size(), 3u);
