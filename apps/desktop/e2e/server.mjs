@@ -10,6 +10,7 @@ import { spawn } from 'node:child_process';
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
 import { launch } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
@@ -92,6 +93,23 @@ export function seedServer(dirs, url) {
     join(dirs.config, 'mimeapps.list'),
     '[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\nx-scheme-handler/https=e2e-browser.desktop\n',
   );
+}
+
+// The server of one test file: started before its tests with these users
+// besides the administrator, and stopped after them with the keyrings of
+// the programs that used it. `vendor` is filled in once it runs.
+export function useVendorServer(users = []) {
+  const vendor = {};
+  const keyrings = [];
+  before(async () => {
+    Object.assign(vendor, await startVendorServer());
+    for (const user of users) await vendor.control('POST', 'users', user);
+  });
+  after(() => {
+    vendor.stop?.();
+    for (const k of keyrings) k.stop();
+  });
+  return { vendor, keyrings };
 }
 
 // A program on data of its own, with a keyring of its own (added to

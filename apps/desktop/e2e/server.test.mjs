@@ -5,23 +5,14 @@
 // B's role, runs a scheduled suite and reads the run, and signs out.
 
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { useDisplay } from './harness.mjs';
-import { launchWithServer, signIn, startVendorServer } from './server.mjs';
+import { launchWithServer, signIn, useVendorServer } from './server.mjs';
 import { reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
-let vendor;
-const keyrings = [];
-before(async () => {
-  vendor = await startVendorServer();
-  await vendor.control('POST', 'users', { email: 'bob@example.test', name: 'Bob' });
-});
-after(() => {
-  vendor?.stop();
-  for (const k of keyrings) k.stop();
-});
+const { vendor, keyrings } = useVendorServer([{ email: 'bob@example.test', name: 'Bob' }]);
 
 const HEALTH = '0190c000-0000-7000-8000-000000000001';
 

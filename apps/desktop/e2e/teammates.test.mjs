@@ -4,24 +4,15 @@
 // or the server changes reaches B's window through the feed alone.
 
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { useDisplay } from './harness.mjs';
 import { css, press, typeInto, valueOf } from './requestSteps.mjs';
-import { launchWithServer, signIn, startVendorServer } from './server.mjs';
+import { launchWithServer, signIn, useVendorServer } from './server.mjs';
 import { requestItem, treeRow } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
-let vendor;
-const keyrings = [];
-before(async () => {
-  vendor = await startVendorServer();
-  await vendor.control('POST', 'users', { email: 'bob@example.test', name: 'Bob' });
-});
-after(() => {
-  vendor?.stop();
-  for (const k of keyrings) k.stop();
-});
+const { vendor, keyrings } = useVendorServer([{ email: 'bob@example.test', name: 'Bob' }]);
 
 const ORDERS = '0190c000-0000-7000-8000-0000000000a1';
 const HEALTH = '0190c000-0000-7000-8000-0000000000a2';
