@@ -21,6 +21,10 @@ function(quorvane_apply_options target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(QUORVANE_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
+  endif()
   if(QUORVANE_FUZZ)
     # Coverage for the fuzz targets (fuzz/), which link the fuzzer itself.
     # Undefined behaviour stops the run, so the fuzzer reports it as a crash.

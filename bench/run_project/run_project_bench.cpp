@@ -8,9 +8,14 @@
 // the medians are reported.
 //
 //   run_project_bench [--runs N] [--requests N] [--no-newman] [--scripts both|pre|test|none]
+//                     [--runtime pool|loop|both]
 //
 // --scripts leaves out one or both scripts on our side only, to see where
-// the time goes; the comparison always runs the full workload.
+// the time goes; the comparison always runs the full workload. --runtime
+// picks where our run goes: "pool" is the program's own multi-threaded
+// runtime and executor settings, where each step's answer resumes the run
+// on whichever thread is free; "loop" a single-threaded event loop, the
+// figure earlier versions of this benchmark reported. Both by default.
 
 #include <unistd.h>
 
@@ -28,8 +33,12 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <thread>
+
+#include "apps/desktop/native/commands/open_app_state.h"
 #include "bench/support/child_process.h"
 #include "core/http/executor.h"
 #include "core/json/writer.h"
@@ -97,12 +106,11 @@ variables::RunContext workload(std::size_t requests, const std::string& base, co
     return context;
 }
 
-int run_ours_once(std::size_t requests, const std::string& base, const std::string& scripts) {
+int run_ours_once(std::size_t requests, const std::string& base, const std::string& scripts,
+                  const std::string& runtime) {
     const variables::RunContext context = workload(requests, base, scripts);
     const std::size_t expected_tests = scripts == "both" || scripts == "test" ? 2 * requests : 0;
-    http::ExecutorOptions options;  // as start-up builds it
-    options.timeout_ms = 30000;
-    auto executor = http::build_http_clients(options);
+    auto executor = http::build_http_clients(commands::app_executor_options());  // as start-up builds it
     if (!executor.ok()) {
         std::cerr << executor.error().text() << "\n";
         return 2;
@@ -112,12 +120,23 @@ int run_ours_once(std::size_t requests, const std::string& base, const std::stri
     runner::RunEventSink emit = [&](run::RunEvent event) {
         payload_bytes += run::run_event_payload_json("bench", event).size();
     };
-    boost::asio::io_context io;
-    auto done =
-        boost::asio::co_spawn(io, runner::execute_project_run(context, run::RunOptions{}, *executor, emit),
-                              boost::asio::use_future);
-    io.run();
-    const runner::ProjectRunResult result = done.get();
+    std::optional<runner::ProjectRunResult> finished;
+    if (runtime == "pool") {
+        // The program's runtime: as many threads as the machine has, at
+        // least two.
+        boost::asio::thread_pool pool(std::max(2u, std::thread::hardware_concurrency()));
+        auto done = boost::asio::co_spawn(
+            pool, runner::execute_project_run(context, run::RunOptions{}, *executor, emit), boost::asio::use_future);
+        finished = done.get();
+        pool.join();
+    } else {
+        boost::asio::io_context io;
+        auto done = boost::asio::co_spawn(io, runner::execute_project_run(context, run::RunOptions{}, *executor, emit),
+                                          boost::asio::use_future);
+        io.run();
+        finished = done.get();
+    }
+    const runner::ProjectRunResult& result = *finished;
     const run::RunSummary& s = result.summary;
     std::cout << "requests " << s.total_requests << " failed " << s.failed_requests << " tests "
               << s.total_tests << " failedTests " << s.failed_tests << " durationMs " << s.duration_ms
@@ -173,6 +192,7 @@ std::string newman_assertions(const std::string& output) {
 }
 
 struct Series {
+    std::string runtime;
     std::vector<double> ms_per_request;
     std::vector<double> cpu_ms_per_request;
     std::vector<double> peak_rss_mb;
@@ -185,10 +205,11 @@ int main(int argc, char** argv) {
     std::size_t runs = 5, requests = 1000;
     bool with_newman = true;
     std::string scripts = "both";
+    std::string runtimes = "both";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--child" && i + 3 < argc)
-            return run_ours_once(std::stoul(argv[i + 1]), argv[i + 2], argv[i + 3]);
+        if (arg == "--child" && i + 4 < argc)
+            return run_ours_once(std::stoul(argv[i + 1]), argv[i + 2], argv[i + 3], argv[i + 4]);
         if (arg == "--runs" && i + 1 < argc)
             runs = std::stoul(argv[++i]);
         else if (arg == "--requests" && i + 1 < argc)
@@ -197,6 +218,8 @@ int main(int argc, char** argv) {
             with_newman = false;
         else if (arg == "--scripts" && i + 1 < argc)
             scripts = argv[++i];
+        else if (arg == "--runtime" && i + 1 < argc)
+            runtimes = argv[++i];
     }
 
     test_server::TestServer server;
@@ -220,20 +243,30 @@ int main(int argc, char** argv) {
         with_newman = false;
     }
 
-    Series ours, theirs;
-    for (std::size_t r = 0; r < runs; ++r) {
-        ChildRun run =
-            run_child({self, "--child", std::to_string(requests), base, scripts}, work / "ours.txt");
-        ours.ms_per_request.push_back(run.wall_ms / static_cast<double>(requests));
-        ours.cpu_ms_per_request.push_back(run.cpu_ms / static_cast<double>(requests));
-        ours.peak_rss_mb.push_back(static_cast<double>(run.peak_rss_kb) / 1024.0);
-        ours.all_passed = ours.all_passed && run.status == 0;
-        std::printf("quorvane run %zu: %.3f ms/request (CPU %.3f), peak RSS %.1f MB, exit %d: %s", r + 1,
-                    ours.ms_per_request.back(), ours.cpu_ms_per_request.back(), ours.peak_rss_mb.back(),
-                    run.status, run.output.c_str());
-        std::fflush(stdout);
+    std::vector<Series> ours;
+    for (const char* runtime : {"pool", "loop"}) {
+        if (runtimes != "both" && runtimes != runtime) continue;
+        ours.emplace_back();
+        ours.back().runtime = runtime;
     }
-    for (std::size_t r = 0; with_newman && r < runs; ++r) {
+    Series theirs;
+    // Runs of each kind alternate, so that a change in the machine's load
+    // falls on every kind alike.
+    for (std::size_t r = 0; r < runs; ++r) {
+        for (Series& series : ours) {
+            ChildRun run = run_child({self, "--child", std::to_string(requests), base, scripts, series.runtime},
+                                     work / "ours.txt");
+            series.ms_per_request.push_back(run.wall_ms / static_cast<double>(requests));
+            series.cpu_ms_per_request.push_back(run.cpu_ms / static_cast<double>(requests));
+            series.peak_rss_mb.push_back(static_cast<double>(run.peak_rss_kb) / 1024.0);
+            series.all_passed = series.all_passed && run.status == 0;
+            std::printf("quorvane (%s) run %zu: %.3f ms/request (CPU %.3f), peak RSS %.1f MB, exit %d: %s",
+                        series.runtime.c_str(), r + 1, series.ms_per_request.back(),
+                        series.cpu_ms_per_request.back(), series.peak_rss_mb.back(), run.status,
+                        run.output.c_str());
+            std::fflush(stdout);
+        }
+        if (!with_newman) continue;
         ChildRun run = run_child({node, newman.string(), "run", collection.string(), "--env-var",
                                   "base=" + base, "--color", "off", "--disable-unicode"},
                                  work / "newman.txt");
@@ -251,23 +284,35 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    const double our_ms = median(ours.ms_per_request), our_rss = median(ours.peak_rss_mb);
-    std::printf("\n%zu requests, median of %zu runs (whole process, start-up included)\n", requests, runs);
-    const double our_cpu = median(ours.cpu_ms_per_request);
-    std::printf("  %-9s %12s %12s %12s %11s\n", "runner", "ms/request", "CPU ms/req", "peak RSS MB",
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) < 1) load[0] = -1;
+    std::printf("\n%zu requests, median of %zu runs (whole process, start-up included), load average %.2f\n",
+                requests, runs, load[0]);
+    std::printf("  %-22s %12s %12s %12s %11s\n", "runner", "ms/request", "CPU ms/req", "peak RSS MB",
                 "all passed");
-    std::printf("  %-9s %12.3f %12.3f %12.1f %11s\n", "quorvane", our_ms, our_cpu, our_rss,
-                ours.all_passed ? "yes" : "NO");
+    bool all_passed = true;
+    for (const Series& series : ours) {
+        const std::string name =
+            series.runtime == "pool" ? "quorvane (runtime)" : "quorvane (one thread)";
+        std::printf("  %-22s %12.3f %12.3f %12.1f %11s\n", name.c_str(), median(series.ms_per_request),
+                    median(series.cpu_ms_per_request), median(series.peak_rss_mb),
+                    series.all_passed ? "yes" : "NO");
+        all_passed = all_passed && series.all_passed;
+    }
     if (with_newman) {
         const double their_ms = median(theirs.ms_per_request), their_rss = median(theirs.peak_rss_mb);
         const double their_cpu = median(theirs.cpu_ms_per_request);
-        std::printf("  %-9s %12.3f %12.3f %12.1f %11s\n", "newman", their_ms, their_cpu, their_rss,
+        std::printf("  %-22s %12.3f %12.3f %12.1f %11s\n", "newman", their_ms, their_cpu, their_rss,
                     theirs.all_passed ? "yes" : "NO");
-        std::printf(
-            "  throughput %.1fx newman's (goal >= 10x; by CPU time %.1fx); peak RSS %.2f of newman's "
-            "(goal <= 0.20)\n",
-            their_ms / our_ms, their_cpu / our_cpu, our_rss / their_rss);
+        for (const Series& series : ours) {
+            std::printf(
+                "  %s: throughput %.1fx newman's (goal >= 10x; by CPU time %.1fx); peak RSS %.2f of newman's "
+                "(goal <= 0.20)\n",
+                series.runtime == "pool" ? "runtime" : "one thread", their_ms / median(series.ms_per_request),
+                their_cpu / median(series.cpu_ms_per_request), median(series.peak_rss_mb) / their_rss);
+        }
+        all_passed = all_passed && theirs.all_passed;
     }
     fs::remove_all(work);
-    return ours.all_passed && (!with_newman || theirs.all_passed) ? 0 : 1;
+    return all_passed ? 0 : 1;
 }

@@ -9,11 +9,10 @@
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/post.hpp>
 #include <memory>
 
+#include "core/async/post_holding_work.h"
 #include "core/http/executor.h"
 
 namespace quorvane::http {
@@ -29,9 +28,7 @@ auto async_execute(const HttpExecutor& executor, run::PreparedRequest request, b
             auto work = boost::asio::make_work_guard(target);
             auto held = std::make_shared<Handler>(std::move(handler));
             executor.execute(std::move(r), verify, [held, work](ExecuteResult result) mutable {
-                auto ex = work.get_executor();
-                boost::asio::post(ex, [held, work = std::move(work), result = std::move(result)]() mutable {
-                    work.reset();
+                async::post_holding_work(std::move(work), [held, result = std::move(result)]() mutable {
                     (*held)(std::move(result));
                 });
             });

@@ -165,13 +165,15 @@ boost::asio::awaitable<ScriptOutcome> run_script_on_thread(
             auto target = boost::asio::prefer(from, boost::asio::execution::outstanding_work.tracked);
             // The script thread keeps its copy of this function until it
             // exits, after the caller may have finished and its pool gone:
-            // so the executor and the handler move into the posted work,
-            // and only that work (run or dropped by the pool) releases them.
+            // so the handler moves into the posted work, and the work the
+            // executor counts ends with the call, once the post has returned
+            // (the caller's context cannot finish while it is waking it).
             auto answer_with = [shared, target](StepAnswer a) mutable {
                 auto work = std::move(target);
                 auto via = boost::asio::prefer(work, boost::asio::execution::outstanding_work.untracked);
-                boost::asio::post(via, [handler = std::move(shared), work = std::move(work),
-                                        a = std::move(a)]() mutable { (*handler)(std::move(a)); });
+                boost::asio::post(via, [handler = std::move(shared), a = std::move(a)]() mutable {
+                    (*handler)(std::move(a));
+                });
             };
             Delivery deliver = [answer_with](std::optional<ScriptThreadResult> r) mutable {
                 answer_with(StepAnswer{std::move(r), std::nullopt});

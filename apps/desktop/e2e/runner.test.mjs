@@ -68,3 +68,29 @@ e2e('a project run over a CSV data file shows a line per request and iteration, 
   assert.deepEqual(await resultLines(app), want);
   assert.match(await summary(app), /^6 requests, 0 failed/);
 });
+
+e2e('a run of requests that each have a pre-request and a test script runs to its summary', display, async (app) => {
+  const base = server.url;
+  await app.status();
+  const requests = [];
+  for (let i = 0; i < 300; i += 1) {
+    const id = `0190b000-0000-7000-8000-${String(1000 + i).padStart(12, '0')}`;
+    requests.push({
+      ...requestItem(id, `R${i}`),
+      url: `${base}/json?i=${i}`,
+      scripts: { preRequest: "qor.variables.set('a', '1');", test: 'qor.test("t", () => qor.expect(1).to.eql(1));' },
+    });
+  }
+  await seedProject(app, 'Scripted', requests);
+  await reload(app);
+
+  await (await app.session.waitForElement('button[aria-label="Project actions"]:not([disabled])')).click();
+  await waitForContextMenu(app, 1);
+  await app.pickMenu(['Run'], 'context');
+  await app.session.waitForElement('section.runner');
+  await (await app.session.waitForText('.runner button', 'Run')).click();
+  await waitFor('the summary', () => summary(app), { timeoutMs: 120000 });
+  assert.match(await summary(app), /^300 requests, 0 failed · 300 tests, 0 failed · \d+ ms$/);
+  // The program is still there to answer.
+  assert.ok(await app.status());
+});

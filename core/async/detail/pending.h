@@ -8,7 +8,8 @@
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/post.hpp>
+
+#include "core/async/post_holding_work.h"
 
 namespace quorvane::async::detail {
 
@@ -24,10 +25,8 @@ struct PendingOf final : Pending<Args...> {
         : handler(std::move(h)),
           work(boost::asio::make_work_guard(boost::asio::get_associated_executor(handler))) {}
     void complete(Args... args) override {
-        auto ex = work.get_executor();
-        boost::asio::post(ex, [h = std::move(handler), w = std::move(work),
-                               values = std::make_tuple(std::move(args)...)]() mutable {
-            w.reset();
+        post_holding_work(std::move(work), [h = std::move(handler),
+                                            values = std::make_tuple(std::move(args)...)]() mutable {
             std::apply(std::move(h), std::move(values));
         });
     }

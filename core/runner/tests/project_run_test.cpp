@@ -168,16 +168,18 @@ TEST_F(ProjectRun, FinishedRunsAreMaskedBeforeTheyAreEmitted) {
 
 TEST_F(ProjectRun, RunsStartedTogetherKeepTheirOwnScopes) {
     // Each run logs the value its own first request set; shared scopes
-    // would let one run see the other's.
-    auto context_for = [this](const std::string& mine) {
+    // would let one run see the other's. Every request has both steps, so
+    // each one hands the run to a script thread and back twice.
+    const std::string test = "qor.test('t', () => qor.expect(1).to.eql(1));";
+    auto context_for = [&](const std::string& mine) {
         return context_of({
-            item(request("set", url("/set"), scripts("qor.variables.set('who', '" + mine + "')"))),
-            item(request("read", url("/read"), scripts("console.log(qor.variables.get('who'))"))),
+            item(request("set", url("/set"), scripts("qor.variables.set('who', '" + mine + "')", test))),
+            item(request("read", url("/read"), scripts("console.log(qor.variables.get('who'))", test))),
         });
     };
     const variables::RunContext first = context_for("first"), second = context_for("second");
     run::RunOptions options;
-    options.iterations = 5;
+    options.iterations = 25;
     std::vector<run::RunEvent> first_events, second_events;
     RunEventSink first_sink = [&](run::RunEvent e) { first_events.push_back(std::move(e)); };
     RunEventSink second_sink = [&](run::RunEvent e) { second_events.push_back(std::move(e)); };
@@ -190,10 +192,12 @@ TEST_F(ProjectRun, RunsStartedTogetherKeepTheirOwnScopes) {
     EXPECT_EQ(b.get().scopes.local, (variables::VariableMap{{"who", "second"}}));
     for (const auto* events : {&first_events, &second_events}) {
         const std::string expected = events == &first_events ? "first" : "second";
-        ASSERT_EQ(events->size(), 5u * 3 + 1);
+        ASSERT_EQ(events->size(), 25u * 3 + 1);
         for (const run::RunEvent& event : *events) {
             const auto* finished = std::get_if<run::RequestFinished>(&event);
-            if (finished && finished->run.request_name == "read") {
+            if (!finished) continue;
+            EXPECT_EQ(finished->run.tests.size(), 1u);
+            if (finished->run.request_name == "read") {
                 EXPECT_EQ(finished->run.console.at(0).message, expected);
             }
         }

@@ -20,6 +20,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include "core/async/post_holding_work.h"
 #include "core/text/base64.h"
 #include "core/text/form_urlencoded.h"
 #include "core/text/random.h"
@@ -262,9 +263,7 @@ asio::awaitable<CodeReceiver::Received> CodeReceiver::wait(std::chrono::steady_c
             // The answer resumes the sign-in on its own executor, not on the
             // listener's strand.
             std::function<void(Received)> done = [held, work](Received received) mutable {
-                auto ex = work.get_executor();
-                asio::post(ex, [held, work = std::move(work), received = std::move(received)]() mutable {
-                    work.reset();
+                async::post_holding_work(std::move(work), [held, received = std::move(received)]() mutable {
                     (*held)(std::move(received));
                 });
             };

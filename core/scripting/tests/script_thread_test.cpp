@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "core/scripting/script_thread.h"
+#include "step_fixture.h"
+
+// Asio allocates coroutine frames with aligned_alloc and releases them with
+// free; g++ 12 pairs the inlined allocation with the frame's sized operator
+// delete and reports a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace quorvane::scripting {
+namespace {
+
+// Steps that answer at once, awaited from the threads of a pool the way the
+// runtime runs requests: the answer may resume the awaiting coroutine on
+// another thread before the step's start has returned on this one.
+TEST(ScriptThread, StepsAwaitedOnAPoolOfThreadsEachAnswerOnce) {
+    constexpr int kCallers = 8;
+    constexpr int kStepsEach = 60;
+    boost::asio::thread_pool pool(4);
+    http::HttpExecutor executor;
+    std::atomic<int> answered{0};
+    std::vector<std::future<std::string>> callers;
+    for (int c = 0; c < kCallers; ++c) {
+        callers.push_back(boost::asio::co_spawn(
+            pool,
+            [&, c]() -> boost::asio::awaitable<std::string> {
+                for (int i = 0; i < kStepsEach; ++i) {
+                    run::PreparedRequest request = testing::sample_request();
+                    VariableScopes scopes;
+                    const ScriptPhase phase = i % 2 == 0 ? ScriptPhase::PreRequest : ScriptPhase::Test;
+                    const std::string script = phase == ScriptPhase::PreRequest
+                                                   ? "qor.variables.set('a', '" + std::to_string(c) + "');"
+                                                   : "qor.test('t', () => qor.expect(1).to.eql(1));";
+                    std::optional<run::HttpResponse> response;
+                    if (phase == ScriptPhase::Test) response = run::HttpResponse{};
+                    ScriptOutcome outcome = co_await run_script_on_thread(
+                        ScriptLimits{}, script, request, scopes, executor, std::move(response), phase);
+                    if (outcome.error) co_return *outcome.error;
+                    if (phase == ScriptPhase::PreRequest && !(scopes.local == VariableMap{{"a", std::to_string(c)}}))
+                        co_return "the step's variables did not come back";
+                    if (phase == ScriptPhase::Test && (outcome.tests.size() != 1 || !outcome.tests[0].passed))
+                        co_return "the step's test did not come back";
+                    ++answered;
+                }
+                co_return "";
+            },
+            boost::asio::use_future));
+    }
+    for (auto& caller : callers)
+        EXPECT_EQ(caller.get(), "");
+    EXPECT_EQ(answered.load(), kCallers * kStepsEach);
+    pool.join();
+}
+
+}  // namespace
+}  // namespace quorvane::scripting
