@@ -11,7 +11,8 @@ std::vector<WorkspaceRole> workspace_roles(const std::vector<server::records::Wo
     out.reserve(workspaces.size());
     for (const auto& workspace : workspaces)
         out.push_back(WorkspaceRole{workspace.id, workspace.name, workspace.role});
-    std::sort(out.begin(), out.end(), [](const WorkspaceRole& a, const WorkspaceRole& b) { return a.id < b.id; });
+    std::sort(out.begin(), out.end(),
+              [](const WorkspaceRole& a, const WorkspaceRole& b) { return a.id < b.id; });
     return out;
 }
 

@@ -40,7 +40,8 @@ PassOutcome full_pass(std::vector<Workspace> workspaces) {
 class ApplyTest : public ::testing::Test {
   protected:
     ApplyTest() { shared.status.state = SyncState::idle; }
-    std::vector<std::string> apply(const PassOutcome& outcome, StatusEvent event = StatusEvent::when_changed) {
+    std::vector<std::string> apply(const PassOutcome& outcome,
+                                   StatusEvent event = StatusEvent::when_changed) {
         host->clear_events();
         apply_pass_outcome(shared, SyncEventSink(host), outcome, 0, event);
         std::vector<std::string> names;

@@ -243,8 +243,9 @@ class OutageTest : public LoopTest {
         back.emplace(std::vector<std::string>{"--port", std::to_string(port)});
         back->control("POST", "/_control/tokens", {{"email", testing::kAda}, {"refreshToken", "R-back"}});
         if (!with_feed)
-            back->control("POST", "/_control/script",
-                          {{"method", "GET"}, {"path", "/api/v1/ws"}, {"status", 404}, {"body", ""}, {"times", 1000}});
+            back->control(
+                "POST", "/_control/script",
+                {{"method", "GET"}, {"path", "/api/v1/ws"}, {"status", 404}, {"body", ""}, {"times", 1000}});
         return *back;
     }
     int asked_back(const std::string& request) const {
@@ -300,10 +301,12 @@ TEST_F(OutageTest, ThePassThatFindsTheServerBackWakesTheFeed) {
     ASSERT_TRUE(waits_are({S(3s), S(8s)})) << "the next tick, and the feed's delay till well after it";
 
     auto& server_back = bring_back(true);
-    const std::string crew = server_back.control("POST", "/_control/workspaces",
-                                                 {{"name", "Crew"}, {"members", {{{"email", testing::kAda}, {"role", "owner"}}}}})["id"];
-    server_back.control("POST", "/_control/documents",
-                        {{"workspaceId", crew}, {"kind", "project"}, {"doc", project_doc(kOrders, "Orders")}});
+    const std::string crew = server_back.control(
+        "POST", "/_control/workspaces",
+        {{"name", "Crew"}, {"members", {{{"email", testing::kAda}, {"role", "owner"}}}}})["id"];
+    server_back.control(
+        "POST", "/_control/documents",
+        {{"workspaceId", crew}, {"kind", "project"}, {"doc", project_doc(kOrders, "Orders")}});
     const std::size_t before = host->events().size();
     clock->advance(3s);
     ASSERT_TRUE(eventually([&] { return idle_now(); }));
@@ -335,9 +338,10 @@ TEST_F(LoopTest, AWorkspaceNoticeThatChangedRolesOrMembershipReloadsTheInterface
     };
 
     std::size_t before = host->events().size();
-    ASSERT_EQ(server.call("PUT", "/api/v1/workspaces/" + team + "/members/" + ada_id, {{"role", "viewer"}}, bob)
-                  .status,
-              200u);
+    ASSERT_EQ(
+        server.call("PUT", "/api/v1/workspaces/" + team + "/members/" + ada_id, {{"role", "viewer"}}, bob)
+            .status,
+        200u);
     EXPECT_TRUE(reloaded(before)) << "made a viewer";
 
     before = host->events().size();
