@@ -10,6 +10,9 @@ import { spawn } from 'node:child_process';
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
+import { launch } from './harness.mjs';
+import { waitFor } from './webdriver.mjs';
 
 const build = process.env.BUILD_DIR ?? join(import.meta.dirname, '../../../build');
 export const VENDOR_SERVER = process.env.QUORVANE_VENDOR_SERVER ?? join(build, 'tools/vendor-server/vendor-server');
@@ -90,4 +93,41 @@ export function seedServer(dirs, url) {
     join(dirs.config, 'mimeapps.list'),
     '[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\nx-scheme-handler/https=e2e-browser.desktop\n',
   );
+}
+
+// The server of one test file: started before its tests with these users
+// besides the administrator, and stopped after them with the keyrings of
+// the programs that used it. `vendor` is filled in once it runs.
+export function useVendorServer(users = []) {
+  const vendor = {};
+  const keyrings = [];
+  before(async () => {
+    Object.assign(vendor, await startVendorServer());
+    for (const user of users) await vendor.control('POST', 'users', user);
+  });
+  after(() => {
+    vendor.stop?.();
+    for (const k of keyrings) k.stop();
+  });
+  return { vendor, keyrings };
+}
+
+// A program on data of its own, with a keyring of its own (added to
+// `keyrings` for the caller to stop), set to use the server.
+export async function launchWithServer(display, vendor, name, keyrings) {
+  const keyring = await startKeyring();
+  keyrings.push(keyring);
+  const app = await launch(display, name, { seed: (dirs) => seedServer(dirs, vendor.url), env: { DBUS_SESSION_BUS_ADDRESS: keyring.address } });
+  await app.status();
+  return app;
+}
+
+// Signs in through the sheet and the browser stand-in as the user of
+// `email`, until the account button shows `name`.
+export async function signIn(app, vendor, email, name) {
+  await vendor.control('POST', 'sign-in-as', { email });
+  await (await app.session.waitForText('button.account-menu-button', 'Sign in')).click();
+  await waitFor('the stored server address', async () => (await app.session.execute('return document.querySelector(\'dialog[aria-label="Sign in to Quorvane"] input\')?.value;')) === vendor.url);
+  await (await app.session.waitForText('dialog button', 'Sign in with Google')).click();
+  await waitFor(`the account button to read ${name}`, async () => (await app.session.execute("return document.querySelector('button.account-menu-button')?.textContent ?? null;")) === name);
 }

@@ -5,33 +5,18 @@
 // B's role, runs a scheduled suite and reads the run, and signs out.
 
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launch, useDisplay } from './harness.mjs';
-import { seedServer, startKeyring, startVendorServer } from './server.mjs';
+import { test } from 'node:test';
+import { useDisplay } from './harness.mjs';
+import { launchWithServer, signIn, useVendorServer } from './server.mjs';
 import { reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
-let vendor;
-const keyrings = [];
-before(async () => {
-  vendor = await startVendorServer();
-  await vendor.control('POST', 'users', { email: 'bob@example.test', name: 'Bob' });
-});
-after(() => {
-  vendor?.stop();
-  for (const k of keyrings) k.stop();
-});
+const { vendor, keyrings } = useVendorServer([{ email: 'bob@example.test', name: 'Bob' }]);
 
 const HEALTH = '0190c000-0000-7000-8000-000000000001';
 
-async function start(name) {
-  const keyring = await startKeyring();
-  keyrings.push(keyring);
-  const app = await launch(display(), name, { seed: (dirs) => seedServer(dirs, vendor.url), env: { DBUS_SESSION_BUS_ADDRESS: keyring.address } });
-  await app.status();
-  return app;
-}
+const start = (name) => launchWithServer(display(), vendor, name, keyrings);
 
 const text = (app, css) => app.session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', css);
 const texts = (app, css) => app.session.execute('return Array.from(document.querySelectorAll(arguments[0])).map((e) => e.textContent);', css);
@@ -61,21 +46,14 @@ async function fill(app, css, value) {
   await field.type(value);
 }
 
-async function signIn(app, email, name) {
-  await vendor.control('POST', 'sign-in-as', { email });
-  await (await app.session.waitForText('button.account-menu-button', 'Sign in')).click();
-  await waitFor('the stored server address', async () => (await app.session.execute('return document.querySelector(\'dialog[aria-label="Sign in to Quorvane"] input\')?.value;')) === vendor.url);
-  await (await app.session.waitForText('dialog button', 'Sign in with Google')).click();
-  await waitForTextOf(app, 'button.account-menu-button', name);
-}
 
 test('two signed-in programs share, sync, resolve a conflict, manage members and run a suite', async () => {
   const a = await start('server-a');
   const b = await start('server-b');
   let failed = true;
   try {
-    await signIn(a, 'ada@example.test', 'Ada');
-    await signIn(b, 'bob@example.test', 'Bob');
+    await signIn(a, vendor, 'ada@example.test', 'Ada');
+    await signIn(b, vendor, 'bob@example.test', 'Bob');
 
     // A shares its local project into a new workspace with Bob as editor.
     await seedProject(a, 'Shop', [{ ...requestItem(HEALTH, 'Health'), url: `${vendor.url}/downloads/latest.json` }]);

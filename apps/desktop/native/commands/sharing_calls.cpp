@@ -8,6 +8,7 @@
 #include "apps/desktop/native/commands/server_access.h"
 #include "apps/desktop/native/sync/engine/sharing.h"
 #include "apps/desktop/native/sync/engine/sync_pass.h"
+#include "apps/desktop/native/sync/runtime/pass_outcome.h"
 #include "core/model/project.h"
 
 // Asio allocates coroutine frames with aligned_alloc and releases them with
@@ -52,22 +53,9 @@ boost::asio::awaitable<CallResult> sync_now_call(CommandHost& host, NoArgs) {
 
     // A pass that outlived a sign-out (or a change of server) reports on a
     // session that is over: its outcome is dropped, the status stays reset.
-    bool applied = false;
-    bool changed = false;
-    sync::SyncStatus status;
-    {
-        std::lock_guard lock(handle->status->mutex);
-        if (handle->status->stops == stops) {
-            changed = sync::apply_sync_error(handle->status->status, outcome, text::now_utc());
-            applied = true;
-        }
-        status = handle->status->status;
-    }
-    if (applied) {
-        sink(sync::StatusChanged{status});
-        if (changed) sink(sync::DocumentsChanged{});
-    }
-    co_return sync::serialize_sync_status(status);
+    const sync::runtime::AppliedOutcome applied = sync::runtime::apply_pass_outcome(
+        *handle->status, sink, outcome, stops, sync::runtime::StatusEvent::always);
+    co_return sync::serialize_sync_status(applied.status);
 }
 
 boost::asio::awaitable<CallResult> share_project_call(CommandHost& host, ShareProjectArgs args) {

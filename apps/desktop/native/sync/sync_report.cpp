@@ -12,6 +12,7 @@ void merge_sync_report(SyncReport& total, SyncReport part) {
                            std::make_move_iterator(part.conflicts.end()));
     total.messages.insert(total.messages.end(), std::make_move_iterator(part.messages.begin()),
                           std::make_move_iterator(part.messages.end()));
+    if (part.workspaces) total.workspaces = std::move(part.workspaces);
 }
 
 }  // namespace quorvane::sync

@@ -3,9 +3,11 @@
 // the sync status.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/server/records/people.h"
 #include "core/server/records/sync_records.h"
 
 namespace quorvane::sync {
@@ -20,6 +22,9 @@ struct SyncReport {
     std::uint32_t pulled = 0;             // server documents written into clean rows
     std::uint32_t uploaded = 0;           // documents the server accepted
     std::uint32_t removed = 0;            // local documents the server no longer offers, without conflict
+    // The workspace list a full pass read, with the user's roles: what it
+    // saw, not what it did, so it leaves the report empty.
+    std::optional<std::vector<server::records::Workspace>> workspaces;
 
     bool empty() const {
         return conflicts.empty() && messages.empty() && pulled == 0 && uploaded == 0 && removed == 0;
@@ -27,7 +32,8 @@ struct SyncReport {
     friend bool operator==(const SyncReport&, const SyncReport&) = default;
 };
 
-// Adds `part` into `total`: counters summed, conflicts then messages appended.
+// Adds `part` into `total`: counters summed, conflicts then messages
+// appended, and the workspace list of `part` when it has one.
 void merge_sync_report(SyncReport& total, SyncReport part);
 
 }  // namespace quorvane::sync

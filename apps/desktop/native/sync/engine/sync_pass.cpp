@@ -148,6 +148,7 @@ boost::asio::awaitable<Status<CacheError>> sync_kind(
 
 boost::asio::awaitable<Status<CacheError>> sync_workspaces(Client client, Host host, SyncReport& report) {
     QV_CO_TRY(const auto workspaces, from_server(co_await server::client::list_workspaces_call(client)));
+    report.workspaces = workspaces;
     IdSet workspace_ids;
     for (const auto& workspace : workspaces)
         workspace_ids.insert(workspace.id);

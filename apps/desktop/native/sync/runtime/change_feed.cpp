@@ -1,6 +1,10 @@
 #include "apps/desktop/native/sync/runtime/change_feed.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include "apps/desktop/native/sync/runtime/feed_connection.h"
 #include "core/server/client/addresses.h"
@@ -66,7 +70,13 @@ boost::asio::awaitable<Result<std::string, server::ServerError>> change_feed_url
 }
 
 boost::asio::awaitable<void> sync_websocket_task(FeedShares shares, async::Sender<SyncCommand> sender) {
+    using namespace boost::asio::experimental::awaitable_operators;
     async::Clock::duration delay{};
+    // A wait may be cut short once between two connections that opened:
+    // were the server answering passes but not the feed, every pass that
+    // ends the outage the feed reports would otherwise start another
+    // attempt, a token renewal each, at the pace of the ticks.
+    bool wakeable = true;
     for (;;) {
         FeedOutcome outcome = FeedOutcome::Failed;
         auto url = co_await change_feed_url(shares.client);
@@ -101,7 +111,25 @@ boost::asio::awaitable<void> sync_websocket_task(FeedShares shares, async::Sende
                                 [&](SyncStatus& status) { return feed_connect_error(status, outcome); });
         if (outcome == FeedOutcome::LoopGone || sender.closed()) co_return;
         delay = next_feed_delay(outcome, delay);
-        co_await shares.clock->sleep_for(delay);
+        if (outcome == FeedOutcome::Ended || outcome == FeedOutcome::Broken) wakeable = true;
+        if (!wakeable) {
+            co_await shares.clock->sleep_for(delay);
+            continue;
+        }
+        const auto rest = std::make_shared<async::Wakeup>();
+        {
+            std::lock_guard lock(shares.status->mutex);
+            shares.status->feed_rest = rest;
+        }
+        co_await (shares.clock->sleep_for(delay) || rest->wait());
+        {
+            std::lock_guard lock(shares.status->mutex);
+            // Taken by a pass: woken, or about to be.
+            if (shares.status->feed_rest == rest)
+                shares.status->feed_rest.reset();
+            else
+                wakeable = false;
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 // loop and "suites://changed" events, reports a feed it cannot reach in the
 // status, and reconnects after every loss, waiting 1 s after a closed
 // connection, 60 s after a 404 handshake, and otherwise twice as long as the
-// time before (1, 2, 4, ... at most 60 s).
+// time before (1, 2, 4, ... at most 60 s). A pass that finds the server back
+// after an outage ends the wait at once (SharedStatus::feed_rest), once
+// between two connections that opened.
 
 #include <cstdint>
 #include <optional>

@@ -4,13 +4,26 @@
 // event sink only after releasing the lock.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "apps/desktop/native/sync/sync_events.h"
 #include "apps/desktop/native/sync/sync_status.h"
+#include "core/async/wakeup.h"
+#include "core/text/uuid.h"
 
 namespace quorvane::sync::runtime {
+
+// What the interface shows of one workspace: its name and the user's role.
+struct WorkspaceRole {
+    text::Uuid id;
+    std::string name;
+    std::string role;
+    friend bool operator==(const WorkspaceRole&, const WorkspaceRole&) = default;
+};
 
 struct SharedStatus {
     std::mutex mutex;
@@ -19,6 +32,15 @@ struct SharedStatus {
     // server); guarded by mutex. A pass started before a stop must not
     // apply its outcome after it.
     std::uint64_t stops = 0;
+    // The workspaces of the last full pass applied, by id; none before the
+    // first since a stop. Guarded by mutex. A new role or membership changes
+    // no document, so only this tells that the interface must reload.
+    std::optional<std::vector<WorkspaceRole>> workspaces;
+    // The change feed's wait before its next attempt, while a pass that
+    // finds the server back after an outage may cut it short; guarded by
+    // mutex. Without it the feed could wait out up to a minute of back-off
+    // with the server long back.
+    std::shared_ptr<async::Wakeup> feed_rest;
 };
 
 // Runs `change` on the locked status; sends the status to the sink when

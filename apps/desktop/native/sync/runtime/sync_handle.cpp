@@ -84,6 +84,8 @@ void stop_sync(SyncHandle& handle, const SyncEventSink& sink) {
         std::lock_guard lock(handle.status->mutex);
         ++handle.status->stops;
         handle.status->status = reset;
+        handle.status->workspaces.reset();
+        handle.status->feed_rest.reset();
     }
     sink(StatusChanged{std::move(reset)});
 }

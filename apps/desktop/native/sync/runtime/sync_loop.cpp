@@ -1,11 +1,14 @@
 #include "apps/desktop/native/sync/runtime/sync_loop.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include "apps/desktop/native/sync/engine/sync_pass.h"
+#include "apps/desktop/native/sync/runtime/pass_outcome.h"
 #include "core/text/random.h"
 
 // Asio allocates coroutine frames with aligned_alloc and releases them with
@@ -26,24 +29,13 @@ bool take_message_first() {
 
 }  // namespace
 
-void apply_pass_outcome(SharedStatus& shared, const SyncEventSink& sink, const PassOutcome& outcome,
-                        std::uint64_t stops) {
-    std::optional<SyncStatus> changed_status;
-    bool documents_changed = false;
-    {
-        std::lock_guard lock(shared.mutex);
-        if (shared.stops != stops) return;
-        const SyncStatus before = shared.status;
-        documents_changed = apply_sync_error(shared.status, outcome, text::now_utc());
-        if (!(shared.status == before)) changed_status = shared.status;
-    }
-    if (changed_status) sink(StatusChanged{std::move(*changed_status)});
-    if (documents_changed) sink(DocumentsChanged{});
-}
-
 boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receiver<SyncCommand> receiver) {
     using namespace boost::asio::experimental::awaitable_operators;
     async::PeriodicTimer timer(*shares.clock, kTickPeriod);
+    // When the last full pass began: one made a moment ago (the start's, or
+    // one the feed asked for) has just asked the server, and the tick that
+    // follows it need not ask again.
+    std::optional<async::Clock::time_point> last_full;
     for (;;) {
         std::vector<SyncCommand> batch;
         while (batch.empty()) {
@@ -62,8 +54,14 @@ boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receive
         }
         while (auto more = receiver.try_receive())
             batch.push_back(*more);
+        // An upload alone never reaches a server thought gone when nothing
+        // is dirty, and its empty outcome would not be applied.
+        if (passes_in_full(*shares.status) &&
+            (!last_full || shares.clock->now() - *last_full >= kTickPeriod / 2))
+            std::replace(batch.begin(), batch.end(), SyncCommand::tick(), SyncCommand::full_sync());
 
         for (const SyncCommand& command : coalesce_sync_commands(std::move(batch))) {
+            if (command.kind == SyncCommand::Kind::FullSync) last_full = shares.clock->now();
             PassOutcome outcome;
             {
                 auto held = co_await shares.pass_lock->lock();

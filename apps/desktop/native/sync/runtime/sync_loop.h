@@ -27,12 +27,10 @@ struct LoopShares {
     std::uint64_t stops = 0;
 };
 
+// While the status is offline a tick makes a full pass (unless one began
+// less than half a tick before), and its outcome is applied even when it
+// found nothing to do, so that the status is right within one tick of the
+// server's return.
 boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receiver<SyncCommand> receiver);
-
-// Applies one pass outcome: "sync://status" when the status changed, then
-// "sync://changed" when local documents did. Nothing while the status has
-// been stopped more often than `stops` times.
-void apply_pass_outcome(SharedStatus& status, const SyncEventSink& sink, const PassOutcome& outcome,
-                        std::uint64_t stops);
 
 }  // namespace quorvane::sync::runtime

@@ -35,6 +35,31 @@ describe('AccountStore', () => {
     expect([store.getState().pending, store.getState().error, selectSignedIn(store.getState())]).toEqual([false, 'Sign-in timed out. Please try again.', true]);
   });
 
+  it('leaves pending and the error to the newest sign-in when an earlier one ends', async () => {
+    const logins: { resolve: (s: unknown) => void; reject: (e: unknown) => void }[] = [];
+    shell = installFakeShell({ set_server_settings: { baseUrl: 'https://q.test' }, login: () => new Promise((resolve, reject) => logins.push({ resolve, reject })) });
+    const store = createAccountStore();
+    const state = () => [store.getState().pending, store.getState().error, selectSignedIn(store.getState())];
+    const settle = () => new Promise((r) => setTimeout(r, 0));
+    const first = store.getState().signIn('https://q.test');
+    await settle();
+    const second = store.getState().signIn('https://q.test');
+    await settle();
+    logins[0]!.reject({ code: 'loginCancelled', message: 'Sign-in was cancelled.' });
+    expect(await first).toBe(false);
+    expect(state()).toEqual([true, null, false]);
+
+    // One that had its code before it was cancelled still signs the user in.
+    const third = store.getState().signIn('https://q.test');
+    await settle();
+    logins[1]!.resolve({ loggedIn: true, user, offline: false });
+    expect(await second).toBe(true);
+    expect(state()).toEqual([true, null, true]);
+    logins[2]!.reject({ code: 'loginTimeout', message: 'Sign-in timed out. Please try again.' });
+    expect(await third).toBe(false);
+    expect(state()).toEqual([false, 'Sign-in timed out. Please try again.', true]);
+  });
+
   it('keeps the old status when signing out fails', async () => {
     shell = installFakeShell({ auth_status: { loggedIn: true, user, offline: true }, logout: failWith({ code: 'offline', message: 'the server cannot be reached' }) });
     const store = createAccountStore();

@@ -19,6 +19,9 @@ export interface AccountState {
 const SIGNED_OUT: AuthStatus = { loggedIn: false, offline: false };
 
 export function createAccountStore() {
+  // Which sign-in is the newest: starting one cancels the one the core
+  // still waits for, whose "loginCancelled" is then no news to anyone.
+  let attempts = 0;
   return create<AccountState>()((set) => ({
     status: null,
     pending: false,
@@ -33,16 +36,20 @@ export function createAccountStore() {
     },
 
     // The address is stored before the browser opens, so a failed sign-in
-    // still leaves it saved.
+    // still leaves it saved. An earlier sign-in that ends after a newer one
+    // started leaves pending and the error to the newer one; had it its
+    // code already, its success still signs the user in.
     async signIn(serverUrl) {
+      const attempt = ++attempts;
+      const newest = () => attempt === attempts;
       set({ pending: true, error: null });
       try {
         await setServerSettings(serverUrl);
         const status = await login();
-        set({ status, pending: false });
+        set(newest() ? { status, pending: false } : { status });
         return status.loggedIn;
       } catch (failure) {
-        set({ pending: false, error: errorMessage(failure) });
+        if (newest()) set({ pending: false, error: errorMessage(failure) });
         return false;
       }
     },

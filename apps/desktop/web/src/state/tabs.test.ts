@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { requestNamed } from '../test/documents';
-import { activeTab, createTabsStore, isDirty, sameJsonText, shownTabs } from './tabs';
-import type { TabsState } from './tabs';
+import type { RequestItem } from '../model';
+import { activeTab, changedElsewhere, createTabsStore, isDirty, sameJsonText, shownTabs } from './tabs';
+import type { RequestTab, TabsState } from './tabs';
 
 // Project A has the request tabs a1 a2 a3 and a runner, B has b1; A is
 // shown with a2 active.
@@ -113,6 +114,61 @@ describe('TabsStore', () => {
     s().rename('a3', 'Renamed');
     const [a1, , a3] = shownTabs(s());
     expect([isDirty(a1!), isDirty(a3!), a3?.kind === 'request' && a3.draft.name]).toEqual([true, false, 'Renamed']);
+  });
+
+  // a1 was opened as stored; "edit" is the user's own change of its URL,
+  // "stored" what a reload brings after someone else's save.
+  describe('another save under the edits', () => {
+    const opened = requestNamed('a1');
+    const by = (over: Partial<RequestItem>): RequestItem => ({ ...opened, ...over });
+    const example = { id: 'e1', name: 'ok', request: { method: 'GET', url: '', headers: [], body: { mode: 'none' as const } }, status: 200, headers: [], body: '', savedAt: '' };
+    type Step = ['edit', string] | ['stored', RequestItem] | ['save'] | ['discard'] | ['rename', string];
+    const steps = (store: ReturnType<typeof createTabsStore>, list: Step[]) => {
+      for (const step of list) {
+        const s = store.getState();
+        const tab = s.tabs.find((t): t is RequestTab => t.kind === 'request' && t.requestId === 'a1')!;
+        if (step[0] === 'edit') s.updateDraft('a1', (d) => ({ ...d, url: step[1] }));
+        else if (step[0] === 'stored') s.syncSaved('A', [step[1]]);
+        else if (step[0] === 'save') s.markSaved('a1', tab.draft);
+        else if (step[0] === 'discard') s.markSaved('a1', tab.saved);
+        else s.rename('a1', step[1]);
+      }
+    };
+    it.each<[string, Step[], { notice: boolean; dirty: boolean; url: string; description: string; name?: string }]>([
+      ['a clean tab takes the new version silently', [['stored', by({ description: 'A' })]], { notice: false, dirty: false, url: '', description: 'A' }],
+      ['edits under a changed request are told', [['edit', '/mine'], ['stored', by({ description: 'A' })]], { notice: true, dirty: true, url: '/mine', description: '' }],
+      ['a reload that left the request as it was tells nothing', [['edit', '/mine'], ['stored', by({})]], { notice: false, dirty: true, url: '/mine', description: '' }],
+      ['an example saved elsewhere is no change of the request', [['edit', '/mine'], ['stored', by({ examples: [example] })]], { notice: false, dirty: true, url: '/mine', description: '' }],
+      ['the same change made elsewhere leaves the tab clean', [['edit', '/mine'], ['stored', by({ url: '/mine' })]], { notice: false, dirty: false, url: '/mine', description: '' }],
+      [
+        'a second change elsewhere still counts from the opened request',
+        [['edit', '/mine'], ['stored', by({ description: 'A' })], ['stored', by({ description: 'A2' })]],
+        { notice: true, dirty: true, url: '/mine', description: '' },
+      ],
+      ['a change undone elsewhere is nothing to tell', [['edit', '/mine'], ['stored', by({ description: 'A' })], ['stored', by({})]], { notice: false, dirty: true, url: '/mine', description: '' }],
+      ['saving over it makes the tab clean and quiet', [['edit', '/mine'], ['stored', by({ description: 'A' })], ['save']], { notice: false, dirty: false, url: '/mine', description: '' }],
+      ['discarding takes the other save', [['edit', '/mine'], ['stored', by({ description: 'A' })], ['discard']], { notice: false, dirty: false, url: '', description: 'A' }],
+      [
+        'a rename from the tree keeps the notice and names all three alike',
+        [['edit', '/mine'], ['stored', by({ description: 'A' })], ['rename', 'Renamed'], ['stored', by({ description: 'A', name: 'Renamed' })]],
+        { notice: true, dirty: true, url: '/mine', description: '', name: 'Renamed' },
+      ],
+      [
+        'a rename from the tree under edits is no change elsewhere',
+        [['edit', '/mine'], ['rename', 'Renamed'], ['stored', by({ name: 'Renamed' })]],
+        { notice: false, dirty: true, url: '/mine', description: '', name: 'Renamed' },
+      ],
+      ['edits made after the other save was taken in are no change elsewhere', [['stored', by({ description: 'A' })], ['edit', '/mine']], { notice: false, dirty: true, url: '/mine', description: 'A' }],
+    ])('%s', (_, list, want) => {
+      const store = fixture();
+      steps(store, list);
+      const tab = store.getState().tabs.find((t): t is RequestTab => t.kind === 'request' && t.requestId === 'a1')!;
+      expect({ notice: changedElsewhere(tab), dirty: isDirty(tab), url: tab.draft.url, description: tab.draft.description, name: tab.draft.name }).toEqual({
+        name: 'a1',
+        ...want,
+      });
+      if (want.name) expect([tab.saved.name, tab.base?.name ?? want.name]).toEqual([want.name, want.name]);
+    });
   });
 });
 

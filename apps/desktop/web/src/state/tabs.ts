@@ -1,7 +1,9 @@
 // Everything the work area shows is a tab. The tabs of every project are
 // kept at once; those of the shown project are on view, with the one that
 // was last active in it. A request tab keeps the user's edits (draft) apart
-// from the request as last stored (saved).
+// from the request as last stored (saved), and, once someone else's save
+// has replaced the request the edits began from, that one too (base), so
+// that saving the edits over the other save is never done unawares.
 
 import { create } from 'zustand';
 import type { RequestItem, RequestRun } from '../model';
@@ -13,6 +15,9 @@ export interface RequestTab {
   requestId: string;
   draft: RequestItem;
   saved: RequestItem;
+  // The request as it was opened or last saved here, while the stored one
+  // has moved on from it; absent while saved is that request.
+  base?: RequestItem;
   run: RequestRun | null;
   sending: boolean;
   section?: string;
@@ -102,6 +107,29 @@ export function sameJsonText(a: unknown, b: unknown): boolean {
 }
 
 export const isDirty = (tab: Tab): boolean => (tab.kind === 'request' ? !sameJsonText(tab.draft, tab.saved) : tab.unsaved === true);
+
+// The stored request changed under the user's edits: saving them would
+// replace that change.
+export const changedElsewhere = (tab: RequestTab): boolean => tab.base !== undefined && isDirty(tab);
+
+const sameText = (a: RequestItem, b: RequestItem) => JSON.stringify(a) === JSON.stringify(b);
+
+// Draft and saved both `request`: the tab is clean and has no base apart.
+function settled({ base: _, ...tab }: RequestTab, request: RequestItem): RequestTab {
+  return { ...tab, draft: request, saved: request };
+}
+
+// A tab given the stored request. A clean one shows it. A dirty one keeps
+// its edits and the request they began from; the examples are saved apart
+// from the edits, so both take the stored ones.
+function withStored(tab: RequestTab, stored: RequestItem): RequestTab {
+  if (!isDirty(tab)) return settled(tab, stored);
+  const { base: before, ...rest } = tab;
+  const draft = { ...tab.draft, examples: stored.examples };
+  const base = { ...(before ?? tab.saved), examples: stored.examples };
+  const next: RequestTab = { ...rest, draft, saved: stored };
+  return sameText(base, stored) || sameText(draft, stored) ? next : { ...next, base };
+}
 
 type Slice = Pick<TabsState, 'projectId' | 'tabs' | 'activeId' | 'activeByProject' | 'globalTabs' | 'activeGlobalId'>;
 
@@ -225,7 +253,7 @@ export function createTabsStore() {
       },
 
       updateDraft: (requestId, change) => mapRequest(requestId, (t) => ({ ...t, draft: change(t.draft) })),
-      markSaved: (requestId, request) => mapRequest(requestId, (t) => ({ ...t, draft: request, saved: request })),
+      markSaved: (requestId, request) => mapRequest(requestId, (t) => settled(t, request)),
       setSending: (requestId, sending) => mapRequest(requestId, (t) => ({ ...t, sending })),
       setRun: (requestId, run) => mapRequest(requestId, (t) => ({ ...t, run })),
       setSection: (requestId, section) => mapRequest(requestId, (t) => ({ ...t, section })),
@@ -261,7 +289,13 @@ export function createTabsStore() {
         });
       },
 
-      rename: (requestId, name) => mapRequest(requestId, (t) => ({ ...t, draft: { ...t.draft, name }, saved: { ...t.saved, name } })),
+      rename: (requestId, name) =>
+        mapRequest(requestId, (t) => ({
+          ...t,
+          draft: { ...t.draft, name },
+          saved: { ...t.saved, name },
+          ...(t.base ? { base: { ...t.base, name } } : {}),
+        })),
 
       syncSaved(projectId, requests) {
         const stored = new Map(requests.map((r) => [r.id, r]));
@@ -273,11 +307,9 @@ export function createTabsStore() {
               continue;
             }
             const request = stored.get(t.requestId);
-            const dirty = isDirty(t);
             if (request) {
-              // The user's edits stay; the examples are saved apart from them.
-              tabs.push(dirty ? { ...t, draft: { ...t.draft, examples: request.examples }, saved: request } : { ...t, draft: request, saved: request });
-            } else if (dirty) {
+              tabs.push(withStored(t, request));
+            } else if (isDirty(t)) {
               // Deleted elsewhere: edits are never dropped without asking.
               tabs.push(t);
             }

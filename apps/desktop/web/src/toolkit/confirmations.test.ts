@@ -37,6 +37,14 @@ describe('confirmation texts', () => {
       ['Delete “Shop”?', 'The project, its requests and its environments are removed. You can’t undo this.', 'Delete'],
     ],
     [
+      deleteConfirmation({ kind: 'project', name: 'Shop', shared: true }),
+      [
+        'Delete “Shop”?',
+        'The project, its requests and its environments are removed. It is removed for everyone in the workspace. You can’t undo this.',
+        'Delete',
+      ],
+    ],
+    [
       deleteConfirmation({ kind: 'workspace', name: 'Team', projectCount: 0 }),
       ['Delete “Team”?', 'Delete the workspace “Team”? Its members lose access to it.', 'Delete'],
     ],

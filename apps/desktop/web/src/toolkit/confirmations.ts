@@ -6,7 +6,8 @@ import { askConfirm } from './dialogs';
 export type DeleteTarget =
   | { kind: 'request'; name: string; projectName: string }
   | { kind: 'folder'; name: string; projectName: string }
-  | { kind: 'project'; name: string }
+  // shared: the project belongs to a workspace, so its delete reaches everyone there.
+  | { kind: 'project'; name: string; shared?: boolean }
   | { kind: 'workspace'; name: string; projectCount: number };
 
 export interface Confirmation {
@@ -29,7 +30,13 @@ export function deleteConfirmation(target: DeleteTarget): Confirmation {
         okLabel: 'Delete',
       };
     case 'project':
-      return { title, message: 'The project, its requests and its environments are removed. You can’t undo this.', okLabel: 'Delete' };
+      return {
+        title,
+        message: target.shared
+          ? 'The project, its requests and its environments are removed. It is removed for everyone in the workspace. You can’t undo this.'
+          : 'The project, its requests and its environments are removed. You can’t undo this.',
+        okLabel: 'Delete',
+      };
     case 'workspace':
       return {
         title,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "apps/desktop/native/sync/engine/sync_pass.h"
 #include "apps/desktop/native/sync/testing/sync_world.h"
 
@@ -63,6 +65,25 @@ TEST_F(PassTest, AFullPassBringsInWhatChangedAndAsksNothingMoreOnceInStep) {
     EXPECT_EQ(third.report.pulled, 1u);
     EXPECT_EQ(third.report.uploaded, 1u) << "the edited environment went up first";
     EXPECT_EQ(local_doc(DocKind::project, kOrders), project_doc(kOrders, "Orders v2"));
+}
+
+TEST_F(PassTest, AFullPassReportsTheWorkspacesItReadWithTheRolesAndOtherPassesNone) {
+    user("bob@example.test");
+    const std::string team = workspace("Team", {{kAda, "viewer"}, {"bob@example.test", "owner"}});
+    PassOutcome outcome = full();
+    ASSERT_TRUE(outcome.ok()) << error_of(outcome);
+    ASSERT_TRUE(outcome.report.workspaces);
+    std::vector<std::string> seen;
+    for (const auto& w : *outcome.report.workspaces)
+        seen.push_back(text::to_string(w.id) + " " + w.name + " " + w.role);
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::string> expected = {one + " One owner", team + " Team viewer"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(outcome.report.empty()) << "what a pass saw is nothing it did";
+
+    EXPECT_FALSE(pass(SyncCommand::tick()).report.workspaces);
+    EXPECT_FALSE(changed(DocKind::project, kOrders).report.workspaces);
 }
 
 TEST_F(PassTest, ADirtyRowWhoseListedVersionMovedIsPulledAsAConflictNeverOverwritten) {

@@ -9,6 +9,7 @@
 
 #include "apps/desktop/native/sync/runtime/change_feed.h"
 #include "apps/desktop/native/sync/runtime/feed_connection.h"
+#include "apps/desktop/native/sync/runtime/pass_outcome.h"
 #include "apps/desktop/native/sync/testing/sync_world.h"
 #include "tools/test_server/certificates.h"
 
@@ -55,6 +56,10 @@ class FeedTest : public ::testing::Test, public testing::SyncWorld {
         if (!next) return {};
         clock->advance(*next);
         return *next;
+    }
+    SyncState get_sync_status_of() {
+        std::lock_guard lock(status->mutex);
+        return status->status.state;
     }
     std::vector<std::string> status_events() {
         std::vector<std::string> out;
@@ -173,6 +178,43 @@ TEST_F(FeedTest, AnUnreachableServerBacksOffToAMinuteAndGoesOfflineOnce) {
         status_events(),
         (std::vector<std::string>{
             R"(sync://status {"state":"offline","lastSyncAt":null,"conflicts":[],"lastError":"change feed: could not connect"})"}));
+}
+
+// What the sync loop and the sync-now command do when a pass reaches the
+// server while the status is offline.
+TEST_F(FeedTest, APassThatEndsAnOutageCutsTheWaitShortOnceBetweenTwoOpenedConnections) {
+    script("GET", "/api/v1/ws", {{"drop", true}}, 3);
+    const auto server_back = [&] {
+        apply_pass_outcome(*status, SyncEventSink(host), PassOutcome(SyncReport{}), 0);
+    };
+    const auto offers_its_wait = [&] {
+        std::lock_guard lock(status->mutex);
+        return status->feed_rest != nullptr;
+    };
+    start();
+    ASSERT_TRUE(clock->wait_for_wait(1s)) << "unreachable once";
+    ASSERT_EQ(get_sync_status_of(), SyncState::offline);
+
+    server_back();
+    ASSERT_TRUE(clock->wait_for_wait(2s)) << "woken, the next attempt came at once and failed too";
+    EXPECT_EQ(get_sync_status_of(), SyncState::offline);
+    EXPECT_FALSE(offers_its_wait()) << "no second cut without having reached the feed";
+    server_back();
+    clock->advance(2s);
+    ASSERT_TRUE(clock->wait_for_wait(4s)) << "the wait ran its whole length";
+
+    // Reached and lost again: the next outage's end cuts the wait again.
+    clock->advance(4s);
+    ASSERT_EQ(next_command(), SyncCommand::full_sync());
+    ASSERT_TRUE(eventually([&] { return connections() == 1; }));
+    server.control("POST", "/_control/feed/drop", {{"mode", "reset"}});
+    ASSERT_TRUE(eventually(offers_its_wait));
+    {
+        std::lock_guard lock(status->mutex);
+        status->status.state = SyncState::offline;
+    }
+    server_back();
+    EXPECT_EQ(next_command(), SyncCommand::full_sync()) << "connected again without the clock moving";
 }
 
 TEST_F(FeedTest, AMissingFeedEndpointIsAskedAgainEveryMinuteWithoutAStatusChange) {

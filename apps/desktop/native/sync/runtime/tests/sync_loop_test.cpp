@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -98,6 +99,7 @@ TEST_F(LoopTest, TheStartMakesOneFullPassAndTheTickPassesOnlyUploadAfterIt) {
     start();
     ASSERT_TRUE(eventually([&] { return idle_now(); }));
     ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));  // the loop waits for its next tick
+    ASSERT_TRUE(clock->wait_for_wait(60s)) << "the feed asked, and waits out its 404";
     EXPECT_EQ(count("GET /api/v1/workspaces"), 1) << "never two full passes for the start";
     const auto events = host->events();
     ASSERT_GE(events.size(), 3u);
@@ -224,6 +226,128 @@ TEST_F(LoopTest, ANoticeOnTheFeedBringsTheDocumentIn) {
         [&] { return idle_now() && server.control("GET", "/_control/feed")["connections"] == 1; }));
     put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));  // the server sends a notice
     EXPECT_TRUE(eventually([&] { return rows(DocKind::project).size() == 1; }));
+}
+
+// The server away from the start and back later at the same address: until
+// then every request is refused, as after a restart of the server or with
+// the network lost.
+class OutageTest : public LoopTest {
+  protected:
+    void start_unreachable() {
+        stores->put(address, "R-back");
+        restart_sync(host, *handle, server::testing::make_client(address, stores));
+    }
+    // The server back, knowing ada's refresh token; its feed answers 404
+    // unless `with_feed`.
+    vendor_server::testing::VendorProcess& bring_back(bool with_feed) {
+        back.emplace(std::vector<std::string>{"--port", std::to_string(port)});
+        back->control("POST", "/_control/tokens", {{"email", testing::kAda}, {"refreshToken", "R-back"}});
+        if (!with_feed)
+            back->control(
+                "POST", "/_control/script",
+                {{"method", "GET"}, {"path", "/api/v1/ws"}, {"status", 404}, {"body", ""}, {"times", 1000}});
+        return *back;
+    }
+    int asked_back(const std::string& request) const {
+        int n = 0;
+        for (const Json& entry : back->control("GET", "/_control/log"))
+            n += entry["method"].get<std::string>() + " " + entry["path"].get<std::string>() == request;
+        return n;
+    }
+    // The clock's waiters (the loop's tick and the feed's delay) are these.
+    bool waits_are(std::vector<async::Clock::duration> remaining) {
+        return eventually([&] { return clock->pending() == remaining; });
+    }
+    bool offline_now() { return get_sync_status(*handle).state == SyncState::offline; }
+
+    std::uint16_t port = vendor_server::testing::free_port();
+    std::string address = "http://127.0.0.1:" + std::to_string(port);
+    std::optional<vendor_server::testing::VendorProcess> back;
+};
+
+TEST_F(OutageTest, WhileOfflineATickWithNothingToDoAsksTheServerAndIsApplied) {
+    start_unreachable();
+    ASSERT_TRUE(eventually([&] { return offline_now(); }));
+    next_tick();
+    EXPECT_TRUE(offline_now()) << "the server still away";
+    EXPECT_FALSE(get_sync_status(*handle).last_sync_at);
+
+    bring_back(false);
+    next_tick();
+    ASSERT_TRUE(eventually([&] { return idle_now(); })) << "within one tick of the server's return";
+    EXPECT_TRUE(get_sync_status(*handle).last_sync_at);
+    EXPECT_FALSE(get_sync_status(*handle).last_error);
+    EXPECT_EQ(asked_back("GET /api/v1/workspaces"), 1) << "the tick made a full pass";
+
+    // Back in step, a tick only uploads again.
+    next_tick();
+    EXPECT_EQ(asked_back("GET /api/v1/workspaces"), 1);
+}
+
+// The feed, backed off to 8 s by the time the server is back, is woken by
+// the tick's pass that finds it instead of waiting its delay out.
+TEST_F(OutageTest, ThePassThatFindsTheServerBackWakesTheFeed) {
+    using S = async::Clock::duration;
+    start_unreachable();
+    ASSERT_TRUE(eventually([&] { return offline_now(); }));
+    ASSERT_TRUE(waits_are({S(1s), S(5s)})) << "the feed's first delay, the loop's tick";
+    clock->advance(1s);
+    ASSERT_TRUE(waits_are({S(2s), S(4s)}));
+    clock->advance(2s);
+    ASSERT_TRUE(waits_are({S(2s), S(4s)}));
+    clock->advance(2s);  // the tick's full pass fails
+    ASSERT_TRUE(waits_are({S(2s), S(5s)}));
+    clock->advance(2s);
+    ASSERT_TRUE(waits_are({S(3s), S(8s)})) << "the next tick, and the feed's delay till well after it";
+
+    auto& server_back = bring_back(true);
+    const std::string crew = server_back.control(
+        "POST", "/_control/workspaces",
+        {{"name", "Crew"}, {"members", {{{"email", testing::kAda}, {"role", "owner"}}}}})["id"];
+    server_back.control(
+        "POST", "/_control/documents",
+        {{"workspaceId", crew}, {"kind", "project"}, {"doc", project_doc(kOrders, "Orders")}});
+    const std::size_t before = host->events().size();
+    clock->advance(3s);
+    ASSERT_TRUE(eventually([&] { return idle_now(); }));
+    EXPECT_TRUE(eventually([&] { return server_back.control("GET", "/_control/feed")["connections"] == 1; }))
+        << "the feed reconnected at once";
+    EXPECT_EQ(rows(DocKind::project).size(), 1u);
+    const auto events = events_after(before);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_TRUE(is_status(events[0], "idle")) << events[0];
+    EXPECT_EQ(events[1], "sync://changed null");
+}
+
+// Roles and membership change no document: the interface reloads all the
+// same when a workspace notice's pass finds the list changed.
+TEST_F(LoopTest, AWorkspaceNoticeThatChangedRolesOrMembershipReloadsTheInterface) {
+    const std::string bob = user("bob@example.test");
+    const std::string team = workspace("Team", {{testing::kAda, "editor"}, {"bob@example.test", "owner"}});
+    const std::string ada_id = server.call("GET", "/api/v1/me", nullptr, ada_token).json()["id"];
+    start();
+    ASSERT_TRUE(eventually([&] {
+        return idle_now() && server.control("GET", "/_control/feed")["connections"] == 1 &&
+               count("GET /api/v1/workspaces") == 2 && !handle->pass_lock->locked();
+    })) << "the start's pass and the one the feed asks for on opening";
+    const auto reloaded = [&](std::size_t from) {
+        return host->wait_for_events([&](const std::vector<std::string>& all) {
+            return std::find(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end(),
+                             "sync://changed null") != all.end();
+        });
+    };
+
+    std::size_t before = host->events().size();
+    ASSERT_EQ(
+        server.call("PUT", "/api/v1/workspaces/" + team + "/members/" + ada_id, {{"role", "viewer"}}, bob)
+            .status,
+        200u);
+    EXPECT_TRUE(reloaded(before)) << "made a viewer";
+
+    before = host->events().size();
+    workspace("New");
+    EXPECT_TRUE(reloaded(before)) << "a new workspace";
+    EXPECT_EQ(rows(DocKind::project).size(), 0u) << "no document came of either";
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ export function SignInSheet({ onClose }: { onClose: () => void }) {
   const error = useAccountStore((s) => s.error);
   const signIn = useAccountStore((s) => s.signIn);
   const [url, setUrl] = useState('');
+  // This opening's own sign-in. One left waiting when an earlier opening
+  // was cancelled does not hold the button: a browser that never comes
+  // back would lock the user out until the core gives up on it, and a new
+  // sign-in cancels the old one.
+  const [waiting, setWaiting] = useState(false);
   const trimmed = url.trim();
 
   // The stored address, unless the sheet has closed by the time it comes.
@@ -32,10 +37,13 @@ export function SignInSheet({ onClose }: { onClose: () => void }) {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (trimmed === '' || pending) return;
+    if (trimmed === '' || waiting) return;
     // A sign-in goes on when the sheet is closed meanwhile, and still
     // updates the account when the core ends it.
-    if (await signIn(trimmed)) onClose();
+    setWaiting(true);
+    const signedIn = await signIn(trimmed);
+    setWaiting(false);
+    if (signedIn) onClose();
   };
 
   return (
@@ -58,8 +66,8 @@ export function SignInSheet({ onClose }: { onClose: () => void }) {
           <button type="button" onClick={onClose}>
             Cancel
           </button>
-          <button type="submit" className="primary" disabled={pending || trimmed === ''}>
-            {pending ? 'Waiting for browser…' : 'Sign in with Google'}
+          <button type="submit" className="primary" disabled={waiting || trimmed === ''}>
+            {waiting ? 'Waiting for browser…' : 'Sign in with Google'}
           </button>
         </div>
       </form>

@@ -102,6 +102,31 @@ describe('the sign-in sheet', () => {
     expect(useAccountStore.getState().status?.loggedIn).toBe(true);
   });
 
+  it('reopened while a cancelled sign-in still waits, starts a new one that the old one’s end does not disturb', async () => {
+    const logins: { resolve: (s: unknown) => void; reject: (e: unknown) => void }[] = [];
+    shell = installFakeShell({
+      get_server_settings: { baseUrl: 'https://q.test' },
+      set_server_settings: { baseUrl: 'https://q.test' },
+      login: () => new Promise((resolve, reject) => logins.push({ resolve, reject })),
+    });
+    const first = render(<SignInSheet onClose={() => first.unmount()} />);
+    await waitFor(() => expect(signInButton()).toHaveProperty('disabled', false));
+    await act(async () => fireEvent.click(signInButton()));
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+
+    const onClose = vi.fn();
+    render(<SignInSheet onClose={onClose} />);
+    await settle();
+    screen.getByText('Finish signing in in your browser. Quorvane continues automatically.');
+    expect([signInButton().textContent, (signInButton() as HTMLButtonElement).disabled]).toEqual(['Sign in with Google', false]);
+    await act(async () => fireEvent.click(signInButton()));
+    expect(shell.calls.filter((c) => c.name === 'login').length).toBe(2);
+    await act(async () => logins[0]!.reject({ code: 'loginCancelled', message: 'Sign-in was cancelled.' }));
+    expect([screen.queryByRole('alert'), signInButton().textContent, useAccountStore.getState().pending]).toEqual([null, 'Waiting for browser…', true]);
+    await act(async () => logins[1]!.resolve({ loggedIn: true, user: user('Ada', 'a@x.test'), offline: false }));
+    expect([onClose.mock.calls.length, useAccountStore.getState().pending]).toEqual([1, false]);
+  });
+
   it('opens the privacy page through the core, ignoring a failure', async () => {
     shell = installFakeShell({ get_server_settings: failWith('no settings'), open_external: failWith({ code: 'openBrowser', message: 'no browser' }) });
     render(<SignInSheet onClose={() => {}} />);

@@ -7,10 +7,10 @@ import type { ReactNode } from 'react';
 import { sendRequest } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from '../../model';
-import { isDirty, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
+import { changedElsewhere, isDirty, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
 import type { RequestTab } from '../../state';
 import { CODE_PANEL_PANE, methodLabel, platformText, requestPane, SplitPane, useCommand } from '../../toolkit';
-import { AuthEditor, CodeEditor, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
+import { AuthEditor, ChangedNotice, CodeEditor, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
 import { ExamplesList } from '../response';
 import { BodyEditor } from './BodyEditor';
 import { CodePanel } from './CodePanel';
@@ -104,6 +104,8 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
       setError(errorMessage(failure));
     }
   };
+  // The stored request, which someone else saved, replaces the edits.
+  const discard = () => tabs.getState().markSaved(requestId, tab.saved);
   useCommand('send', send);
   useCommand('save', () => void save());
 
@@ -202,6 +204,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
 
   return (
     <section className="request-editor" aria-label="Request editor">
+      {changedElsewhere(tab) && <ChangedNotice className="request-notice" onDiscard={discard} />}
       <form
         className="request-line"
         onSubmit={(event) => {

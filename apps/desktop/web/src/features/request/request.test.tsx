@@ -7,6 +7,7 @@ import type { Body, Environment, KeyValue, RequestItem, RequestRun } from '../..
 import { useEnvironmentsStore, useLayoutStore, useProjectsStore, useTabsStore } from '../../state';
 import type { RequestTab } from '../../state';
 import { dispatchCommand } from '../../toolkit';
+import { CHANGED_ELSEWHERE } from '../editing';
 import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_DELAY_MS, splitUrl, switchBodyMode, writeParams } from '.';
 
 let shell: FakeShell | undefined;
@@ -229,6 +230,28 @@ describe('the request editor', () => {
     fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/one/two' } });
     await act(async () => finish(true));
     expect([saveRequest.mock.calls.length, tab().saved.url, tab().draft.url]).toEqual([1, '/one', '/one/two']);
+  });
+
+  it('tells of a save made elsewhere under the edits, and lets them go or saves over it', async () => {
+    const save = vi.fn(async (_projectId: string, _request: RequestItem) => true);
+    mount({ saveRequest: save });
+    const url = () => (screen.getByRole('textbox', { name: 'URL' }) as HTMLInputElement).value;
+    const theirs = { ...tab().saved, url: '/theirs' };
+    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/mine' } });
+    act(() => useTabsStore.getState().syncSaved(P, [{ ...theirs, url: tab().saved.url }]));
+    expect(screen.queryByRole('alert')).toBeNull();
+
+    act(() => useTabsStore.getState().syncSaved(P, [theirs]));
+    expect(screen.getByRole('alert').textContent).toBe(`${CHANGED_ELSEWHERE} Discard my changes`);
+    expect(url()).toBe('/mine');
+    fireEvent.click(screen.getByRole('button', { name: 'Discard my changes' }));
+    expect([screen.queryByRole('alert'), url(), (screen.getByRole('button', { name: 'Save' }) as HTMLButtonElement).disabled]).toEqual([null, '/theirs', true]);
+
+    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/mine again' } });
+    act(() => useTabsStore.getState().syncSaved(P, [{ ...theirs, description: 'more of theirs' }]));
+    expect(screen.getByRole('alert')).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save' })));
+    expect([save.mock.calls.at(-1)?.[1].url, screen.queryByRole('alert'), tab().saved.url]).toEqual(['/mine again', null, '/mine again']);
   });
 
   it('shows a request that no longer exists, and in a view-only project still sends but never saves', async () => {

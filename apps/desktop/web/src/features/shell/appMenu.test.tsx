@@ -303,4 +303,17 @@ describe('the project menu', () => {
     expect([asked.title, useProjectsStore.getState().currentId, useTabsStore.getState().tabs.length]).toEqual(['Delete “Shop”?', 'p2', 0]);
     await waitFor(() => expect(screen.getByRole('combobox', { name: 'Project' })).toHaveProperty('value', 'p2'));
   });
+
+  it.each([
+    ['a local project', null, 'The project, its requests and its environments are removed. You can’t undo this.'],
+    ['a shared project', 'w-team', 'The project, its requests and its environments are removed. It is removed for everyone in the workspace. You can’t undo this.'],
+  ])('asks before deleting %s in words that say who loses it', async (_, workspaceId, message) => {
+    core = fakeCore({ projects: [{ id: 'p1', name: 'Shop', shapes: ['Login'], workspaceId }], answers: signedIn, operations: { 'dialog.message': 'Cancel' } });
+    await renderShell(core);
+    fireEvent.click(screen.getByRole('button', { name: 'Project actions' }));
+    pickContextMenu(core, 'Delete');
+    await settle();
+    expect(core.operations.filter((o) => o.name === 'dialog.message').map((o) => (o.args as { message: string }).message)).toEqual([message]);
+    expect(core.calls.some((c) => c.name === 'delete_project')).toBe(false);
+  });
 });

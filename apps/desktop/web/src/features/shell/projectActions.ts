@@ -79,7 +79,8 @@ export async function renameProject(projectId: string, name: string): Promise<bo
 
 // Asks first; a failing dialog rejects for the caller to show.
 export async function deleteProject(projectId: string): Promise<void> {
-  const name = projects.getState().summaries.find((s) => s.id === projectId)?.name ?? projects.getState().projects[projectId]?.name ?? '';
-  if (!(await confirmDelete({ kind: 'project', name }))) return;
+  const summary = projects.getState().summaries.find((s) => s.id === projectId);
+  const name = summary?.name ?? projects.getState().projects[projectId]?.name ?? '';
+  if (!(await confirmDelete({ kind: 'project', name, shared: summary?.workspaceId != null }))) return;
   if (await projects.getState().remove(projectId)) tabs.getState().closeProject(projectId);
 }

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { previewSchedule } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SuiteNotify } from '../../model';
-import { emailWarning, scheduleTime } from './texts';
+import { emailWarning, previewZone, scheduleTime } from './texts';
 
 export const PRESETS: [string, string | null][] = [
   ['Manual only', null],
@@ -69,17 +69,19 @@ export function SchedulePicker({ schedule, notify, onChange }: SchedulePickerPro
         {current.error}
       </p>
     );
-  else
+  else {
+    const zone = previewZone(current.timezone);
     line = (
       <div className="schedule-preview">
-        Next runs ({current.timezone}):
+        {`Next runs (${zone}):`}
         <ul>
           {current.next.map((t) => (
-            <li key={t}>{scheduleTime(t)}</li>
+            <li key={t}>{scheduleTime(t, zone)}</li>
           ))}
         </ul>
       </div>
     );
+  }
   const warning = current !== null && 'next' in current ? emailWarning(notify, current.next) : null;
 
   return (

@@ -343,4 +343,17 @@ describe('the suites view', () => {
     fireEvent.change(screen.getByRole('combobox', { name: 'Send email' }), { target: { value: 'onChange' } });
     expect(container.querySelector('.schedule-warning')).toBeNull();
   });
+
+  it.each([
+    ['the server’s zone', 'UTC', 'Next runs (UTC):', '08:00'],
+    ['another zone', 'Europe/Berlin', 'Next runs (Europe/Berlin):', '09:00'],
+    ['a zone this engine does not know: Berlin, named so', 'Mars/Olympus', 'Next runs (Europe/Berlin):', '09:00'],
+  ])('lists the preview’s times in %s and names it in the heading', async (_, timezone, heading, time) => {
+    mount({ list_suites: [], preview_schedule: { timezone, next: ['2026-01-05T08:00:00Z'] } });
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'New suite' }));
+    fireEvent.change(screen.getByRole('combobox', { name: 'Schedule' }), { target: { value: '0 8 * * *' } });
+    const preview = await screen.findByText((_, el) => el?.className === 'schedule-preview', {}, { timeout: 2000 });
+    expect([preview.firstChild?.textContent, preview.querySelector('li')?.textContent]).toEqual([heading, `Mo., 05.01.2026, ${time}`]);
+  });
 });

@@ -67,12 +67,18 @@ describe('the reload runner', () => {
     expect(errors).toEqual(['project gone wrong', null, 'the pass broke']);
   });
 
-  it('"Sync Now" shows a failing pass and reloads nothing', async () => {
-    shell = installFakeShell({ sync_now: failWith({ code: 'offline', message: 'server unreachable: refused' }) });
+  it.each<[string, unknown, string[][], number]>([
+    ['a failing pass is shown and nothing reloads', failWith({ code: 'offline', message: 'server unreachable: refused' }), [['server unreachable: refused']], 0],
+    ['a refusal is shown and nothing reloads', failWith({ code: 'notLoggedIn', message: 'Sign in to a Quorvane server first.' }), [['Sign in to a Quorvane server first.']], 0],
+    ['a pass that found the server unreachable is shown as a failure', { ...status('offline'), lastError: 'Connection refused' }, [['server unreachable: Connection refused']], 0],
+    ['a pass that failed otherwise shows in the status only, and reloads', { ...status('idle'), lastError: 'not found on the server' }, [], 1],
+    ['a pass that succeeded reloads', status('idle'), [], 1],
+  ])('"Sync Now": %s', async (_, answer, reports, reloads) => {
+    shell = installFakeShell({ sync_now: answer });
     const reload = vi.fn(async () => {});
     const report = vi.fn();
     await syncNowAndReload(reload, report);
-    expect([report.mock.calls, reload.mock.calls.length]).toEqual([[['server unreachable: refused']], 0]);
+    expect([report.mock.calls, reload.mock.calls.length]).toEqual([reports, reloads]);
   });
 });
 

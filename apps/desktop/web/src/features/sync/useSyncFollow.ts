@@ -17,10 +17,16 @@ export function useSyncFollow(reload: ReloadRunner): void {
   useSubscription(onSyncChanged, () => void reload());
 }
 
-// A failed pass is shown and nothing is reloaded.
+// A failed pass is shown and nothing is reloaded. The core answers a pass
+// that could not reach the server with the status it left, offline with
+// the transport's words, rather than with a failure: it is one all the same.
 export async function syncNowAndReload(reload: ReloadRunner, report: (message: string) => void): Promise<void> {
   try {
-    await syncNow();
+    const status = await syncNow();
+    if (status.state === 'offline') {
+      report(status.lastError ? `server unreachable: ${status.lastError}` : 'server unreachable');
+      return;
+    }
   } catch (failure) {
     report(errorMessage(failure));
     return;
