@@ -195,7 +195,9 @@ describe('the application menu', () => {
     fireEvent.keyDown(window, { key: 's', ctrlKey: true });
     await settle();
     window.removeEventListener(COMMAND_EVENT, listener);
-    expect([signals, core.calls.length - calls, core.operations.filter((o) => o.name === 'dialog.message').length]).toEqual([[], 0, 0]);
+    // The code panel follows the edit on its own timer; that call is not an entry's doing.
+    const acted = core.calls.slice(calls).filter((c) => c.name !== 'request_snippet');
+    expect([signals, acted.length, core.operations.filter((o) => o.name === 'dialog.message').length]).toEqual([[], 0, 0]);
     expect([shownTabs(useTabsStore.getState()).map((t) => t.key), screen.getByRole('dialog', { name: 'New project' }) !== null]).toEqual([['Login'], true]);
   });
 
