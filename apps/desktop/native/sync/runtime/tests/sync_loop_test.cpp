@@ -204,6 +204,9 @@ TEST_F(LoopTest, ARestartKeepsTheLastSyncTimeAndAStopClearsEverything) {
     }
     const auto synced = get_sync_status(*handle).last_sync_at;
     ASSERT_TRUE(synced);
+    // The restarted loop's first pass is held at the server, so the status
+    // read next is the restart's own and not that pass's outcome.
+    script("GET", "/api/v1/workspaces", {{"delayMs", 800}});
     start();
     SyncStatus restarted = get_sync_status(*handle);
     EXPECT_EQ(restarted.last_sync_at, synced);
