@@ -22,7 +22,9 @@ def main():
         '',
         'namespace quorvane::markdown {',
         '',
-        'extern const NamedEntity kNamedEntities[] = {',
+        # constinit makes the compiler build the table as data; without it
+        # g++ spends half a minute optimising 2,000 dynamic initialisations.
+        'extern constinit const NamedEntity kNamedEntities[] = {',
     ]
     for name in names:
         out.append('    {%s, %s},' % (cpp_string(name[:-1]), cpp_string(html.entities.html5[name])))
