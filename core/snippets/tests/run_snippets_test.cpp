@@ -392,5 +392,25 @@ TEST_F(RunSnippets, WhatWouldSmuggleASecondRequestIsRefusedAsTheExecutorRefusesI
         EXPECT_EQ(r.target, "/one");
 }
 
+// curl reads "[1-5]" as five URLs and "{a,b,c}" as three, and stops at a
+// withheld secret's "{{name}}". Each snippet sends the one request it shows.
+TEST_F(RunSnippets, PatternCharactersInTheUrlSendOneRequest) {
+    for (const char* path : {"/echo/[1-5]", "/echo/{a,b,c}", "/echo/{{secret}}", "/echo/x?[a]={b}"}) {
+        model::RequestItem request;
+        request.url = server_.url(path);
+        variables::RunContext context = context_with(request);
+        context.project.variables.push_back({std::nullopt, "secret", "s3cr3t", true, true});
+        for (SnippetLanguage language : {SnippetLanguage::curl, SnippetLanguage::php}) {
+            const std::string label =
+                std::string(path) + (language == SnippetLanguage::curl ? " (curl)" : " (php)");
+            const std::size_t before = server_.requests().size();
+            const auto got = run_snippet(context, language, server_);
+            ASSERT_TRUE(got) << label;
+            EXPECT_EQ(server_.requests().size(), before + 1) << label;
+            EXPECT_EQ(got->target.find("s3cr3t"), std::string::npos) << label;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::snippets
