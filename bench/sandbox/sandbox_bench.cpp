@@ -136,8 +136,10 @@ Stats measure(const char* script, ScriptPhase phase, int steps, const http::Http
         run::PreparedRequest request = sample_request();
         VariableScopes scopes;
         scopes.environment = {{"userId", "42"}, {"baseUrl", "https://api.example.test"}};
+        ScriptOutput output;
         const auto start = std::chrono::steady_clock::now();
-        ScriptOutcome outcome = run_script_and_wait(ScriptLimits{}, script, request, scopes, executor, given, phase);
+        ScriptOutcome outcome =
+            run_script_and_wait(ScriptLimits{}, script, request, scopes, output, executor, given, phase);
         const auto end = std::chrono::steady_clock::now();
         if (outcome.error || std::any_of(outcome.tests.begin(), outcome.tests.end(),
                                          [](const run::TestResult& t) { return !t.passed; })) {
@@ -167,9 +169,10 @@ int main(int argc, char** argv) {
     {
         run::PreparedRequest request{"GET", "https://api.example.test/", {}, run::NoneBody{}};
         VariableScopes scopes;
+        ScriptOutput output;
         const auto start = std::chrono::steady_clock::now();
-        ScriptOutcome outcome =
-            run_script_and_wait(ScriptLimits{}, kFlood, request, scopes, *executor, std::nullopt, ScriptPhase::PreRequest);
+        ScriptOutcome outcome = run_script_and_wait(ScriptLimits{}, kFlood, request, scopes, output,
+                                                    *executor, std::nullopt, ScriptPhase::PreRequest);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::size_t kept = 0;
         for (const run::ConsoleLine& line : outcome.console)

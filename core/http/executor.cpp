@@ -210,12 +210,12 @@ std::optional<ClientError> check_rows(const url::Url& u, const HeaderList& rows)
         if (!is_token(name)) {
             return client_error(ClientErrorKind::Request,
                                 "error building request for url (" + shown_url(u) + ")", CauseKind::Plain,
-                                "invalid HTTP header name");
+                                invalid_header_name_text());
         }
         if (!is_valid_header_value(value)) {
             return client_error(ClientErrorKind::Request,
                                 "error building request for url (" + shown_url(u) + ")", CauseKind::Plain,
-                                "invalid HTTP header value for `" + name + "`");
+                                invalid_header_value_text(name));
         }
     }
     return std::nullopt;

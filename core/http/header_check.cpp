@@ -49,6 +49,17 @@ bool is_valid_header_value(std::string_view value) {
     });
 }
 
+std::string invalid_header_name_text() {
+    return "invalid HTTP header name";
+}
+
+std::string invalid_header_value_text(std::string_view name) {
+    std::string text = "invalid HTTP header value for `";
+    text += name;
+    text += '`';
+    return text;
+}
+
 bool is_content_type_name(std::string_view name) {
     return ascii_iequals(name, "content-type");
 }

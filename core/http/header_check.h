@@ -17,6 +17,12 @@ bool is_token(std::string_view text);
 // headers or a second request.
 bool is_valid_header_value(std::string_view value);
 
+// How the executor names a row it will not put on the wire, at the end of
+// its error: "invalid HTTP header name", "invalid HTTP header value for
+// `{name}`". Whatever else refuses such a row says it in the same words.
+std::string invalid_header_name_text();
+std::string invalid_header_value_text(std::string_view name);
+
 // Exactly "content-type" in any ASCII case; no trimming.
 bool is_content_type_name(std::string_view name);
 

@@ -208,11 +208,15 @@ boost::asio::awaitable<run::RequestRun> execute_request_pipeline(
     record.request_name = request.name;
 
     run::PreparedRequest script_request = build_script_request(request);
+    // One allowance for what every step of both phases hands back: the
+    // record holds all of it at once, however many folders enclose the
+    // request.
+    scripting::ScriptOutput output;
     std::vector<std::string> errors;
     for (const ScriptStep& step : pre_request_script_chain(project, folders, request)) {
         scripting::ScriptOutcome outcome = co_await scripts(
             ScriptCall{kPipelineScriptLimits, step.script, scripting::ScriptPhase::PreRequest, script_request,
-                       scopes, executor, nullptr});
+                       scopes, output, executor, nullptr});
         merge_script_outcome(record, errors, step.label, std::move(outcome));
     }
     // Recorded only: a failing pre-request script never stops the send.
@@ -249,7 +253,7 @@ boost::asio::awaitable<run::RequestRun> execute_request_pipeline(
         // request back in this phase, so the record's copy serves.
         scripting::ScriptOutcome outcome =
             co_await scripts(ScriptCall{kPipelineScriptLimits, step.script, scripting::ScriptPhase::Test,
-                                        record.prepared, scopes, executor, &response});
+                                        record.prepared, scopes, output, executor, &response});
         merge_script_outcome(record, errors, step.label, std::move(outcome));
     }
     record.test_script_error = join_errors(errors);

@@ -15,7 +15,8 @@ boost::asio::awaitable<scripting::ScriptOutcome> run_in_sandbox(ScriptCall call)
     std::optional<run::HttpResponse> response;
     if (call.response) response = *call.response;
     co_return co_await scripting::run_script_on_thread(call.limits, call.script, call.request, call.scopes,
-                                                       call.executor, std::move(response), call.phase);
+                                                       call.output, call.executor, std::move(response),
+                                                       call.phase);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/run/prepared_request.h"
 #include "core/scripting/script_limits.h"
 #include "core/scripting/script_outcome.h"
+#include "core/scripting/script_output.h"
 #include "core/variables/variable_scopes.h"
 
 namespace quorvane::runner {
@@ -20,14 +21,16 @@ namespace quorvane::runner {
 inline constexpr scripting::ScriptLimits kPipelineScriptLimits{5000, 67108864};
 
 // One step. `request` may be replaced only in the pre-request phase;
-// `scopes` receives the maps the step hands back; `response` is set in the
-// test phase only. Everything is borrowed until the step completes.
+// `scopes` receives the maps the step hands back and `output` what the
+// request's steps have handed back so far, this one included; `response` is
+// set in the test phase only. Everything is borrowed until the step completes.
 struct ScriptCall {
     scripting::ScriptLimits limits;
     std::string_view script;
     scripting::ScriptPhase phase = scripting::ScriptPhase::PreRequest;
     run::PreparedRequest& request;
     variables::VariableScopes& scopes;
+    scripting::ScriptOutput& output;
     const http::HttpExecutor& executor;
     const run::HttpResponse* response = nullptr;
 };

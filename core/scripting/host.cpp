@@ -114,34 +114,40 @@ std::string ScriptHostState::limit_text() const {
            " bytes of console lines, test results and variables";
 }
 
+void ScriptHostState::resume(const ScriptOutput& earlier) {
+    output_ = earlier;
+    given_ = earlier.bytes;
+}
+
 bool ScriptHostState::charge(std::uint64_t bytes) {
-    if (output_used_ > output_limit || bytes > output_limit - output_used_) return false;
-    output_used_ += bytes;
+    if (output_.bytes > output_limit || bytes > output_limit - output_.bytes) return false;
+    output_.bytes += bytes;
     return true;
 }
 
-// Never below nothing: removing what the step was given earns no room.
+// Never below what the step started with: removing what the step was given
+// earns no room.
 void ScriptHostState::credit(std::uint64_t bytes) {
-    output_used_ -= std::min(output_used_, bytes);
+    output_.bytes -= std::min(output_.bytes - given_, bytes);
 }
 
 void ScriptHostState::add_console(run::ConsoleLine line) {
-    if (console_cut_) return;
+    if (output_.console_cut) return;
     if (charge(entry_bytes(line.level, line.message))) {
         console.push_back(std::move(line));
         return;
     }
-    console_cut_ = true;
+    output_.console_cut = true;
     console.push_back({"warn", "Further console output was dropped: " + limit_text()});
 }
 
 void ScriptHostState::add_test(run::TestResult result) {
-    if (tests_cut_) return;
+    if (output_.tests_cut) return;
     if (charge(entry_bytes(result.name, result.error.value_or("")))) {
         tests.push_back(std::move(result));
         return;
     }
-    tests_cut_ = true;
+    output_.tests_cut = true;
     tests.push_back({"Further test results were dropped", false, limit_text()});
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/run/console_line.h"
 #include "core/run/test_result.h"
+#include "core/scripting/script_output.h"
 #include "core/scripting/variable_scopes.h"
 
 namespace quorvane::scripting {
@@ -27,12 +28,18 @@ struct ScriptHostState {
 
     // Console lines, test results and what the variable maps grew by live
     // outside the engine, where its memory limit does not reach them; they
-    // count together against this instead (the step's memory limit).
+    // count together against this instead (the step's memory limit), shared
+    // with the request's earlier steps.
     std::uint64_t output_limit = 67108864;
+
+    // Starts the step where the request's earlier steps left off: what they
+    // used is spent, and a list they cut stays cut.
+    void resume(const ScriptOutput& earlier);
+    const ScriptOutput& output() const { return output_; }
 
     // Past the limit further lines are dropped, after one line that says so.
     void add_console(run::ConsoleLine line);
-    bool console_full() const { return console_cut_; }
+    bool console_full() const { return output_.console_cut; }
     // Past the limit further results are dropped, after one failed result
     // that says so: a dropped failure must not read as a pass.
     void add_test(run::TestResult result);
@@ -49,9 +56,8 @@ struct ScriptHostState {
     bool charge(std::uint64_t bytes);
     void credit(std::uint64_t bytes);
 
-    std::uint64_t output_used_ = 0;
-    bool console_cut_ = false;
-    bool tests_cut_ = false;
+    ScriptOutput output_;
+    std::uint64_t given_ = 0;  // what the step started with, spent by earlier steps
 };
 
 // What the host functions of one context reach, through the context's opaque pointer.

@@ -60,6 +60,7 @@ ScriptThreadResult timed_run(ScriptJob& job, boost::asio::io_context& io, Prepar
     ScriptHostState host;
     host.scopes = std::move(job.scopes);
     host.output_limit = job.limits.memory_limit_bytes;
+    host.resume(job.output);
     PhaseResult phase =
         run_script_phase(PhaseInputs{job.limits, job.script, job.request, job.response, job.phase, host,
                                      job.executor, deadline, hard_stop, io, compile_chai_once(), prepared});
@@ -75,6 +76,7 @@ ScriptThreadResult timed_run(ScriptJob& job, boost::asio::io_context& io, Prepar
     result.outcome.console = std::move(host.console);
     result.outcome.tests = std::move(host.tests);
     result.scopes = std::move(host.scopes);
+    result.output = host.output();
     result.request = !phase.abandoned && phase.request ? std::move(*phase.request) : std::move(job.request);
     return result;
 }
@@ -89,7 +91,7 @@ ScriptThreadResult run_script_keeping_engine(ScriptJob job, PreparedEngine* prep
     } catch (const std::exception& e) {
         return ScriptThreadResult{
             new_script_outcome(std::string("could not start the script runtime: ") + e.what()),
-            std::move(job.request), std::move(job.scopes)};
+            std::move(job.request), std::move(job.scopes), job.output};
     }
     return timed_run(job, *io, prepared, engine);
 }
@@ -121,16 +123,19 @@ std::optional<std::string> start_script_thread(ScriptJob job, Delivery deliver) 
 }
 
 ScriptJob make_job(ScriptLimits limits, std::string_view script, const run::PreparedRequest& request,
-                   const VariableScopes& scopes, const http::HttpExecutor& executor,
-                   std::optional<run::HttpResponse> response, ScriptPhase phase) {
-    return ScriptJob{limits, std::string(script), request, scopes, executor, std::move(response), phase};
+                   const VariableScopes& scopes, const ScriptOutput& output,
+                   const http::HttpExecutor& executor, std::optional<run::HttpResponse> response,
+                   ScriptPhase phase) {
+    return ScriptJob{limits,   std::string(script), request, scopes, output,
+                     executor, std::move(response), phase};
 }
 
 ScriptOutcome apply_result(std::optional<ScriptThreadResult> result, run::PreparedRequest& request,
-                           VariableScopes& scopes, ScriptPhase phase) {
+                           VariableScopes& scopes, ScriptOutput& output, ScriptPhase phase) {
     if (!result) return new_script_outcome("the script thread stopped unexpectedly");
     if (phase == ScriptPhase::PreRequest && !result->outcome.timed_out) request = std::move(result->request);
     scopes = std::move(result->scopes);
+    output = result->output;
     return std::move(result->outcome);
 }
 
@@ -145,9 +150,12 @@ ScriptThreadResult run_script_blocking(ScriptJob job) {
     return run_script_keeping_engine(std::move(job), nullptr, engine);
 }
 
-boost::asio::awaitable<ScriptOutcome> run_script_on_thread(
-    ScriptLimits limits, std::string_view script, run::PreparedRequest& request, VariableScopes& scopes,
-    const http::HttpExecutor& executor, std::optional<run::HttpResponse> response, ScriptPhase phase) {
+boost::asio::awaitable<ScriptOutcome> run_script_on_thread(ScriptLimits limits, std::string_view script,
+                                                           run::PreparedRequest& request,
+                                                           VariableScopes& scopes, ScriptOutput& output,
+                                                           const http::HttpExecutor& executor,
+                                                           std::optional<run::HttpResponse> response,
+                                                           ScriptPhase phase) {
     if (is_blank(script)) co_return ScriptOutcome{};
     auto caller = co_await boost::asio::this_coro::executor;
     // Once the step is handed over, its answer may resume this coroutine on
@@ -156,7 +164,8 @@ boost::asio::awaitable<ScriptOutcome> run_script_on_thread(
     // So the initiation captures nothing: what it needs comes as arguments
     // (onto its own stack), and a thread that could not be started answers
     // through the handler like any other outcome.
-    StepAnswer answer = co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(StepAnswer)>(
+    StepAnswer answer = co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
+                                                             void(StepAnswer)>(
         [](auto handler, ScriptJob job, decltype(caller) from) {
             using Handler = decltype(handler);
             auto shared = std::make_shared<Handler>(std::move(handler));
@@ -182,24 +191,25 @@ boost::asio::awaitable<ScriptOutcome> run_script_on_thread(
             if (std::optional<std::string> error = start_script_thread(std::move(job), std::move(deliver)))
                 answer_with(StepAnswer{std::nullopt, std::move(error)});
         },
-        boost::asio::use_awaitable, make_job(limits, script, request, scopes, executor, std::move(response), phase),
-        caller);
+        boost::asio::use_awaitable,
+        make_job(limits, script, request, scopes, output, executor, std::move(response), phase), caller);
     if (answer.start_error)
         co_return new_script_outcome("could not start the script thread: " + *answer.start_error);
-    co_return apply_result(std::move(answer.result), request, scopes, phase);
+    co_return apply_result(std::move(answer.result), request, scopes, output, phase);
 }
 
 ScriptOutcome run_script_and_wait(ScriptLimits limits, std::string_view script, run::PreparedRequest& request,
-                                  VariableScopes& scopes, const http::HttpExecutor& executor,
+                                  VariableScopes& scopes, ScriptOutput& output,
+                                  const http::HttpExecutor& executor,
                                   std::optional<run::HttpResponse> response, ScriptPhase phase) {
     if (is_blank(script)) return ScriptOutcome{};
     auto promise = std::make_shared<std::promise<std::optional<ScriptThreadResult>>>();
     auto future = promise->get_future();
     auto start_error = start_script_thread(
-        make_job(limits, script, request, scopes, executor, std::move(response), phase),
+        make_job(limits, script, request, scopes, output, executor, std::move(response), phase),
         [promise](std::optional<ScriptThreadResult> r) { promise->set_value(std::move(r)); });
     if (start_error) return new_script_outcome("could not start the script thread: " + *start_error);
-    return apply_result(future.get(), request, scopes, phase);
+    return apply_result(future.get(), request, scopes, output, phase);
 }
 
 }  // namespace quorvane::scripting

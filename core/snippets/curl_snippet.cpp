@@ -43,6 +43,14 @@ std::string form_file_key(std::string_view key) {
     return out;
 }
 
+// curl reads "[1-5]" and "{a,b}" in a URL as a pattern standing for several
+// URLs and sends one request for each; a withheld "{{name}}" stops it as a
+// pattern it cannot read. Such a URL gets globbing switched off, so the
+// command sends the one request it shows.
+bool has_glob_characters(std::string_view url) {
+    return url.find_first_of("[]{}") != std::string_view::npos;
+}
+
 std::string joined(std::string_view a, std::string_view separator, std::string_view b) {
     std::string out;
     out.reserve(a.size() + separator.size() + b.size());
@@ -77,6 +85,7 @@ void curl_form_args(const std::vector<SnippetFormField>& fields, std::vector<std
 std::string curl_snippet(const SnippetRequest& request) {
     std::vector<std::string> args;
     args.push_back("curl -X " + method_argument(request.method) + " " + shell_quote(request.url));
+    if (has_glob_characters(request.url)) args.emplace_back("--globoff");
     if (!request.verify_tls) args.emplace_back("--insecure");
     if (request.basic)
         args.push_back("-u " + shell_quote(joined(request.basic->first, ":", request.basic->second)));

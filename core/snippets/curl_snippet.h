@@ -1,6 +1,8 @@
 #pragma once
 // A request as one curl command for a POSIX shell: one argument a line,
-// joined by backslash continuations, every free text in single quotes.
+// joined by backslash continuations, every free text in single quotes. A URL
+// holding "[", "]", "{" or "}" is followed by "--globoff", before any other
+// switch.
 
 #include <string>
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/http/executor_error.h"
 #include "core/http/header_check.h"
 #include "core/model/item_tree.h"
 #include "core/runner/pipeline.h"
@@ -229,16 +230,28 @@ std::optional<SnippetRequest> prepare_snippet_request(const variables::RunContex
                                  runner::verify_certificates(request.tls_verification, context.environment));
 }
 
-std::optional<std::string> generate_snippet(const variables::RunContext& context,
-                                            const text::Uuid& request_id, SnippetLanguage language,
-                                            variables::DynamicSource& source) {
+std::optional<std::string> unsendable_reason(const SnippetRequest& request) {
+    const std::string method = text::to_upper_ascii(request.method);
+    if (!http::is_valid_header_value(method)) return http::ExecutorError::invalid_method(method).text();
+    for (const auto& [name, value] : request.headers) {
+        if (!http::is_valid_header_value(name)) return http::invalid_header_name_text();
+        if (!http::is_valid_header_value(value)) return http::invalid_header_value_text(name);
+    }
+    return std::nullopt;
+}
+
+Result<std::string, SnippetError> generate_snippet(const variables::RunContext& context,
+                                                   const text::Uuid& request_id, SnippetLanguage language,
+                                                   variables::DynamicSource& source) {
     auto model = prepare_snippet_request(context, request_id, source);
-    if (!model) return std::nullopt;
+    if (!model) return fail(SnippetError::request_not_found(request_id));
+    if (std::optional<std::string> reason = unsendable_reason(*model))
+        return fail(SnippetError::unsendable(std::move(*reason)));
     return language == SnippetLanguage::curl ? curl_snippet(*model) : php_snippet(*model);
 }
 
-std::optional<std::string> generate_snippet(const variables::RunContext& context,
-                                            const text::Uuid& request_id, SnippetLanguage language) {
+Result<std::string, SnippetError> generate_snippet(const variables::RunContext& context,
+                                                   const text::Uuid& request_id, SnippetLanguage language) {
     return generate_snippet(context, request_id, language, variables::system_dynamic_source());
 }
 

@@ -12,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/result.h"
 #include "core/model/auth.h"
 #include "core/model/key_value.h"
 #include "core/model/request_item.h"
 #include "core/model/variable.h"
+#include "core/snippets/snippet_error.h"
 #include "core/snippets/snippet_request.h"
 #include "core/text/uuid.h"
 #include "core/variables/dynamic_source.h"
@@ -24,14 +26,25 @@
 
 namespace quorvane::snippets {
 
-// The text of the request with `request_id` in `language`, or none when the
-// project holds no such request. The context's variables carry their
-// current values already.
-std::optional<std::string> generate_snippet(const variables::RunContext& context,
-                                            const text::Uuid& request_id, SnippetLanguage language);
-std::optional<std::string> generate_snippet(const variables::RunContext& context,
-                                            const text::Uuid& request_id, SnippetLanguage language,
-                                            variables::DynamicSource& source);
+// The text of the request with `request_id` in `language`. Fails when the
+// project holds no such request, or when the request is unsendable (below).
+// The context's variables carry their current values already.
+Result<std::string, SnippetError> generate_snippet(const variables::RunContext& context,
+                                                   const text::Uuid& request_id, SnippetLanguage language);
+Result<std::string, SnippetError> generate_snippet(const variables::RunContext& context,
+                                                   const text::Uuid& request_id, SnippetLanguage language,
+                                                   variables::DynamicSource& source);
+
+// Why the model must not be written, or none. curl and PHP's cURL put the
+// method and the headers on the wire as they stand, where a line break ends
+// the header and a blank line starts a second request that the snippet
+// never showed. So a method, header name or header value (the auth's header
+// included) holding what the executor refuses in a header value — a control
+// character other than a tab, or DEL — is refused here too, in the
+// executor's words: "invalid HTTP method `{}`" (the method as the writers
+// write it), "invalid HTTP header name", "invalid HTTP header value for
+// `{}`". Anything else stands as typed, as the writers quote it.
+std::optional<std::string> unsendable_reason(const SnippetRequest& request);
 
 // The model of that request, before a writer turns it into text.
 std::optional<SnippetRequest> prepare_snippet_request(const variables::RunContext& context,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -458,6 +459,48 @@ TEST(PipelineSteps, ScriptRequestKeepsTextsAsStoredAndCountsRows) {
         EXPECT_EQ(script_request.headers, (run::HeaderList{{"A", "{{v}}"}, {" C ", "4"}}));
         EXPECT_EQ(script_request.body, c.expected);
     }
+}
+
+// Each step alone stays far below the step memory limit; together they
+// would hand back 80 MiB and more into one record.
+TEST_F(Pipeline, TheStepsOfOneRequestShareOneAllowanceForWhatTheyHandBack) {
+    const std::uint64_t limit = kPipelineScriptLimits.memory_limit_bytes;
+    const std::string kept =
+        "a script hands back at most 67108864 bytes of console lines, test results and variables";
+    const std::string mib = "const s = 'x'.repeat(1 << 20); ";
+    const std::string twenty_lines = mib + "for (let i = 0; i < 20; i++) console.log(s);";
+    auto r = request("r", url("/many"),
+                     scripts(twenty_lines + "console.log('dropped');",
+                             mib + "console.log('dropped'); qor.test(s, () => {});"));
+    auto inner =
+        folder("B", {item(r)},
+               scripts(twenty_lines + "qor.test('early', () => {});", "qor.test('dropped', () => {});"));
+    auto outer = folder("A", {item(inner)}, scripts(twenty_lines, mib + "qor.environment.set('v', s);"));
+    auto context = context_of({item(outer)}, scripts(twenty_lines, "console.log('dropped');"));
+
+    run::RequestRun run = send(context, r.id);
+    ASSERT_TRUE(run.response.has_value());
+    EXPECT_EQ(run.response->status, 200);
+    EXPECT_EQ(run.pre_script_error, std::nullopt);
+    EXPECT_EQ(run.test_script_error, "folder A: RangeError: variable not set: " + kept);
+    EXPECT_FALSE(scopes_.environment.contains("v"));
+
+    // The request's own pre-request step is cut short; one line says so, and
+    // it stays the last: what later steps write is dropped after it.
+    ASSERT_GT(run.console.size(), 60u);
+    ASSERT_LT(run.console.size(), 80u);
+    EXPECT_EQ(run.console.back(), (run::ConsoleLine{"warn", "Further console output was dropped: " + kept}));
+    std::uint64_t held = 0;
+    for (std::size_t i = 0; i + 1 < run.console.size(); ++i) {
+        EXPECT_EQ(run.console[i].message.size(), 1u << 20) << i;
+        held += run.console[i].message.size();
+    }
+    ASSERT_EQ(run.tests.size(), 2u);
+    EXPECT_EQ(run.tests[0], (run::TestResult{"early", true, std::nullopt}));
+    EXPECT_EQ(run.tests[1], (run::TestResult{"Further test results were dropped", false, kept}));
+    for (const auto& [key, value] : scopes_.environment)
+        held += key.size() + value.size();
+    EXPECT_LE(held, limit);
 }
 
 // The fake stands where the sandbox would: it sees every step, including

@@ -254,6 +254,80 @@ TEST(Sandbox, WhatAStepHandsBackIsBoundedByItsMemoryLimit) {
     }
 }
 
+// A step starts where the request's earlier steps left off.
+TEST(Sandbox, AStepDrawsOnWhatTheRequestsEarlierStepsLeft) {
+    const std::uint64_t limit = 64 * 1024 * 1024;
+    const std::string kept =
+        "a script hands back at most 67108864 bytes of console lines, test results and variables";
+    const run::ConsoleLine notice{"warn", "Further console output was dropped: " + kept};
+    const run::TestResult dropped{"Further test results were dropped", false, kept};
+    struct Case {
+        const char* name;
+        ScriptOutput earlier;
+        std::string script;
+        std::vector<run::ConsoleLine> console;
+        std::vector<run::TestResult> tests;
+        std::optional<std::string> error;
+        ScriptOutput after;
+    };
+    const Case cases[] = {
+        {"room for a small line",
+         {limit - 100, false, false},
+         "console.log('x')",
+         {{"log", "x"}},
+         {},
+         std::nullopt,
+         {limit - 100 + 68, false, false}},
+        {"not for a larger one",
+         {limit - 100, false, false},
+         "console.log('x'.repeat(40)); console.log('y')",
+         {notice},
+         {},
+         std::nullopt,
+         {limit - 100, true, false}},
+        {"a console an earlier step cut stays cut",
+         {10, true, false},
+         "console.log('x'); qor.test('t', () => {})",
+         {},
+         {{"t", true, std::nullopt}},
+         std::nullopt,
+         {10 + 65, true, false}},
+        {"and so do its results",
+         {10, false, true},
+         "qor.test('t', () => {}); qor.test('u', () => {})",
+         {},
+         {},
+         std::nullopt,
+         {10, false, true}},
+        {"a result past the rest",
+         {limit - 10, false, false},
+         "qor.test('t', () => {})",
+         {},
+         {dropped},
+         std::nullopt,
+         {limit - 10, false, true}},
+        // Removing a value the step was given earns it no room.
+        {"a variable",
+         {limit - 100, false, false},
+         "qor.environment.unset('given'); qor.environment.set('v', 'x'.repeat(40))",
+         {},
+         {},
+         "RangeError: variable not set: " + kept,
+         {limit - 100, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Step step{c.script};
+        step.output = c.earlier;
+        step.scopes.environment = {{"given", std::string(1000, 'g')}};
+        const StepRun run = step.run();
+        EXPECT_EQ(run.outcome.error, c.error);
+        EXPECT_EQ(run.outcome.console, c.console);
+        EXPECT_EQ(run.outcome.tests, c.tests);
+        EXPECT_EQ(run.output, c.after);
+    }
+}
+
 TEST(Sandbox, PreRequestReadBack) {
     struct Case {
         std::string script;

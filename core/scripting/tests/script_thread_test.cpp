@@ -36,14 +36,16 @@ TEST(ScriptThread, StepsAwaitedOnAPoolOfThreadsEachAnswerOnce) {
                 for (int i = 0; i < kStepsEach; ++i) {
                     run::PreparedRequest request = testing::sample_request();
                     VariableScopes scopes;
+                    ScriptOutput output;
                     const ScriptPhase phase = i % 2 == 0 ? ScriptPhase::PreRequest : ScriptPhase::Test;
                     const std::string script = phase == ScriptPhase::PreRequest
                                                    ? "qor.variables.set('a', '" + std::to_string(c) + "');"
                                                    : "qor.test('t', () => qor.expect(1).to.eql(1));";
                     std::optional<run::HttpResponse> response;
                     if (phase == ScriptPhase::Test) response = run::HttpResponse{};
-                    ScriptOutcome outcome = co_await run_script_on_thread(
-                        ScriptLimits{}, script, request, scopes, executor, std::move(response), phase);
+                    ScriptOutcome outcome =
+                        co_await run_script_on_thread(ScriptLimits{}, script, request, scopes, output,
+                                                      executor, std::move(response), phase);
                     if (outcome.error) co_return *outcome.error;
                     if (phase == ScriptPhase::PreRequest && !(scopes.local == VariableMap{{"a", std::to_string(c)}}))
                         co_return "the step's variables did not come back";

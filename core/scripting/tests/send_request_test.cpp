@@ -153,13 +153,14 @@ TEST_F(SendRequest, AwaitedFromAnExecutorWithoutBlockingIt) {
     boost::asio::thread_pool pool(1);
     run::PreparedRequest request = testing::sample_request();
     VariableScopes scopes;
+    ScriptOutput output;
     const std::string script = "const r = await qor.sendRequest('" + url("/slow?n=3") +
                                "'); qor.request.url = r.text(); qor.globals.set('g', r.code);";
     auto outcome = boost::asio::co_spawn(
         pool,
         [&]() -> boost::asio::awaitable<ScriptOutcome> {
-            co_return co_await run_script_on_thread(ScriptLimits{}, script, request, scopes, executor_,
-                                                    std::nullopt, ScriptPhase::PreRequest);
+            co_return co_await run_script_on_thread(ScriptLimits{}, script, request, scopes, output,
+                                                    executor_, std::nullopt, ScriptPhase::PreRequest);
         },
         boost::asio::use_future);
     // The pool's one thread stays free for other work while the step runs.

@@ -14,6 +14,7 @@ struct StepRun {
     ScriptOutcome outcome;
     run::PreparedRequest request;
     VariableScopes scopes;
+    ScriptOutput output;
     // The console messages, one a line.
     std::string log() const {
         std::string text;
@@ -40,12 +41,13 @@ struct Step {
     ScriptLimits limits{2000, 64 * 1024 * 1024};
     run::PreparedRequest request = sample_request();
     VariableScopes scopes;
+    ScriptOutput output;  // what earlier steps of the request handed back
     http::HttpExecutor executor;
 
     StepRun run() const {
-        StepRun result{{}, request, scopes};
-        result.outcome =
-            run_script_and_wait(limits, script, result.request, result.scopes, executor, response, phase);
+        StepRun result{{}, request, scopes, output};
+        result.outcome = run_script_and_wait(limits, script, result.request, result.scopes, result.output,
+                                             executor, response, phase);
         return result;
     }
 };

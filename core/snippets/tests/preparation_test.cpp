@@ -366,19 +366,19 @@ TEST(SnippetPreparation, GeneratedTexts) {
         "        'Authorization: Bearer {{tok}}',\n"
         "    ],\n"
         "]);\n\n$response = curl_exec($curl);\n\necho $response === false ? curl_error($curl) : $response;";
-    EXPECT_EQ(generate_snippet(s.context(), kRequest, SnippetLanguage::curl, source),
+    EXPECT_EQ(generate_snippet(s.context(), kRequest, SnippetLanguage::curl, source).value(),
               "curl -X GET 'https://api.test/me' \\\n  -H 'Authorization: Bearer {{tok}}'");
-    EXPECT_EQ(generate_snippet(s.context(), kRequest, SnippetLanguage::php, source), bearer_php);
+    EXPECT_EQ(generate_snippet(s.context(), kRequest, SnippetLanguage::php, source).value(), bearer_php);
 
     Scenario form;
     form.request = request("http://h/f");
     form.request.method = "POST";
     form.request.body.variant = model::Body::UrlEncoded{{row("q", "a b&c")}};
     form.request.tls_verification = model::TlsVerification::off;
-    EXPECT_EQ(generate_snippet(form.context(), kRequest, SnippetLanguage::curl, source),
+    EXPECT_EQ(generate_snippet(form.context(), kRequest, SnippetLanguage::curl, source).value(),
               "curl -X POST 'http://h/f' \\\n  --insecure \\\n  --data-urlencode 'q=a b&c'");
     EXPECT_EQ(
-        generate_snippet(form.context(), kRequest, SnippetLanguage::php, source),
+        generate_snippet(form.context(), kRequest, SnippetLanguage::php, source).value(),
         "<?php\n\n$curl = curl_init();\n\ncurl_setopt_array($curl, [\n"
         "    CURLOPT_URL => 'http://h/f',\n"
         "    CURLOPT_RETURNTRANSFER => true,\n"
@@ -389,7 +389,97 @@ TEST(SnippetPreparation, GeneratedTexts) {
         "]);\n\n$response = curl_exec($curl);\n\necho $response === false ? curl_error($curl) : $response;");
 
     // A folder with the id is no request.
-    EXPECT_EQ(generate_snippet(s.context(), kOther, SnippetLanguage::curl, source), std::nullopt);
+    const auto missing = generate_snippet(s.context(), kOther, SnippetLanguage::curl, source);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), SnippetError::request_not_found(kOther));
+}
+
+// What would end a line on the wire is refused wherever the method or a
+// header gets it from: typed, imported, a variable or the auth.
+TEST(SnippetPreparation, LineBreaksInTheMethodOrAHeaderAreRefusedInTheExecutorsWords) {
+    const std::string smuggled = "v\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: h";
+    struct Case {
+        const char* name;
+        std::string method;
+        std::vector<KeyValue> headers;
+        Auth auth;
+        std::vector<Variable> environment;
+        std::optional<std::string> reason;  // none: the snippet is written
+    };
+    const Case cases[] = {
+        {"a second request in a header value",
+         "GET",
+         {row("X", smuggled)},
+         {},
+         {},
+         "invalid HTTP header value for `X`"},
+        {"a line feed alone", "GET", {row("X", "a\nb")}, {}, {}, "invalid HTTP header value for `X`"},
+        {"a NUL", "GET", {row("X", std::string("a\0b", 3))}, {}, {}, "invalid HTTP header value for `X`"},
+        {"another control character",
+         "GET",
+         {row("X", "a\x01")},
+         {},
+         {},
+         "invalid HTTP header value for `X`"},
+        {"DEL", "GET", {row("X", "a\x7f")}, {}, {}, "invalid HTTP header value for `X`"},
+        {"a line break in a header name", "GET", {row("X\r\nY", "v")}, {}, {}, "invalid HTTP header name"},
+        {"in the method, named as written", "get\r\nx", {}, {}, {}, "invalid HTTP method `GET\r\nX`"},
+        {"a line break ending the method", "GET\n", {}, {}, {}, "invalid HTTP method `GET\n`"},
+        {"a bearer token",
+         "GET",
+         {},
+         bearer("t\r\nX-Evil: 1"),
+         {},
+         "invalid HTTP header value for `Authorization`"},
+        {"an API key's header",
+         "GET",
+         {},
+         api_key("K", "{{v}}", model::ApiKeyLocation::header),
+         {var("v", "a\r\nb")},
+         "invalid HTTP header value for `K`"},
+        {"a value from the environment",
+         "GET",
+         {row("X-{{n}}", "{{v}}")},
+         {},
+         {var("n", "N"), var("v", smuggled)},
+         "invalid HTTP header value for `X-N`"},
+        {"the first of several: the method before the headers",
+         "G\rT",
+         {row("X\n", "\n")},
+         {},
+         {},
+         "invalid HTTP method `G\rT`"},
+        // Tabs are fine, as for the executor; what the executor refuses only
+        // for not being a token still stands as typed, quoted.
+        {"a tab", "GET", {row("X", "a\tb")}, {}, {}, std::nullopt},
+        {"a blank before the method", " head", {row(" Authorization", "x")}, {}, {}, std::nullopt},
+        {"an empty method", "", {}, {}, {}, std::nullopt},
+        {"non-ASCII letters and shell syntax",
+         "p\u00f6st$(x)",
+         {row("X", "\u00e9 $(y)")},
+         {},
+         {},
+         std::nullopt},
+        // A secret's placeholder is not substituted, so its value never reaches the check.
+        {"a withheld secret", "GET", {row("X", "{{s}}")}, {}, {var("s", "a\r\nb", true, true)}, std::nullopt},
+    };
+    FixedSource source;
+    for (const Case& c : cases) {
+        Scenario s;
+        s.request.method = c.method;
+        s.request.headers = c.headers;
+        s.request.auth = c.auth;
+        s.environment = c.environment;
+        for (SnippetLanguage language : {SnippetLanguage::curl, SnippetLanguage::php}) {
+            const auto got = generate_snippet(s.context(), kRequest, language, source);
+            if (c.reason) {
+                ASSERT_FALSE(got.ok()) << c.name << "\n" << got.value();
+                EXPECT_EQ(got.error(), SnippetError::unsendable(*c.reason)) << c.name;
+            } else {
+                EXPECT_TRUE(got.ok()) << c.name << ": " << got.error().reason;
+            }
+        }
+    }
 }
 
 TEST(SnippetPreparation, EncodingKeepsPlaceholdersAndTheMask) {

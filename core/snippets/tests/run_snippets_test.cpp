@@ -175,6 +175,19 @@ class RunSnippets : public ::testing::Test {
         return server.requests().back();
     }
 
+    // The executor's error for a request it refuses to send.
+    std::string executor_refusal(const variables::RunContext& context) const {
+        const auto found = model::find_request_with_folders(context.project, kRequest);
+        const model::Auth auth =
+            runner::inherited_setting(context.project, found->folders, *found->request).auth;
+        auto prepared =
+            runner::prepare_request(*found->request, auth, variables::build_variable_scopes(context));
+        if (!prepared.ok()) return prepared.error().text();
+        auto result = executor_.execute(std::move(*prepared), true).get();
+        EXPECT_FALSE(result.ok());
+        return result.ok() ? std::string() : result.error().text();
+    }
+
     // Runs the snippet; the request the server got from it, if any.
     std::optional<TestRequest> run_snippet(const variables::RunContext& context, SnippetLanguage language,
                                            test_server::TestServer& server) const {
@@ -318,6 +331,83 @@ TEST_F(RunSnippets, HostileMethodsAndFileKeysRunNothingAndUploadOnlyTheNamedFile
             EXPECT_EQ(parts[0].data, "hello, file\n") << key;
             EXPECT_EQ(got->body.find("do not send"), std::string::npos) << key;
             EXPECT_EQ(got->body.find("root:"), std::string::npos) << key;
+        }
+    }
+}
+
+// A line break in the method or a header would end that line on the wire and
+// let the rest be read as a second request. The executor sends nothing of
+// such a request, and no snippet is written for it, in the executor's words;
+// the same request without the break goes out exactly once from either.
+TEST_F(RunSnippets, WhatWouldSmuggleASecondRequestIsRefusedAsTheExecutorRefusesIt) {
+    // The rest of the sender's own head completes the second request.
+    const std::string smuggled = "\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: h";
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string header_name;
+        std::string header_value;
+        std::string token;  // bearer auth when not empty
+    };
+    const Case cases[] = {
+        {"a header value", "GET", "X-Trace", "v" + smuggled, ""},
+        {"a header name", "GET", "X-Trace" + smuggled, "v", ""},
+        {"the method", "GET" + smuggled, "X-Trace", "v", ""},
+        {"a bearer token", "GET", "X-Trace", "v", "tok" + smuggled},
+    };
+    const auto build = [&](const Case& c) {
+        model::RequestItem request;
+        request.method = c.method;
+        request.url = server_.url("/one");
+        request.headers = {row(c.header_name, c.header_value)};
+        if (!c.token.empty()) request.auth.variant = model::Auth::Bearer{c.token};
+        return context_with(request);
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = server_.requests().size();
+        const variables::RunContext hostile = build(c);
+        const std::string refusal = executor_refusal(hostile);
+        for (SnippetLanguage language : {SnippetLanguage::curl, SnippetLanguage::php}) {
+            const auto got = generate_snippet(hostile, kRequest, language);
+            ASSERT_FALSE(got.ok()) << c.name << "\n" << got.value();
+            ASSERT_EQ(got.error().kind, SnippetError::Kind::Unsendable) << c.name;
+            EXPECT_FALSE(got.error().reason.empty()) << c.name;
+            EXPECT_TRUE(refusal.ends_with(got.error().reason)) << c.name << ": " << refusal;
+        }
+        EXPECT_EQ(server_.requests().size(), before) << c.name;
+
+        Case safe = c;
+        for (std::string* text : {&safe.method, &safe.header_name, &safe.header_value, &safe.token}) {
+            if (const std::size_t at = text->find(smuggled); at != std::string::npos) text->erase(at);
+        }
+        for (SnippetLanguage language : {SnippetLanguage::curl, SnippetLanguage::php}) {
+            const std::size_t sent = server_.requests().size();
+            const auto got = run_snippet(build(safe), language, server_);
+            ASSERT_TRUE(got) << c.name;
+            EXPECT_EQ(got->target, "/one") << c.name;
+            EXPECT_EQ(server_.requests().size(), sent + 1) << c.name;
+        }
+    }
+    for (const TestRequest& r : server_.requests())
+        EXPECT_EQ(r.target, "/one");
+}
+
+// curl reads "[1-5]" as five URLs and "{a,b,c}" as three, and stops at a
+// withheld secret's "{{name}}". Each snippet sends the one request it shows.
+TEST_F(RunSnippets, PatternCharactersInTheUrlSendOneRequest) {
+    for (const char* path : {"/echo/[1-5]", "/echo/{a,b,c}", "/echo/{{secret}}", "/echo/x?[a]={b}"}) {
+        model::RequestItem request;
+        request.url = server_.url(path);
+        variables::RunContext context = context_with(request);
+        context.project.variables.push_back({std::nullopt, "secret", "s3cr3t", true, true});
+        for (SnippetLanguage language : {SnippetLanguage::curl, SnippetLanguage::php}) {
+            const std::string label =
+                std::string(path) + (language == SnippetLanguage::curl ? " (curl)" : " (php)");
+            const std::size_t before = server_.requests().size();
+            const auto got = run_snippet(context, language, server_);
+            ASSERT_TRUE(got) << label;
+            EXPECT_EQ(server_.requests().size(), before + 1) << label;
+            EXPECT_EQ(got->target.find("s3cr3t"), std::string::npos) << label;
         }
     }
 }

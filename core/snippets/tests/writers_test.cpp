@@ -167,6 +167,38 @@ std::vector<WriterCase> writer_cases() {
                      "        'a\";type=x;filename=\"../../etc/passwd' => new CURLFile('/tmp/f.txt'),\n"
                      "        'k=@/etc/passwd;' => new CURLFile('/tmp/g'),\n"
                      "    ],\n"});
+
+    // curl would send one request per URL the pattern stands for.
+    SnippetRequest glob = get("http://h/echo/[1-5]?q={a,b}");
+    cases.push_back({"a URL with pattern characters switches globbing off", glob,
+                     "curl -X GET 'http://h/echo/[1-5]?q={a,b}' \\\n"
+                     "  --globoff",
+                     "    CURLOPT_URL => 'http://h/echo/[1-5]?q={a,b}',\n"
+                     "    CURLOPT_RETURNTRANSFER => true,\n"
+                     "    CURLOPT_CUSTOMREQUEST => 'GET',\n"});
+    glob = get("https://h/{{secret}}");
+    glob.verify_tls = false;
+    glob.headers = {{"X-A", "[1-2]"}};
+    cases.push_back({"the switch stands straight after the URL, before --insecure", glob,
+                     "curl -X GET 'https://h/{{secret}}' \\\n"
+                     "  --globoff \\\n"
+                     "  --insecure \\\n"
+                     "  -H 'X-A: [1-2]'",
+                     "    CURLOPT_URL => 'https://h/{{secret}}',\n"
+                     "    CURLOPT_RETURNTRANSFER => true,\n"
+                     "    CURLOPT_CUSTOMREQUEST => 'GET',\n"
+                     "    CURLOPT_SSL_VERIFYPEER => false,\n"
+                     "    CURLOPT_SSL_VERIFYHOST => 0,\n"
+                     "    CURLOPT_HTTPHEADER => [\n"
+                     "        'X-A: [1-2]',\n"
+                     "    ],\n"});
+    for (const char* url : {"http://h/a]", "http://h/{", "http://h/}x"}) {
+        cases.push_back({url, get(url), "curl -X GET '" + std::string(url) + "' \\\n  --globoff",
+                         "    CURLOPT_URL => '" + std::string(url) +
+                             "',\n"
+                             "    CURLOPT_RETURNTRANSFER => true,\n"
+                             "    CURLOPT_CUSTOMREQUEST => 'GET',\n"});
+    }
     return cases;
 }
 

@@ -186,7 +186,8 @@ TEST_F(CoreHost, RequestSnippetOfTheEditedRequest) {
     json curl_args = args;
     curl_args["language"] = "curl";
     EXPECT_EQ(ok("request_snippet", curl_args),
-              "curl -X POST 'https://api.test/edited?key={{key}}' \\\n  --insecure \\\n  -H 'X-Q: it'\\''s'");
+              "curl -X POST 'https://api.test/edited?key={{key}}' \\\n  --globoff \\\n"
+              "  --insecure \\\n  -H 'X-Q: it'\\''s'");
     json php_args = args;
     php_args["language"] = "php";
     const std::string php = ok("request_snippet", php_args).get<std::string>();
@@ -195,7 +196,7 @@ TEST_F(CoreHost, RequestSnippetOfTheEditedRequest) {
     EXPECT_NE(php.find("        'X-Q: it\\'s',\n"), std::string::npos) << php;
 
     json stored = {{"projectId", kP}, {"requestId", kA}, {"language", "curl"}};
-    EXPECT_EQ(ok("request_snippet", stored), "curl -X GET 'https://{{host}}/stored'");
+    EXPECT_EQ(ok("request_snippet", stored), "curl -X GET 'https://{{host}}/stored' \\\n  --globoff");
 
     json ruby = curl_args;
     ruby["language"] = "ruby";

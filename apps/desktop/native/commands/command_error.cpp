@@ -59,6 +59,12 @@ CommandError import_error_to_command_error(const interchange::ImportError& error
     return {"import", error.message()};
 }
 
+CommandError snippet_error_to_command_error(const snippets::SnippetError& error) {
+    if (error.kind == snippets::SnippetError::Kind::RequestNotFound)
+        return not_found_error("request", error.request_id);
+    return {"invalid", error.reason};
+}
+
 CommandError server_error_to_command_error(const server::ServerError& error) {
     return {server::server_error_code(error), server::server_error_display(error)};
 }

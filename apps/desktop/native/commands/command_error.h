@@ -14,6 +14,7 @@
 #include "core/runner/run_data.h"
 #include "core/server/server_error.h"
 #include "core/server/session/session.h"
+#include "core/snippets/snippet_error.h"
 #include "core/text/uuid.h"
 
 namespace quorvane::commands {
@@ -43,6 +44,9 @@ CommandError run_context_error_to_command_error(const store::RunContextError& er
 CommandError example_error_to_command_error(const examples::ExampleError& error);
 CommandError data_file_error_to_command_error(const runner::DataFileError& error);
 CommandError import_error_to_command_error(const interchange::ImportError& error);
+// RequestNotFound through not_found_error with kind "request"; Unsendable
+// "invalid" with the executor's words for what it refuses.
+CommandError snippet_error_to_command_error(const snippets::SnippetError& error);
 CommandError server_error_to_command_error(const server::ServerError& error);
 // The session's text; Settings and Client "settings", Listener
 // "loginListener", NoServer "notLoggedIn".

@@ -15,8 +15,8 @@ Result<std::string, CommandError> request_snippet(AppState& state, const text::U
     variables::RunContext context = QV_TRY(load_request_context(state, project_id, environment_id));
     QV_TRY(put_draft(context.project, request_id, std::move(draft)));
     auto text = snippets::generate_snippet(context, request_id, language);
-    if (!text) return fail(not_found_error("request", request_id));
-    return std::move(*text);
+    if (!text.ok()) return fail(snippet_error_to_command_error(text.error()));
+    return std::move(text).value();
 }
 
 }  // namespace quorvane::commands

@@ -104,6 +104,28 @@ TEST_F(RequestCommandTest, AMissingRequestFailsWithADraftAndIsAnEmptyRunWithout)
               std::string("environment ") + kE + " not found");
 }
 
+// What send_request refuses to put on the wire, request_snippet refuses to
+// write, in the same words.
+TEST_F(RequestCommandTest, ASnippetOfWhatWouldSmuggleASecondRequestIsRefused) {
+    save(Value::array({request(kA, "A", server_.url("/stored"))}));
+    Value hostile = request(kA, "A", server_.url("/edited"));
+    hostile["headers"] = Value::array(
+        {Value{{"key", "X"}, {"value", "v\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: h"}, {"enabled", true}}});
+    for (const char* language : {"curl", "php"}) {
+        const Value args{{"projectId", kP}, {"requestId", kA}, {"draft", hostile}, {"language", language}};
+        EXPECT_EQ(error("request_snippet", args.dump()),
+                  (std::pair<std::string, std::string>{"invalid", "invalid HTTP header value for `X`"}))
+            << language;
+    }
+    const auto run = send({{"draft", hostile}});
+    EXPECT_TRUE(run["error"].get<std::string>().ends_with(": invalid HTTP header value for `X`"))
+        << run.dump();
+    EXPECT_TRUE(server_.requests().empty());
+
+    const Value stored{{"projectId", kP}, {"requestId", kA}, {"language", "curl"}};
+    EXPECT_EQ(ok("request_snippet", stored.dump()), "curl -X GET '" + server_.url("/stored") + "'");
+}
+
 TEST_F(RequestCommandTest, ScriptSetValuesAreKeptAndSecretsMasked) {
     const Value env{{"id", kE},
                     {"name", "dev"},

@@ -41,7 +41,11 @@ export function CodePanel({ target, onClose }: CodePanelProps) {
           setError(null);
         },
         (failure: unknown) => {
-          if (call === calls.current) setError(errorMessage(failure));
+          if (call !== calls.current) return;
+          // A snippet of the request as it was before is not one to copy
+          // beside the reason this one was refused.
+          setSnippet(null);
+          setError(errorMessage(failure));
         },
       );
     // Only an edit of the request waits; opening the panel, another

@@ -305,4 +305,20 @@ describe('the request editor', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Close code panel' }));
     expect(screen.queryByRole('complementary', { name: 'Code snippet' })).toBeNull();
   });
+
+  it('shows why a snippet was refused, and no snippet of the request as it was', async () => {
+    const refused = { code: 'invalid', message: 'invalid HTTP header value for `X`' };
+    mount({ answers: { request_snippet: ({ draft }: { draft?: RequestItem }) => (draft?.url.includes('bad') ? failWith(refused) : `curl ${draft?.url ?? ''}`) } });
+    fireEvent.click(screen.getByRole('button', { name: 'Code' }));
+    await settle();
+    const shown = () => [screen.queryByRole('alert')?.textContent ?? null, (screen.queryByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement | null)?.value ?? null, screen.queryByRole('button', { name: 'Copy to clipboard' }) !== null];
+    expect(shown()[0]).toBeNull();
+    const url = screen.getByRole('textbox', { name: 'URL' });
+    fireEvent.change(url, { target: { value: '/bad' } });
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS)));
+    expect(shown()).toEqual([refused.message, null, false]);
+    fireEvent.change(url, { target: { value: '/good' } });
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS)));
+    expect(shown()).toEqual([null, 'curl /good', true]);
+  });
 });
