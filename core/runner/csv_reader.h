@@ -20,7 +20,7 @@ class CsvReader {
     // fails as soon as it passes that count (too_many_fields() then says
     // so), and a later record's fields past the first one's count are
     // counted, not kept: a line of commas costs no more than that many
-    // strings, where a kept field would cost thirty times its comma.
+    // strings, and each kept field costs a 32-byte string for its one comma.
     explicit CsvReader(std::string_view text, std::size_t max_fields = std::numeric_limits<std::size_t>::max())
         : text_(text), max_fields_(max_fields) {}
 
