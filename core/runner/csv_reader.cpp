@@ -32,12 +32,26 @@ Result<bool, std::string> CsvReader::next(std::vector<std::string>& fields) {
     if (pos_ >= text_.size()) return false;
 
     const std::size_t record_line = line_;
+    // Fields past this count are only counted.
+    const std::size_t kept = records_ == 0 ? max_fields_ : expected_fields_;
+    std::size_t count = 1;
     fields.emplace_back();
+    std::string* field = &fields.back();
     bool at_field_start = true;
     while (pos_ < text_.size()) {
         const char c = text_[pos_];
         if (c == ',') {
-            fields.emplace_back();
+            ++count;
+            if (count <= kept) {
+                field = &fields.emplace_back();
+            } else if (records_ == 0) {
+                too_many_fields_ = true;
+                return fail("record 1 (line " + std::to_string(record_line) + ") has more than " +
+                            plural(max_fields_, "field"));
+            } else {
+                dropped_.clear();
+                field = &dropped_;
+            }
             at_field_start = true;
             ++pos_;
             continue;
@@ -61,11 +75,11 @@ Result<bool, std::string> CsvReader::next(std::vector<std::string>& fields) {
                 const std::size_t stop = quote == std::string_view::npos ? text_.size() : quote;
                 const std::string_view chunk = text_.substr(pos_, stop - pos_);
                 count_lines(chunk);
-                fields.back().append(chunk);
+                field->append(chunk);
                 pos_ = stop;
                 if (pos_ >= text_.size()) continue;
                 if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-                    fields.back() += '"';
+                    *field += '"';
                     pos_ += 2;
                     continue;
                 }
@@ -79,17 +93,17 @@ Result<bool, std::string> CsvReader::next(std::vector<std::string>& fields) {
         // (5" screws), as is text after a closing quote.
         const std::size_t end = text_.find_first_of(",\r\n", pos_);
         const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
-        fields.back().append(text_.substr(pos_, stop - pos_));
+        field->append(text_.substr(pos_, stop - pos_));
         pos_ = stop;
         at_field_start = false;
     }
 
     ++records_;
     if (records_ == 1) {
-        expected_fields_ = fields.size();
-    } else if (fields.size() != expected_fields_) {
+        expected_fields_ = count;
+    } else if (count != expected_fields_) {
         return fail("record " + std::to_string(records_) + " (line " + std::to_string(record_line) +
-                    ") has " + plural(fields.size(), "field") + ", but the header has " +
+                    ") has " + plural(count, "field") + ", but the header has " +
                     plural(expected_fields_, "field"));
     }
     return true;

@@ -7,6 +7,11 @@
 //                      content type, body size), never echoing its headers
 //   /big-json?mb=N&seed=S  a JSON array of about N MiB (1 to 64); the same
 //                      for the same seed
+//   /deep-json?depth=N&kib=K&seed=S  N arrays (1,000,000 by default, at
+//                      most 10,000,000), each in the next, around one
+//                      string holding the seed, padded so that the whole is
+//                      K KiB (2048 by default, at most 65536) where the
+//                      nesting leaves room
 //   /_requests         the requests received so far (method and target),
 //                      not counting calls of this route
 //   /html, /png        a small HTML page and a 48 × 32 PNG image, for the
@@ -14,9 +19,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -61,6 +69,29 @@ std::string big_json(std::size_t bytes, std::size_t seed) {
     return out;
 }
 
+std::string deep_json(std::size_t depth, std::size_t bytes, std::size_t seed) {
+    std::string inner = "\"seed " + std::to_string(seed);
+    const std::size_t least = 2 * depth + inner.size() + 1;
+    if (bytes > least) inner.append(bytes - least, 'x');
+    inner += '"';
+    std::string out;
+    out.reserve(2 * depth + inner.size());
+    out.append(depth, '[');
+    out += inner;
+    out.append(depth, ']');
+    return out;
+}
+
+std::size_t query_number(const ts::TestRequest& r, std::string_view name, std::size_t fallback) {
+    auto text = r.query(name);
+    if (!text || text->empty()) return fallback;
+    try {
+        return std::stoul(*text);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -76,12 +107,15 @@ int main() {
         return json_answer(answer.dump());
     });
     server.route("/big-json", [](const ts::TestRequest& r) {
-        std::size_t mb = 10;
-        if (auto text = r.query("mb"); text && !text->empty()) mb = std::stoul(*text);
+        std::size_t mb = query_number(r, "mb", 10);
         if (mb < 1 || mb > 64) mb = 10;
-        std::size_t seed = 0;
-        if (auto text = r.query("seed"); text && !text->empty()) seed = std::stoul(*text) % 1000;
-        return json_answer(big_json(mb << 20, seed));
+        return json_answer(big_json(mb << 20, query_number(r, "seed", 0) % 1000));
+    });
+    server.route("/deep-json", [](const ts::TestRequest& r) {
+        std::size_t depth = query_number(r, "depth", 1000000);
+        if (depth > 10000000) depth = 1000000;
+        const std::size_t kib = query_number(r, "kib", 2048);
+        return json_answer(deep_json(depth, std::min<std::size_t>(kib, 64 << 10) << 10, query_number(r, "seed", 0)));
     });
     server.route("/html", [](const ts::TestRequest&) {
         return typed_answer("text/html; charset=utf-8",

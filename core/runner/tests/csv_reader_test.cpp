@@ -68,5 +68,27 @@ TEST(CsvReader, RefusesUnequalRecordsAndOpenQuotes) {
     }
 }
 
+// Fields cost a string each however short: a record holds no more of them
+// than the limit, or after the first, than the first has.
+TEST(CsvReader, HoldsNoMoreFieldsThanItsLimitOrTheHeaders) {
+    std::vector<std::string> fields;
+    CsvReader wide("a,b,c\n", 2);
+    auto first = wide.next(fields);
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(first.error(), "record 1 (line 1) has more than 2 fields");
+    EXPECT_TRUE(wide.too_many_fields());
+    EXPECT_LE(fields.size(), 2u);
+
+    CsvReader at("a,b\n1,\"2\"\n3,4,5,\"6\n7\"\n", 2);
+    ASSERT_TRUE(*at.next(fields));
+    ASSERT_TRUE(*at.next(fields));
+    EXPECT_EQ(fields, (std::vector<std::string>{"1", "2"}));
+    auto longer = at.next(fields);
+    ASSERT_FALSE(longer.ok());
+    EXPECT_EQ(longer.error(), "record 3 (line 3) has 4 fields, but the header has 2 fields");
+    EXPECT_FALSE(at.too_many_fields());
+    EXPECT_EQ(fields, (std::vector<std::string>{"3", "4"}));
+}
+
 }  // namespace
 }  // namespace quorvane::runner

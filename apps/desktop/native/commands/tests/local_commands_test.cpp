@@ -88,6 +88,21 @@ TEST_F(CommandTest, ParseRunData) {
               (Error{"data", "a JSON data file must be an array of objects"}));
 }
 
+TEST_F(CommandTest, ParseRunDataRefusesATablePastItsLimits) {
+    // A header of 1,000,001 columns, and 70,000 rows each repeating a name
+    // of 1,000 characters: an answer of about 67 MiB from a file of 140 kB.
+    std::string wide = "k";
+    for (int i = 0; i < 1'000'000; ++i)
+        wide += ",k";
+    std::string repeated = std::string(1000, 'n');
+    for (int i = 0; i < 70'000; ++i)
+        repeated += "\\n1";
+    EXPECT_EQ(error("parse_run_data", R"({"content":")" + wide + R"(","format":"csv"})"),
+              (Error{"data", "a data file can hold at most 1000000 values (rows times columns)"}));
+    EXPECT_EQ(error("parse_run_data", R"({"content":")" + repeated + R"(","format":"csv"})"),
+              (Error{"data", "the rows of a data file can take at most 64 MiB"}));
+}
+
 TEST_F(CommandTest, AFailureWhileHoldingTheLockMakesEveryStoreCommandInternal) {
     try {
         auto guard = lock_database(*state_);

@@ -1,5 +1,19 @@
 import { describe, expect, it } from 'vitest';
-import { beautifyBody, checkBody, highlightJson, indexPrettyJson, lintSource, positionText, prettyJsonLine, prettyLineBound, prettyResponseJson, printJson } from '.';
+import {
+  beautifyBody,
+  checkBody,
+  highlightJson,
+  indexPrettyJson,
+  lintSource,
+  positionText,
+  prettyContentBound,
+  prettyJsonContent,
+  prettyJsonLine,
+  prettyLineBound,
+  prettyResponseJson,
+  printJson,
+  TOO_MANY_LINES,
+} from '.';
 import { protectReferences } from './beautify';
 import { printXml, tokenize } from './markup';
 import type { BodyLanguage } from '../../model';
@@ -107,6 +121,19 @@ describe('printing JSON line by line', () => {
       }
     }
     expect(['[1,]', '{"id":{{x}}}', '', '{} x'].map((t) => indexPrettyJson(t, 2))).toEqual([null, null, null, null]);
+  });
+
+  it('gives each line without its indent and the deepest depth, and stops past a number of lines', () => {
+    const text = '{"a":[1,[[2]]],"b":{}}';
+    const pretty = indexPrettyJson(text, 4)!;
+    const contents = Array.from({ length: pretty.count }, (_, i) => prettyJsonContent(pretty, i));
+    expect(contents).toEqual((printJson(text, false, 4) as { text: string }).text.split('\n').map((line) => line.trimStart()));
+    expect(contents.filter((line, i) => line.length > prettyContentBound(pretty, i))).toEqual([]);
+    expect(pretty.maxDepth).toBe(4);
+    // Eleven printed lines: within eleven, not within ten, whatever follows.
+    expect([11, 10].map((n) => indexPrettyJson(text, 2, n)).map((r) => (r === TOO_MANY_LINES ? r : r?.count))).toEqual([11, TOO_MANY_LINES]);
+    expect(indexPrettyJson('[1,2,3,x', 2, 2)).toBe(TOO_MANY_LINES);
+    expect(indexPrettyJson('[1,x', 2, 9)).toBeNull();
   });
 });
 

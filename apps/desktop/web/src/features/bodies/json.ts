@@ -185,27 +185,35 @@ export function checkJson(text: string, acceptReferences: boolean): Problem | nu
 }
 
 // Where each line of the printed text begins: the source offset of its
-// first token and its depth of nesting.
+// first token and its depth of nesting. Past `limit` lines it takes no more.
 class LineIndex {
   starts: Uint32Array;
   depths: Uint32Array;
   count = 0;
-  constructor(capacity: number) {
-    this.starts = new Uint32Array(capacity);
-    this.depths = new Uint32Array(capacity);
+  maxDepth = 0;
+  limit: number;
+  constructor(capacity: number, limit: number) {
+    this.limit = limit;
+    this.starts = new Uint32Array(Math.min(capacity, limit));
+    this.depths = new Uint32Array(Math.min(capacity, limit));
   }
-  add(start: number, depth: number): void {
+  // False when the line is one past the limit.
+  add(start: number, depth: number): boolean {
+    if (this.count === this.limit) return false;
     if (this.count === this.starts.length) {
-      const starts = new Uint32Array(this.count * 2);
+      const capacity = Math.min(this.count * 2, this.limit);
+      const starts = new Uint32Array(capacity);
       starts.set(this.starts);
       this.starts = starts;
-      const depths = new Uint32Array(this.count * 2);
+      const depths = new Uint32Array(capacity);
       depths.set(this.depths);
       this.depths = depths;
     }
     this.starts[this.count] = start;
     this.depths[this.count] = depth;
+    if (depth > this.maxDepth) this.maxDepth = depth;
     ++this.count;
+    return true;
   }
 }
 
@@ -245,7 +253,7 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
           continue;
         }
         objects.push(object);
-        lines?.add(p, objects.length);
+        if (lines && !lines.add(p, objects.length)) return fail(0, TOO_LARGE);
         if (out) {
           const inner = objects.length * width;
           // Every line below this one starts with at least this indent.
@@ -293,13 +301,13 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
       const object = objects[depth - 1]!;
       const c = text.charCodeAt(p);
       if (c === (object ? CLOSE_BRACE : CLOSE_BRACKET)) {
-        lines?.add(p, depth - 1);
+        if (lines && !lines.add(p, depth - 1)) return fail(0, TOO_LARGE);
         ++p;
         out?.breakLine(true, (depth - 1) * width, c);
         objects.pop();
       } else if (c === COMMA) {
         ++p;
-        lines?.add(skipWhite(text, p), depth);
+        if (lines && !lines.add(skipWhite(text, p), depth)) return fail(0, TOO_LARGE);
         if (out) {
           out.unit(COMMA);
           out.breakLine(true, depth * width, 0);
@@ -316,37 +324,55 @@ function readJson(text: string, acceptReferences: boolean, width: number, out: O
 // time: an index of where each printed line begins, made in one reading
 // pass, and the line's text made on demand. A viewer of a large response
 // prints only the lines it shows; joined by line feeds they are exactly
-// the printer's text.
+// the printer's text. A line's indent is known from its depth alone, so a
+// viewer may draw it instead of writing it out: the printed text of deep
+// nesting grows with the square of its depth, its index only with its
+// lines.
 export interface PrettyJson {
   text: string;
   width: number;
   count: number;
   starts: Uint32Array;
   depths: Uint32Array;
+  // The deepest line's depth.
+  maxDepth: number;
 }
 
-export function indexPrettyJson(text: string, width: number): PrettyJson | null {
-  const lines = new LineIndex(Math.max(64, text.length >> 4));
+export const TOO_MANY_LINES = 'tooManyLines';
+
+// The index, or null for text that is not JSON, or TOO_MANY_LINES when the
+// printed text would have more than `maxLines` lines (found in a pass that
+// stops there, so a body of any size costs at most that many lines).
+export function indexPrettyJson(text: string, width: number): PrettyJson | null;
+export function indexPrettyJson(text: string, width: number, maxLines: number): PrettyJson | typeof TOO_MANY_LINES | null;
+export function indexPrettyJson(text: string, width: number, maxLines = 0xffffffff): PrettyJson | typeof TOO_MANY_LINES | null {
+  const lines = new LineIndex(Math.max(64, text.length >> 4), maxLines);
   lines.add(skipWhite(text, 0), 0);
-  if (!readJson(text, false, width, null, lines).ok) return null;
-  return { text, width, count: lines.count, starts: lines.starts, depths: lines.depths };
+  const read = readJson(text, false, width, null, lines);
+  if (!read.ok) return read.problem.message === TOO_LARGE ? TOO_MANY_LINES : null;
+  return { text, width, count: lines.count, starts: lines.starts, depths: lines.depths, maxDepth: lines.maxDepth };
 }
 
-// At least the length of printed line `i`, found without printing it: its
-// indent, the source from its first token to the next line's, and the
-// blank a printed colon gains.
-export function prettyLineBound(pretty: PrettyJson, i: number): number {
+// At least the length of printed line `i` without its indent, found
+// without printing it: the source from its first token to the next line's,
+// and the blank a printed colon gains.
+export function prettyContentBound(pretty: PrettyJson, i: number): number {
   const end = i + 1 < pretty.count ? pretty.starts[i + 1]! : pretty.text.length;
-  return pretty.depths[i]! * pretty.width + (end - pretty.starts[i]!) + 1;
+  return end - pretty.starts[i]! + 1;
 }
 
-// Line `i`: its indent, then tokens as the printer writes them, up to where
-// the printer breaks the line (after an opening character or a comma,
-// before a closing character).
-export function prettyJsonLine(pretty: PrettyJson, i: number): string {
-  const { text, width } = pretty;
+// The same with the indent.
+export function prettyLineBound(pretty: PrettyJson, i: number): number {
+  return pretty.depths[i]! * pretty.width + prettyContentBound(pretty, i);
+}
+
+// Line `i` without its indent: tokens as the printer writes them, up to
+// where the printer breaks the line (after an opening character or a
+// comma, before a closing character).
+export function prettyJsonContent(pretty: PrettyJson, i: number): string {
+  const { text } = pretty;
   let p = pretty.starts[i]!;
-  let line = ' '.repeat(pretty.depths[i]! * width);
+  let line = '';
   let c = text.charCodeAt(p);
   if (c === CLOSE_BRACE || c === CLOSE_BRACKET) {
     line += text[p];
@@ -377,6 +403,11 @@ export function prettyJsonLine(pretty: PrettyJson, i: number): string {
     p = skipWhite(text, end);
     return text.charCodeAt(p) === COMMA ? line + ',' : line;
   }
+}
+
+// Line `i` as the printer writes it: its indent, then its tokens.
+export function prettyJsonLine(pretty: PrettyJson, i: number): string {
+  return ' '.repeat(pretty.depths[i]! * pretty.width) + prettyJsonContent(pretty, i);
 }
 
 export type HighlightKind = 'plain' | 'key' | 'string' | 'number' | 'literal' | 'punct';

@@ -3,7 +3,9 @@
 // spacers of the height of the rows left out, so a body of any size opens
 // at once. A line longer than a row holds goes on in further rows (without
 // a number of their own): the web view cannot lay out a line of millions
-// of characters in any time. The text itself stays whole.
+// of characters in any time. The text itself stays whole. A line's drawn
+// indent (deep JSON) is an empty block of that many columns before each of
+// its rows.
 
 import { useEffect, useMemo, useRef } from 'react';
 import type { CSSProperties, ReactNode } from 'react';
@@ -98,17 +100,20 @@ export function CodeView({ label, lines }: CodeViewProps) {
   const drawn: ReactNode[] = [];
   let shownLine = -1;
   let text = '';
+  let indent = 0;
   for (let r = first; r < last; ++r) {
     const [i, k] = rows.at(r);
     if (i !== shownLine) {
       shownLine = i;
       text = lines.line(i);
+      indent = lines.indent?.(i) ?? 0;
     }
     const from = k * ROW_UNITS;
     const to = Math.min(text.length, from + ROW_UNITS);
     if (r > first) drawn.push('\n');
     drawn.push(
       <span key={r} className="code-line" {...(k > 0 ? { 'data-wrap': '' } : {})}>
+        {indent > 0 && <span className="code-indent" style={{ width: `${indent}ch` }} />}
         {lineContent(text.slice(from, to), lines.tokens?.(i, text, from, to))}
       </span>,
     );

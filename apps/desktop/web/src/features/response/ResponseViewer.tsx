@@ -8,7 +8,7 @@ import { useLayoutStore } from '../../state';
 import { TabStrip } from '../editing';
 import { CodeView } from './CodeView';
 import { prettyLines, textLines } from './codeLines';
-import { indexPrettyJson } from '../bodies';
+import { indexPrettyJson, TOO_MANY_LINES } from '../bodies';
 import { HtmlPreview, ImageView, PdfView } from './BodyPreviews';
 import { SaveExample } from './SaveExample';
 import { automaticView, bodyText, contentTypeOf, formatSize, imageTypeOf, isPdf, sentBodyText, statusClass } from './derive';
@@ -28,6 +28,13 @@ type Section = 'body' | 'headers' | 'tests' | 'console' | 'request';
 // Marks the first frame with a new run's body on screen, which the response
 // viewer benchmark reads (bench/response_viewer).
 export const BODY_SHOWN_MARK = 'quorvane:body-shown';
+
+// The JSON view's budget: past this many printed lines a body is shown as
+// in the Plain view. The line index takes 8 bytes a line, and the table of
+// rows 8 more when a line goes on in further rows: at most 64 MB for a body
+// within the budget, whatever its shape or depth.
+export const JSON_VIEW_MAX_LINES = 4_000_000;
+export const JSON_TOO_LARGE_NOTICE = 'This body is too large to format (more than 4,000,000 lines); it is shown as plain text.';
 
 const VIEW_LABELS: [BodyView, string][] = [
   ['plain', 'Plain'],
@@ -69,16 +76,20 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
     }
   }
   // The JSON view prints only the lines it shows, from an index of the
-  // printed text; invalid JSON shows as it came.
+  // printed text; invalid JSON shows as it came, and a body past the
+  // budget as in the Plain view.
   const showJson = view === 'json';
-  const showPlain = view === 'plain';
   const jsonLines = useMemo(() => {
     if (!showJson) return null;
-    const pretty = indexPrettyJson(facts.text, indent);
+    const pretty = indexPrettyJson(facts.text, indent, JSON_VIEW_MAX_LINES);
+    if (pretty === TOO_MANY_LINES) return null;
     return pretty ? prettyLines(pretty) : textLines(facts.text, true);
   }, [showJson, facts.text, indent]);
+  const jsonTooLarge = showJson && jsonLines === null;
+  const showPlain = view === 'plain' || jsonTooLarge;
   const plainLines = useMemo(() => (showPlain ? textLines(facts.text, false) : null), [showPlain, facts.text]);
-  const sentText = useMemo(() => (run ? sentBodyText(run.prepared.body, indent) : ''), [run, indent]);
+  const showSent = section === 'request';
+  const sentText = useMemo(() => (run && showSent ? sentBodyText(run.prepared.body, indent) : ''), [run, showSent, indent]);
   const bodyShown = !sending && run?.response != null && section === 'body';
   useEffect(() => {
     if (bodyShown) requestAnimationFrame(() => performance.mark(BODY_SHOWN_MARK));
@@ -132,6 +143,11 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
     else if (view === 'pdf') shown = <PdfView base64Body={response?.body ?? ''} />;
     else if (view === 'image' && facts.imageType !== null) shown = <ImageView imageType={facts.imageType} base64Body={response?.body ?? ''} />;
     else if (plainLines) shown = <CodeView label="Response body" lines={plainLines} />;
+    const notice = jsonTooLarge && (
+      <p className="hint response-notice" role="status">
+        {JSON_TOO_LARGE_NOTICE}
+      </p>
+    );
     content = (
       <div className="response-body">
         <fieldset className="segmented response-body-views">
@@ -143,6 +159,7 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
             </label>
           ))}
         </fieldset>
+        {notice}
         {shown}
       </div>
     );

@@ -2,7 +2,7 @@
 // with the JSON highlighter's tokens), or the printed lines of a JSON text
 // from its line index, so that a large response is never printed whole.
 
-import { highlightRanges, prettyJsonLine, prettyLineBound } from '../bodies';
+import { highlightRanges, prettyContentBound, prettyJsonContent, prettyJsonLine, prettyLineBound } from '../bodies';
 import type { HighlightRanges, PrettyJson } from '../bodies';
 
 export interface LineToken {
@@ -22,7 +22,21 @@ export interface CodeLines {
   // The tokens of line i (whose text is `text`) within [from, to), with
   // offsets counted from `from`.
   tokens?: (i: number, text: string, from: number, to: number) => LineToken[];
+  // Blank columns drawn before each row of line i, which its text leaves
+  // out; absent or 0 for none.
+  indent?: (i: number) => number;
 }
+
+// A printed line's indent up to this many columns is written out in blanks,
+// as the printer writes it (so what any ordinary body shows, and what a copy
+// of it holds, is the printer's text); a deeper line's indent is drawn as an
+// offset instead, so that its text stays as short as its tokens. Written
+// out, the indents of nesting n deep add up to n² columns.
+export const WRITTEN_INDENT_UNITS = 256;
+// The widest offset drawn, in columns. The web view lays out nothing wider
+// than about 2^25 px; deeper than this, the levels past the written ones
+// are drawn closer together, the deepest at this offset.
+export const MAX_INDENT_UNITS = 1_000_000;
 
 export function lineStarts(text: string): Uint32Array {
   let count = 1;
@@ -74,12 +88,23 @@ export function textLines(text: string, highlight: boolean): CodeLines {
 export function prettyLines(pretty: PrettyJson): CodeLines {
   const first = pretty.text.charCodeAt(pretty.starts[0] ?? 0);
   const structured = first === 123 || first === 91;
+  const { width, depths } = pretty;
+  const written = (i: number) => depths[i]! * width <= WRITTEN_INDENT_UNITS;
+  const line = (i: number) => (written(i) ? prettyJsonLine(pretty, i) : prettyJsonContent(pretty, i));
   const lines: CodeLines = {
     count: pretty.count,
-    line: (i) => prettyJsonLine(pretty, i),
-    length: (i) => prettyJsonLine(pretty, i).length,
-    bound: (i) => prettyLineBound(pretty, i),
+    line,
+    length: (i) => line(i).length,
+    bound: (i) => (written(i) ? prettyLineBound(pretty, i) : prettyContentBound(pretty, i)),
   };
+  const deepest = pretty.maxDepth * width;
+  if (deepest > WRITTEN_INDENT_UNITS) {
+    const scale = Math.min(1, (MAX_INDENT_UNITS - WRITTEN_INDENT_UNITS) / (deepest - WRITTEN_INDENT_UNITS));
+    lines.indent = (i) => {
+      const columns = depths[i]! * width;
+      return columns <= WRITTEN_INDENT_UNITS ? 0 : WRITTEN_INDENT_UNITS + (columns - WRITTEN_INDENT_UNITS) * scale;
+    };
+  }
   if (structured) {
     // A long line shows in many rows: its tokens are read once.
     const cache = new Map<number, HighlightRanges>();

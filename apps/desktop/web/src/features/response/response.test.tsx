@@ -5,10 +5,11 @@ import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
 import type { Example, HeaderPair, PreparedBody, RequestRun, TestResult } from '../../model';
 import { useLayoutStore } from '../../state';
-import { CodeView, DRAW_ALL_LINES, ROW_UNITS } from './CodeView';
-import { textLines } from './codeLines';
+import { CodeView, DRAW_ALL_LINES, LINE_HEIGHT_PX, ROW_UNITS } from './CodeView';
+import { MAX_INDENT_UNITS, textLines, WRITTEN_INDENT_UNITS } from './codeLines';
 import { printJson } from '../bodies';
 import { ExamplesList, ResponseViewer } from '.';
+import { JSON_TOO_LARGE_NOTICE, JSON_VIEW_MAX_LINES } from './ResponseViewer';
 import { automaticView, bodyText, formatSize, imageTypeOf, previewDocument, sentBodyText, statusClass } from './derive';
 
 let shell: FakeShell | undefined;
@@ -295,6 +296,80 @@ describe('the code view', () => {
     expect(rows.map((r) => r.hasAttribute('data-wrap'))).toEqual([false, false, true, true, false, false]);
     expect(rows.slice(1, 4).map((r) => r.textContent).join('')).toBe(`  "blob": "${blob}",`);
     expect(rows[2]!.querySelector('[data-token="string"]')?.textContent).toBe('y'.repeat(ROW_UNITS));
+  });
+
+  // Nested arrays around one object: 2 × depth + 3 printed lines.
+  const deepJson = (depth: number) => `${'['.repeat(depth)}{"k":true}${']'.repeat(depth)}`;
+  const jsonRun = (body: string) => runOf({ body: b64(body), headers: [['Content-Type', 'application/json']] });
+  // A row as written blanks, drawn columns and the text after them.
+  const indentOf = (row: Element) => {
+    const text = row.textContent!;
+    const drawn = row.querySelector<HTMLElement>('.code-indent');
+    return { written: text.length - text.trimStart().length, drawn: drawn ? Number.parseFloat(drawn.style.width) : 0, text: text.trimStart() };
+  };
+
+  it('writes an indent out up to its limit and draws a deeper one, each line at its level', () => {
+    act(() => useLayoutStore.getState().setIndent(2));
+    const depth = WRITTEN_INDENT_UNITS; // the object's key stands 2 × (depth + 1) columns in
+    render(<ResponseViewer run={jsonRun(deepJson(depth))} sending={false} />);
+    const rows = Array.from(screen.getByLabelText('Response body').querySelectorAll('.code-line'));
+    const printed = (printJson(deepJson(depth), false, 2) as { text: string }).text.split('\n');
+    const expected = printed.map((line) => {
+      const columns = line.length - line.trimStart().length;
+      return columns <= WRITTEN_INDENT_UNITS ? { written: columns, drawn: 0, text: line.trimStart() } : { written: 0, drawn: columns, text: line.trimStart() };
+    });
+    expect(rows.map(indentOf)).toEqual(expected);
+    // Drawn: every line more than WRITTEN_INDENT_UNITS / 2 levels in.
+    expect(expected.filter((e) => e.drawn > 0)).toHaveLength(2 * (depth - WRITTEN_INDENT_UNITS / 2) + 1);
+    // Lines within the limit are the printer's text exactly.
+    expect(rows.slice(0, 10).map((r) => r.textContent)).toEqual(printed.slice(0, 10));
+    expect(rows[depth + 1]!.querySelector('[data-token="key"]')?.textContent).toBe('"k"');
+  });
+
+  it('shows JSON nested 300,000 deep one row a line, its deepest line drawn at the widest offset', async () => {
+    act(() => useLayoutStore.getState().setIndent(4));
+    const depth = 300_000;
+    render(<ResponseViewer run={jsonRun(deepJson(depth))} sending={false} />);
+    const view = screen.getByLabelText('Response body');
+    const count = 2 * depth + 3;
+    expect(view.getAttribute('data-lines')).toBe(String(count));
+    // Every line one row: the spacers and the rows drawn make up the lines.
+    const height = () =>
+      Array.from(view.querySelectorAll<HTMLElement>('.code-spacer')).reduce((px, s) => px + Number.parseFloat(s.style.height), 0) +
+      view.querySelectorAll('.code-line').length * LINE_HEIGHT_PX;
+    expect(height()).toBe(count * LINE_HEIGHT_PX);
+
+    Object.defineProperty(view, 'clientHeight', { value: 400, configurable: true });
+    Object.defineProperty(view, 'scrollTop', { value: (depth - 5) * LINE_HEIGHT_PX, configurable: true });
+    fireEvent.scroll(view);
+    await act(async () => new Promise((r) => requestAnimationFrame(() => r(undefined))));
+    const rows = Array.from(view.querySelectorAll('.code-line'));
+    expect(rows.some((r) => r.hasAttribute('data-wrap'))).toBe(false);
+    expect(height()).toBe(count * LINE_HEIGHT_PX);
+    const shown = rows.map(indentOf);
+    const deepest = shown.findIndex((r) => r.text === '"k": true');
+    expect(shown.slice(deepest - 2, deepest + 3).map((r) => r.text)).toEqual(['[', '{', '"k": true', '}', ']']);
+    expect(shown.every((r) => r.written === 0 && r.drawn > WRITTEN_INDENT_UNITS)).toBe(true);
+    expect(shown[deepest]!.drawn).toBe(MAX_INDENT_UNITS);
+    // Deeper lines stand further in.
+    const drawn = shown.map((r) => r.drawn);
+    expect(drawn.slice(0, deepest + 1)).toEqual([...drawn.slice(0, deepest + 1)].sort((a, b) => a - b));
+    expect(new Set(drawn.slice(0, deepest + 1)).size).toBe(deepest + 1);
+  });
+
+  it('shows a body past the JSON view’s budget as in Plain, with a notice', () => {
+    act(() => useLayoutStore.getState().setIndent(2));
+    // One line past the budget.
+    const depth = (JSON_VIEW_MAX_LINES + 2) / 2;
+    const body = '['.repeat(depth) + ']'.repeat(depth);
+    render(<ResponseViewer run={jsonRun(body)} sending={false} />);
+    expect(chosenView()).toBe('json');
+    expect(screen.getByRole('status').textContent).toBe(JSON_TOO_LARGE_NOTICE);
+    const view = screen.getByLabelText('Response body');
+    expect([view.getAttribute('data-lines'), view.querySelectorAll('[data-token]').length]).toEqual(['1', 0]);
+    expect(view.querySelector('.code-line')!.textContent).toBe('['.repeat(ROW_UNITS));
+    fireEvent.click(screen.getByRole('radio', { name: 'Plain' }));
+    expect(screen.queryByRole('status')).toBeNull();
   });
 
   it('keeps an empty text as one empty line', () => {

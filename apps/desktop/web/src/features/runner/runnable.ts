@@ -73,8 +73,18 @@ export const tickedCount = (requests: RunnableRequest[], excluded: ReadonlySet<s
 
 export type DataFileLoad = { ok: true; rows: DataRow[] } | { ok: false; error: string };
 
-// The file's text through the core's reader; json by the name's ending.
-export async function loadDataFile(file: Pick<File, 'name' | 'text'>): Promise<DataFileLoad> {
+// The largest data file read. The core takes at most a million values and
+// a 64 MiB answer, and a file's answer is at least about its own size (the
+// values, quoted) and usually more (every row repeats the column names): a
+// larger file would mostly be read, copied into the call and sent whole
+// only to be refused. 16 MiB still holds a million values of 16 bytes.
+export const MAX_DATA_FILE_BYTES = 16 * 1024 * 1024;
+export const DATA_FILE_TOO_LARGE = 'a data file can be at most 16 MiB';
+
+// The file's text through the core's reader; json by the name's ending. A
+// file past the size is refused unread.
+export async function loadDataFile(file: Pick<File, 'name' | 'text' | 'size'>): Promise<DataFileLoad> {
+  if (file.size > MAX_DATA_FILE_BYTES) return { ok: false, error: DATA_FILE_TOO_LARGE };
   try {
     return { ok: true, rows: await parseRunData(await file.text(), dataFormatOf(file.name)) };
   } catch (failure) {

@@ -9,6 +9,7 @@ import { RunnerView } from '.';
 import { ResultLines, RESULT_LINE_PX } from './ResultLines';
 import { appendResults, CHUNK_SIZE, EMPTY_RESULTS } from './results';
 import { FLUSH_EVERY_MS } from './runnerStore';
+import { DATA_FILE_TOO_LARGE, MAX_DATA_FILE_BYTES } from './runnable';
 import type { ResultRecord } from './results';
 import * as results from './results';
 
@@ -173,6 +174,20 @@ describe('the data file', () => {
     expect(screen.getByRole('alert').textContent).toBe('a JSON data file must be an array of objects');
     expect((screen.getByLabelText('Iterations') as HTMLInputElement).value).toBe('2');
     expect((await run()).options.data).toEqual([]);
+  });
+
+  it('refuses a file past 16 MiB unread, and reads one of 16 MiB', async () => {
+    const read: string[] = [];
+    const sized = (name: string, size: number) => ({ name, size, text: async () => (read.push(name), '3') }) as unknown as File;
+    installCore({ parse_run_data: () => [{ a: '1' }, { a: '2' }, { a: '3' }] });
+    renderRunner();
+    await choose(sized('at.csv', MAX_DATA_FILE_BYTES));
+    expect(screen.getByText('3 data rows')).not.toBeNull();
+    await choose(sized('past.csv', MAX_DATA_FILE_BYTES + 1));
+    expect(screen.getByRole('alert').textContent).toBe(DATA_FILE_TOO_LARGE);
+    expect(screen.queryByText(/data rows/)).toBeNull();
+    expect([read, shell!.calls.filter((c) => c.name === 'parse_run_data').length]).toEqual([['at.csv'], 1]);
+    expect((screen.getByLabelText('Iterations') as HTMLInputElement).value).toBe('3');
   });
 });
 

@@ -102,7 +102,7 @@ function applyTo(key: string, runId: string, t: Transition): void {
 // The latest choice wins: a slow answer for a file chosen earlier is dropped.
 const dataLoads = new Map<string, number>();
 
-export async function chooseDataFile(key: string, file: Pick<File, 'name' | 'text'> | null): Promise<void> {
+export async function chooseDataFile(key: string, file: Pick<File, 'name' | 'text' | 'size'> | null): Promise<void> {
   const ticket = (dataLoads.get(key) ?? 0) + 1;
   dataLoads.set(key, ticket);
   if (file === null) {
