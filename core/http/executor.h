@@ -34,7 +34,14 @@ struct ExecutorTestHooks {
 };
 
 struct ExecutorOptions {
+    // A response body is cut after this many bytes, without an error.
     std::optional<std::uint64_t> max_body_bytes;
+    // A response body larger than this, counted as received and as decoded,
+    // fails the exchange (a Request error whose last cause is
+    // body_limit_text) instead of being held; nothing of it is kept. Unlike
+    // the cut, this bounds what a peer can make the process hold, however
+    // far its body inflates.
+    std::optional<std::uint64_t> body_limit_bytes;
     std::uint64_t timeout_ms = 30000;
     bool follow_redirects = true;
     bool verify_tls = true;
@@ -92,6 +99,11 @@ struct HttpExecutor {
     void execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done) const;
     std::future<ExecuteResult> execute(run::PreparedRequest request, bool verify_tls) const;
 };
+
+// The last cause of the error of a body past `limit` bytes: "response body
+// larger than the limit of 1 GiB" (a whole number of GiB or MiB is named so,
+// any other limit in bytes).
+std::string body_limit_text(std::uint64_t limit);
 
 // Builds both clients over one engine and one empty cookie store.
 Result<HttpExecutor, ExecutorError> build_http_clients(ExecutorOptions options);
