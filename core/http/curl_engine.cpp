@@ -367,6 +367,10 @@ void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
     set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
     set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
     set(CURLOPT_MAXAGE_CONN, rq.max_idle_seconds);
+    if (rq.fresh_connection) {
+        set(CURLOPT_FRESH_CONNECT, 1L);
+        set(CURLOPT_FORBID_REUSE, 1L);
+    }
     set(CURLOPT_SSL_VERIFYPEER, rq.verify_tls ? 1L : 0L);
     set(CURLOPT_SSL_VERIFYHOST, rq.verify_tls ? 2L : 0L);
     if (!rq.ca_file.empty()) set(CURLOPT_CAINFO, rq.ca_file.c_str());

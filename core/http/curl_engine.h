@@ -39,6 +39,10 @@ struct TransferRequest {
     long connect_timeout_ms = 30000;
     // A pooled connection idle for longer is not reused.
     long max_idle_seconds = 90;
+    // Sent on a connection of its own, closed after it: the engine resends a
+    // request whose reused connection closed before any answer, and a
+    // request that must not arrive twice can never meet such a connection.
+    bool fresh_connection = false;
     // A kept body larger than this, as received or as decoded, ends the
     // transfer (body_over_limit) instead of being held.
     std::optional<std::uint64_t> body_limit;

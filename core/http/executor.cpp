@@ -34,6 +34,7 @@ struct ClientCore {
     std::uint64_t pool_idle_timeout_ms = 90000;
     bool repeat_requests_across_origins = true;
     std::optional<std::uint64_t> body_limit_bytes;
+    bool fresh_connections_for_writes = false;
     ExecutorTestHooks testing;
 };
 
@@ -481,6 +482,7 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
         c.connect_timeout_ms ? static_cast<long>(std::min<std::uint64_t>(*c.connect_timeout_ms, 0x7fffffff))
                              : rq.timeout_ms;
     rq.max_idle_seconds = static_cast<long>(std::min<std::uint64_t>(c.pool_idle_timeout_ms / 1000, 0x7fffffff));
+    rq.fresh_connection = c.fresh_connections_for_writes && ex->method != "GET" && ex->method != "HEAD";
     rq.body_limit = c.body_limit_bytes;
     if (c.block_private_addresses || c.testing.on_connect) {
         // The exchange outlives its transfer: the completion holds it.
@@ -528,6 +530,7 @@ HttpClient build_http_client(const ExecutorOptions& options, std::shared_ptr<det
     core->pool_idle_timeout_ms = options.pool_idle_timeout_ms;
     core->repeat_requests_across_origins = options.repeat_requests_across_origins;
     core->body_limit_bytes = options.body_limit_bytes;
+    core->fresh_connections_for_writes = options.fresh_connections_for_writes;
     core->testing = options.testing;
     return HttpClient(std::move(core));
 }

@@ -60,6 +60,11 @@ struct ExecutorOptions {
     // of the same host made by a GET or HEAD without a body. The other
     // redirects to another origin already drop the body and the credentials.
     bool repeat_requests_across_origins = true;
+    // True: every request but a GET or HEAD goes on a connection of its own,
+    // closed after it. The engine resends a request whose reused connection
+    // closed before any answer; on a fresh connection it cannot, so such a
+    // request reaches the server at most once.
+    bool fresh_connections_for_writes = false;
     // Runs blocking jobs (name lookups under the guard, opening form-data
     // files), normally the shared runtime's blocking pool; returns false
     // when it cannot. Empty: the executor keeps a small pool of its own.

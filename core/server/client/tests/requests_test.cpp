@@ -1,18 +1,22 @@
 // The REST calls as the server sees them, and how their answers end, against
 // the loopback test server: the request's shape, the base URL's forms, the
-// typed answers, redirects that must not carry a call to another origin, and
-// answers too large for memory or past the JSON answers' limit.
+// typed answers, redirects that must not carry a call to another origin, a
+// call that changes something sent once, and answers too large for memory
+// or past the JSON answers' limit.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "core/server/client/authorized_calls.h"
+#include "core/server/client/sign_in_calls.h"
 #include "core/server/client/typed_calls.h"
 #include "core/server/records/answers.h"
 #include "core/server/testing/support.h"
@@ -306,6 +310,57 @@ TEST_F(Loopback, RedirectsToAnotherOrigin) {
             EXPECT_EQ(seen.body, "");
         }
     }
+}
+
+// The engine resends a request whose reused connection closes before any
+// answer. A call that changes something must reach the server once: after a
+// read has left a connection open, the server reads the call and closes
+// without answering, and the call is offline, sent once.
+TEST_F(Loopback, ACallThatChangesSomethingIsSentOnceWhenItsConnectionClosesUnanswered) {
+    server.route("*", [](const TestRequest& r) {
+        if (r.method == "GET") return answer(200, "[]");
+        TestResponse closed;
+        closed.close_unanswered = true;
+        return closed;
+    });
+    stores->put(server.url(""), "R1");
+    auto c = client();
+    json::Value suite{{"name", "Nightly"}};
+    const struct {
+        const char* method;
+        std::string target;
+        std::function<std::string()> call;
+    } cases[] = {
+        {"POST", "/api/v1/suites/s/runs",
+         [&] { return outcome(run(pool, send_authorized(c, Method::post, "/suites/s/runs"))); }},
+        {"PUT", "/api/v1/suites/s",
+         [&] { return outcome(run(pool, send_authorized(c, Method::put, "/suites/s", suite, 3))); }},
+        {"DELETE", "/api/v1/projects/p",
+         [&] { return outcome(run(pool, send_authorized(c, Method::del, "/projects/p"))); }},
+        // A second send would spend the refresh token the first one rotated.
+        {"POST", "/api/v1/auth/refresh",
+         [&] { return outcome(run(pool, refresh_session_token(c, std::optional<std::string>("A1")))); }},
+        {"POST", "/api/v1/auth/exchange", [&] { return outcome(run(pool, exchange_code_call(c, "C1"))); }},
+    };
+    auto sent = [&](const std::string& method, const std::string& target) {
+        const auto all = server.requests();
+        return std::count_if(all.begin(), all.end(),
+                             [&](const TestRequest& r) { return r.method == method && r.target == target; });
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.method) + " " + k.target);
+        ASSERT_EQ(outcome(run(pool, list_workspaces_call(c))), "ok");  // a connection left open
+        const auto before = sent(k.method, k.target);
+        EXPECT_EQ(k.call(), "offline | server unreachable: error sending request");
+        EXPECT_EQ(sent(k.method, k.target), before + 1);
+    }
+    EXPECT_EQ(stores->stored(server.url("")), "R1");
+    // Reads still share the pooled connection.
+    ASSERT_EQ(outcome(run(pool, list_workspaces_call(c))), "ok");
+    const std::size_t connections = server.connections();
+    ASSERT_EQ(outcome(run(pool, list_workspaces_call(c))), "ok");
+    ASSERT_EQ(outcome(run(pool, list_workspaces_call(c))), "ok");
+    EXPECT_EQ(server.connections(), connections);
 }
 
 std::uint64_t address_space_bytes() {
