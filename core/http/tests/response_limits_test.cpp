@@ -165,7 +165,7 @@ TEST(BodyLimit, TheTextNamesTheLimit) {
 [[noreturn]] void hold_a_declared_length() {
     TestServer server;
     server.route("/declared", [](const TestRequest&) { return declared_and_held(std::uint64_t{4} << 30); });
-    const HttpExecutor ex = executor_with(std::nullopt, 1500);
+    const HttpExecutor ex = executor_with(std::nullopt, 1000);
     const std::uint64_t before = test_server::peak_resident_bytes();
     ExecuteResult r = ex.execute(get(server.url("/declared")), true).get();
     const std::uint64_t grown = test_server::peak_resident_bytes() - before;
