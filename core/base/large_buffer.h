@@ -8,10 +8,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -54,9 +55,26 @@ inline void advise_large_buffer(void* data, std::size_t size) {
 // never touched. Destroying it stops the threads and waits for them: the
 // buffer must outlive it. Where threads or the system's prefaulting are
 // unavailable it does nothing, and the buffer fills as before.
+//
+// A buffer sized by what a peer announced (a declared body length) is
+// faulted in only a window ahead of what the caller reports filled, so that
+// an announcement alone never makes memory resident: the room beyond the
+// window costs address space until bytes actually arrive.
 class Prefault {
   public:
-    Prefault(void* data, std::size_t size) {
+    // The step one thread faults in at a time.
+    static constexpr std::size_t kStep = std::size_t{4} << 20;
+    // How far past the filled bytes a paced buffer is faulted in: enough
+    // steps for every thread to stay ahead of a loopback transfer.
+    static constexpr std::size_t kWindow = std::size_t{64} << 20;
+
+    // Faults the whole of [data, data + size) in.
+    Prefault(void* data, std::size_t size) : Prefault(data, size, size) {}
+
+    // Faults [data, data + size) in no further than `ahead` bytes past the
+    // bytes reported by filled().
+    Prefault(void* data, std::size_t size, std::size_t ahead)
+        : ahead_(ahead), published_(ahead), reach_(ahead) {
 #ifdef MADV_POPULATE_WRITE
         if (size < kLargeBufferBytes) return;
         const unsigned cores = std::thread::hardware_concurrency();
@@ -75,26 +93,52 @@ class Prefault {
     Prefault(const Prefault&) = delete;
     Prefault& operator=(const Prefault&) = delete;
     ~Prefault() {
-        stop_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        moved_.notify_all();
         wait();
     }
 
-    // Waits until every page is in (or the threads gave up).
+    // The caller has written the first `bytes` of the buffer: the window
+    // moves on. Cheap enough for every piece written; the threads are woken
+    // only when a new step comes within reach.
+    void filled(std::size_t bytes) {
+        const std::size_t reach = bytes > SIZE_MAX - ahead_ ? SIZE_MAX : bytes + ahead_;
+        if (reach / kStep == published_ / kStep) return;
+        published_ = reach;
+        {
+            std::lock_guard lock(mutex_);
+            reach_ = reach;
+        }
+        moved_.notify_all();
+    }
+
+    // Waits until every page is in (or the threads gave up). For a buffer
+    // faulted whole: a paced one is in only once it has been filled.
     void wait() {
         for (std::thread& thread : threads_)
             if (thread.joinable()) thread.join();
     }
 
   private:
-    // Thread `k` of `count` takes steps k, k + count, k + 2 count, ...
+    // Thread `k` of `count` takes steps k, k + count, k + 2 count, ...,
+    // each once the window covers it whole.
     void populate(void* data, std::size_t size, unsigned k, unsigned count) {
 #ifdef MADV_POPULATE_WRITE
         constexpr std::uintptr_t kPage = 4096;
-        constexpr std::uintptr_t kStep = std::uintptr_t{4} << 20;
-        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
-        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data) + size;
-        for (std::uintptr_t at = first + k * kStep; at < end && !stop_; at += count * kStep) {
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+        const std::uintptr_t first = start & ~(kPage - 1);
+        const std::uintptr_t end = start + size;
+        for (std::uintptr_t at = first + k * kStep; at < end; at += count * kStep) {
             const std::uintptr_t length = end - at < kStep ? end - at : kStep;
+            const std::size_t needed = static_cast<std::size_t>(at + length - start);
+            {
+                std::unique_lock lock(mutex_);
+                moved_.wait(lock, [&] { return stop_ || reach_ >= needed; });
+                if (stop_) return;
+            }
             if (::madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0) return;
         }
 #else
@@ -105,7 +149,12 @@ class Prefault {
 #endif
     }
 
-    std::atomic<bool> stop_{false};
+    const std::size_t ahead_;
+    std::size_t published_;  // the filler's own copy of reach_
+    std::mutex mutex_;
+    std::condition_variable moved_;
+    bool stop_ = false;
+    std::size_t reach_;
     std::vector<std::thread> threads_;
 };
 

@@ -31,7 +31,7 @@ constexpr long kMaxPooledConnections = 64;
 struct Transfer {
     CURL* easy = nullptr;
     TransferRequest request;
-    std::optional<std::uint64_t> body_limit;
+    std::optional<std::uint64_t> body_cut;
     std::function<BodyUse(const TransferResult&)> on_head;
     std::function<void(TransferResult)> done;
     curl_slist* headers = nullptr;
@@ -44,8 +44,9 @@ struct Transfer {
     std::optional<std::uint64_t> declared_body;  // until the body's first bytes
     TransferResult result;
     char error_buffer[CURL_ERROR_SIZE] = {};
-    // Faulting the room for a large declared body in; it goes before the
-    // body's storage can (declared after it, and reset before it grows).
+    // Faulting the room for a large declared body in, a window ahead of
+    // what has arrived; it goes before the body's storage can (declared
+    // after it, and reset before the storage grows or is released).
     std::optional<Prefault> prefault;
 
     ~Transfer() {
@@ -73,6 +74,7 @@ size_t without_throwing(char* data, size_t size, size_t count, void* user) {
     } catch (const std::bad_alloc&) {
         auto* t = static_cast<Transfer*>(user);
         t->result.out_of_memory = true;
+        t->prefault.reset();
         std::string().swap(t->result.body);
         run::HeaderList().swap(t->result.headers);
         return 0;
@@ -94,16 +96,45 @@ std::optional<std::uint64_t> declared_length(const run::HeaderList& headers) {
     return std::nullopt;
 }
 
+// Ends a kept body that passed the request's limit: nothing of it is held.
+// Returning 0 from the engine's callback ends the transfer.
+size_t refuse_body(Transfer& t) {
+    t.result.body_over_limit = true;
+    t.prefault.reset();
+    std::string().swap(t.result.body);
+    return 0;
+}
+
+// A declared length past the limit is more than will be accepted on the
+// wire, unless the cut ends the body first.
+bool declared_past_limit(const Transfer& t) {
+    const std::optional<std::uint64_t>& limit = t.request.body_limit;
+    return limit && *t.declared_body > *limit && !(t.body_cut && *t.body_cut <= *limit);
+}
+
+// The body's bytes as received, before any content coding is undone.
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->body_use != BodyUse::Keep || !t->result.head_done || t->result.stopped ||
+        t->result.body_over_limit) {
+        return 0;
+    }
+    if (static_cast<std::uint64_t>(received) <= *t->request.body_limit) return 0;
+    refuse_body(*t);
+    return 1;
+}
+
 // Room for the declared body, made when its first bytes arrive, so that a
 // large one is received into one allocation instead of being copied at
 // every doubling (which also holds the old and the new copy at once). A
 // coded body is larger than declared and grows from there. Room that cannot
 // be made is no failure: the body then grows as it arrives, and fails only
-// if it does not fit.
+// if it does not fit. The room is faulted in only a window ahead of what
+// has arrived: a declared length is the peer's word, not bytes.
 void reserve_declared_body(Transfer& t) {
     std::uint64_t room = *t.declared_body;
     t.declared_body.reset();
-    if (t.body_limit) room = std::min(room, *t.body_limit);
+    if (t.body_cut) room = std::min(room, *t.body_cut);
     if (room > t.result.body.max_size()) return;
     // The room for its Base64 answer too, where that can be had.
     for (const std::size_t bytes :
@@ -116,7 +147,7 @@ void reserve_declared_body(Transfer& t) {
         }
     }
     advise_large_buffer(t.result.body.data(), t.result.body.capacity());
-    t.prefault.emplace(t.result.body.data(), static_cast<std::size_t>(room));
+    t.prefault.emplace(t.result.body.data(), static_cast<std::size_t>(room), Prefault::kWindow);
 }
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
@@ -146,7 +177,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
         r.head_done = true;
         t->body_use = t->on_head ? t->on_head(r) : BodyUse::Keep;
         if (t->head_with_body || t->body_use == BodyUse::Stop ||
-            (t->body_use == BodyUse::Keep && t->body_limit == 0u)) {
+            (t->body_use == BodyUse::Keep && t->body_cut == 0u)) {
             r.stopped = true;
             return 0;
         }
@@ -170,23 +201,32 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     if (t->body_use != BodyUse::Keep) return length;
-    if (t->declared_body) reserve_declared_body(*t);
+    if (t->declared_body) {
+        if (declared_past_limit(*t)) return refuse_body(*t);
+        reserve_declared_body(*t);
+    }
     std::string& body = t->result.body;
     if (t->prefault && body.size() + length > body.capacity()) t->prefault.reset();
-    if (t->body_limit) {
-        const std::uint64_t room = *t->body_limit - body.size();
+    if (t->body_cut) {
+        const std::uint64_t room = *t->body_cut - body.size();
         if (length >= room) {
             body.append(data, static_cast<size_t>(room));
             t->result.stopped = true;
             return 0;
         }
     }
+    const std::optional<std::uint64_t>& limit = t->request.body_limit;
+    if (limit && length > *limit - body.size()) return refuse_body(*t);
     if (body.size() + length > body.capacity() && body.size() >= kLargeBufferBytes) {
-        // The doubling the string would make, with the new room advised.
-        body.reserve(std::max(body.capacity() * 2, body.size() + length));
+        // The doubling the string would make, never past the limit, with the
+        // new room advised.
+        std::size_t grown = std::max(body.capacity() * 2, body.size() + length);
+        if (limit && grown > *limit) grown = static_cast<std::size_t>(*limit);
+        body.reserve(grown);
         advise_large_buffer(body.data() + body.size(), body.capacity() - body.size());
     }
     body.append(data, length);
+    if (t->prefault) t->prefault->filled(body.size());
     return length;
 }
 
@@ -327,6 +367,10 @@ void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
     set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
     set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
     set(CURLOPT_MAXAGE_CONN, rq.max_idle_seconds);
+    if (rq.fresh_connection) {
+        set(CURLOPT_FRESH_CONNECT, 1L);
+        set(CURLOPT_FORBID_REUSE, 1L);
+    }
     set(CURLOPT_SSL_VERIFYPEER, rq.verify_tls ? 1L : 0L);
     set(CURLOPT_SSL_VERIFYHOST, rq.verify_tls ? 2L : 0L);
     if (!rq.ca_file.empty()) set(CURLOPT_CAINFO, rq.ca_file.c_str());
@@ -342,6 +386,11 @@ void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
     set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
     set(CURLOPT_WRITEFUNCTION, without_throwing<on_body_data>);
     set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
+    if (rq.body_limit) {
+        set(CURLOPT_XFERINFOFUNCTION, on_progress);
+        set(CURLOPT_XFERINFODATA, static_cast<void*>(t.get()));
+        set(CURLOPT_NOPROGRESS, 0L);
+    }
     set(CURLOPT_OPENSOCKETFUNCTION, on_open_socket);
     set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(t.get()));
     for (const std::string& line : rq.header_lines)
@@ -493,12 +542,12 @@ bool CurlEngine::post_blocking(std::function<void()> job) {
     }
 }
 
-void CurlEngine::start_transfer(TransferRequest request, std::optional<std::uint64_t> body_limit,
+void CurlEngine::start_transfer(TransferRequest request, std::optional<std::uint64_t> body_cut,
                                 std::function<BodyUse(const TransferResult&)> on_head,
                                 std::function<void(TransferResult)> done) {
     auto t = std::make_unique<Transfer>();
     t->request = std::move(request);
-    t->body_limit = body_limit;
+    t->body_cut = body_cut;
     t->on_head = std::move(on_head);
     t->done = std::move(done);
     loop_->start(std::move(t));

@@ -39,12 +39,19 @@ struct TransferRequest {
     long connect_timeout_ms = 30000;
     // A pooled connection idle for longer is not reused.
     long max_idle_seconds = 90;
+    // Sent on a connection of its own, closed after it: the engine resends a
+    // request whose reused connection closed before any answer, and a
+    // request that must not arrive twice can never meet such a connection.
+    bool fresh_connection = false;
+    // A kept body larger than this, as received or as decoded, ends the
+    // transfer (body_over_limit) instead of being held.
+    std::optional<std::uint64_t> body_limit;
     // Asked for every socket the engine opens; false refuses it.
     std::function<bool(const sockaddr*)> allow_socket;
 };
 
 enum class BodyUse {
-    Keep,     // collect the body (up to the limit)
+    Keep,     // collect the body (up to the cut)
     Discard,  // read and drop it, keeping the connection reusable
     Stop,     // read none of it
 };
@@ -57,11 +64,13 @@ struct TransferResult {
     long status = 0;
     run::HeaderList headers;  // lower-case names, raw value bytes
     std::string body;
-    bool stopped = false;    // ended on purpose (head only, or body limit)
+    bool stopped = false;    // ended on purpose (head only, or the body's cut)
     std::string read_error;  // the request body could not be read
     // Memory ran out while the response was received or decoded; what had
     // arrived of it is gone.
     bool out_of_memory = false;
+    // The body passed the request's body_limit; what had arrived is gone.
+    bool body_over_limit = false;
 };
 
 class CurlEngine {
@@ -80,9 +89,10 @@ class CurlEngine {
     // Runs `job` on the blocking pool; false when it cannot be run at all.
     bool post_blocking(std::function<void()> job);
 
-    // I/O thread only. `on_head` decides what happens to the body once the
-    // final head is in; `done` receives the outcome.
-    void start_transfer(TransferRequest request, std::optional<std::uint64_t> body_limit,
+    // I/O thread only. A kept body is cut after `body_cut` bytes, without an
+    // error. `on_head` decides what happens to the body once the final head
+    // is in; `done` receives the outcome.
+    void start_transfer(TransferRequest request, std::optional<std::uint64_t> body_cut,
                         std::function<BodyUse(const TransferResult&)> on_head,
                         std::function<void(TransferResult)> done);
 

@@ -33,6 +33,8 @@ struct ClientCore {
     std::optional<std::uint64_t> connect_timeout_ms;
     std::uint64_t pool_idle_timeout_ms = 90000;
     bool repeat_requests_across_origins = true;
+    std::optional<std::uint64_t> body_limit_bytes;
+    bool fresh_connections_for_writes = false;
     ExecutorTestHooks testing;
 };
 
@@ -186,6 +188,10 @@ ClientError transfer_error(const Exchange& ex, const detail::TransferResult& r) 
         return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, r.read_error);
     if (r.out_of_memory)
         return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, kOutOfMemory);
+    if (r.body_over_limit && ex.client->body_limit_bytes) {
+        return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain,
+                            body_limit_text(*ex.client->body_limit_bytes));
+    }
     std::string detail = r.error_detail.empty() ? std::string(curl_easy_strerror(code)) : r.error_detail;
     if (code == CURLE_OPERATION_TIMEDOUT) {
         return client_error(ClientErrorKind::Timeout, std::move(text), CauseKind::Timeout, std::move(detail));
@@ -345,7 +351,7 @@ void finish_transfer(const ExchangePtr& ex, detail::TransferResult r) {
             ex, client_error(ClientErrorKind::Connect, sending_text(ex->url), CauseKind::BlockedAddress,
                              std::string(kBlockedAddressCauseText)));
     }
-    const bool ended_on_purpose = r.stopped && r.code == CURLE_WRITE_ERROR;
+    const bool ended_on_purpose = r.stopped && !r.body_over_limit && r.code == CURLE_WRITE_ERROR;
     if (r.code != CURLE_OK && !ended_on_purpose) {
         ExecutorError error = classify_send_error(transfer_error(*ex, r));
         // The head of a redirect on its way to being followed is no answer.
@@ -476,6 +482,8 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
         c.connect_timeout_ms ? static_cast<long>(std::min<std::uint64_t>(*c.connect_timeout_ms, 0x7fffffff))
                              : rq.timeout_ms;
     rq.max_idle_seconds = static_cast<long>(std::min<std::uint64_t>(c.pool_idle_timeout_ms / 1000, 0x7fffffff));
+    rq.fresh_connection = c.fresh_connections_for_writes && ex->method != "GET" && ex->method != "HEAD";
+    rq.body_limit = c.body_limit_bytes;
     if (c.block_private_addresses || c.testing.on_connect) {
         // The exchange outlives its transfer: the completion holds it.
         Exchange* raw = ex.get();
@@ -521,6 +529,8 @@ HttpClient build_http_client(const ExecutorOptions& options, std::shared_ptr<det
     core->connect_timeout_ms = options.connect_timeout_ms;
     core->pool_idle_timeout_ms = options.pool_idle_timeout_ms;
     core->repeat_requests_across_origins = options.repeat_requests_across_origins;
+    core->body_limit_bytes = options.body_limit_bytes;
+    core->fresh_connections_for_writes = options.fresh_connections_for_writes;
     core->testing = options.testing;
     return HttpClient(std::move(core));
 }
@@ -603,6 +613,20 @@ std::future<ExecuteResult> HttpExecutor::execute(run::PreparedRequest request, b
     auto future = promise->get_future();
     execute(std::move(request), verify_tls, [promise](ExecuteResult r) { promise->set_value(std::move(r)); });
     return future;
+}
+
+std::string body_limit_text(std::uint64_t limit) {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    std::string size;
+    if (limit >= kGiB && limit % kGiB == 0) {
+        size = std::to_string(limit / kGiB) + " GiB";
+    } else if (limit >= kMiB && limit % kMiB == 0) {
+        size = std::to_string(limit / kMiB) + " MiB";
+    } else {
+        size = std::to_string(limit) + (limit == 1 ? " byte" : " bytes");
+    }
+    return "response body larger than the limit of " + size;
 }
 
 Result<HttpExecutor, ExecutorError> build_http_clients(ExecutorOptions options) {

@@ -34,7 +34,14 @@ struct ExecutorTestHooks {
 };
 
 struct ExecutorOptions {
+    // A response body is cut after this many bytes, without an error.
     std::optional<std::uint64_t> max_body_bytes;
+    // A response body larger than this, counted as received and as decoded,
+    // fails the exchange (a Request error whose last cause is
+    // body_limit_text) instead of being held; nothing of it is kept. Unlike
+    // the cut, this bounds what a peer can make the process hold, however
+    // far its body inflates.
+    std::optional<std::uint64_t> body_limit_bytes;
     std::uint64_t timeout_ms = 30000;
     bool follow_redirects = true;
     bool verify_tls = true;
@@ -53,6 +60,11 @@ struct ExecutorOptions {
     // of the same host made by a GET or HEAD without a body. The other
     // redirects to another origin already drop the body and the credentials.
     bool repeat_requests_across_origins = true;
+    // True: every request but a GET or HEAD goes on a connection of its own,
+    // closed after it. The engine resends a request whose reused connection
+    // closed before any answer; on a fresh connection it cannot, so such a
+    // request reaches the server at most once.
+    bool fresh_connections_for_writes = false;
     // Runs blocking jobs (name lookups under the guard, opening form-data
     // files), normally the shared runtime's blocking pool; returns false
     // when it cannot. Empty: the executor keeps a small pool of its own.
@@ -92,6 +104,11 @@ struct HttpExecutor {
     void execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done) const;
     std::future<ExecuteResult> execute(run::PreparedRequest request, bool verify_tls) const;
 };
+
+// The last cause of the error of a body past `limit` bytes: "response body
+// larger than the limit of 1 GiB" (a whole number of GiB or MiB is named so,
+// any other limit in bytes).
+std::string body_limit_text(std::uint64_t limit);
 
 // Builds both clients over one engine and one empty cookie store.
 Result<HttpExecutor, ExecutorError> build_http_clients(ExecutorOptions options);

@@ -3,6 +3,8 @@
 #include <brotli/encode.h>
 #include <zlib.h>
 
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 namespace quorvane::test_server {
@@ -33,7 +35,7 @@ std::string deflate_compress(std::string_view data) {
     return zlib_compress(data, MAX_WBITS);
 }
 
-GzipZeros gzip_zeros() {
+ZerosStream gzip_zeros() {
     z_stream z{};
     if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_RLE) != Z_OK) {
         throw std::runtime_error("deflateInit2 failed");
@@ -51,10 +53,40 @@ GzipZeros gzip_zeros() {
         out.resize(out.size() - z.avail_out);
         return out;
     };
-    GzipZeros out{chunk(), chunk()};
+    ZerosStream out{chunk(), chunk()};
     const bool steady = chunk() == out.block;
     deflateEnd(&z);
     if (!steady) throw std::runtime_error("gzip blocks of zeros differ");
+    return out;
+}
+
+ZerosStream brotli_zeros() {
+    const std::unique_ptr<BrotliEncoderState, void (*)(BrotliEncoderState*)> owned(
+        BrotliEncoderCreateInstance(nullptr, nullptr, nullptr), BrotliEncoderDestroyInstance);
+    BrotliEncoderState* state = owned.get();
+    if (state == nullptr) throw std::runtime_error("brotli encoder failed");
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, 5);
+    const std::string zeros(1 << 20, '\0');
+    // Each flush ends a meta-block; once the window holds zeros, every
+    // further MiB is one copy of the distance before it, the same bytes.
+    auto chunk = [&] {
+        std::string out;
+        std::size_t in_left = zeros.size();
+        const auto* in = reinterpret_cast<const std::uint8_t*>(zeros.data());
+        do {
+            std::uint8_t buffer[4096];
+            std::size_t out_left = sizeof buffer;
+            std::uint8_t* next = buffer;
+            if (!BrotliEncoderCompressStream(state, BROTLI_OPERATION_FLUSH, &in_left, &in, &out_left, &next,
+                                             nullptr)) {
+                throw std::runtime_error("brotli compression failed");
+            }
+            out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - out_left);
+        } while (in_left > 0 || BrotliEncoderHasMoreOutput(state));
+        return out;
+    };
+    ZerosStream out{chunk(), chunk()};
+    if (chunk() != out.block) throw std::runtime_error("brotli blocks of zeros differ");
     return out;
 }
 

@@ -178,7 +178,12 @@ struct TestServer::State {
             requests.push_back(request);
         }
         changed.notify_all();
-        if (!handler) return TestResponse{404, {}, "no route", {}, false, 0, {}, {}, false, {}, {}, 0};
+        if (!handler) {
+            TestResponse none;
+            none.status = 404;
+            none.body = "no route";
+            return none;
+        }
         return handler(request);
     }
 
@@ -190,6 +195,7 @@ struct TestServer::State {
 bool TestServer::State::send_response(detail::Connection& c, const TestRequest& request,
                                       const TestResponse& r) {
     if (r.head_delay.count() > 0 && !pause(r.head_delay)) return false;
+    if (r.close_unanswered) return false;
     if (r.never_answer) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [this] { return stopping; });

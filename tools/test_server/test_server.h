@@ -40,6 +40,7 @@ struct TestResponse {
     std::string body;
     std::chrono::milliseconds head_delay{0};    // wait before anything is sent
     bool never_answer = false;                  // hold the connection open, send nothing
+    bool close_unanswered = false;              // close the connection at once, send nothing
     std::size_t chunk_size = 0;                 // > 0: send the body in pieces ...
     std::chrono::milliseconds chunk_delay{0};   // ... with this pause before each
     std::optional<std::size_t> truncate_after;  // close after this many body bytes

@@ -653,7 +653,7 @@ std::uint64_t address_space_bytes() {
         std::_Exit(1);
     };
     TestServer server;
-    const test_server::GzipZeros zeros = test_server::gzip_zeros();
+    const test_server::ZerosStream zeros = test_server::gzip_zeros();
     server.route("/plain", [](const TestRequest&) {
         TestResponse r;
         r.repeated = std::string(1 << 20, 'x');

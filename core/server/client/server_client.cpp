@@ -7,6 +7,7 @@
 #include "core/http/async_execute.h"
 #include "core/json/writer.h"
 #include "core/server/answer_errors.h"
+#include "core/server/records/answers.h"
 #include "core/url/url.h"
 
 // Asio allocates coroutine frames with aligned_alloc and releases them with
@@ -20,8 +21,14 @@ namespace {
 // The server's own client: no User-Agent and no cookie store, its own time
 // limits, and redirects that never carry the bearer token or a body to
 // another origin (a cross-origin 307 or 308 fails instead of repeating the
-// request there). Everything else keeps the executor's defaults: Accept
-// "*/*", at most 10 redirects, certificates verified, no body limit.
+// request there). Answers past the JSON answers' limit are not held: the
+// status then decides as for an answer whose body broke off. A call that
+// changes something (every method but GET) goes on a connection of its
+// own, so that it reaches the server at most once: the engine resends a
+// request on a reused connection that closes without an answer, and a
+// second POST would start a second run or spend a rotated refresh token.
+// Everything else keeps the executor's defaults: Accept "*/*", at most 10
+// redirects, certificates verified.
 http::ExecutorOptions server_http_options() {
     http::ExecutorOptions options;
     options.timeout_ms = kServerRequestTimeoutMs;
@@ -32,6 +39,8 @@ http::ExecutorOptions server_http_options() {
     options.send_user_agent = false;
     options.keep_cookies = false;
     options.repeat_requests_across_origins = false;
+    options.body_limit_bytes = records::kJsonAnswerLimitBytes;
+    options.fresh_connections_for_writes = true;
     return options;
 }
 

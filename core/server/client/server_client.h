@@ -35,7 +35,8 @@ enum class Method { get, post, put, del };
 std::string_view method_text(Method method);  // "GET", "POST", "PUT", "DELETE"
 
 // The server's answer to one call. The body has been received with the head;
-// when it broke off, `body_complete` is false and the body is empty.
+// when it broke off, or grew past the JSON answers' limit (it is then not
+// held), `body_complete` is false and the body is empty.
 struct Answer {
     std::uint16_t status = 0;
     run::HeaderList headers;  // lower-case names

@@ -6,6 +6,7 @@
 // have skipped to any depth. The failure's text is for diagnosis only: the
 // server client reports every one of them as the same decoding error.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,14 @@
 namespace quorvane::server::records {
 
 inline constexpr json::ReadOptions kAnswerReadOptions{.limit_skipped_depth = false, .max_depth = 127};
+
+// The largest answer body received for these readers (the vendor server's
+// answers and the update feed); a longer one is not held at all. A body is
+// read whole and then decoded into records several times its size, so this
+// bounds what a server can make the process hold. The largest real answers,
+// a shared project with its requests and examples or a suite run whose
+// response bodies the server keeps only in part, stay far below it.
+inline constexpr std::uint64_t kJsonAnswerLimitBytes = std::uint64_t{64} << 20;
 
 template <class T>
 using Decoded = Result<T, json::Error>;

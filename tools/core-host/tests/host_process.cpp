@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/test_server/process_memory.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 namespace quorvane::core_host::testing {
@@ -74,12 +75,7 @@ void HostProcess::read_loop() {
 }
 
 std::uint64_t HostProcess::peak_resident_bytes() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-    }
-    return 0;
+    return pid_ > 0 ? test_server::peak_resident_bytes(pid_) : 0;
 }
 
 void HostProcess::send(const std::string& line) {

@@ -13,6 +13,7 @@ http::ExecutorOptions app_executor_options() {
     options.verify_tls = true;
     options.block_private_addresses = false;
     options.refuse_local_files = false;
+    options.body_limit_bytes = kResponseBodyLimitBytes;
     return options;
 }
 

@@ -2,6 +2,7 @@
 // Builds the shared state the commands work on, as the desktop start-up and
 // the headless command host both need it.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,9 +15,16 @@ namespace quorvane::commands {
 
 inline constexpr const char* kDatabaseFile = "quorvane.db";
 
+// The largest response body a user's request may bring, counted as
+// received and as decoded; past it the exchange fails rather than letting a
+// peer (or a small body that inflates) make the process hold what it likes.
+// Exactly this much is allowed.
+inline constexpr std::uint64_t kResponseBodyLimitBytes = std::uint64_t{1} << 30;
+
 // Request timeout 30000 ms, redirects followed, certificates verified,
 // private addresses and local files allowed: the user's own requests may
-// well aim at their machine or their network.
+// well aim at their machine or their network. Response bodies up to
+// kResponseBodyLimitBytes.
 http::ExecutorOptions app_executor_options();
 
 // Creates the data directory with its parents, opens and migrates the

@@ -27,6 +27,8 @@ http::ExecutorOptions feed_client_options() {
     options.connect_timeout_ms = kFeedConnectTimeoutMs;
     options.send_user_agent = false;
     options.keep_cookies = false;
+    // A feed past it is unreadable, and never held.
+    options.body_limit_bytes = server::records::kJsonAnswerLimitBytes;
     return options;
 }
 

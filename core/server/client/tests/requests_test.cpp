@@ -1,20 +1,27 @@
 // The REST calls as the server sees them, and how their answers end, against
 // the loopback test server: the request's shape, the base URL's forms, the
-// typed answers, redirects that must not carry a call to another origin, and
-// an answer too large for memory.
+// typed answers, redirects that must not carry a call to another origin, a
+// call that changes something sent once, and answers too large for memory
+// or past the JSON answers' limit.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "core/server/client/authorized_calls.h"
+#include "core/server/client/sign_in_calls.h"
 #include "core/server/client/typed_calls.h"
+#include "core/server/records/answers.h"
 #include "core/server/testing/support.h"
+#include "tools/test_server/compression.h"
+#include "tools/test_server/process_memory.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::server::testing {
@@ -305,6 +312,57 @@ TEST_F(Loopback, RedirectsToAnotherOrigin) {
     }
 }
 
+// The engine resends a request whose reused connection closes before any
+// answer. A call that changes something must reach the server once: after a
+// read has left a connection open, the server reads the call and closes
+// without answering, and the call is offline, sent once.
+TEST_F(Loopback, ACallThatChangesSomethingIsSentOnceWhenItsConnectionClosesUnanswered) {
+    server.route("*", [](const TestRequest& r) {
+        if (r.method == "GET") return answer(200, "[]");
+        TestResponse closed;
+        closed.close_unanswered = true;
+        return closed;
+    });
+    stores->put(server.url(""), "R1");
+    auto c = client();
+    json::Value suite{{"name", "Nightly"}};
+    const struct {
+        const char* method;
+        std::string target;
+        std::function<std::string()> call;
+    } cases[] = {
+        {"POST", "/api/v1/suites/s/runs",
+         [&] { return outcome(run(pool, send_authorized(c, Method::post, "/suites/s/runs"))); }},
+        {"PUT", "/api/v1/suites/s",
+         [&] { return outcome(run(pool, send_authorized(c, Method::put, "/suites/s", suite, 3))); }},
+        {"DELETE", "/api/v1/projects/p",
+         [&] { return outcome(run(pool, send_authorized(c, Method::del, "/projects/p"))); }},
+        // A second send would spend the refresh token the first one rotated.
+        {"POST", "/api/v1/auth/refresh",
+         [&] { return outcome(run(pool, refresh_session_token(c, std::optional<std::string>("A1")))); }},
+        {"POST", "/api/v1/auth/exchange", [&] { return outcome(run(pool, exchange_code_call(c, "C1"))); }},
+    };
+    auto sent = [&](const std::string& method, const std::string& target) {
+        const auto all = server.requests();
+        return std::count_if(all.begin(), all.end(),
+                             [&](const TestRequest& r) { return r.method == method && r.target == target; });
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.method) + " " + k.target);
+        ASSERT_EQ(outcome(run(pool, list_workspaces_call(c))), "ok");  // a connection left open
+        const auto before = sent(k.method, k.target);
+        EXPECT_EQ(k.call(), "offline | server unreachable: error sending request");
+        EXPECT_EQ(sent(k.method, k.target), before + 1);
+    }
+    EXPECT_EQ(stores->stored(server.url("")), "R1");
+    // Reads still share the pooled connection.
+    ASSERT_EQ(outcome(run(pool, list_workspaces_call(c))), "ok");
+    const std::size_t connections = server.connections();
+    ASSERT_EQ(outcome(run(pool, list_workspaces_call(c))), "ok");
+    ASSERT_EQ(outcome(run(pool, list_workspaces_call(c))), "ok");
+    EXPECT_EQ(server.connections(), connections);
+}
+
 std::uint64_t address_space_bytes() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -352,6 +410,78 @@ std::uint64_t address_space_bytes() {
 TEST(ServerClientMemory, AnAnswerThatDoesNotFitIsUnreadableNotACrash) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(receive_more_than_fits(), ::testing::ExitedWithCode(0), "");
+}
+
+// Runs in a child, so that its peak resident set counts its own pages only:
+// answers that declare 4 GiB and hold after ten bytes, and a gzip answer that
+// inflates to 4 GiB, each past the JSON answers' limit. A success answer past
+// it is unreadable, an error answer is mapped by its status with an empty
+// error body; none of them is held. Exits 0 when all holds.
+[[noreturn]] void receive_answers_past_the_limit() {
+    auto failed = [](const std::string& why) {
+        std::cerr << why << std::endl;
+        std::_Exit(1);
+    };
+    TestServer server;
+    const test_server::ZerosStream zeros = test_server::gzip_zeros();
+    auto held = [](int status) {
+        TestResponse r;
+        r.status = status;
+        r.headers = {{"content-length", std::to_string(std::uint64_t{4} << 30)}};
+        r.body = R"({"code":)";
+        return r;
+    };
+    auto bomb = [&] {
+        TestResponse r;
+        r.headers = {{"Content-Encoding", "gzip"}};
+        r.body = zeros.head;
+        r.repeated = zeros.block;
+        r.repeats = 4095;
+        return r;
+    };
+    server.route("/held/api/v1/auth/refresh", [&](const TestRequest&) { return held(200); });
+    server.route("/held/api/v1/workspaces", [&](const TestRequest&) { return held(200); });
+    server.route("/bomb/api/v1/workspaces", [&](const TestRequest&) { return bomb(); });
+    server.route("/held-error/api/v1/workspaces", [&](const TestRequest&) { return held(409); });
+    boost::asio::thread_pool pool{2};
+    auto stores = std::make_shared<MemoryTokenStores>();
+    auto client_at = [&](const std::string& prefix, bool signed_in) {
+        const std::string base = server.url(prefix);
+        auto made = ServerClient::make(base, stores->token_store_for_server(base));
+        if (!made.ok()) failed("no client");
+        stores->put(base, "R1");
+        if (signed_in) run(pool, set_access_token(*made, std::optional<std::string>("A1")));
+        return std::move(made).value();
+    };
+    const std::string decode = "decode | unexpected server response: error decoding response body";
+    const struct {
+        std::string prefix;
+        bool signed_in;  // false: the list renews the token first
+        std::string outcome;
+    } cases[] = {
+        {"/held", false, decode},
+        {"/held", true, decode},
+        {"/bomb", true, decode},
+        {"/held-error", true, "server | server error 409: "},
+    };
+    std::vector<std::shared_ptr<ServerClient>> clients;
+    for (const auto& k : cases)
+        clients.push_back(client_at(k.prefix, k.signed_in));
+    const std::uint64_t before = test_server::peak_resident_bytes();
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const std::string got = outcome(run(pool, list_workspaces_call(clients[i])));
+        if (got != cases[i].outcome) failed(cases[i].prefix + ": " + got);
+    }
+    const std::uint64_t grown = test_server::peak_resident_bytes() - before;
+    if (grown >= 3 * records::kJsonAnswerLimitBytes)
+        failed("resident grew by " + std::to_string(grown >> 20) + " MiB");
+    pool.join();
+    std::_Exit(0);
+}
+
+TEST(ServerClientMemory, AnswersPastTheLimitAreNeverHeld) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(receive_answers_past_the_limit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// What a user's request can make the host hold, measured as the host's peak
+// resident set: a declared length makes nothing resident before its bytes
+// come, and a body past the response body limit ends the run with an error
+// instead of being held, however far it inflates.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "host_process.h"
+#include "tools/test_server/compression.h"
+#include "tools/test_server/test_server.h"
+
+namespace quorvane::core_host {
+namespace {
+
+using nlohmann::json;
+using testing::HostProcess;
+
+constexpr const char* kP = "0190a000-0000-7000-8000-0000000000a1";
+constexpr const char* kA = "0190a000-0000-7000-8000-0000000000c1";
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+class ResponseMemory : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = std::filesystem::temp_directory_path() / ("quorvane-core-host-" + std::to_string(rd()));
+        host_ = std::make_unique<HostProcess>(dir_.string());
+    }
+    void TearDown() override {
+        host_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    json send_args(const std::string& path) {
+        host_->ok(
+            "save_project",
+            {{"project",
+              {{"id", kP},
+               {"name", "p"},
+               {"items",
+                json::array(
+                    {{{"type", "request"}, {"id", kA}, {"name", "A"}, {"url", server_.url(path)}}})}}}});
+        return {{"projectId", kP}, {"requestId", kA}};
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<HostProcess> host_;
+    test_server::TestServer server_;
+};
+
+TEST_F(ResponseMemory, ADeclaredLengthMakesNothingResidentBeforeItsBytesCome) {
+    // As long as the limit allows, so that its room is made; ten bytes come.
+    server_.route("/held", [](const test_server::TestRequest&) {
+        test_server::TestResponse r;
+        r.headers = {{"content-length", std::to_string(kGiB)}};
+        r.body = "0123456789";
+        return r;
+    });
+    const json args = send_args("/held");
+    const std::uint64_t before = host_->peak_resident_bytes();
+    host_->call(900, "send_request", args);
+    ASSERT_TRUE(server_.wait_for_requests(1, std::chrono::seconds(10)));
+    // Time enough for faulting ahead to have made the whole room resident.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::uint64_t grown = host_->peak_resident_bytes() - before;
+    EXPECT_LT(grown, 256 * kMiB) << grown / kMiB << " MiB";
+    host_->kill_now();
+}
+
+TEST_F(ResponseMemory, ABodyPastTheLimitEndsTheRunWithAnError) {
+    const test_server::ZerosStream zeros = test_server::gzip_zeros();
+    server_.route("/declared", [](const test_server::TestRequest&) {
+        test_server::TestResponse r;
+        r.headers = {{"content-length", std::to_string(4 * kGiB)}};
+        r.body = "0123456789";
+        return r;
+    });
+    // 4 MiB that inflate to 4 GiB.
+    server_.route("/gzip", [&](const test_server::TestRequest&) {
+        test_server::TestResponse r;
+        r.headers = {{"Content-Encoding", "gzip"}};
+        r.body = zeros.head;
+        r.repeated = zeros.block;
+        r.repeats = 4095;
+        return r;
+    });
+    for (const char* path : {"/declared", "/gzip"}) {
+        SCOPED_TRACE(path);
+        const json run = host_->ok("send_request", send_args(path));
+        EXPECT_EQ(run["error"], "request failed: error reading response body for url (" + server_.url(path) +
+                                    "): response body larger than the limit of 1 GiB");
+        EXPECT_TRUE(run["response"].is_null());
+    }
+    // The limit's gibibyte and the half of it that growing there copies,
+    // never the 4 GiB.
+    EXPECT_LT(host_->peak_resident_bytes(), 1792 * kMiB) << host_->peak_resident_bytes() / kMiB << " MiB";
+    EXPECT_EQ(host_->ok("app_info")["platform"], "linux");
+    EXPECT_EQ(host_->finish(), 0);
+}
+
+}  // namespace
+}  // namespace quorvane::core_host
