@@ -40,9 +40,9 @@ TEST(DownloadedDocument, OnlyADocumentThatReadsBackUnderItsOwnIdPasses) {
          R"({"id":"@A","workspaceId":"@B","version":1,"doc":{"id":"@A","name":"e","projectId":42}})",
          "invalid server document: invalid type: integer `42`, expected a formatted UUID string at line 1 "
          "column 70"},
+        // The readers pass over keys they do not know: the kinds are not told apart.
         {DocKind::environment,
          R"({"id":"@A","workspaceId":"@B","version":1,"doc":{"id":"@A","name":"p","items":[]}})", "ok"},
-        // A project is no environment, nor the other way round.
         {DocKind::project,
          R"({"id":"@A","workspaceId":"@B","version":1,"doc":{"id":"@A","name":"e","verifyTls":1}})", "ok"},
         // Another id inside the document, or on the record.
