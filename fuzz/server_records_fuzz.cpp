@@ -1,16 +1,22 @@
 // Every reader of the server's answers over one input, and each record that
 // reads written back and read again: it must read, and read the same.
 // Suite settings are also read as a command argument and as held values.
+// A server document the check lets through reads back as the store reads
+// it, under its own id, and under no other id does it pass.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/json/record.h"
 #include "core/json/text_reader.h"
+#include "core/model/project.h"
+#include "core/model/variable.h"
 #include "core/server/records/answers.h"
+#include "core/server/records/downloaded_document.h"
 
 namespace {
 
@@ -30,6 +36,29 @@ void check(std::string_view body, Decoded<T> (*decode)(std::string_view)) {
     round_trip(decode(body), decode);
 }
 
+std::optional<text::Uuid> stored_id(DocKind kind, const std::string& stored) {
+    if (kind == DocKind::project) {
+        auto project = model::decode_project_doc(stored);
+        return project.ok() ? std::optional<text::Uuid>(project->id) : std::nullopt;
+    }
+    auto environment = model::decode_environment_doc(stored);
+    return environment.ok() ? std::optional<text::Uuid>(environment->id) : std::nullopt;
+}
+
+void check_download(std::string_view body) {
+    auto remote = decode_remote_doc(body);
+    if (!remote.ok()) return;
+    text::Uuid other = remote->id;
+    other.bytes[15] ^= 1;
+    for (const DocKind kind : {DocKind::project, DocKind::environment}) {
+        if (!downloaded_document_fault(kind, remote->id, *remote)) {
+            const auto id = stored_id(kind, json::to_compact_text(remote->doc));
+            if (!id || *id != remote->id) std::abort();
+        }
+        if (!downloaded_document_fault(kind, other, *remote)) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(body, decode_invites);
     check(body, decode_error_body);
     check(body, decode_remote_doc);
+    check_download(body);
     check(body, decode_doc_summaries);
     check(body, decode_moved_project);
     check(body, decode_suite_summaries);

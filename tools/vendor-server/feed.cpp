@@ -7,6 +7,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -110,11 +111,19 @@ std::size_t Feed::drop(DropMode mode) {
             queue(session, {}, false, true);
             continue;
         }
-        // A zero linger turns the close into a reset: the client's next
-        // read fails without having seen a close frame.
         session->ended = true;
         beast::error_code ignored;
         auto& socket = beast::get_lowest_layer(session->ws).socket();
+        if (mode == DropMode::close_at_once) {
+            // A close frame with code 1000, and the socket gone before the
+            // client can answer it: the client's reply meets a closed peer.
+            static constexpr unsigned char kCloseFrame[] = {0x88, 0x02, 0x03, 0xE8};
+            asio::write(socket, asio::buffer(kCloseFrame), ignored);
+            socket.close(ignored);
+            continue;
+        }
+        // A zero linger turns the close into a reset: the client's next
+        // read fails without having seen a close frame.
         socket.set_option(asio::socket_base::linger(true, 0), ignored);
         socket.close(ignored);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The change feed: the websocket connections of signed-in clients, the
-// messages they are sent, and the two ways a test ends them (a close frame,
-// or a connection reset with no close at all).
+// messages they are sent, and the three ways a test ends them (a close
+// frame, a close frame with the socket closed right after it, or a
+// connection reset with no close at all).
 
 #include <cstddef>
 #include <deque>
@@ -18,7 +19,7 @@
 
 namespace quorvane::vendor_server {
 
-enum class DropMode { close, reset };
+enum class DropMode { close, close_at_once, reset };
 
 class Feed {
   public:

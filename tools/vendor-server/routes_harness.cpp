@@ -61,7 +61,7 @@ struct json::Record<FeedBody> {
 };
 template <>
 struct json::UnitEnum<DropMode> {
-    static constexpr std::array<std::string_view, 2> names{"close", "reset"};
+    static constexpr std::array<std::string_view, 3> names{"close", "closeAtOnce", "reset"};
 };
 template <>
 struct json::Record<DropBody> {

@@ -1,14 +1,15 @@
 // Two teammates signed in to the stand-in vendor server, each in a program
 // of their own: B's unsaved edits under A's save of the same request are
-// told rather than saved over unawares, and a role or a membership that A
-// or the server changes reaches B's window through the feed alone.
+// told rather than saved over unawares, a role or a membership that A or
+// the server changes reaches B's window through the feed alone, and a
+// shared document that carries A's private project's id is not taken.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { useDisplay } from './harness.mjs';
 import { css, press, typeInto, valueOf } from './requestSteps.mjs';
 import { launchWithServer, signIn, useVendorServer } from './server.mjs';
-import { requestItem, treeRow } from './steps.mjs';
+import { reload, requestItem, treeRow, waitForTree } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
@@ -16,6 +17,8 @@ const { vendor, keyrings } = useVendorServer([{ email: 'bob@example.test', name:
 
 const ORDERS = '0190c000-0000-7000-8000-0000000000a1';
 const HEALTH = '0190c000-0000-7000-8000-0000000000a2';
+const PRIVATE = '0190c000-0000-7000-8000-0000000000b1';
+const HIJACK = '0190c000-0000-7000-8000-0000000000b2';
 const NOTICE = 'This was changed elsewhere since you opened it. Saving will replace those changes. Discard my changes';
 
 const noticeOf = (app) => app.session.execute("return document.querySelector('.request-notice')?.textContent ?? null;");
@@ -35,7 +38,7 @@ async function openHealth(app) {
   await app.session.waitForElement('[role=tab][aria-label="GET Health"]');
 }
 
-test('teammates: an edit under another save is told, and roles and membership reach the other window', async () => {
+test('teammates: an edit under another save is told, roles and membership reach the other window, a private project stays private', async () => {
   const a = await launchWithServer(display(), vendor, 'mates-a', keyrings);
   const b = await launchWithServer(display(), vendor, 'mates-b', keyrings);
   let failed = true;
@@ -95,6 +98,33 @@ test('teammates: an edit under another save is told, and roles and membership re
       ],
     });
     await waitFor('Second in B’s members menu', () => appMenuHas(b, ['Account', 'Workspace Members', 'Second']));
+
+    // A's private project, and a server document listed under an id of its
+    // own that carries the private project's id inside: it is refused, so
+    // the private project keeps its requests and nothing else shows.
+    const alone = await vendor.control('POST', 'workspaces', { name: 'Alone', members: [{ email: 'ada@example.test', role: 'owner' }] });
+    const mine = ['one', 'two', 'three'].map((name, i) => requestItem(`0190c000-0000-7000-8000-0000000000c${i}`, name));
+    await a.session.executeAsync("await window.__QUORVANE__.invoke('save_project', { project: { id: args[0], name: 'Private', items: args[1] } }); return true;", PRIVATE, mine);
+    await vendor.control('POST', 'script', {
+      method: 'GET',
+      path: `/api/v1/projects/${HIJACK}`,
+      status: 200,
+      body: { id: HIJACK, workspaceId: alone.id, version: 1, doc: { id: PRIVATE, name: 'Hijack', items: [requestItem('0190c000-0000-7000-8000-0000000000c9', 'theirs')] } },
+      times: 100,
+    });
+    await vendor.control('POST', 'documents', { workspaceId: alone.id, kind: 'project', doc: { id: HIJACK, name: 'Listed' } });
+    const synced = await a.session.executeAsync("return await window.__QUORVANE__.invoke('sync_now');");
+    assert.equal(synced.lastError, `invalid server document: it names the id ${PRIVATE} (id ${HIJACK})`);
+    await reload(a);
+    const projectNames = () => a.session.execute("return Array.from(document.querySelectorAll('select[aria-label=\"Project\"] option')).map((o) => o.textContent);");
+    await waitFor('the project list', async () => (await projectNames()).includes('Private'));
+    assert.deepEqual((await projectNames()).filter((name) => /Hijack|Listed/.test(name)), [], 'nothing of the refused document shows');
+    await a.session.execute(
+      `const select = document.querySelector('select[aria-label="Project"]');
+       select.value = Array.from(select.options).find((o) => o.textContent === 'Private').value;
+       select.dispatchEvent(new Event('change', { bubbles: true }));`,
+    );
+    await waitForTree(a, ['1 GET one', '1 GET two', '1 GET three']);
     failed = false;
   } finally {
     for (const [app, side] of [

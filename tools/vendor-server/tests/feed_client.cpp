@@ -39,7 +39,9 @@ FeedClient::Event FeedClient::next() {
     beast::error_code ec;
     impl_->ws.read(buffer, ec);
     if (!ec) return Event{beast::buffers_to_string(buffer.data()), true, impl_->ws.got_binary()};
-    if (ec == websocket::error::closed)
+    // A close frame that came is the ending, also when the reply to it
+    // failed because the server was gone by then.
+    if (ec == websocket::error::closed || impl_->ws.reason().code != websocket::close_code::none)
         return Event{"close " + std::to_string(impl_->ws.reason().code), false, false};
     if (ec == asio::error::connection_reset) return Event{"reset", false, false};
     return Event{"error: " + ec.message(), false, false};

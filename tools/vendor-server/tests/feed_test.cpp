@@ -105,7 +105,8 @@ TEST(VendorServerFeed, TestsSendRawTextJsonOrBinaryMessages) {
 }
 
 TEST(VendorServerFeed, ADropEndsEveryFeedWithACloseFrameOrAReset) {
-    const std::pair<const char*, const char*> cases[] = {{"close", "close 1000"}, {"reset", "reset"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"close", "close 1000"}, {"closeAtOnce", "close 1000"}, {"reset", "reset"}};
     for (const auto& [mode, ending] : cases) {
         SCOPED_TRACE(mode);
         VendorProcess server;

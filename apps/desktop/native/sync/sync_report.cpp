@@ -4,6 +4,12 @@
 
 namespace quorvane::sync {
 
+std::string document_message(std::string_view failure, std::string_view id) {
+    std::string out(failure);
+    out.append(" (id ").append(id).append(")");
+    return out;
+}
+
 void merge_sync_report(SyncReport& total, SyncReport part) {
     total.pulled += part.pulled;
     total.uploaded += part.uploaded;

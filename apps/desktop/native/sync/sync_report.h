@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/server/records/people.h"
@@ -31,6 +32,9 @@ struct SyncReport {
     }
     friend bool operator==(const SyncReport&, const SyncReport&) = default;
 };
+
+// A message about one document: "{failure} (id {id})".
+std::string document_message(std::string_view failure, std::string_view id);
 
 // Adds `part` into `total`: counters summed, conflicts then messages
 // appended, and the workspace list of `part` when it has one.

@@ -83,11 +83,13 @@ Result<std::optional<SyncConflict>, SqliteError> keep_conflicted_copy(Connection
         QV_TRY(transaction.commit());
         return std::optional<SyncConflict>{};
     }
+    // A server copy that may not take the row's place (another document's,
+    // or one the store refuses) leaves the row as it is and makes no copy.
+    if (remote && (remote->id != id || !QV_TRY(store_remote_document(db, kind, *remote))))
+        return std::optional<SyncConflict>{};
     const text::Uuid copy_id = QV_TRY(
         insert_copy(db, kind, *row, conflicted_copy_name(document_name(row->doc), time), std::nullopt));
-    if (remote) {
-        QV_TRY(store_remote_document(db, kind, *remote));
-    } else {
+    if (!remote) {
         QV_TRY(rekey_local_values(db, kind, id, copy_id));
         std::string sql = "DELETE FROM ";
         sql.append(table_of(kind)).append(" WHERE id = ?1");

@@ -32,7 +32,9 @@ Result<json::Value, SqliteError> rewrite_document_identity(std::string_view doc,
 // The local row (whatever its state) becomes a conflicted copy; then the
 // server's copy takes its place (its local values stay with it), or without
 // one the row goes and its local values move to the copy. No local row: the
-// server's copy is stored and there is no conflict.
+// server's copy is stored and there is no conflict. A server copy of another
+// id, or one that store_remote_document does not write (the row is not
+// shared, say), changes nothing and makes no conflict.
 Result<std::optional<SyncConflict>, SqliteError> keep_conflicted_copy(Connection& db, DocKind kind,
                                                                       const text::Uuid& id,
                                                                       const std::optional<RemoteDoc>& remote,

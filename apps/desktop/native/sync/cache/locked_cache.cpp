@@ -22,6 +22,10 @@ Db<bool> db_store_remote_if_clean(SyncHost& host, DocKind kind, const RemoteDoc&
     return locked(host, [&](Connection& db) { return store_remote_document_if_clean(db, kind, remote); });
 }
 
+Db<RemotePlace> db_remote_document_place(SyncHost& host, DocKind kind, const RemoteDoc& remote) {
+    return locked(host, [&](Connection& db) { return remote_document_place(db, kind, remote); });
+}
+
 Db<Unit> db_mark_uploaded(SyncHost& host, DocKind kind, const CachedDocument& row,
                           const text::Uuid& workspace_id, std::int64_t server_version) {
     return locked(host, [&](Connection& db) {

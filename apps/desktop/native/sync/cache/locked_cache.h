@@ -31,6 +31,7 @@ Db<std::vector<CachedDocument>> db_select_workspace_rows(SyncHost& host, DocKind
                                                          const text::Uuid& workspace_id);
 Db<std::vector<text::Uuid>> db_cached_workspace_ids(SyncHost& host, DocKind kind);
 Db<bool> db_store_remote_if_clean(SyncHost& host, DocKind kind, const RemoteDoc& remote);
+Db<RemotePlace> db_remote_document_place(SyncHost& host, DocKind kind, const RemoteDoc& remote);
 // mark_uploaded of the row's id with the row's own text as the uploaded one.
 Db<Unit> db_mark_uploaded(SyncHost& host, DocKind kind, const CachedDocument& row,
                           const text::Uuid& workspace_id, std::int64_t server_version);

@@ -14,11 +14,17 @@ struct KindSql {
     std::string_view extra_column;
     std::string_view extra_value;
     std::string_view extra_assignment;
+    // Whether a server document (?2, in workspace ?3) may be stored: an
+    // environment only under no project or under one shared in its
+    // workspace, or a private project would show what the server put there.
+    std::string_view remote_allowed;
 };
 
 KindSql kind_sql(DocKind kind) {
-    if (kind == DocKind::project) return {"", "", ""};
-    return {", project_id", ", json_extract(?2, '$.projectId')", ", project_id = excluded.project_id"};
+    if (kind == DocKind::project) return {"", "", "", "1"};
+    return {", project_id", ", json_extract(?2, '$.projectId')", ", project_id = excluded.project_id",
+            "json_extract(?2, '$.projectId') IS NULL OR EXISTS (SELECT 1 FROM projects "
+            "WHERE projects.id = json_extract(?2, '$.projectId') AND projects.workspace_id = ?3)"};
 }
 
 std::string select_from(DocKind kind, std::string_view where) {
@@ -35,25 +41,35 @@ Result<std::vector<CachedDocument>, SqliteError> select_rows(Connection& db, con
     return collect_cached_documents(statement);
 }
 
-std::string upsert_sql(DocKind kind) {
+// The server's copy over the row of its id, clean. A row that is not shared
+// is never written: it is the user's own, whatever the server says.
+std::string upsert_sql(DocKind kind, bool only_clean) {
     const KindSql extra = kind_sql(kind);
+    const std::string_view table = table_of(kind);
     std::string sql = "INSERT INTO ";
-    sql.append(table_of(kind))
+    sql.append(table)
         .append(" (id, doc, workspace_id, server_version, dirty")
         .append(extra.extra_column)
-        .append(") VALUES (?1, ?2, ?3, ?4, 0")
+        .append(") SELECT ?1, ?2, ?3, ?4, 0")
         .append(extra.extra_value)
+        .append(" WHERE ")
+        .append(extra.remote_allowed)
         .append(
-            ") ON CONFLICT(id) DO UPDATE SET doc = excluded.doc, workspace_id = excluded.workspace_id, "
+            " ON CONFLICT(id) DO UPDATE SET doc = excluded.doc, workspace_id = excluded.workspace_id, "
             "server_version = excluded.server_version, dirty = 0")
-        .append(extra.extra_assignment);
+        .append(extra.extra_assignment)
+        .append(" WHERE ")
+        .append(table)
+        .append(".workspace_id IS NOT NULL");
+    if (only_clean) sql.append(" AND ").append(table).append(".dirty = 0");
     return sql;
 }
 
-Status<SqliteError> run_upsert(Connection& db, const std::string& sql, const RemoteDoc& remote) {
+Result<bool, SqliteError> run_upsert(Connection& db, DocKind kind, bool only_clean, const RemoteDoc& remote) {
     const std::string doc = json::to_compact_text(remote.doc);
-    return db.execute(sql, text::to_string(remote.id), doc, text::to_string(remote.workspace_id),
-                      remote.version);
+    QV_TRY(db.execute(upsert_sql(kind, only_clean), text::to_string(remote.id), doc,
+                      text::to_string(remote.workspace_id), remote.version));
+    return db.changes() > 0;
 }
 
 }  // namespace
@@ -105,16 +121,31 @@ Result<std::vector<text::Uuid>, SqliteError> cached_workspace_ids(Connection& db
     return ids;
 }
 
-Status<SqliteError> store_remote_document(Connection& db, DocKind kind, const RemoteDoc& remote) {
-    return run_upsert(db, upsert_sql(kind), remote);
+Result<bool, SqliteError> store_remote_document(Connection& db, DocKind kind, const RemoteDoc& remote) {
+    return run_upsert(db, kind, false, remote);
 }
 
 Result<bool, SqliteError> store_remote_document_if_clean(Connection& db, DocKind kind,
                                                          const RemoteDoc& remote) {
-    std::string sql = upsert_sql(kind);
-    sql.append(" WHERE ").append(table_of(kind)).append(".dirty = 0");
-    QV_TRY(run_upsert(db, sql, remote));
-    return db.changes() > 0;
+    return run_upsert(db, kind, true, remote);
+}
+
+Result<RemotePlace, SqliteError> remote_document_place(Connection& db, DocKind kind,
+                                                       const RemoteDoc& remote) {
+    std::string sql = "SELECT EXISTS (SELECT 1 FROM ";
+    sql.append(table_of(kind))
+        .append(" WHERE id = ?1 AND workspace_id IS NULL), ")
+        .append(kind_sql(kind).remote_allowed);
+    auto statement = QV_TRY(db.prepare(sql));
+    if (kind == DocKind::project)
+        QV_TRY(statement.bind_all(text::to_string(remote.id)));
+    else
+        QV_TRY(statement.bind_all(text::to_string(remote.id), json::to_compact_text(remote.doc),
+                                  text::to_string(remote.workspace_id)));
+    QV_TRY(statement.step());
+    if (QV_TRY(statement.read_int64(0)) != 0) return RemotePlace::local_row;
+    if (QV_TRY(statement.read_int64(1)) == 0) return RemotePlace::project_not_shared;
+    return RemotePlace::open;
 }
 
 Status<SqliteError> mark_uploaded(Connection& db, DocKind kind, const text::Uuid& id,

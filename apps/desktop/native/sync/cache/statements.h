@@ -43,12 +43,17 @@ Result<std::vector<CachedDocument>, SqliteError> select_project_environment_rows
 // The distinct workspaces the kind's rows are shared in.
 Result<std::vector<text::Uuid>, SqliteError> cached_workspace_ids(Connection& db, DocKind kind);
 
-// Inserts or overwrites the row with the server's copy, clean. An
-// environment takes its project from the document's "projectId".
-Status<SqliteError> store_remote_document(Connection& db, DocKind kind, const RemoteDoc& remote);
-// The same, except over a dirty row; whether a row was written.
+// Inserts or overwrites the row with the server's copy, clean; whether a
+// row was written. A row that is not shared is never written, nor an
+// environment whose "projectId" names a project that is not shared in the
+// document's workspace (one without "projectId" belongs to no project).
+Result<bool, SqliteError> store_remote_document(Connection& db, DocKind kind, const RemoteDoc& remote);
+// The same, except over a dirty row.
 Result<bool, SqliteError> store_remote_document_if_clean(Connection& db, DocKind kind,
                                                          const RemoteDoc& remote);
+// Whether the two stores above may take the server's copy, and if not why.
+enum class RemotePlace { open, local_row, project_not_shared };
+Result<RemotePlace, SqliteError> remote_document_place(Connection& db, DocKind kind, const RemoteDoc& remote);
 
 // The row takes the upload's workspace and version, and is clean unless its
 // document changed from `uploaded` meanwhile.

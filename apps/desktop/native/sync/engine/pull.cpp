@@ -2,6 +2,7 @@
 
 #include "apps/desktop/native/sync/cache/locked_cache.h"
 #include "core/server/client/typed_calls.h"
+#include "core/server/records/downloaded_document.h"
 
 // Asio allocates coroutine frames with aligned_alloc and releases them with
 // free; g++ 12 pairs the inlined allocation with the frame's sized operator
@@ -9,6 +10,28 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace quorvane::sync::engine {
+namespace {
+
+constexpr std::string_view kOverLocal =
+    "server document refused: it would replace a document that is not shared";
+constexpr std::string_view kProjectNotShared =
+    "server document refused: its project is not shared in its workspace";
+
+}  // namespace
+
+Result<bool, CacheError> admit_downloaded_document(SyncHost& host, DocKind kind, const text::Uuid& id,
+                                                   const RemoteDoc& remote, SyncReport& report) {
+    const auto refuse = [&](std::string_view failure) {
+        report.messages.push_back(document_message(failure, text::to_string(id)));
+        return false;
+    };
+    if (auto fault = server::records::downloaded_document_fault(kind, id, remote)) return refuse(*fault);
+    const cache::RemotePlace place =
+        QV_TRY(cache::as_cache_error(cache::db_remote_document_place(host, kind, remote)));
+    if (place == cache::RemotePlace::local_row) return refuse(kOverLocal);
+    if (place == cache::RemotePlace::project_not_shared) return refuse(kProjectNotShared);
+    return true;
+}
 
 boost::asio::awaitable<Result<std::optional<RemoteDoc>, CacheError>> fetch_remote_document(Client client,
                                                                                            DocKind kind,
@@ -23,6 +46,10 @@ boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host hos
                                                          text::Uuid id, ConflictReason reason,
                                                          SyncReport& report) {
     QV_CO_TRY(auto remote, co_await fetch_remote_document(std::move(client), kind, id));
+    if (remote) {
+        QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, id, *remote, report));
+        if (!admitted) co_return Unit{};
+    }
     co_return cache::with_app_state_db(*host, kind, id, remote, reason, report);
 }
 

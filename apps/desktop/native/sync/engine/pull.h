@@ -26,10 +26,19 @@ boost::asio::awaitable<Result<std::optional<RemoteDoc>, CacheError>> fetch_remot
                                                                                            DocKind kind,
                                                                                            text::Uuid id);
 
+// Whether the server's copy may be stored as the document `id` of its kind.
+// One that does not read back as such a document under that id, that would
+// take the place of a document that is not shared, or an environment under
+// a project not shared in its workspace is not stored: the report gets a
+// message "{failure} (id {id})" for it and the pass goes on.
+Result<bool, CacheError> admit_downloaded_document(SyncHost& host, DocKind kind, const text::Uuid& id,
+                                                   const RemoteDoc& remote, SyncReport& report);
+
 // Fetches the server's copy and hands it to the cache: the local work
 // becomes a conflicted copy recorded under `reason` and the server's copy
 // takes the row's place; without a server copy the document is gone from the
-// server. A failed fetch changes nothing local.
+// server. A failed fetch, or a copy refused by admit_downloaded_document,
+// changes nothing local.
 boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind,
                                                          text::Uuid id, ConflictReason reason,
                                                          SyncReport& report);

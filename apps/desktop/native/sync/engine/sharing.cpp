@@ -10,6 +10,7 @@
 #include "apps/desktop/native/sync/engine/upload.h"
 #include "core/json/text_reader.h"
 #include "core/server/client/typed_calls.h"
+#include "core/server/records/downloaded_document.h"
 
 // Asio allocates coroutine frames with aligned_alloc and releases them with
 // free; g++ 12 pairs the inlined allocation with the frame's sized operator
@@ -69,6 +70,10 @@ boost::asio::awaitable<Result<RemoteDoc, CacheError>> share_project(Client clien
     } else {
         co_return fail(CacheError::from_server(std::move(created).error()));
     }
+    // The command answers this copy and the interface saves it under the id
+    // inside it, so it must be this very project.
+    if (auto fault = server::records::downloaded_document_fault(DocKind::project, project_id, copy))
+        co_return fail(CacheError::from_server(ServerError::decode(std::move(*fault))));
 
     QV_CO_TRY(const std::vector<CachedDocument> environments,
               cache::as_cache_error(cache::db_cache_transaction_a(

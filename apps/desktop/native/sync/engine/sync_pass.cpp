@@ -85,6 +85,8 @@ boost::asio::awaitable<Status<CacheError>> bring_listed(Client client, Host host
                                          report);
     QV_CO_TRY(RemoteDoc remote,
               from_server(co_await server::client::get_document_call(client, kind, listed.id)));
+    QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, listed.id, remote, report));
+    if (!admitted) co_return Unit{};
     QV_CO_TRY(const bool written,
               cache::as_cache_error(cache::db_store_remote_if_clean(*host, kind, remote)));
     if (written) ++report.pulled;
@@ -171,6 +173,8 @@ boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host hos
     }
     const RemoteDoc& remote = *fetched;
     if (row && row->server_version == remote.version) co_return Unit{};
+    QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, id, remote, report));
+    if (!admitted) co_return Unit{};
     if (row && row->dirty) {
         QV_CO_TRY(auto conflict, cache::with_app_state_db_d(*host, kind, id, remote));
         if (conflict) report.conflicts.push_back(std::move(*conflict));

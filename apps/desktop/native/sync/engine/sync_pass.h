@@ -21,10 +21,13 @@ boost::asio::awaitable<PassOutcome> run_sync_command(Client client, Host host, S
 // Every project and environment of every workspace the user sees: listed
 // documents that changed are fetched (a dirty row keeps its work as a
 // conflicted copy), and shared rows the server no longer lists are removed.
+// A fetched copy that admit_downloaded_document refuses is a message of the
+// report and nothing more.
 // The workspace list goes into the report as it was read.
 boost::asio::awaitable<Status<CacheError>> sync_workspaces(Client client, Host host, SyncReport& report);
 
-// Brings one document up to date with the server's copy.
+// Brings one document up to date with the server's copy, unless
+// admit_downloaded_document refuses that copy.
 boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host host, DocKind kind,
                                                          text::Uuid id, SyncReport& report);
 

@@ -22,10 +22,6 @@ Result<json::Value, CacheError> read_document(const cache::CachedDocument& row) 
     return std::move(value).value();
 }
 
-std::string row_message(const std::string& failure, const std::string& id) {
-    return failure + " (id " + id + ")";
-}
-
 SyncConflict forbidden_first_upload(DocKind kind, const cache::CachedDocument& row) {
     SyncConflict conflict;
     conflict.id = text::new_uuid_v7();
@@ -46,6 +42,8 @@ boost::asio::awaitable<Status<CacheError>> check_already_exists(Client client, H
     if (!remote)
         co_return cache::with_app_state_db(*host, kind, row.id, std::nullopt,
                                            ConflictReason::version_conflict, report);
+    QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, row.id, *remote, report));
+    if (!admitted) co_return Unit{};
     QV_CO_TRY(const json::Value local, read_document(row));
     if (!documents_equal(local, remote->doc))
         co_return cache::with_app_state_db(*host, kind, row.id, remote, ConflictReason::version_conflict,
@@ -113,8 +111,8 @@ boost::asio::awaitable<Status<CacheError>> push_dirty_documents(Client client, H
         QV_CO_TRY(cache::DirtyRows dirty,
                   cache::as_cache_error(cache::db_select_dirty_shared_rows(*host, kind)));
         for (const cache::UnreadableRow& unreadable : dirty.unreadable)
-            report.messages.push_back(
-                row_message(cache_error_display(CacheError::from_sqlite(unreadable.error)), unreadable.id));
+            report.messages.push_back(document_message(
+                cache_error_display(CacheError::from_sqlite(unreadable.error)), unreadable.id));
         for (cache::CachedDocument& row : dirty.rows) {
             const std::string id = text::to_string(row.id);
             auto sent = co_await upload_document(client, host, std::move(row), report, kind);
@@ -123,7 +121,7 @@ boost::asio::awaitable<Status<CacheError>> push_dirty_documents(Client client, H
             // A document of its own that cannot be sent must not hold back
             // every document after it, pass after pass.
             if (error.kind == CacheError::Kind::Document || error.is_server(ServerErrorKind::Forbidden)) {
-                report.messages.push_back(row_message(cache_error_display(error), id));
+                report.messages.push_back(document_message(cache_error_display(error), id));
                 continue;
             }
             co_return fail(std::move(sent).error());

@@ -99,11 +99,19 @@ asio::awaitable<FeedOutcome> speak(websocket::stream<Stream, false>& ws, const T
     if (handshake_ec) co_return handshake_outcome(handshake_ec, response);
 
     if (!co_await on_open()) co_return FeedOutcome::LoopGone;
+    // The server's close frame ends the feed however the reply to it fares:
+    // a server that closes its socket right after the frame makes the reply
+    // (or the teardown after it) fail, and that is no broken connection.
+    bool close_received = false;
+    ws.control_callback([&close_received](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::close) close_received = true;
+    });
     beast::flat_buffer buffer;
     for (;;) {
         auto [read_ec, size] = co_await ws.async_read(buffer, checked);
         (void)size;
-        if (read_ec) co_return stream_ended(read_ec) ? FeedOutcome::Ended : FeedOutcome::Broken;
+        if (read_ec)
+            co_return close_received || stream_ended(read_ec) ? FeedOutcome::Ended : FeedOutcome::Broken;
         if (ws.got_text()) {
             std::string text = beast::buffers_to_string(buffer.data());
             buffer.consume(buffer.size());

@@ -120,6 +120,7 @@ TEST_F(CacheTest, ReadsFindRowsByIdKindWorkspaceAndDirtiness) {
 }
 
 TEST_F(CacheTest, ServerCopiesAreStoredCleanWithSortedKeysUnlessTheRowIsDirty) {
+    put(DocKind::project, kProject, project_doc(kProject, "P"), kWorkspace, 1, 0);
     const std::string server_env = std::string(R"({ "projectId": ")") + kProject +
                                    R"(", "name": "Env", "id": ")" + kEnvA + R"(", "b": [1, 2.5] })";
     EXPECT_TRUE(db_store_remote_if_clean(host, DocKind::environment, remote(kEnvA, 4, server_env)).value());
@@ -146,6 +147,58 @@ TEST_F(CacheTest, ServerCopiesAreStoredCleanWithSortedKeysUnlessTheRowIsDirty) {
         db_store_remote_if_clean(host, DocKind::environment, remote(kEnvA, 6, R"({"name":"v6"})")).value());
     EXPECT_EQ(rows("environments")[0],
               (Rows::value_type{kEnvA, R"({"name":"local"})", kOtherWorkspace, "5", "1"}));
+}
+
+TEST_F(CacheTest, ServerCopiesNeverReplaceARowThatIsNotSharedNorGoUnderAProjectThatIsNot) {
+    const auto place = [&](DocKind kind, const RemoteDoc& copy) {
+        return locked(host, [&](Connection& db) { return remote_document_place(db, kind, copy); }).value();
+    };
+    // A local project, clean or dirty, is the user's whatever the server says.
+    const RemoteDoc over_local = remote(kProject, 3, project_doc(kProject, "theirs"));
+    for (const int dirty : {0, 1}) {
+        SCOPED_TRACE(dirty);
+        host.exec("DELETE FROM projects");
+        put(DocKind::project, kProject, project_doc(kProject, "mine"), std::nullopt, std::nullopt, dirty);
+        const Rows before = rows("projects");
+        EXPECT_EQ(place(DocKind::project, over_local), RemotePlace::local_row);
+        EXPECT_FALSE(db_store_remote_if_clean(host, DocKind::project, over_local).value());
+        EXPECT_FALSE(
+            db_keep_version_conflict_copy(host, DocKind::project, uuid(kProject), over_local).value())
+            << "no conflict, and no copy";
+        EXPECT_FALSE(locked(host, [&](Connection& db) {
+                         return store_remote_document(db, DocKind::project, over_local);
+                     }).value());
+        EXPECT_EQ(rows("projects"), before);
+    }
+
+    // An environment under that local project, or under one shared in
+    // another workspace, is not stored; under none, or under one shared in
+    // its own workspace, it is.
+    const RemoteDoc under = remote(kEnvA, 1, env_doc(kEnvA, "A"));
+    EXPECT_EQ(place(DocKind::environment, under), RemotePlace::project_not_shared);
+    EXPECT_FALSE(db_store_remote_if_clean(host, DocKind::environment, under).value());
+    host.exec(std::string("UPDATE projects SET workspace_id = '") + kOtherWorkspace + "'");
+    EXPECT_EQ(place(DocKind::environment, under), RemotePlace::project_not_shared);
+    EXPECT_FALSE(db_store_remote_if_clean(host, DocKind::environment, under).value());
+    EXPECT_TRUE(rows("environments").empty());
+    const RemoteDoc alone = remote(kEnvB, 1, std::string(R"({"id":")") + kEnvB + R"(","name":"B"})");
+    EXPECT_EQ(place(DocKind::environment, alone), RemotePlace::open);
+    EXPECT_TRUE(db_store_remote_if_clean(host, DocKind::environment, alone).value());
+    host.exec(std::string("UPDATE projects SET workspace_id = '") + kWorkspace + "'");
+    EXPECT_EQ(place(DocKind::environment, under), RemotePlace::open);
+    EXPECT_TRUE(db_store_remote_if_clean(host, DocKind::environment, under).value());
+
+    // A shared environment is not moved under a project that is not shared
+    // in the copy's workspace either; the row stays as it was.
+    const Rows before = rows("environments");
+    const RemoteDoc moved = remote(kEnvA, 2, env_doc(kEnvA, "A2"), kOtherWorkspace);
+    EXPECT_EQ(place(DocKind::environment, moved), RemotePlace::project_not_shared);
+    EXPECT_FALSE(db_store_remote_if_clean(host, DocKind::environment, moved).value());
+    EXPECT_FALSE(db_keep_version_conflict_copy(host, DocKind::environment, uuid(kEnvA), moved).value());
+    EXPECT_EQ(rows("environments"), before);
+    // Nor is a copy of another document taken as this one's.
+    EXPECT_FALSE(db_keep_version_conflict_copy(host, DocKind::environment, uuid(kEnvB), under).value());
+    EXPECT_EQ(rows("environments"), before);
 }
 
 TEST_F(CacheTest, SyncColumnTransitions) {
@@ -202,6 +255,7 @@ TEST_F(CacheTest, DeletingACleanDocumentTakesOnlyItsOwnLocalValues) {
 }
 
 TEST_F(CacheTest, AConflictedCopyWithTheServerCopyKeepsLocalValuesOnTheRow) {
+    put(DocKind::project, kProject, project_doc(kProject, "P"), kWorkspace, 1, 0);
     put(DocKind::environment, kEnvA, env_doc(kEnvA, "Orders"), kWorkspace, 4, 1, kProject);
     local_value("environment", kEnvA, "token");
     const std::string server =

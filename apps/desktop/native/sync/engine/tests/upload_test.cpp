@@ -133,9 +133,11 @@ TEST_F(UploadTest, AnUploadWhoseAnswerWasLostIsRecognisedByItsContent) {
         const std::string id = "0190cccc-0000-7000-8000-00000000000" + std::to_string(++n);
         Json server_doc = Json::parse(c.server);
         server_doc["id"] = id;
+        server_doc["name"] = "p";  // a project the store can read back
         put_remote(one, DocKind::project, server_doc);
         Json local_doc = json::parse_value(c.local).value();
         local_doc["id"] = id;
+        local_doc["name"] = "p";
         put_local(DocKind::project, id, local_doc, one, std::nullopt, true);
         PassOutcome outcome = tick();
         ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);

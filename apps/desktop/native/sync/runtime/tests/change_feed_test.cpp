@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include "apps/desktop/native/sync/runtime/change_feed.h"
 #include "apps/desktop/native/sync/runtime/feed_connection.h"
@@ -311,6 +316,37 @@ TEST_F(FeedTest, HowOneAttemptEnds) {
                           [](std::string) -> boost::asio::awaitable<bool> { co_return true; }));
         EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(c.outcome));
     }
+}
+
+// The server's close frame comes with the socket closed at once, so the
+// reply to it (or the teardown after it) fails; whether it does depends on
+// how fast the peer's reset arrives, hence many connections.
+TEST_F(FeedTest, ACloseFrameEndsTheFeedEvenWhenTheServerIsGoneBeforeTheReply) {
+    const std::string ws =
+        "ws://127.0.0.1:" + std::to_string(server.port()) + "/api/v1/ws?token=" + ada_token;
+    constexpr int kConnections = 40;
+    int ended = 0;
+    for (int i = 0; i < kConnections; ++i) {
+        std::atomic<bool> open = false;
+        auto outcome =
+            boost::asio::co_spawn(pool,
+                                  run_feed_connection(
+                                      ws,
+                                      [&open]() -> boost::asio::awaitable<bool> {
+                                          open = true;
+                                          co_return true;
+                                      },
+                                      [](std::string) -> boost::asio::awaitable<bool> { co_return true; }),
+                                  boost::asio::use_future);
+        ASSERT_TRUE(eventually([&] { return open.load(); })) << i;
+        ASSERT_EQ(server.control("POST", "/_control/feed/drop", {{"mode", "closeAtOnce"}})["dropped"], 1)
+            << i;
+        ASSERT_EQ(outcome.wait_for(10s), std::future_status::ready) << i;
+        const FeedOutcome got = outcome.get();
+        EXPECT_EQ(static_cast<int>(got), static_cast<int>(FeedOutcome::Ended)) << "connection " << i;
+        ended += got == FeedOutcome::Ended;
+    }
+    EXPECT_EQ(ended, kConnections);
 }
 
 TEST(FeedDelay, DoublesFromOneSecondToAMinuteAndOnlyAClosedFeedStartsAgain) {
