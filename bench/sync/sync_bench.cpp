@@ -37,8 +37,6 @@
 #include "core/text/uuid.h"
 #include "tools/vendor-server/tests/vendor_process.h"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
 
 namespace fs = std::filesystem;

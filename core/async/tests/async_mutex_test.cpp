@@ -20,8 +20,6 @@
 
 #include "core/async/async_mutex.h"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace quorvane::async {
 namespace {
 

@@ -21,8 +21,6 @@
 #include "core/async/clock.h"
 #include "core/async/task.h"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace quorvane::async {
 namespace {
 

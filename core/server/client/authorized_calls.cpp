@@ -2,11 +2,6 @@
 
 #include <utility>
 
-// Asio allocates coroutine frames with aligned_alloc and releases them with
-// free; g++ 12 pairs the inlined allocation with the frame's sized operator
-// delete and reports a mismatch that is not there.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 // Arguments of co_await expressions below are named objects: g++ 12
 // destroys some temporaries built inside a co_await expression twice.
 

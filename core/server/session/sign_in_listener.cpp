@@ -26,11 +26,6 @@
 #include "core/text/random.h"
 #include "core/text/utf8.h"
 
-// Asio allocates coroutine frames with aligned_alloc and releases them with
-// free; g++ 12 pairs the inlined allocation with the frame's sized operator
-// delete and reports a mismatch that is not there.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace quorvane::server::session {
 
 namespace asio = boost::asio;

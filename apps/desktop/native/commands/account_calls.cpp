@@ -12,11 +12,6 @@
 #include "core/server/records/answers.h"
 #include "core/server/session/sign_in_listener.h"
 
-// Asio allocates coroutine frames with aligned_alloc and releases them with
-// free; g++ 12 pairs the inlined allocation with the frame's sized operator
-// delete and reports a mismatch that is not there.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace quorvane::commands {
 namespace {
 

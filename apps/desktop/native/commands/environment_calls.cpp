@@ -2,11 +2,6 @@
 #include "apps/desktop/native/commands/deletes.h"
 #include "apps/desktop/native/commands/environments.h"
 
-// Asio allocates coroutine frames with aligned_alloc and releases them with
-// free; g++ 12 pairs the inlined allocation with the frame's sized operator
-// delete and reports a mismatch that is not there.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace quorvane::commands {
 
 CallResult list_environments_call(AppState& state, const ProjectIdArgs& args) {

@@ -4,11 +4,6 @@
 #include "core/run/request_run_json.h"
 #include "core/run/run_summary_json.h"
 
-// Asio allocates coroutine frames with aligned_alloc and releases them with
-// free; g++ 12 pairs the inlined allocation with the frame's sized operator
-// delete and reports a mismatch that is not there.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace quorvane::commands {
 
 boost::asio::awaitable<CallResult> send_request_call(AppState& state, SendRequestArgs args) {

@@ -16,8 +16,6 @@
 #include "core/server/session/session.h"
 #include "core/server/testing/support.h"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace quorvane::commands::testing {
 namespace {
 

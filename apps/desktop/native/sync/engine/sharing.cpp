@@ -12,11 +12,6 @@
 #include "core/server/client/typed_calls.h"
 #include "core/server/records/downloaded_document.h"
 
-// Asio allocates coroutine frames with aligned_alloc and releases them with
-// free; g++ 12 pairs the inlined allocation with the frame's sized operator
-// delete and reports a mismatch that is not there.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace quorvane::sync::engine {
 namespace {
 
