@@ -147,6 +147,15 @@ test('the request editor with an answer of each kind, its docs and settings', as
   await press(app, '.request-sections [role="tab"]', 'Settings');
   if (!(await app.session.execute("return document.querySelector('.snippet-panel') !== null;"))) await press(app, '.request-line button', 'Code');
   await app.session.waitForElement('.snippet-panel');
+  // Beside the code panel every section tab shows whole: none is hidden
+  // behind a scroll bar that is not drawn.
+  const hidden = await app.session.execute(`
+    return Array.from(document.querySelectorAll('.request-sections .tab-strip-list [role="tab"]')).filter((tab) => {
+      const list = tab.closest('.tab-strip-list').getBoundingClientRect();
+      const r = tab.getBoundingClientRect();
+      return r.left < list.left - 1 || r.right > list.right + 1 || r.top < list.top - 1 || r.bottom > list.bottom + 1 || tab.scrollWidth > tab.clientWidth + 1;
+    }).map((tab) => tab.textContent);`);
+  assert.deepEqual(hidden, [], 'every request section tab is in view beside the code panel');
   await checkView(app, 'request-settings-with-code');
   await press(app, '.request-line button', 'Code');
 
