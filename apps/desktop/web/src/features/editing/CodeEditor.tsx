@@ -54,6 +54,9 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
   // discard, another save taken in) is put into the editor, by the effect
   // below; the element keeps the text it started with.
   const [initial] = useState(value);
+  const given = useRef(value);
+  given.current = value;
+  // The text the editor holds, as far as the page knows.
   const held = useRef(value);
   const view = useRef<EditorView | null>(null);
   const changed = useCallback((text: string) => {
@@ -61,12 +64,13 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
     held.current = text;
     latest.current(text);
   }, []);
-  useEffect(() => {
+  const put = useCallback((text: string) => {
     const editor = view.current;
-    if (!editor || value === held.current) return;
-    held.current = value;
-    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: value } });
-  }, [value]);
+    if (!editor || text === held.current) return;
+    held.current = text;
+    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: text } });
+  }, []);
+  useEffect(() => put(value), [value, put]);
   const extensions = useMemo(() => {
     // A tab stop of its own, read-only too: the editor's scroller is then
     // reachable from the keyboard (the editable text alone is not counted).
@@ -98,6 +102,8 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
         value={initial}
         onCreateEditor={(created) => {
           view.current = created;
+          // A value given while the editor was being made.
+          put(given.current);
         }}
         extensions={extensions}
         basicSetup={SETUP}
@@ -106,7 +112,7 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
         height={fill ? '100%' : height}
       />
     ),
-    [initial, extensions, theme, readOnly, fill, height],
+    [initial, put, extensions, theme, readOnly, fill, height],
   );
   return <div className={fill ? 'code-editor code-editor-fill' : 'code-editor'}>{editor}</div>;
 }
