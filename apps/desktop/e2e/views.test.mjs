@@ -47,6 +47,7 @@ const TEAM_API = '0190d000-0000-7000-8000-000000000001';
 const TEAM_PING = '0190d000-0000-7000-8000-000000000002';
 const id = (n) => `0190d000-0000-7000-8000-0000000001${String(n).padStart(2, '0')}`;
 const LONG_NAME = 'A request whose name is far too long for the sidebar and the tab bar';
+const LONG_PROJECT = 'Orders, invoices and refunds of every shop in the region';
 const DOCS = 'Prices for the shop.\n\n| Item | Price |\n| --- | --- |\n| Tea | 3 |\n| Cake | 5 |\n';
 
 const withUrl = (n, name, url, extra = {}) => ({ ...requestItem(id(n), name), url, ...extra });
@@ -146,6 +147,15 @@ test('the request editor with an answer of each kind, its docs and settings', as
   await press(app, '.request-sections [role="tab"]', 'Settings');
   if (!(await app.session.execute("return document.querySelector('.snippet-panel') !== null;"))) await press(app, '.request-line button', 'Code');
   await app.session.waitForElement('.snippet-panel');
+  // Beside the code panel every section tab shows whole: none is hidden
+  // behind a scroll bar that is not drawn.
+  const hidden = await app.session.execute(`
+    return Array.from(document.querySelectorAll('.request-sections .tab-strip-list [role="tab"]')).filter((tab) => {
+      const list = tab.closest('.tab-strip-list').getBoundingClientRect();
+      const r = tab.getBoundingClientRect();
+      return r.left < list.left - 1 || r.right > list.right + 1 || r.top < list.top - 1 || r.bottom > list.bottom + 1 || tab.scrollWidth > tab.clientWidth + 1;
+    }).map((tab) => tab.textContent);`);
+  assert.deepEqual(hidden, [], 'every request section tab is in view beside the code panel');
   await checkView(app, 'request-settings-with-code');
   await press(app, '.request-line button', 'Code');
 
@@ -236,6 +246,10 @@ test('test suites, members and invites', async () => {
   await pickFromContextMenu(projectActions, ['Test suites']);
   await app.session.waitForText('.suites-list .suite-name', 'Nightly checks');
   await checkView(app, 'suites');
+  // The editor of a suite, with its fieldsets of requests and e-mails.
+  await press(app, '.suite-actions button', 'Edit');
+  await app.session.waitForElement('form.suite-editor fieldset');
+  await checkView(app, 'suite-editor');
 
   await app.pickMenu(['Account', 'Workspace Members', 'Team']);
   await app.session.waitForElement('[aria-label="Members of Team"] select');
@@ -245,4 +259,32 @@ test('test suites, members and invites', async () => {
   await app.session.waitForElement('.invites-page input[aria-label="Email address"]');
   await checkView(app, 'invites');
   await app.session.keys(Keys.Control, 'w');
+});
+
+// A name too long for its place is cut with an ellipsis, and the tree keeps
+// the whole name as the row's tooltip.
+test('long names in the switcher and the tree', async () => {
+  await choose(app, 'Project', 'Shop');
+  const cut = (css_) =>
+    app.session.execute(
+      `const el = document.querySelector(arguments[0]);
+       return el && { text: el.textContent, title: el.title || el.closest('[title]')?.title || null, cut: el.scrollWidth > el.clientWidth, ending: getComputedStyle(el).textOverflow };`,
+      css_,
+    );
+  await treeRow(app, `GET ${LONG_NAME}`);
+  assert.deepEqual(await cut(`[role=treeitem][aria-label="GET ${LONG_NAME}"] .tree-name`), { text: LONG_NAME, title: LONG_NAME, cut: true, ending: 'ellipsis' });
+  await invoke(app, 'create_project', { name: LONG_PROJECT });
+  await app.emit('sync://changed', null);
+  await app.session.waitForText('select[aria-label="Project"] option', LONG_PROJECT);
+  await app.session.execute(
+    `const select = document.querySelector('select[aria-label="Project"]');
+     select.value = Array.from(select.options).find((o) => o.textContent === arguments[0]).value;
+     select.dispatchEvent(new Event('change', { bubbles: true }));
+     return null;`,
+    LONG_PROJECT,
+  );
+  await app.session.waitForText('.project-switcher-label', LONG_PROJECT);
+  const label = await cut('.project-switcher-label');
+  const tooltip = await app.session.execute('return document.querySelector(\'select[aria-label="Project"]\').title;');
+  assert.deepEqual([label.cut, label.ending, tooltip], [true, 'ellipsis', LONG_PROJECT]);
 });

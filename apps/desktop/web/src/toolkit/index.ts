@@ -15,4 +15,6 @@ export * from './keys';
 export * from './window';
 export { MethodBadge, methodLabel } from './MethodBadge';
 export { IconButton } from './IconButton';
+export { SegmentedChoice } from './SegmentedChoice';
+export type { SegmentedChoiceProps } from './SegmentedChoice';
 export * from './scrollView';

@@ -2,7 +2,7 @@
 // and save keys ahead of everything else, the JavaScript or JSON language,
 // and an optional linter.
 
-import { useCallback, useMemo, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import CodeMirror from '@uiw/react-codemirror';
 import { EditorView, keymap } from '@codemirror/view';
 import { Prec } from '@codemirror/state';
@@ -42,39 +42,77 @@ const SETUP = { lineNumbers: true, foldGutter: false };
 
 export function CodeEditor({ label, value, onChange, language, readOnly = false, height = '200px', fill = false, lint }: CodeEditorProps) {
   const theme = useEffectiveTheme();
-  // The editor is configured again whenever the change handler it is given
-  // is another function: for a long script that is most of a keystroke's
-  // cost (and it drops the undo history). It gets one handler for its life,
-  // which calls the latest.
+  // The editor is set up once with a listener that calls the latest change
+  // handler: a parent gives a new handler at every render, and setting the
+  // editor up again for it would cost a long script's keystroke dearly (and
+  // drop the undo history).
   const latest = useRef(onChange);
   latest.current = onChange;
-  const changed = useCallback((text: string) => latest.current(text), []);
+  // The editor owns its text: what it reports comes back as `value`, and
+  // the CodeMirror element is not drawn again for it (that would write the
+  // whole text out once more at every key). Only a value from elsewhere (a
+  // discard, another save taken in) is put into the editor, by the effect
+  // below; the element keeps the text it started with.
+  const [initial] = useState(value);
+  const given = useRef(value);
+  given.current = value;
+  // The text the editor holds, as far as the page knows.
+  const held = useRef(value);
+  const view = useRef<EditorView | null>(null);
+  const changed = useCallback((text: string) => {
+    if (text === held.current) return;
+    held.current = text;
+    latest.current(text);
+  }, []);
+  const put = useCallback((text: string) => {
+    const editor = view.current;
+    if (!editor || text === held.current) return;
+    held.current = text;
+    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: text } });
+  }, []);
+  useEffect(() => put(value), [value, put]);
   const extensions = useMemo(() => {
     // A tab stop of its own, read-only too: the editor's scroller is then
     // reachable from the keyboard (the editable text alone is not counted).
-    const list: Extension[] = [commandKeys, EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0' })];
+    // Changes are heard by a listener of its own rather than through the
+    // component's onChange, which keeps a timer firing every millisecond
+    // while typing goes on and for 200 ms after, to hold back values given
+    // from outside meanwhile (this editor puts those in itself, above).
+    const list: Extension[] = [
+      commandKeys,
+      EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0' }),
+      EditorView.updateListener.of((update) => {
+        if (update.docChanged) changed(update.state.doc.toString());
+      }),
+    ];
     if (language === 'javascript') list.push(scriptLanguage());
     else if (language === 'json') list.push(json());
     if (lint) {
       list.push(
-        linter((view) => lint(view.state.doc.toString()).map((p): Diagnostic => ({ from: p.from, to: p.to, message: p.message, severity: 'error' })), {
+        linter((v) => lint(v.state.doc.toString()).map((p): Diagnostic => ({ from: p.from, to: p.to, message: p.message, severity: 'error' })), {
           delay: LINT_DELAY_MS,
         }),
       );
     }
     return list;
-  }, [label, language, lint]);
-  return (
-    <div className={fill ? 'code-editor code-editor-fill' : 'code-editor'}>
+  }, [label, language, lint, changed]);
+  const editor = useMemo(
+    () => (
       <CodeMirror
-        value={value}
-        onChange={changed}
+        value={initial}
+        onCreateEditor={(created) => {
+          view.current = created;
+          // A value given while the editor was being made.
+          put(given.current);
+        }}
         extensions={extensions}
         basicSetup={SETUP}
         theme={theme}
         readOnly={readOnly}
         height={fill ? '100%' : height}
       />
-    </div>
+    ),
+    [initial, put, extensions, theme, readOnly, fill, height],
   );
+  return <div className={fill ? 'code-editor code-editor-fill' : 'code-editor'}>{editor}</div>;
 }

@@ -296,4 +296,24 @@ describe('the code editor', () => {
     expect(undone).toBe(true);
     expect(view.state.doc.toString()).toBe('let a = 1;');
   });
+
+  // The editor owns its text while it is typed in; a value from elsewhere
+  // (a discard, another save taken in) replaces it and is not reported back
+  // as an edit.
+  it('takes a value from elsewhere into its text, without reporting it as typed', () => {
+    const seen: string[] = [];
+    let setFromOutside: (text: string) => void = () => {};
+    function Parent() {
+      const [text, setText] = useState('a');
+      setFromOutside = setText;
+      return <CodeEditor label="Pre-request script" value={text} onChange={(next) => (seen.push(next), setText(next))} language="javascript" />;
+    }
+    const { container } = render(<Parent />);
+    const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+    act(() => view.dispatch(view.state.update({ changes: { from: 1, insert: 'b' }, userEvent: 'input.type' })));
+    act(() => setFromOutside('stored'));
+    act(() => view.dispatch(view.state.update({ changes: { from: 6, insert: '!' }, userEvent: 'input.type' })));
+    act(() => setFromOutside('stored!'));
+    expect([seen, view.state.doc.toString()]).toEqual([['ab', 'stored!'], 'stored!']);
+  });
 });

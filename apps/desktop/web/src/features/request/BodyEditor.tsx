@@ -1,17 +1,17 @@
 // The request body: its mode, and for raw bodies the language, the checker's
 // verdict and Beautify; for forms the field table.
 
-import { useMemo } from 'react';
+import { useCallback, useMemo, useRef } from 'react';
 import type { Body, BodyLanguage } from '../../model';
 import { useLayoutStore } from '../../state';
-import { pickFile } from '../../toolkit';
+import { pickFile, SegmentedChoice } from '../../toolkit';
 import { beautifyBody, checkBody, lintSource, positionText } from '../bodies';
 import type { LintedLanguage, LintSource } from '../bodies';
 import { CodeEditor, KeyValueTable } from '../editing';
 import { switchBodyMode } from './bodyModes';
 import type { BodyMode } from './bodyModes';
 
-const MODES: [BodyMode, string][] = [
+const MODES: (readonly [BodyMode, string])[] = [
   ['none', 'None'],
   ['raw', 'Raw'],
   ['urlEncoded', 'URL-encoded'],
@@ -81,17 +81,13 @@ function RawBody({ body, onChange, readOnly }: { body: Extract<Body, { mode: 'ra
 }
 
 export function BodyEditor({ body, onChange, readOnly }: BodyEditorProps) {
+  // The mode choice stays as drawn while the body is typed in.
+  const latest = useRef({ body, onChange });
+  latest.current = { body, onChange };
+  const chooseMode = useCallback((mode: BodyMode) => latest.current.onChange(switchBodyMode(latest.current.body, mode)), []);
   return (
     <div className="body-editor">
-      <fieldset className="segmented body-modes" disabled={readOnly}>
-        <legend className="visually-hidden">Body mode</legend>
-        {MODES.map(([mode, label]) => (
-          <label key={mode}>
-            <input type="radio" name="body-mode" value={mode} checked={body.mode === mode} onChange={() => onChange(switchBodyMode(body, mode))} />
-            <span>{label}</span>
-          </label>
-        ))}
-      </fieldset>
+      <SegmentedChoice legend="Body mode" name="body-mode" className="body-modes" options={MODES} value={body.mode} onChoose={chooseMode} disabled={readOnly} />
       {body.mode === 'raw' && <RawBody body={body} onChange={onChange} readOnly={readOnly} />}
       {body.mode === 'urlEncoded' && <KeyValueTable label="Field" rows={body.fields} onChange={(fields) => onChange({ ...body, fields })} readOnly={readOnly} />}
       {body.mode === 'formData' && (

@@ -4,11 +4,12 @@
 // key would put a round trip through the core, and a new snippet to draw,
 // behind every key.
 
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { requestSnippet } from '../../commands';
 import type { RequestTarget } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SnippetLanguage } from '../../model';
+import { SegmentedChoice } from '../../toolkit';
 
 export interface CodePanelProps {
   target: RequestTarget;
@@ -17,7 +18,7 @@ export interface CodePanelProps {
 
 export const SNIPPET_DELAY_MS = 150;
 
-const LANGUAGES: [SnippetLanguage, string][] = [
+const LANGUAGES: (readonly [SnippetLanguage, string])[] = [
   ['curl', 'cURL'],
   ['php', 'PHP'],
 ];
@@ -60,12 +61,12 @@ export function CodePanel({ target, onClose }: CodePanelProps) {
     return () => clearTimeout(timer);
   }, [projectId, requestId, environmentId, draft, language]);
 
-  const choose = (next: SnippetLanguage) => {
+  const choose = useCallback((next: SnippetLanguage) => {
     setSnippet(null);
     setError(null);
     setCopied(null);
     setLanguage(next);
-  };
+  }, []);
   const copy = () => {
     if (snippet === null) return;
     navigator.clipboard.writeText(snippet).then(
@@ -82,15 +83,7 @@ export function CodePanel({ target, onClose }: CodePanelProps) {
           ×
         </button>
       </div>
-      <fieldset className="segmented">
-        <legend className="visually-hidden">Language</legend>
-        {LANGUAGES.map(([value, label]) => (
-          <label key={value}>
-            <input type="radio" name="snippet-language" value={value} checked={language === value} onChange={() => choose(value)} />
-            <span>{label}</span>
-          </label>
-        ))}
-      </fieldset>
+      <SegmentedChoice legend="Language" name="snippet-language" options={LANGUAGES} value={language} onChoose={choose} />
       <p className="hint">
         Variables come from the active environment. Secret variables stay as {'{{name}}'}, and pre-request scripts are not run.
       </p>

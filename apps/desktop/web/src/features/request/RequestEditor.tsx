@@ -84,6 +84,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
 
   const update = useCallback((change: (request: RequestItem) => RequestItem) => tabs.getState().updateDraft(requestId, change), [requestId]);
   const set = useCallback(<K extends keyof RequestItem>(key: K, value: RequestItem[K]) => update((r) => ({ ...r, [key]: value })), [update]);
+  const setUrl = useCallback((url: string) => set('url', url), [set]);
 
   const send = () => {
     if (tabOf(requestId)?.sending) return;
@@ -219,7 +220,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
             </option>
           ))}
         </select>
-        <UrlField value={draft.url} onChange={(url) => set('url', url)} defined={defined} readOnly={readOnly} />
+        <UrlField value={draft.url} onChange={setUrl} defined={defined} readOnly={readOnly} />
         <button type="submit" className="primary send-button" title={`Send (${sendKeys})`} disabled={tab.sending}>
           {tab.sending ? 'Sending…' : 'Send'}
           <span className="send-shortcut" aria-hidden="true">

@@ -1,8 +1,9 @@
 // The URL input over an overlay that shows the same text with each
 // "{{name}}" marked known or missing. The input's own text is drawn
-// transparent; the overlay scrolls with it.
+// transparent; the overlay scrolls with it. Drawn again only when its own
+// props change: a key typed in another field of the request leaves it be.
 
-import { useLayoutEffect, useMemo, useRef } from 'react';
+import { memo, useLayoutEffect, useMemo, useRef } from 'react';
 import { splitUrl } from './variableMarks';
 
 export interface UrlFieldProps {
@@ -12,7 +13,7 @@ export interface UrlFieldProps {
   readOnly: boolean;
 }
 
-export function UrlField({ value, onChange, defined, readOnly }: UrlFieldProps) {
+export const UrlField = memo(function UrlField({ value, onChange, defined, readOnly }: UrlFieldProps) {
   const input = useRef<HTMLInputElement>(null);
   const overlay = useRef<HTMLDivElement>(null);
   const pieces = useMemo(() => splitUrl(value), [value]);
@@ -49,4 +50,4 @@ export function UrlField({ value, onChange, defined, readOnly }: UrlFieldProps) 
       />
     </div>
   );
-}
+});

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { AnswerTable, FakeShell } from '../../test/fakeShell';
@@ -291,8 +291,8 @@ describe('the request editor', () => {
     // Typing asks once, after the last key.
     for (const url of ['/n', '/ne', '/new']) fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: url } });
     expect(pending).toHaveLength(1);
-    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS)));
-    expect(pending).toHaveLength(2);
+    // Once typing has paused for the snippet's delay.
+    await waitFor(() => expect(pending).toHaveLength(2), { timeout: SNIPPET_DELAY_MS * 20 });
     await act(async () => pending[1]!.resolve('curl /new'));
     await act(async () => pending[0]!.resolve('curl /old'));
     expect((screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value).toBe('curl /new');

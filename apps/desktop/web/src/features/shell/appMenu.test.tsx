@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { FakeShell } from '../../test/fakeShell';
 import { menuText, pickContextMenu } from '../../test/fakeShell';
 import { findItem } from '../../model';
-import { shownTabs, useProjectsStore, useTabsStore, useThemeStore } from '../../state';
+import { shownTabs, useProjectsStore, useTabsStore, useThemeStore, useWorkspacesStore } from '../../state';
 import { COMMAND_EVENT } from '../../toolkit';
 import { buildProjectMenu } from './projectMenu';
 import type { ProjectMenuActions } from './projectMenu';
@@ -148,10 +148,14 @@ describe('the application menu', () => {
     }],
     ['another request tab', 0, () => useTabsStore.getState().open('p1', findItem(useProjectsStore.getState().projects.p1!, 'Other') as never)],
     ['the section shown', 0, () => useTabsStore.getState().setSection('Login', 'headers')],
+    // New summaries of the same projects: the move targets stay as they were.
+    ['a save of the project', 0, () => void useProjectsStore.getState().update('p1', (p) => ({ ...p, description: 'saved' }))],
+    ['a reload of the project list', 0, () => void useProjectsStore.getState().loadSummaries()],
+    ['a new workspace to move to', 1, () => useWorkspacesStore.setState((s) => ({ workspaces: [...s.workspaces, { id: 'w-new', name: 'New', role: 'editor', createdAt: '' }] }))],
     ['project settings: savable, no longer a request tab', 1, () => useTabsStore.getState().openView({ kind: 'projectSettings', projectId: 'p1' })],
     ['the runner: neither', 1, () => useTabsStore.getState().openView({ kind: 'runner', projectId: 'p1' })],
   ])('is set again for %s: %d time(s)', async (_, times, change) => {
-    core = fakeCore({ projects: [{ id: 'p1', name: 'Shop', shapes: ['Login', 'Other'] }] });
+    core = fakeCore({ projects: [{ id: 'p1', name: 'Shop', shapes: ['Login', 'Other'] }], answers: signedIn });
     await renderShell(core);
     await openLogin();
     const before = core.appMenus.length;
