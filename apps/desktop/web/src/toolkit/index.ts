@@ -16,3 +16,4 @@ export * from './window';
 export { MethodBadge, methodLabel } from './MethodBadge';
 export { IconButton } from './IconButton';
 export * from './scrollView';
+export * from './marks';
