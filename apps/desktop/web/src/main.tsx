@@ -4,7 +4,7 @@ import { createRoot } from 'react-dom/client';
 // created, before the first render.
 import './state';
 import { detectPlatform } from './toolkit';
-import { Shell } from './features/shell';
+import { preloadViews, Shell } from './features/shell';
 import './styles/index.css';
 
 detectPlatform();
@@ -15,3 +15,6 @@ createRoot(root).render(
     <Shell />
   </StrictMode>,
 );
+// The views of tabs are fetched on the user's first input, ahead of the tab
+// it may open.
+for (const type of ['pointerdown', 'keydown']) window.addEventListener(type, () => void preloadViews(), { capture: true, once: true });
