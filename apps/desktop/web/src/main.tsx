@@ -19,6 +19,6 @@ createRoot(root).render(
     <Shell />
   </StrictMode>,
 );
-// The views of tabs are fetched on the user's first input, ahead of the tab
-// it may open.
-for (const type of ['pointerdown', 'keydown']) window.addEventListener(type, () => void preloadViews(), { capture: true, once: true });
+// The views of tabs are fetched on the user's first input (the pointer
+// moving over the window is enough), ahead of the tab it may open.
+for (const type of ['pointermove', 'pointerdown', 'keydown']) window.addEventListener(type, () => void preloadViews(), { capture: true, once: true });
