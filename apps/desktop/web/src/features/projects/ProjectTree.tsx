@@ -20,11 +20,11 @@ import {
   ChevronRightIcon,
   confirmDelete,
   FolderIcon,
-  markAfterPaint,
   MethodBadge,
   PlusIcon,
   SearchIcon,
   showContextMenu,
+  useShownMark,
 } from '../../toolkit';
 import type { MenuItem } from '../../toolkit';
 import { targetMenu } from '../workspaces';
@@ -111,7 +111,7 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
   const nodes = useMemo(() => buildNodes(project.items, filter), [project.items, filter]);
   const isExpanded = useMemo(() => (filtering ? () => true : (id: string) => !collapsed.has(id)), [filtering, collapsed]);
   const rows = useMemo(() => visibleRows(nodes, isExpanded), [nodes, isExpanded]);
-  useEffect(() => markAfterPaint(TREE_SHOWN_MARK), []);
+  useShownMark(TREE_SHOWN_MARK);
 
   const report = (failure: unknown) => setLocalError(errorMessage(failure));
   const toggle = (id: string, expand: boolean) =>
