@@ -9,9 +9,7 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
-    // The shell serves assets from memory: the page's script and stylesheet,
-    // and the scripts of what the first view lacks (the tabs' views, the
-    // code editor), fetched on demand; no preload polyfill.
+    // The shell serves assets from memory: one script, one stylesheet.
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 2048,

@@ -4,7 +4,7 @@ import { createRoot } from 'react-dom/client';
 // created, before the first render.
 import { useProjectsStore } from './state';
 import { detectPlatform } from './toolkit';
-import { preloadViews, Shell } from './features/shell';
+import { Shell } from './features/shell';
 import './styles/index.css';
 
 detectPlatform();
@@ -19,6 +19,3 @@ createRoot(root).render(
     <Shell />
   </StrictMode>,
 );
-// The views of tabs are fetched on the user's first input (the pointer
-// moving over the window is enough), ahead of the tab it may open.
-for (const type of ['pointermove', 'pointerdown', 'keydown']) window.addEventListener(type, () => void preloadViews(), { capture: true, once: true });

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -194,36 +193,7 @@ TEST(Context, TheEmbeddedPageIsServedWithThePolicy) {
     EXPECT_EQ(page.headers[0].second,
               "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: http:; "
               "connect-src ipc: http://ipc.localhost; frame-src blob:");
-}
-
-// One page and one stylesheet. The page loads one script; the tabs' views
-// and the code editor are scripts of their own, fetched on demand, so the
-// first view's script carries no editor.
-TEST(Context, TheFirstViewsScriptLeavesTheEditorsToScriptsOfTheirOwn) {
-    auto context = build_context_on_thread(embedded_web_assets());
-    ASSERT_TRUE(context.ok()) << context.error().message;
-    const std::string_view page = context->assets.lookup("/index.html").bytes;
-    const auto src = page.find("src=\"/assets/");
-    ASSERT_NE(src, std::string_view::npos);
-    const std::string entry(page.substr(src + 5, page.find('"', src + 5) - src - 5));
-    ASSERT_TRUE(entry.ends_with(".js")) << entry;
-    EXPECT_EQ(page.find("src=\"", src + 5), std::string_view::npos) << "the page loads one script";
-
-    std::map<std::string, int> kinds;
-    std::size_t others = 0;
-    for (const shell::EmbeddedAsset& asset : embedded_web_assets()) {
-        const std::string path(asset.path);
-        const std::string type = context->assets.lookup(path).content_type;
-        ++kinds[type];
-        if (type == "text/javascript" && path != entry) others += context->assets.lookup(path).bytes.size();
-    }
-    EXPECT_EQ(kinds["text/html"], 1);
-    EXPECT_EQ(kinds["text/css"], 1);
-    EXPECT_GE(kinds["text/javascript"], 2);
-    EXPECT_EQ(kinds.size(), 3u);
-    const std::string& first = context->assets.lookup(entry).bytes;
-    EXPECT_EQ(first.find("cm-editor"), std::string::npos) << "the editor's code is in the first view's script";
-    EXPECT_LT(first.size(), others);
+    EXPECT_EQ(context->assets.size(), 3u) << "one page, one script, one stylesheet";
 }
 
 TEST(Context, ACorruptTableStopsTheStartWithStatus101) {

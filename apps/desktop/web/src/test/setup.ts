@@ -1,15 +1,10 @@
 // Every component test starts from an empty document, empty storage and
-// the page's stores as they are at start, with the code editor, which the
-// page fetches on demand, already there (as after the user's first input)
-// so that it draws at once. jsdom lacks the modal dialog methods: a sheet
-// only needs them to exist.
+// the page's stores as they are at start. jsdom lacks the modal dialog
+// methods: a sheet only needs them to exist.
 
 import { cleanup } from '@testing-library/react';
 import { afterEach } from 'vitest';
 import { useAccountStore, useEnvironmentsStore, useProjectsStore, useSyncStatusStore, useTabsStore, useWorkspacesStore } from '../state';
-import { CodeEditor } from '../features/editing';
-
-await CodeEditor.preload();
 
 if (typeof HTMLDialogElement !== 'undefined' && !HTMLDialogElement.prototype.showModal) {
   HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {

@@ -17,5 +17,3 @@ export { MethodBadge, methodLabel } from './MethodBadge';
 export { IconButton } from './IconButton';
 export * from './scrollView';
 export * from './marks';
-export { deferred } from './deferred';
-export type { DeferredComponent } from './deferred';

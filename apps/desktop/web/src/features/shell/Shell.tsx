@@ -60,7 +60,7 @@ import { BUILT_SHEETS } from './sheets';
 import type { SheetKind, SheetState } from './sheets';
 import { StatusBar } from './StatusBar';
 import type { StatusError } from './StatusBar';
-import { TabView } from './deferredViews';
+import { TabView } from './TabView';
 import { ThemeToggle } from './ThemeToggle';
 import { checkForUpdates } from './updateCheck';
 import { WelcomeView } from './WelcomeView';

@@ -8,7 +8,6 @@ import type { AnswerTable, FakeShell } from '../../test/fakeShell';
 import { projectOf } from '../../test/documents';
 import type { Shape } from '../../test/documents';
 import type { Project, ProjectSummary } from '../../model';
-import { preloadViews } from './deferredViews';
 import { Shell } from './Shell';
 
 export const NOT_YET = failWith({ code: 'internal', message: 'not available yet' });
@@ -51,10 +50,7 @@ export function fakeCore({ projects = [], answers = {}, operations = {} }: CoreO
 
 export const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 
-// The views of tabs are there before the shell draws, as once the user
-// has first acted.
 export async function renderShell(core: FakeShell) {
-  await preloadViews();
   const view = render(<Shell />);
   for (let i = 0; i < 4; ++i) await settle();
   return { core, ...view };
