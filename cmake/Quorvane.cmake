@@ -123,19 +123,27 @@ function(quorvane_bench)
   quorvane_apply_options(${B_NAME})
 endfunction()
 
-# quorvane_program_bench(NAME <name> SCRIPT <file.mjs>)
+# quorvane_program_bench(NAME <name> SCRIPT <file.mjs> [PROGRAMS <targets...>])
 # A benchmark that drives the real program (its automation build) from a
 # node script under a virtual display, run as the build target <name>. Left
-# out where node or that build is missing.
+# out where node or that build is missing. PROGRAMS are more executables the
+# script runs, built only for it; it finds each one's path in the variable
+# QUORVANE_<TARGET> of its environment (upper case, "-" as "_").
 function(quorvane_program_bench)
-  cmake_parse_arguments(B "" "NAME;SCRIPT" "" ${ARGN})
+  cmake_parse_arguments(B "" "NAME;SCRIPT" "PROGRAMS" ${ARGN})
   find_program(QV_BENCH_NODE node)
   if(NOT QV_BENCH_NODE OR NOT TARGET quorvane-automation)
     return()
   endif()
+  set(env BUILD_DIR=${CMAKE_BINARY_DIR})
+  foreach(program ${B_PROGRAMS})
+    string(TOUPPER ${program} variable)
+    string(REPLACE "-" "_" variable ${variable})
+    list(APPEND env QUORVANE_${variable}=$<TARGET_FILE:${program}>)
+  endforeach()
   add_custom_target(${B_NAME}
-    COMMAND ${CMAKE_COMMAND} -E env BUILD_DIR=${CMAKE_BINARY_DIR} ${QV_BENCH_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/${B_SCRIPT}
-    DEPENDS quorvane-automation
+    COMMAND ${CMAKE_COMMAND} -E env ${env} ${QV_BENCH_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/${B_SCRIPT}
+    DEPENDS quorvane-automation ${B_PROGRAMS}
     USES_TERMINAL)
 endfunction()
 

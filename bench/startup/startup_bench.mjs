@@ -1,23 +1,49 @@
-// Cold start and memory of the desktop program under a virtual display.
+// Cold start and memory of the desktop program under a virtual display,
+// beside the engine's floor.
 //
-// Each run starts the program on fresh data directories (a new store) and
-// reports, in ms from the program's exec: the store file created, the
-// page's first contentful paint, and the first frame with app_info's answer
-// on screen (the page's "quorvane:started" mark). After start-up it sums the
-// proportional set size (PSS) and RSS of the program and its web and network
-// processes. The program is the automation build, started by WebKitWebDriver
-// (the shipped one has no way to report its page's timing); both start the
-// same way.
+// Each run starts three programs one after another, on fresh data
+// directories each:
+//   floor     a bare window of the same engine with hardware acceleration
+//             off, as the program sets it, showing an empty page
+//             (startup-bare-window, built beside this script);
+//   empty     the program on a new store: its welcome view;
+//   project   the program with one project of 1,000 requests (50 folders of
+//             20) in its store, selected: the project's tree. The store and
+//             the view's data are copies of one made before the runs by the
+//             program itself, as a user's are after the first start.
+// For each it reports, in ms from the program's exec, the mark the page sets
+// in the first task after the first frame that shows its view
+// ("bare:shown", "quorvane:welcome-shown", "quorvane:tree-shown"), and for
+// the program also the page's first contentful paint and the first frame
+// with app_info's answer on screen ("quorvane:started"). A second after
+// that mark it measures the memory of the program and its engine's
+// processes: the footprint, every resident page counted once however many of
+// the processes map it (the union of the pages in /proc/<pid>/pagemap; this
+// needs root), besides their summed PSS and each one's RSS. Goals: the tree
+// ≤ 600 ms and the welcome view ≤ 450 ms after exec; the footprint with the
+// project open ≤ 1.1 × the floor's.
 //
-//   node bench/startup/startup_bench.mjs [runs]     (BUILD_DIR as for the e2e tests)
+// The programs are started by WebKitWebDriver, the program as its automation
+// build (the shipped one has no way to report its page's timing); all start
+// the same way.
+//
+//   node bench/startup/startup_bench.mjs [runs]
+//   (BUILD_DIR as for the e2e tests; QUORVANE_STARTUP_BARE_WINDOW the floor's program)
 
-import { readFileSync, readdirSync, statSync } from 'node:fs';
-import { join } from 'node:path';
-import { launch, startDisplay } from '../../apps/desktop/e2e/harness.mjs';
+import { closeSync, cpSync, openSync, readFileSync, readSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { loadavg } from 'node:os';
+import { freshDirs, launch, startDisplay } from '../../apps/desktop/e2e/harness.mjs';
+import { folderItem, reload, requestItem, seedProject, treeItem } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
+const build = process.env.BUILD_DIR ?? join(import.meta.dirname, '../../build');
+const BARE = process.env.QUORVANE_STARTUP_BARE_WINDOW ?? join(build, 'bench/startup/startup-bare-window');
 const TICK_MS = 10; // USER_HZ on Linux
+const PAGE = 4096;
+const SETTLE_MS = 1000;
+const GOALS = { tree: 600, welcome: 450, footprint: 1.1 };
 
 // The epoch time at boot, from the uptime the kernel counts processes in.
 function bootEpochMs() {
@@ -49,15 +75,126 @@ function descendants(pid) {
   return all;
 }
 
-function memory(pid) {
-  const out = {};
-  for (const p of descendants(pid)) {
-    const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
-    const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-    const kb = (key) => Number(new RegExp(`^${key}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
-    out[name] = { pss: kb('Pss') / 1024, rss: kb('Rss') / 1024 };
+// The page frames of a process's resident pages, added to `frames`: only
+// mappings with resident pages are read, 64 Ki pages at a time.
+function addFrames(pid, frames) {
+  const ranges = [];
+  for (const block of readFileSync(`/proc/${pid}/smaps`, 'utf8').split(/\n(?=[0-9a-f]+-[0-9a-f]+ )/)) {
+    const range = /^([0-9a-f]+)-([0-9a-f]+) /.exec(block);
+    const rss = /^Rss:\s+(\d+)/m.exec(block);
+    if (range && rss && Number(rss[1]) > 0) ranges.push([parseInt(range[1], 16) / PAGE, parseInt(range[2], 16) / PAGE]);
   }
-  return out;
+  const fd = openSync(`/proc/${pid}/pagemap`, 'r');
+  const chunk = Buffer.alloc(8 * 65536);
+  try {
+    for (const [first, end] of ranges) {
+      for (let page = first; page < end; page += 65536) {
+        const count = Math.min(65536, end - page);
+        const read = readSync(fd, chunk, 0, count * 8, page * 8);
+        for (let at = 0; at + 8 <= read; at += 8) {
+          const high = chunk.readUInt32LE(at + 4);
+          if ((high & 0x80000000) === 0) continue; // not present
+          const frame = (high & 0x7fffff) * 2 ** 32 + chunk.readUInt32LE(at);
+          if (frame === 0) throw new Error('pagemap shows no page frames: the benchmark needs root');
+          frames.add(frame);
+        }
+      }
+    }
+  } finally {
+    closeSync(fd);
+  }
+}
+
+function memory(pid) {
+  const processes = {};
+  const frames = new Set();
+  let pss = 0;
+  for (const p of descendants(pid)) {
+    try {
+      const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
+      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      const kb = (key) => Number(new RegExp(`^${key}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
+      addFrames(p, frames);
+      pss += kb('Pss') / 1024;
+      processes[name] = Math.round(kb('Rss') / 1024);
+    } catch (error) {
+      if (error.code !== 'ENOENT' && error.code !== 'ESRCH') throw error;
+    }
+  }
+  return { footprint: (frames.size * PAGE) / 2 ** 20, pss, processes };
+}
+
+// Time-ordered ids, as the program makes them, counted up from one moment.
+const id = (n) => `018f${n.toString(16).padStart(4, '0')}-0000-7000-8000-${n.toString(16).padStart(12, '0')}`;
+const header = (key, value) => ({ key, value, enabled: true, description: '' });
+
+// 50 folders of 20 requests, each with its URL and two headers, every
+// fourth a POST with a JSON body.
+function largeProject() {
+  let n = 0;
+  const folders = [];
+  for (let f = 0; f < 50; ++f) {
+    const items = [];
+    for (let r = 0; r < 20; ++r) {
+      const post = r % 4 === 1;
+      items.push({
+        ...requestItem(id(++n), `${post ? 'Create' : 'Get'} item ${f}.${r}`, post ? 'POST' : 'GET'),
+        url: `{{baseUrl}}/areas/${f}/items${post ? '' : `/${r}`}?expand=owner`,
+        headers: [header('Accept', 'application/json'), header('X-Request-Id', `{{requestId}}-${f}-${r}`)],
+        body: post
+          ? { mode: 'raw', language: 'json', content: JSON.stringify({ name: `Item ${f}.${r}`, tags: ['a', 'b'], count: r }, null, 2) }
+          : { mode: 'none' },
+      });
+    }
+    folders.push(folderItem(id(++n), `Area ${String(f + 1).padStart(2, '0')}`, items));
+  }
+  return folders;
+}
+
+// The program's data after a first start in which the project was made and
+// then shown (the page keeps the selection); the program has ended and its
+// engine's processes with it.
+async function seededDirs(display) {
+  const app = await launch(display, 'startup-seed');
+  await app.status();
+  await seedProject(app, 'Large', largeProject());
+  await reload(app);
+  await treeItem(app, 'Area 01');
+  await app.quit();
+  return app.dirs;
+}
+
+function copyDirs(seed, name) {
+  const dirs = freshDirs(name);
+  cpSync(seed.base, dirs.base, { recursive: true });
+  for (const key of ['data', 'cache', 'config', 'app']) dirs[key] = join(dirs.base, relative(seed.base, seed[key]));
+  return dirs;
+}
+
+const marks = `
+  const entry = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
+  const shown = entry(arguments[0]);
+  return shown === null ? null : { origin: performance.timeOrigin, shown, started: entry('quorvane:started'), paint: entry('first-contentful-paint') };`;
+
+async function measure(display, kind, seed, i) {
+  const options = kind === 'floor' ? { binary: BARE } : kind === 'project' ? { keepDirs: copyDirs(seed, `startup-${i}`) } : {};
+  const app = await launch(display, `startup-${kind}-${i}`, options);
+  try {
+    const pid = app.pid;
+    const exec = startEpochMs(pid, bootEpochMs());
+    const mark = { floor: 'bare:shown', empty: 'quorvane:welcome-shown', project: 'quorvane:tree-shown' }[kind];
+    const page = await waitFor(`the mark ${mark}`, () => app.session.execute(marks, mark), { everyMs: 20 });
+    const at = (t) => (t === null ? NaN : page.origin + t - exec);
+    const row = { shown: at(page.shown), started: at(page.started), paint: at(page.paint), store: NaN };
+    if (kind === 'empty') {
+      const db = statSync(join(app.dirs.app, 'quorvane.db'));
+      row.store = (db.birthtimeMs || db.mtimeMs) - exec;
+    }
+    await new Promise((r) => setTimeout(r, SETTLE_MS));
+    return { ...row, ...memory(pid) };
+  } finally {
+    await app.close();
+  }
 }
 
 function median(values) {
@@ -65,45 +202,56 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-const screen = await startDisplay();
-const display = screen.display;
+const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
+const ms = (v) => (Number.isNaN(v) ? '-' : `${v.toFixed(0)} ms`);
+const line = (kind, r) =>
+  `${kind.padEnd(8)} shown ${ms(r.shown).padStart(7)}` +
+  (kind === 'floor' ? '' : `, first paint ${ms(r.paint)}, started ${ms(r.started)}`) +
+  (kind === 'empty' ? `, store ${ms(r.store)}` : '') +
+  `; footprint ${r.footprint.toFixed(0)} MB, PSS ${r.pss.toFixed(0)} MB, RSS ${JSON.stringify(r.processes)}`;
 
-const rows = [];
+const KINDS = ['floor', 'empty', 'project'];
+const screen = await startDisplay();
+const rows = { floor: [], empty: [], project: [] };
+const loads = [load()];
 try {
-  for (let i = 0; i < runs; ++i) {
-    const app = await launch(display, `bench-${i}`);
-    try {
-      const pid = app.pid;
-      const exec = startEpochMs(pid, bootEpochMs());
-      const page = await waitFor('the started mark', () =>
-        app.session.execute(`
-          const started = performance.getEntriesByName('quorvane:started')[0];
-          const paint = performance.getEntriesByName('first-contentful-paint')[0];
-          return started ? { origin: performance.timeOrigin, started: started.startTime, paint: paint?.startTime ?? null } : null;`),
-      );
-      const db = statSync(join(app.dirs.app, 'quorvane.db'));
-      await new Promise((r) => setTimeout(r, 1000));
-      const mem = memory(pid);
-      const total = (key) => Object.values(mem).reduce((sum, m) => sum + m[key], 0);
-      rows.push({
-        store: (db.birthtimeMs || db.mtimeMs) - exec,
-        paint: page.paint === null ? NaN : page.origin + page.paint - exec,
-        started: page.origin + page.started - exec,
-        pss: total('pss'),
-        rss: total('rss'),
-        processes: Object.fromEntries(Object.entries(mem).map(([k, v]) => [k, Math.round(v.rss)])),
-      });
-      const r = rows.at(-1);
-      console.log(
-        `run ${i + 1}: store ${r.store.toFixed(0)} ms, first paint ${r.paint.toFixed(0)} ms, started ${r.started.toFixed(0)} ms, ` +
-          `PSS ${r.pss.toFixed(0)} MB, RSS ${r.rss.toFixed(0)} MB ${JSON.stringify(r.processes)}`,
-      );
-    } finally {
-      await app.close();
+  const seed = await seededDirs(screen.display);
+  try {
+    for (let i = 0; i < runs; ++i) {
+      for (const kind of KINDS) {
+        const r = await measure(screen.display, kind, seed, i);
+        rows[kind].push(r);
+        console.log(`run ${i + 1}: ${line(kind, r)}`);
+      }
+      loads.push(load());
     }
+  } finally {
+    rmSync(seed.base, { recursive: true, force: true });
   }
 } finally {
   screen.stop();
 }
-const m = (key) => median(rows.map((r) => r[key])).toFixed(0);
-console.log(`median of ${runs}: store ${m('store')} ms, first paint ${m('paint')} ms, started ${m('started')} ms, PSS ${m('pss')} MB, RSS ${m('rss')} MB`);
+
+const m = (kind, key) => median(rows[kind].map((r) => r[key]));
+console.log(`load average (1, 5, 15 min) at the start and after each run: ${loads.join('; ')}`);
+console.log(`median of ${runs}:`);
+for (const kind of KINDS) {
+  const processes = Object.fromEntries(Object.keys(rows[kind][0].processes).map((name) => [name, median(rows[kind].map((r) => r.processes[name] ?? 0))]));
+  console.log(`  ${line(kind, { ...Object.fromEntries(['shown', 'paint', 'started', 'store', 'footprint', 'pss'].map((k) => [k, m(kind, k)])), processes })}`);
+}
+const verdict = (ok) => (ok ? 'meets' : 'misses');
+const floorShown = m('floor', 'shown');
+const floorFootprint = m('floor', 'footprint');
+console.log(
+  `tree of 1,000 requests shown after ${ms(m('project', 'shown'))} (floor's empty page ${ms(floorShown)}): ${verdict(m('project', 'shown') <= GOALS.tree)} ≤ ${GOALS.tree} ms`,
+);
+console.log(
+  `welcome view on a new store shown after ${ms(m('empty', 'shown'))} (floor's empty page ${ms(floorShown)}): ${verdict(m('empty', 'shown') <= GOALS.welcome)} ≤ ${GOALS.welcome} ms`,
+);
+for (const kind of ['project', 'empty']) {
+  const ratio = m(kind, 'footprint') / floorFootprint;
+  console.log(
+    `footprint ${kind === 'project' ? 'with the project open' : 'on a new store'} ${m(kind, 'footprint').toFixed(0)} MB, floor ${floorFootprint.toFixed(0)} MB: ${ratio.toFixed(2)}×` +
+      (kind === 'project' ? `, ${verdict(ratio <= GOALS.footprint)} ≤ ${GOALS.footprint}×` : ''),
+  );
+}

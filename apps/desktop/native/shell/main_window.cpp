@@ -88,6 +88,10 @@ MainWindow::MainWindow(App& app, const Context& context, const WindowPaths& path
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(view_, "close",
                      G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<MainWindow*>(self)->close(); }), this);
+    // The page starts loading now rather than once the window is shown:
+    // the engine's processes then start while the window around the view
+    // is built, which takes the interface thread a while.
+    webkit_web_view_load_uri(view_, start_uri_.c_str());
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, config.window.title.c_str());
     gtk_window_set_default_size(window_, config.window.width, config.window.height);
@@ -145,7 +149,6 @@ const std::optional<std::string>& MainWindow::page_token() const {
 void MainWindow::show() {
     gtk_widget_show_all(GTK_WIDGET(window_));
     gtk_window_present(window_);
-    webkit_web_view_load_uri(view_, start_uri_.c_str());
 }
 
 void MainWindow::close() {
@@ -246,8 +249,15 @@ void MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointe
 }
 
 void MainWindow::set_theme(std::optional<bool> dark) {
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-                 dark ? static_cast<gboolean>(*dark) : system_prefers_dark_, nullptr);
+    GtkSettings* settings = gtk_settings_get_default();
+    const bool wanted = dark ? *dark : system_prefers_dark_ != FALSE;
+    gboolean current = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+    // Setting the value GTK already holds still reloads and applies the
+    // whole theme, tens of milliseconds of the interface thread; the page
+    // sets its theme as it starts, most often the one the window has.
+    if ((current != FALSE) == wanted) return;
+    g_object_set(settings, "gtk-application-prefer-dark-theme", static_cast<gboolean>(wanted), nullptr);
 }
 
 // A menu belongs to the document that set it: after a reload, a choice in

@@ -41,7 +41,7 @@ class MainWindow {
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Shows the window and starts loading the page.
+    // Shows the window; the page started loading when the window was built.
     void show();
     void close();
 

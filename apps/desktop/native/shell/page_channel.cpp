@@ -1,5 +1,7 @@
 #include "apps/desktop/native/shell/page_channel.h"
 
+#include <malloc.h>
+
 #include <nlohmann/json.hpp>
 
 #include "apps/desktop/native/shell/bridge_script.h"
@@ -19,6 +21,11 @@ constexpr const char* kMessageHandler = "quorvane";
 // thousands a second) goes in batches, about half as many evaluations for
 // the same run. A delivery after a quiet moment goes at once.
 constexpr gint64 kMinGapUs = 10'000;
+
+// A script at least this long is followed by handing free memory back to
+// the system (malloc_trim walks the whole heap: a millisecond at most, rare
+// beside the cost of such a script to both processes).
+constexpr std::size_t kGiveBackAfterBytes = 256 * 1024;
 
 // Runs `run` on the main loop (after `delay_ms`) while the channel lives.
 void on_main_loop(const std::weak_ptr<PageChannel*>& weak, guint delay_ms, void (*run)(PageChannel&)) {
@@ -181,11 +188,18 @@ void PageChannel::deliver() {
         }
         return;
     }
-    const std::string script = outbox_.take_script();
+    std::string script = outbox_.take_script();
     if (script.empty() || !view_) return;
     last_sent_us_ = now;
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
+    // The view has its own copy. A large answer (a whole project) was held
+    // twice over on its way, as the answer and as this script; the
+    // allocator keeps such freed memory for later unless told otherwise,
+    // and later may be never.
+    const bool large = script.size() >= kGiveBackAfterBytes;
+    std::string().swap(script);
+    if (large) malloc_trim(0);
 }
 
 }  // namespace quorvane::shell

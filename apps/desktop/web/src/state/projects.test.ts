@@ -79,6 +79,51 @@ describe('loadSummaries', () => {
   });
 });
 
+describe('loadAtStart', () => {
+  it('asks for the list and the stored selection together, once, and the tree waits for that read instead of reading again', async () => {
+    window.localStorage.setItem(PREF_KEYS.activeProjectId, 'p1');
+    const project = projectOf(['Login'], 'p1', 'Shop');
+    const document = deferred<Project>();
+    shell = installFakeShell({ list_projects: [summary('p1', 'Shop')], get_project: () => document.promise });
+    const store = createProjectsStore();
+    const starting = store.getState().loadAtStart();
+    expect(shell.calls.map((c) => c.name)).toEqual(['list_projects', 'get_project']);
+    expect(store.getState().loadAtStart()).toBe(starting);
+    await starting;
+    expect(store.getState().currentId).toBe('p1');
+    const opened = store.getState().open('p1');
+    document.resolve(project);
+    expect(await opened).toBe(project);
+    expect([store.getState().projects.p1, store.getState().error]).toEqual([project, null]);
+    expect(shell.calls.map((c) => c.name)).toEqual(['list_projects', 'get_project']);
+  });
+
+  it.each<[string, string | null, AnswerTable, string[], string | null]>([
+    ['no stored selection: nothing is read ahead', null, {}, ['list_projects', 'get_project'], null],
+    ['a stored project that is gone: its failed read is not reported', '0190-gone', {}, ['list_projects', 'get_project', 'get_project'], null],
+    [
+      'a listed project that cannot be read: reported once the tree opens it',
+      '0190-a',
+      { get_project: failWith({ code: 'store', message: 'the store cannot be read' }) },
+      ['list_projects', 'get_project', 'get_project'],
+      'the store cannot be read',
+    ],
+  ])('%s', async (_, stored, answers, calls, error) => {
+    if (stored) window.localStorage.setItem(PREF_KEYS.activeProjectId, stored);
+    shell = installFakeShell({
+      list_projects: [summary('0190-a', 'A')],
+      get_project: ({ id }: { id: string }) => (id === '0190-a' ? projectOf([], id, 'A') : failWith({ code: 'notFound', message: `project ${id} not found` })),
+      ...answers,
+    });
+    const store = createProjectsStore();
+    await store.getState().loadAtStart();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(store.getState().error).toBeNull();
+    await store.getState().open(store.getState().currentId!);
+    expect([shell.calls.map((c) => c.name), store.getState().currentId, store.getState().error]).toEqual([calls, '0190-a', error]);
+  });
+});
+
 describe('update', () => {
   it('shows the old name again when the save fails', async () => {
     const store = storeWith(projectOf(['Login']), { save_project: failWith({ code: 'store', message: 'disk full' }) });

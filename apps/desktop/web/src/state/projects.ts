@@ -18,7 +18,17 @@ export interface ProjectsState {
   currentId: string | null;
   loaded: boolean;
   error: string | null;
+  // Documents on their way from the core, by project id: an open of one
+  // waits for that read instead of reading the document again.
+  reading: Record<string, Promise<Project>>;
+  // The loading at start, once it has begun.
+  starting: Promise<void> | null;
   loadSummaries: () => Promise<void>;
+  // The summaries at start, once per page (later calls wait for the first),
+  // with the document of the stored selection read alongside: the project
+  // shown at start is most often that one, and its tree then waits for one
+  // round trip to the core instead of two in a row.
+  loadAtStart: () => Promise<void>;
   select: (id: string | null) => void;
   open: (id: string) => Promise<Project | null>;
   refresh: (id: string) => Promise<Project | null>;
@@ -58,6 +68,18 @@ export function createProjectsStore() {
     const cache = (project: Project) => set((s) => ({ projects: { ...s.projects, [project.id]: project } }));
     const fail = (failure: unknown) => set({ error: errorMessage(failure) });
 
+    const read = (id: string): Promise<Project> => {
+      const pending = get().reading[id];
+      if (pending) return pending;
+      const reading = getProject(id);
+      set((s) => ({ reading: { ...s.reading, [id]: reading } }));
+      const done = () => {
+        if (get().reading[id] === reading) set((s) => ({ reading: without(s.reading, id) }));
+      };
+      reading.then(done, done);
+      return reading;
+    };
+
     // After a failed save: the document this save put in the cache goes back
     // to the one it replaced. When another edit has replaced it since, the
     // newer document stays and is read again from the core, which knows
@@ -78,6 +100,27 @@ export function createProjectsStore() {
       currentId: null,
       loaded: false,
       error: null,
+      reading: {},
+      starting: null,
+
+      loadAtStart() {
+        const started = get().starting;
+        if (started) return started;
+        const starting = get().loadSummaries();
+        set({ starting });
+        // A stored project that is gone is not listed, so never selected,
+        // and its failed read goes unreported.
+        const stored = readActiveProjectId();
+        if (stored !== null) {
+          read(stored).then(
+            (project) => {
+              if (!get().projects[stored]) cache(project);
+            },
+            () => {},
+          );
+        }
+        return starting;
+      },
 
       async loadSummaries() {
         const before = new Set(get().summaries.map((s) => s.id));
@@ -106,7 +149,7 @@ export function createProjectsStore() {
         const cached = get().projects[id];
         if (cached) return cached;
         try {
-          const project = await getProject(id);
+          const project = await read(id);
           cache(project);
           return project;
         } catch (failure) {

@@ -18,3 +18,4 @@ export { IconButton } from './IconButton';
 export { SegmentedChoice } from './SegmentedChoice';
 export type { SegmentedChoiceProps } from './SegmentedChoice';
 export * from './scrollView';
+export * from './marks';

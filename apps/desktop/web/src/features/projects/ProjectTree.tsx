@@ -24,6 +24,7 @@ import {
   PlusIcon,
   SearchIcon,
   showContextMenu,
+  useShownMark,
 } from '../../toolkit';
 import type { MenuItem } from '../../toolkit';
 import { targetMenu } from '../workspaces';
@@ -38,6 +39,7 @@ import { TreeView } from './TreeView';
 import type { TreeViewHandle } from './TreeView';
 
 export const ITEM_MIME = 'application/x-quorvane-item';
+export const TREE_SHOWN_MARK = 'quorvane:tree-shown';
 
 export interface ProjectTreeProps {
   // The project menu, at the pointer.
@@ -109,6 +111,7 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
   const nodes = useMemo(() => buildNodes(project.items, filter), [project.items, filter]);
   const isExpanded = useMemo(() => (filtering ? () => true : (id: string) => !collapsed.has(id)), [filtering, collapsed]);
   const rows = useMemo(() => visibleRows(nodes, isExpanded), [nodes, isExpanded]);
+  useShownMark(TREE_SHOWN_MARK);
 
   const report = (failure: unknown) => setLocalError(errorMessage(failure));
   const toggle = (id: string, expand: boolean) =>

@@ -126,7 +126,7 @@ export function Shell() {
       (answer) => live && setInfo(answer),
       (failure: unknown) => live && setInfoError(errorMessage(failure)),
     );
-    void useProjectsStore.getState().loadSummaries();
+    void useProjectsStore.getState().loadAtStart();
     void useAccountStore.getState().refresh();
     return () => {
       live = false;

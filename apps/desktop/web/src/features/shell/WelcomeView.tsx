@@ -1,8 +1,11 @@
 import { useProjectsStore } from '../../state';
-import { LayersIcon } from '../../toolkit';
+import { LayersIcon, useShownMark } from '../../toolkit';
+
+export const WELCOME_SHOWN_MARK = 'quorvane:welcome-shown';
 
 export function WelcomeView({ onCreate, onImport }: { onCreate: () => void; onImport: () => void }) {
   const error = useProjectsStore((s) => s.error);
+  useShownMark(WELCOME_SHOWN_MARK);
   return (
     <section className="empty-state" aria-label="No projects">
       <span className="empty-state-icon">
