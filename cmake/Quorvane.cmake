@@ -21,8 +21,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND QUORVANE_WARNINGS -Wno-mismatched-new-delete)
 endif()
 
+# Debug information of the default build is line tables, enough for
+# backtraces, profiles and sanitizer reports: full information about every
+# template instance costs a third of the compile time of the heavier files.
+# QUORVANE_FULL_DEBUG_INFO=ON keeps the build type's own -g, for stepping
+# through locals.
+option(QUORVANE_FULL_DEBUG_INFO "Full debug information in RelWithDebInfo builds" OFF)
+
 function(quorvane_apply_options target)
   target_compile_options(${target} PRIVATE ${QUORVANE_WARNINGS})
+  if(NOT QUORVANE_FULL_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  endif()
   if(QUORVANE_ASAN)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
@@ -45,12 +55,11 @@ function(quorvane_apply_options target)
 endfunction()
 
 # A test executable's own code is about half of the whole build; it needs
-# no more optimisation than -O1 and no more debug information than line
-# tables, which cuts its compile time by about 40%. The code it tests keeps
-# the build's own flags.
+# no more optimisation than -O1, which cuts its compile time by about a
+# third. The code it tests keeps the build's own flags.
 function(quorvane_test_options target)
   quorvane_apply_options(${target})
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
 endfunction()
 
 # quorvane_module(NAME <name> [DEPS <targets...>] [SOURCES <extra...>] [NO_GLOB])
