@@ -270,6 +270,46 @@ TEST_F(CoreHost, AStepWritingAGibibyteOfConsoleOutputIsCutAndAnswered) {
     EXPECT_EQ(ok("app_info")["platform"], "linux");
 }
 
+TEST_F(CoreHost, StepsOfOneRequestEachWritingAGibibyteShareOneCut) {
+    // Thirteen folders around the request, each with a pre-request script
+    // writing a gibibyte, then the request's own two scripts doing the
+    // same: fifteen steps that hand back what one step may.
+    const std::string flood = "const s = 'x'.repeat(1 << 20); for (let i = 0; i < 1024; i++) console.log(s);";
+    json item = request_item(kA, "A", server_.url("/a"), flood);
+    item["scripts"]["test"] = flood;
+    for (int level = 0; level < 13; ++level) {
+        char id[40];
+        std::snprintf(id, sizeof id, "0190a000-0000-7000-8000-%012d", 5000 + level);
+        item = json{{"type", "folder"},
+                    {"id", id},
+                    {"name", "F" + std::to_string(level)},
+                    {"scripts", {{"preRequest", flood}}},
+                    {"items", json::array({item})}};
+    }
+    save_project(json::array({item}));
+    const json run = ok("send_request", {{"projectId", kP}, {"requestId", kA}});
+    EXPECT_EQ(run["response"]["status"], 200);
+    ASSERT_EQ(run["console"].size(), 64u);
+    EXPECT_EQ(run["console"].back()["message"],
+              "Further console output was dropped: a script hands back at most 67108864 bytes of console "
+              "lines, test results and variables");
+    // As for one step: 64 MiB kept in all, never fifteen times that.
+    EXPECT_LT(host_->peak_resident_bytes(), 600u << 20);
+}
+
+TEST_F(CoreHost, AWideDataFileIsRefusedWithinASmallMultipleOfItsSize) {
+    // 20,000 rows of 1,000 empty cells (19 MiB): its answer would repeat
+    // every column name in every row, hundreds of megabytes.
+    std::string csv;
+    for (int c = 0; c < 1000; ++c) csv += (c ? ",c" : "c") + std::to_string(c);
+    const std::string row = std::string(999, ',') + "\n";
+    csv += '\n';
+    csv.reserve(csv.size() + 20000 * row.size());
+    for (int r = 0; r < 20000; ++r) csv += row;
+    EXPECT_EQ(err("parse_run_data", {{"content", csv}, {"format", "csv"}})["code"], "data");
+    EXPECT_LT(host_->peak_resident_bytes(), 20 * csv.size());
+}
+
 TEST_F(CoreHost, AFailedWriteBackIsAConsoleLine) {
     // The table goes away while the request is out, so the write-back after
     // it fails in the store.

@@ -14,6 +14,13 @@ http::ExecutorOptions app_executor_options() {
     options.block_private_addresses = false;
     options.refuse_local_files = false;
     options.body_limit_bytes = kResponseBodyLimitBytes;
+    // Users' requests keep their connections for the next one, whatever the
+    // method: a run of a thousand POSTs to one host is a thousand requests
+    // on one connection, as curl's own would be. The price is curl's: a
+    // request written on a kept connection that the server had already
+    // closed, before any byte of an answer, is written once more on a new
+    // one. The vendor server's client, whose writes must reach the server
+    // at most once, opens a fresh connection for each of them instead.
     return options;
 }
 
