@@ -18,13 +18,6 @@ constexpr std::array<std::string_view, 4> kAuthSchemes{"basic", "token", "bearer
 // is masked like any credential.
 constexpr std::array<std::string_view, 3> kBareSchemeWords{"basic", "token", "bearer"};
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 template <std::size_t N>
 bool is_one_of(std::string_view word, const std::array<std::string_view, N>& words) {
     for (std::string_view w : words)
@@ -59,7 +52,7 @@ std::string child_path(const std::string& parent, std::string_view child) {
 
 std::string mask_value(std::string_view value) {
     const std::string rest = without_placeholders(value);
-    const std::string word = ascii_lower(text::trim_unicode_whitespace(rest));
+    const std::string word = text::to_lower_ascii(text::trim_unicode_whitespace(rest));
     if (word.empty() || is_one_of(word, kBareSchemeWords)) return std::string(value);
     return std::string(MASKED_VALUE);
 }
@@ -72,7 +65,7 @@ std::optional<AuthScheme> split_auth_scheme(std::string_view value) {
         const char32_t c = text::next_code_point(trimmed, pos);
         if (!u_isUWhiteSpace(static_cast<UChar32>(c))) continue;
         const std::string_view scheme = trimmed.substr(0, at);
-        if (!is_one_of(ascii_lower(scheme), kAuthSchemes)) return std::nullopt;
+        if (!is_one_of(text::to_lower_ascii(scheme), kAuthSchemes)) return std::nullopt;
         return AuthScheme{std::string(scheme),
                           std::string(text::trim_start_unicode_whitespace(trimmed.substr(pos)))};
     }

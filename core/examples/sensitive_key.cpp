@@ -44,13 +44,6 @@ bool is_lower(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
 }
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // The last run of letters and digits, as byte offsets into `key`.
 std::string_view last_alphanumeric_run(std::string_view key) {
     std::size_t pos = 0;
@@ -96,7 +89,7 @@ bool is_sensitive_key(std::string_view key) {
     // Keys come from response headers and bodies: make them valid first so
     // that the decoding below never reads past a broken sequence.
     const std::string valid = text::utf8_lossy(key);
-    const std::string lowered = ascii_lower(text::trim_unicode_whitespace(valid));
+    const std::string lowered = text::to_lower_ascii(text::trim_unicode_whitespace(valid));
     for (std::string_view name : kSensitiveKeyNames)
         if (lowered == name) return true;
     for (std::string_view word : kSensitiveKeyWords)

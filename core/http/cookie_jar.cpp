@@ -5,7 +5,7 @@
 #include <chrono>
 #include <limits>
 
-#include "core/http/header_check.h"
+#include "core/text/unicode.h"
 
 namespace quorvane::http {
 namespace {
@@ -28,10 +28,6 @@ std::string_view trim_wsp(std::string_view s) {
     return s;
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool is_date_delimiter(unsigned char c) {
     return c == 0x09 || (c >= 0x20 && c <= 0x2f) || (c >= 0x3b && c <= 0x40) || (c >= 0x5b && c <= 0x60) ||
            (c >= 0x7b && c <= 0x7e);
@@ -41,7 +37,7 @@ bool is_date_delimiter(unsigned char c) {
 std::optional<int> leading_number(std::string_view& s, std::size_t min, std::size_t max) {
     std::size_t n = 0;
     int value = 0;
-    while (n < s.size() && is_digit(s[n])) {
+    while (n < s.size() && text::is_digit(s[n])) {
         if (n == max) return std::nullopt;
         value = value * 10 + (s[n] - '0');
         ++n;
@@ -63,7 +59,7 @@ std::optional<std::array<int, 3>> parse_time_token(std::string_view s) {
         }
     }
     // Anything after the seconds must begin with a non-digit.
-    if (!s.empty() && is_digit(s.front())) return std::nullopt;
+    if (!s.empty() && text::is_digit(s.front())) return std::nullopt;
     return hms;
 }
 
@@ -71,7 +67,7 @@ std::optional<int> parse_month_token(std::string_view s) {
     static constexpr std::array<std::string_view, 12> kMonths{"jan", "feb", "mar", "apr", "may", "jun",
                                                               "jul", "aug", "sep", "oct", "nov", "dec"};
     if (s.size() < 3) return std::nullopt;
-    const std::string prefix = ascii_lower(s.substr(0, 3));
+    const std::string prefix = text::to_lower_ascii(s.substr(0, 3));
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
         if (prefix == kMonths[i]) return static_cast<int>(i) + 1;
     }
@@ -142,7 +138,7 @@ std::optional<CookieJar::Seconds> parse_cookie_date(std::string_view text) {
         auto numeric_then_rest = [](std::string_view t, std::size_t min,
                                     std::size_t max) -> std::optional<int> {
             auto v = leading_number(t, min, max);
-            if (!v || (!t.empty() && is_digit(t.front()))) return std::nullopt;
+            if (!v || (!t.empty() && text::is_digit(t.front()))) return std::nullopt;
             return v;
         };
         if (!time) {
@@ -222,11 +218,11 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
         }
         name = trim_wsp(name);
         value = trim_wsp(value);
-        if (ascii_iequals(name, "expires")) {
+        if (text::equals_ignoring_ascii_case(name, "expires")) {
             if (auto t = parse_cookie_date(value)) expires = *t;
-        } else if (ascii_iequals(name, "max-age")) {
-            if (value.empty() || !(is_digit(value.front()) || value.front() == '-')) continue;
-            if (!std::all_of(value.begin() + 1, value.end(), is_digit)) continue;
+        } else if (text::equals_ignoring_ascii_case(name, "max-age")) {
+            if (value.empty() || !(text::is_digit(value.front()) || value.front() == '-')) continue;
+            if (!std::all_of(value.begin() + 1, value.end(), text::is_digit)) continue;
             const bool negative = value.front() == '-';
             std::string_view digits = negative ? value.substr(1) : value;
             if (digits.empty()) continue;
@@ -239,13 +235,13 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
                 delta = delta * 10 + (c - '0');
             }
             max_age = negative || delta == 0 ? kEarliest : add_saturating(now, delta);
-        } else if (ascii_iequals(name, "domain")) {
+        } else if (text::equals_ignoring_ascii_case(name, "domain")) {
             if (value.empty()) continue;
             if (value.front() == '.') value.remove_prefix(1);
-            domain = ascii_lower(value);
-        } else if (ascii_iequals(name, "path")) {
+            domain = text::to_lower_ascii(value);
+        } else if (text::equals_ignoring_ascii_case(name, "path")) {
             path = value.empty() || value.front() != '/' ? default_path(from) : std::string(value);
-        } else if (ascii_iequals(name, "secure")) {
+        } else if (text::equals_ignoring_ascii_case(name, "secure")) {
             cookie.secure = true;
         }
     }

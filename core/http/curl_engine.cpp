@@ -19,6 +19,7 @@
 
 #include "core/base/large_buffer.h"
 #include "core/http/header_check.h"
+#include "core/text/unicode.h"
 
 namespace quorvane::http::detail {
 namespace {
@@ -192,7 +193,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
-    r.headers.emplace_back(ascii_lower(trim_ows(line.substr(0, colon))),
+    r.headers.emplace_back(text::to_lower_ascii(trim_ows(line.substr(0, colon))),
                            std::string(trim_ows(line.substr(colon + 1))));
     return length;
 }

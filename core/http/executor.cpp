@@ -16,6 +16,7 @@
 #include "core/text/base64.h"
 #include "core/text/form_urlencoded.h"
 #include "core/text/percent_decode.h"
+#include "core/text/unicode.h"
 #include "core/text/utf8.h"
 #include "core/url/url.h"
 
@@ -105,8 +106,9 @@ void erase_rows(Exchange& ex, Drop drop) {
 }
 
 bool has_row(const HeaderList& rows, std::string_view name) {
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const run::HeaderPair& r) { return ascii_iequals(r.first, name); });
+    return std::any_of(rows.begin(), rows.end(), [&](const run::HeaderPair& r) {
+        return text::equals_ignoring_ascii_case(r.first, name);
+    });
 }
 
 // The URL as shown in failure texts: never with user information, which
@@ -236,7 +238,7 @@ std::vector<std::string> header_lines(const Exchange& ex) {
             std::all_of(value.begin(), value.end(), [](char c) { return c == ' ' || c == '\t'; });
         // "name;" is the engine's form of an empty value; "name:" alone
         // would remove the header instead.
-        lines.push_back(blank ? ascii_lower(name) + ";" : ascii_lower(name) + ": " + value);
+        lines.push_back(blank ? text::to_lower_ascii(name) + ";" : text::to_lower_ascii(name) + ": " + value);
     }
     if (ex.client->send_user_agent && !has_row(rows, "user-agent"))
         lines.push_back("user-agent: " + std::string(kUserAgent));

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "core/text/unicode.h"
 #include "core/text/utf8.h"
 
 namespace quorvane::http {
 namespace {
 
 bool is_tchar(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    if (text::is_ascii_letter(c) || text::is_digit(c)) return true;
     switch (c) {
         case '!':
         case '#':
@@ -29,10 +30,6 @@ bool is_tchar(unsigned char c) {
         default:
             return false;
     }
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -61,22 +58,11 @@ std::string invalid_header_value_text(std::string_view name) {
 }
 
 bool is_content_type_name(std::string_view name) {
-    return ascii_iequals(name, "content-type");
+    return text::equals_ignoring_ascii_case(name, "content-type");
 }
 
 run::HeaderPair header_pair(std::string_view name, std::string_view value_bytes) {
     return {std::string(name), text::utf8_lossy(value_bytes)};
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace quorvane::http

@@ -30,7 +30,4 @@ bool is_content_type_name(std::string_view name);
 // with every invalid sequence replaced by U+FFFD.
 run::HeaderPair header_pair(std::string_view name, std::string_view value_bytes);
 
-std::string ascii_lower(std::string_view text);
-bool ascii_iequals(std::string_view a, std::string_view b);
-
 }  // namespace quorvane::http

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "core/http/header_check.h"
+#include "core/text/unicode.h"
 
 namespace quorvane::http {
 namespace {
@@ -104,7 +104,7 @@ constexpr std::array kTypes{
 std::string_view media_type_for_extension(std::string_view extension) {
     static_assert(std::is_sorted(kTypes.begin(), kTypes.end(),
                                  [](const Entry& a, const Entry& b) { return a.first < b.first; }));
-    const std::string key = ascii_lower(extension);
+    const std::string key = text::to_lower_ascii(extension);
     auto it = std::lower_bound(kTypes.begin(), kTypes.end(), key,
                                [](const Entry& e, const std::string& k) { return e.first < k; });
     return it != kTypes.end() && it->first == key ? it->second : std::string_view("application/octet-stream");

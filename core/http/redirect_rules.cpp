@@ -4,13 +4,14 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "core/http/header_check.h"
+#include "core/text/unicode.h"
 
 namespace quorvane::http {
 namespace {
 
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
-    return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return ascii_iequals(name, n); });
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view n) { return text::equals_ignoring_ascii_case(name, n); });
 }
 
 }  // namespace

@@ -301,14 +301,6 @@ Result<T, Error> argument(const Value& args, std::string_view command, std::stri
     return v;
 }
 
-// An argument that may be absent or null.
-template <class T>
-Result<std::optional<T>, Error> optional_argument(const Value& args, std::string_view command,
-                                                  std::string_view key) {
-    if (!argument_member(args, key)) return std::optional<T>{};
-    return argument<std::optional<T>>(args, command, key);
-}
-
 namespace detail {
 template <class F, class T>
 Status<Error> argument_field(const Value& args, std::string_view command, const F& field, T& out) {

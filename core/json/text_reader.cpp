@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text/hex.h"
+#include "core/text/unicode.h"
 #include "core/text/utf8.h"
 
 namespace quorvane::json {
@@ -33,10 +34,6 @@ constexpr std::string_view kTrailingComma = "trailing comma";
 constexpr std::string_view kTrailingCharacters = "trailing characters";
 constexpr std::string_view kEndOfHexEscape = "unexpected end of hex escape";
 constexpr std::string_view kRecursion = "recursion limit exceeded";
-
-bool is_digit(int c) {
-    return c >= '0' && c <= '9';
-}
 
 }  // namespace
 
@@ -221,10 +218,10 @@ Result<Number, Error> TextReader::number() {
     std::uint64_t significand = 0;
     bool is_float = false;
     if (first == '0') {
-        if (pos_ < n && is_digit(text_[pos_])) return fail(peek_error(kInvalidNumber));
+        if (pos_ < n && text::is_digit(text_[pos_])) return fail(peek_error(kInvalidNumber));
     } else if (first >= '1' && first <= '9') {
         significand = static_cast<std::uint64_t>(first - '0');
-        while (pos_ < n && is_digit(text_[pos_])) {
+        while (pos_ < n && text::is_digit(text_[pos_])) {
             auto digit = static_cast<std::uint64_t>(text_[pos_] - '0');
             if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) is_float = true;
             significand = significand * 10 + digit;
@@ -236,8 +233,8 @@ Result<Number, Error> TextReader::number() {
     if (pos_ < n && text_[pos_] == '.') {
         ++pos_;
         if (pos_ >= n) return fail(peek_error(kEofValue));
-        if (!is_digit(text_[pos_])) return fail(peek_error(kInvalidNumber));
-        while (pos_ < n && is_digit(text_[pos_]))
+        if (!text::is_digit(text_[pos_])) return fail(peek_error(kInvalidNumber));
+        while (pos_ < n && text::is_digit(text_[pos_]))
             ++pos_;
         is_float = true;
     }
@@ -245,8 +242,8 @@ Result<Number, Error> TextReader::number() {
         ++pos_;
         if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
         if (pos_ >= n) return fail(error(kEofValue));
-        if (!is_digit(text_[pos_++])) return fail(error(kInvalidNumber));
-        while (pos_ < n && is_digit(text_[pos_]))
+        if (!text::is_digit(text_[pos_++])) return fail(error(kInvalidNumber));
+        while (pos_ < n && text::is_digit(text_[pos_]))
             ++pos_;
         is_float = true;
     }
@@ -415,7 +412,7 @@ Error TextReader::invalid_type(std::string_view expecting) {
             e = json::invalid_type(found_map, expecting);
             break;
         default:
-            if (c == '-' || is_digit(c)) {
+            if (c == '-' || text::is_digit(c)) {
                 auto num = number();
                 if (!num) return std::move(num).error();
                 e = json::invalid_type(found_number(*num), expecting);
@@ -518,7 +515,7 @@ Status<Error> TextReader::skip_value() {
                 break;
             }
             default:
-                if (c == '-' || is_digit(c)) {
+                if (c == '-' || text::is_digit(c)) {
                     if (like_values)
                         QV_TRY(number());
                     else
@@ -606,7 +603,7 @@ Result<Buffered, Error> TextReader::buffer_value() {
             return Buffered::map(std::move(members));
         }
         default:
-            if (c == '-' || is_digit(c)) return Buffered::number(QV_TRY(number()));
+            if (c == '-' || text::is_digit(c)) return Buffered::number(QV_TRY(number()));
             return fail(peek_error(kExpectedValue));
     }
 }
@@ -651,7 +648,7 @@ Result<Value, Error> TextReader::parse_value() {
             return members;
         }
         default:
-            if (c == '-' || is_digit(c)) {
+            if (c == '-' || text::is_digit(c)) {
                 Number num = QV_TRY(number());
                 switch (num.kind) {
                     case Number::Kind::u64:

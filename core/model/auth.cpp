@@ -1,5 +1,7 @@
 #include "core/model/auth.h"
 
+#include "core/text/unicode.h"
+
 namespace quorvane::model {
 
 Auth clone_auth(const Auth& auth) {
@@ -7,14 +9,7 @@ Auth clone_auth(const Auth& auth) {
 }
 
 bool is_authorization_name(std::string_view name) {
-    constexpr std::string_view target = "authorization";
-    if (name.size() != target.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != target[i]) return false;
-    }
-    return true;
+    return text::equals_ignoring_ascii_case(name, "authorization");
 }
 
 Result<Auth, json::Error> deserialize_auth_json(json::TextReader& reader) {

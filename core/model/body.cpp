@@ -1,11 +1,11 @@
 #include "core/model/body.h"
 
+#include "core/text/unicode.h"
+
 namespace quorvane::model {
 
 BodyLanguage body_language_from_name(std::optional<std::string_view> name) {
-    std::string lower(name.value_or(std::string_view{}));
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = text::to_lower_ascii(name.value_or(std::string_view{}));
     // xml before html: "application/xhtml+xml" is xml.
     if (lower.find("json") != std::string::npos) return BodyLanguage::json;
     if (lower.find("xml") != std::string::npos) return BodyLanguage::xml;

@@ -5,9 +5,6 @@ namespace quorvane::model {
 Result<KeyValue, json::Error> deserialize_key_value_content(json::Buffered b) {
     return json::from_buffered<KeyValue>(std::move(b));
 }
-Result<KeyValue, json::Error> deserialize_key_value_arg(const json::Value& v) {
-    return json::from_value<KeyValue>(v);
-}
 Result<KeyValue, json::Error> deserialize_key_value_core(json::Buffered b) {
     return json::from_buffered<KeyValue>(std::move(b));
 }

@@ -22,7 +22,6 @@ struct KeyValue {
 // Rows inside items and bodies (every kind of document), a draft's own rows,
 // and the rows of an imported project.
 Result<KeyValue, json::Error> deserialize_key_value_content(json::Buffered b);
-Result<KeyValue, json::Error> deserialize_key_value_arg(const json::Value& v);
 Result<KeyValue, json::Error> deserialize_key_value_core(json::Buffered b);
 void serialize_key_value_compact(const KeyValue& row, std::string& out);
 void serialize_key_value_pretty(const KeyValue& row, json::Writer& w);

@@ -29,9 +29,4 @@ Result<RequestItem, json::Error> deserialize_request_item_core(json::Buffered b)
     return json::from_buffered<RequestItem>(std::move(b));
 }
 
-Result<std::optional<RequestItem>, json::Error> decode_draft_argument(const json::Value& args,
-                                                                      std::string_view command) {
-    return json::optional_argument<RequestItem>(args, command, "draft");
-}
-
 }  // namespace quorvane::model

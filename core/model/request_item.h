@@ -51,9 +51,6 @@ Result<TlsVerification, json::Error> deserialize_tls_keys(json::Buffered::Map he
 
 // The request variant of an imported item, its tag taken out.
 Result<RequestItem, json::Error> deserialize_request_item_core(json::Buffered b);
-// The `draft` argument of send_request and request_snippet: absent or null is no draft.
-Result<std::optional<RequestItem>, json::Error> decode_draft_argument(const json::Value& args,
-                                                                      std::string_view command);
 
 }  // namespace quorvane::model
 

@@ -33,10 +33,6 @@ Result<HttpResponse, json::Error> deserialize_http_response_json(json::TextReade
 Result<RunSummary, json::Error> deserialize_run_summary_json(json::TextReader& reader) {
     return read_at<RunSummary>(reader);
 }
-Result<std::optional<RunSummary>, json::Error> deserialize_optional_run_summary_json(
-    json::TextReader& reader) {
-    return read_at<std::optional<RunSummary>>(reader);
-}
 Result<TestResult, json::Error> deserialize_test_result_json(json::TextReader& reader) {
     return read_at<TestResult>(reader);
 }

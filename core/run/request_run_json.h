@@ -49,9 +49,6 @@ Result<PreparedRequest, json::Error> deserialize_prepared_request_json(json::Tex
 Result<PreparedBody, json::Error> deserialize_prepared_body_json(json::TextReader& reader);
 Result<HttpResponse, json::Error> deserialize_http_response_json(json::TextReader& reader);
 Result<RunSummary, json::Error> deserialize_run_summary_json(json::TextReader& reader);
-// null gives none: a suite run that has not finished has no summary.
-Result<std::optional<RunSummary>, json::Error> deserialize_optional_run_summary_json(
-    json::TextReader& reader);
 Result<TestResult, json::Error> deserialize_test_result_json(json::TextReader& reader);
 Result<ConsoleLine, json::Error> deserialize_console_line_json(json::TextReader& reader);
 Result<std::vector<MultipartField>, json::Error> deserialize_multipart_field_list_json(

@@ -4,18 +4,12 @@
 #include <variant>
 
 #include "core/text/base64.h"
+#include "core/text/unicode.h"
 #include "core/text/utf8.h"
 #include "core/url/percent_encode.h"
 
 namespace quorvane::runner {
 namespace {
-
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 bool contains_any(std::string_view text, const SecretList& secrets) {
     return std::any_of(secrets.begin(), secrets.end(),
@@ -86,7 +80,7 @@ void mask_message(std::string& message, const SecretList& secrets) {
 bool mask_basic_credentials(std::string& value, const SecretList& secrets) {
     const std::size_t space = value.find(' ');
     if (space == std::string::npos ||
-        !equals_ascii_nocase(std::string_view(value).substr(0, space), "basic")) {
+        !text::equals_ignoring_ascii_case(std::string_view(value).substr(0, space), "basic")) {
         return false;
     }
     auto decoded = text::base64_decode(std::string_view(value).substr(space + 1));
@@ -196,7 +190,8 @@ void mask_secrets(run::RequestRun& run, const SecretList& secrets) {
     run::PreparedRequest& prepared = run.prepared;
     mask_url(prepared.url, secrets);
     for (auto& [name, value] : prepared.headers) {
-        if (equals_ascii_nocase(name, "authorization") && mask_basic_credentials(value, secrets)) continue;
+        if (text::equals_ignoring_ascii_case(name, "authorization") && mask_basic_credentials(value, secrets))
+            continue;
         mask_replace_all(value, secrets);
     }
     mask_body(prepared.body, secrets);

@@ -1,5 +1,7 @@
 #include "core/text/rfc3339.h"
 
+#include "core/text/unicode.h"
+
 namespace quorvane::text {
 namespace {
 
@@ -15,9 +17,6 @@ constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 // The range of std::chrono::year, which validates the calendar date.
 constexpr std::int64_t kMaxYear = 32767;
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -111,7 +110,7 @@ class Reader {
         if (c == 'U' || c == 'u') {
             for (char expected : std::string_view("utc")) {
                 if (at_end()) return fail(kTooShort);
-                if ((peek() | 0x20) != expected) return fail(kInvalid);
+                if (to_lower_ascii(peek()) != expected) return fail(kInvalid);
                 ++pos_;
             }
             return 0;

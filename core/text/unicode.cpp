@@ -29,12 +29,7 @@ bool is_ascii(std::string_view s) {
 enum class Case { Upper, Lower };
 
 std::string ascii_case(std::string_view s, Case to) {
-    std::string out(s);
-    for (char& c : out) {
-        if (to == Case::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (to == Case::Lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return to == Case::Upper ? to_upper_ascii(s) : to_lower_ascii(s);
 }
 
 std::u16string to_utf16(std::string_view valid) {
@@ -121,14 +116,6 @@ std::string to_upper_unicode(std::string_view utf8) {
 
 std::string to_lower_unicode(std::string_view utf8) {
     return unicode_case(utf8, Case::Lower);
-}
-
-std::string to_upper_ascii(std::string_view text) {
-    return ascii_case(text, Case::Upper);
-}
-
-std::string to_lower_ascii(std::string_view text) {
-    return ascii_case(text, Case::Lower);
 }
 
 bool is_unicode_white_space(char32_t c) {

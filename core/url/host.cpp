@@ -4,6 +4,7 @@
 
 #include "core/text/hex.h"
 #include "core/text/percent_decode.h"
+#include "core/text/unicode.h"
 #include "core/text/utf8.h"
 #include "core/url/idna.h"
 #include "core/url/percent_encode.h"
@@ -12,10 +13,6 @@ namespace quorvane::url {
 namespace {
 
 constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 40;  // any value above every IPv4 limit
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool is_forbidden_host_byte(unsigned char c) {
     switch (c) {
@@ -92,7 +89,7 @@ bool ends_in_number(std::string_view input) {
     std::string_view last = parts.back();
     bool all_digits = !last.empty();
     for (char c : last)
-        all_digits = all_digits && is_digit(c);
+        all_digits = all_digits && text::is_digit(c);
     return all_digits || parse_ipv4_number(last).has_value();
 }
 
@@ -171,8 +168,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
                     else
                         return std::nullopt;
                 }
-                if (!more() || !is_digit(at(p))) return std::nullopt;
-                while (more() && is_digit(at(p))) {
+                if (!more() || !text::is_digit(at(p))) return std::nullopt;
+                while (more() && text::is_digit(at(p))) {
                     unsigned number = static_cast<unsigned>(at(p) - '0');
                     if (!ipv4_piece)
                         ipv4_piece = number;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/text/unicode.h"
+
 namespace quorvane::url {
 namespace {
 
@@ -26,10 +28,6 @@ const UIDNA* uts46() {
     return instance;
 }
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 // ASCII text none of whose labels starts with "xn--" maps to its lower-case
 // form under UTS #46 when STD3 rules are off, so ICU is not needed.
 bool takes_fast_path(std::string_view domain) {
@@ -37,8 +35,8 @@ bool takes_fast_path(std::string_view domain) {
     for (std::size_t i = 0; i < domain.size(); ++i) {
         auto byte = static_cast<unsigned char>(domain[i]);
         if (byte >= 0x80) return false;
-        if (label_start && i + 4 <= domain.size() && ascii_lower(domain[i]) == 'x' &&
-            ascii_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-')
+        if (label_start && i + 4 <= domain.size() && text::to_lower_ascii(domain[i]) == 'x' &&
+            text::to_lower_ascii(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-')
             return false;
         label_start = domain[i] == '.';
     }
@@ -52,7 +50,7 @@ Result<std::string, UrlError> domain_to_ascii(std::string_view domain) {
     if (takes_fast_path(domain)) {
         out.reserve(domain.size());
         for (char c : domain)
-            out += ascii_lower(c);
+            out += text::to_lower_ascii(c);
     } else {
         const UIDNA* idna = uts46();
         if (idna == nullptr || domain.size() > INT32_MAX / 4) return fail(UrlError::IdnaError);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/text/unicode.h"
 #include "core/text/utf8.h"
 #include "core/url/host.h"
 #include "core/url/percent_encode.h"
@@ -39,22 +40,12 @@ enum class State {
     Fragment,
 };
 
-bool is_alpha(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(int c) {
-    return c >= '0' && c <= '9';
-}
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 bool is_special_scheme(std::string_view scheme) {
     return scheme == "file" || default_port(scheme).has_value();
 }
 
 bool is_windows_drive_letter(std::string_view s) {
-    return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+    return s.size() == 2 && text::is_ascii_letter(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
 bool is_normalized_windows_drive_letter(std::string_view s) {
@@ -66,20 +57,13 @@ bool starts_with_windows_drive_letter(std::string_view s) {
     return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != b[i]) return false;
-    return true;
-}
-
 bool is_single_dot(std::string_view s) {
-    return s == "." || equals_ignoring_case(s, "%2e");
+    return s == "." || text::equals_ignoring_ascii_case(s, "%2e");
 }
 
 bool is_double_dot(std::string_view s) {
-    return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
-           equals_ignoring_case(s, "%2e%2e");
+    return s == ".." || text::equals_ignoring_ascii_case(s, ".%2e") ||
+           text::equals_ignoring_ascii_case(s, "%2e.") || text::equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 // Leading and trailing C0 controls and spaces go; tabs and newlines anywhere.
@@ -210,8 +194,8 @@ Result<Url, UrlError> Parser::run() {
 Status<UrlError> Parser::step(int c) {
     switch (state_) {
         case State::SchemeStart:
-            if (is_alpha(c)) {
-                buffer_ += ascii_lower(static_cast<char>(c));
+            if (text::is_ascii_letter(c)) {
+                buffer_ += text::to_lower_ascii(static_cast<char>(c));
                 state_ = State::Scheme;
             } else {
                 state_ = State::NoScheme;
@@ -220,8 +204,8 @@ Status<UrlError> Parser::step(int c) {
             break;
 
         case State::Scheme:
-            if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-                buffer_ += ascii_lower(static_cast<char>(c));
+            if (text::is_ascii_letter(c) || text::is_digit(c) || c == '+' || c == '-' || c == '.') {
+                buffer_ += text::to_lower_ascii(static_cast<char>(c));
             } else if (c == ':') {
                 set_scheme(std::move(buffer_));
                 buffer_.clear();
@@ -376,7 +360,7 @@ Status<UrlError> Parser::step(int c) {
             break;
 
         case State::Port:
-            if (is_digit(c)) {
+            if (text::is_digit(c)) {
                 buffer_ += static_cast<char>(c);
             } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
                 if (!buffer_.empty()) {

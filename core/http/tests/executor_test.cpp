@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "core/http/header_check.h"
+#include "core/text/unicode.h"
 #include "tools/test_server/compression.h"
 #include "tools/test_server/test_server.h"
 
@@ -102,7 +102,7 @@ TEST_F(Loopback, RequestLineAndDefaultHeaders) {
     EXPECT_EQ(seen.header_values("x-tab"), Strings{"a\tb"});
     for (const auto& [name, value] : seen.headers) {
         if (name != "Host") {
-            EXPECT_EQ(name, ascii_lower(name));
+            EXPECT_EQ(name, text::to_lower_ascii(name));
         }
     }
 }

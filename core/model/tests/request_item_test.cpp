@@ -6,6 +6,26 @@
 namespace quorvane::model {
 namespace {
 
+// The draft request as the argument records of send_request and
+// request_snippet hold it: absent or null is no draft.
+struct DraftArgs {
+    std::optional<RequestItem> draft;
+};
+
+}  // namespace
+}  // namespace quorvane::model
+
+namespace quorvane {
+template <>
+struct json::Record<model::DraftArgs> {
+    static constexpr std::string_view expecting = "struct DraftArgs";
+    static constexpr auto fields = std::tuple{json::optional("draft", &model::DraftArgs::draft)};
+};
+}  // namespace quorvane
+
+namespace quorvane::model {
+namespace {
+
 using testing::kId;
 using testing::Kind;
 
@@ -123,24 +143,30 @@ TEST(RequestItem, DefaultsAndWrittenForm) {
     EXPECT_TRUE(json::to_compact(r).ends_with("\"tlsVerification\":\"on\",\"verifyTls\":true}"));
 }
 
+Result<std::optional<RequestItem>, json::Error> read_draft(const json::Value& args,
+                                                           std::string_view command) {
+    auto read = json::arguments<DraftArgs>(args, command);
+    if (!read.ok()) return fail(std::move(read).error());
+    return std::move(read->draft);
+}
+
 TEST(RequestItem, DraftArgument) {
     auto args = [](std::string text) { return json::parse_value(text).value(); };
-    auto none = decode_draft_argument(args("{\"draft\":null}"), "send_request");
+    auto none = read_draft(args("{\"draft\":null}"), "send_request");
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(*none);
-    EXPECT_FALSE(*decode_draft_argument(args("{}"), "send_request"));
-    auto draft =
-        decode_draft_argument(args("{\"draft\":" + req(",\"type\":\"request\"") + "}"), "send_request");
+    EXPECT_FALSE(*read_draft(args("{}"), "send_request"));
+    auto draft = read_draft(args("{\"draft\":" + req(",\"type\":\"request\"") + "}"), "send_request");
     ASSERT_TRUE(draft.ok());
     EXPECT_EQ((*draft)->name, "R");
-    auto bad = decode_draft_argument(args("{\"draft\":[]}"), "request_snippet");
+    auto bad = read_draft(args("{\"draft\":[]}"), "request_snippet");
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().text(),
               "invalid args `draft` for command `request_snippet`: invalid type: sequence, expected struct "
               "RequestItem");
     // A draft's own body reads its tag from the argument: names only.
-    auto tag = decode_draft_argument(
-        args("{\"draft\":" + req(",\"body\":{\"mode\":1,\"content\":\"x\"}") + "}"), "send_request");
+    auto tag = read_draft(args("{\"draft\":" + req(",\"body\":{\"mode\":1,\"content\":\"x\"}") + "}"),
+                          "send_request");
     ASSERT_FALSE(tag.ok());
     EXPECT_EQ(tag.error().message,
               "invalid args `draft` for command `send_request`: invalid type: integer `1`, expected variant "

@@ -21,6 +21,18 @@ std::string_view doc_kind_segment(records::DocKind kind) {
     return kind == records::DocKind::project ? "projects" : "environments";
 }
 
+boost::asio::awaitable<Status<ServerError>> send_without_record(std::shared_ptr<ServerClient> client,
+                                                                Method method, std::string path,
+                                                                std::optional<json::Value> body) {
+    // Named arguments: g++ 12 destroys some temporaries of a co_await
+    // expression twice.
+    std::optional<std::int64_t> no_version;
+    auto answer =
+        co_await send_authorized(std::move(client), method, std::move(path), std::move(body), no_version);
+    if (!answer) co_return fail(std::move(answer).error());
+    co_return Unit{};
+}
+
 boost::asio::awaitable<Result<std::vector<records::Workspace>, ServerError>> list_workspaces_call(
     std::shared_ptr<ServerClient> client) {
     return get_json(std::move(client), "/workspaces", records::decode_workspaces);
@@ -54,15 +66,7 @@ boost::asio::awaitable<Result<records::RemoteDoc, ServerError>> create_document_
 
 boost::asio::awaitable<Status<ServerError>> delete_remote_document(std::shared_ptr<ServerClient> client,
                                                                    records::DocKind kind, text::Uuid id) {
-    // Named arguments: g++ 12 destroys some temporaries of a co_await
-    // expression twice.
-    std::string path = document_path(kind, id);
-    std::optional<json::Value> no_body;
-    std::optional<std::int64_t> no_version;
-    auto answer = co_await send_authorized(std::move(client), Method::del, std::move(path),
-                                           std::move(no_body), no_version);
-    if (!answer) co_return fail(std::move(answer).error());
-    co_return Unit{};
+    return send_without_record(std::move(client), Method::del, document_path(kind, id));
 }
 
 boost::asio::awaitable<Result<records::MovedProject, ServerError>> move_project_call(

@@ -1,10 +1,11 @@
 #pragma once
 // Typed server calls: one authorised call whose 2xx answer is decoded into
-// its record, and the calls on the workspace list and the server's
-// documents that the sync engine and the sharing commands make. Every
-// ServerError of the authorised call passes through unchanged; a body that
-// does not read as the record is Decode. Ids in paths are lower-case
-// hyphenated UUIDs, whatever form they were read from.
+// its record (or not read at all), and the calls on the workspace list and
+// the server's documents that the sync engine and the sharing commands make;
+// people_calls.h and suite_calls.h hold the other routes. Every ServerError
+// of the authorised call passes through unchanged; a body that does not read
+// as the record is Decode. Ids in paths are lower-case hyphenated UUIDs,
+// whatever form they were read from.
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,12 @@ boost::asio::awaitable<Result<T, ServerError>> get_json(std::shared_ptr<ServerCl
     return request_json(std::move(client), Method::get, std::move(path), std::nullopt, std::move(no_body),
                         decode);
 }
+
+// One authorised call whose 2xx answer is not read: any 2xx status is
+// success.
+boost::asio::awaitable<Status<ServerError>> send_without_record(
+    std::shared_ptr<ServerClient> client, Method method, std::string path,
+    std::optional<json::Value> body = std::nullopt);
 
 // GET /workspaces.
 boost::asio::awaitable<Result<std::vector<records::Workspace>, ServerError>> list_workspaces_call(

@@ -8,15 +8,14 @@
 #include "apps/desktop/native/commands/calls.h"
 #include "apps/desktop/native/commands/server_access.h"
 #include "core/server/client/addresses.h"
+#include "core/server/client/people_calls.h"
 #include "core/server/client/sign_in_calls.h"
-#include "core/server/records/answers.h"
 #include "core/server/session/sign_in_listener.h"
 
 namespace quorvane::commands {
 namespace {
 
 using server::ServerErrorKind;
-using server::client::Method;
 using server::session::CodeReceiver;
 
 CallResult answer_status(const AuthStatus& status) {
@@ -37,8 +36,7 @@ boost::asio::awaitable<CallResult> auth_status_call(CommandHost& host, NoArgs) {
     auto client = session->server_state_snapshot();
     if (!client) co_return answer_status(signed_out());
 
-    auto user = co_await server::client::get_json(std::move(client).value(), "/me",
-                                                  server::records::decode_user_info);
+    auto user = co_await server::client::get_signed_in_user_call(std::move(client).value());
     if (!user) {
         switch (user.error().kind) {
             case ServerErrorKind::NotLoggedIn:

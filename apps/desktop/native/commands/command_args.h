@@ -1,9 +1,7 @@
 #pragma once
 // The argument record of every command, read from the call's argument object
 // field by field in declaration order (see arguments.h); the command table
-// (dispatcher.cpp) names which command takes which. Commands whose bodies
-// come with later modules declare theirs too, so that a caller's mistake is
-// answered now as it will be then.
+// (dispatcher.cpp) names which command takes which.
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,5 @@
 #include "apps/desktop/native/commands/server_access.h"
 
-#include "core/server/client/authorized_calls.h"
-
 namespace quorvane::commands {
 
 Result<ServerClientPtr, CommandError> signed_in_client(CommandHost& host) {
@@ -10,16 +8,6 @@ Result<ServerClientPtr, CommandError> signed_in_client(CommandHost& host) {
     auto client = session->server_state_snapshot();
     if (!client) return fail(session_error_to_command_error(client.error()));
     return std::move(client).value();
-}
-
-boost::asio::awaitable<CallResult> no_record_call(CommandHost& host, server::client::Method method,
-                                                  std::string path, std::optional<json::Value> body,
-                                                  ServerErrorMap map) {
-    QV_CO_TRY(ServerClientPtr client, signed_in_client(host));
-    auto answer =
-        co_await server::client::send_authorized(std::move(client), method, std::move(path), std::move(body));
-    if (!answer) co_return fail(map(answer.error()));
-    co_return std::string("null");
 }
 
 }  // namespace quorvane::commands

@@ -1,13 +1,11 @@
 #pragma once
 // What every server-backed command starts with, the signed-in client, and
-// the two shapes its one authorised call ends in: a record decoded from the
-// answer and written again for the interface, or null without the answer's
-// body being read.
+// how one call of the server client ends for the interface: the record
+// read from the answer written again, or null where the call reads none.
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
@@ -27,25 +25,30 @@ using ServerErrorMap = CommandError (*)(const server::ServerError&);
 // for its server); otherwise "notLoggedIn", also in a host without a session.
 Result<ServerClientPtr, CommandError> signed_in_client(CommandHost& host);
 
-// One authorised call whose 2xx answer is read as T: the record's JSON
-// text, or the call's error through `map`.
-template <class T>
-boost::asio::awaitable<CallResult> record_call(CommandHost& host, server::client::Method method,
-                                               std::string path, std::optional<json::Value> body,
-                                               std::optional<std::int64_t> expected_version,
-                                               server::client::AnswerDecoder<T> decode,
-                                               ServerErrorMap map = server_error_to_command_error) {
+// A call of the server client (core/server/client) after the client it
+// is given.
+template <class T, class... P>
+using ServerCall = boost::asio::awaitable<Result<T, server::ServerError>> (*)(ServerClientPtr, P...);
+
+// The signed-in client's `call` with `args`: the record its 2xx answer was
+// read as, as JSON text (null for a call that reads none), or the call's
+// error through `map`.
+template <class T, class... P, class... A>
+boost::asio::awaitable<CallResult> mapped_server_call(CommandHost& host, ServerErrorMap map,
+                                                      ServerCall<T, P...> call, A... args) {
     QV_CO_TRY(ServerClientPtr client, signed_in_client(host));
-    auto answer = co_await server::client::request_json(std::move(client), method, std::move(path),
-                                                        expected_version, std::move(body), decode);
+    auto answer = co_await call(std::move(client), std::move(args)...);
     if (!answer) co_return fail(map(answer.error()));
-    co_return json::to_compact(*answer);
+    if constexpr (std::is_same_v<T, Unit>)
+        co_return std::string("null");
+    else
+        co_return json::to_compact(*answer);
 }
 
-// One authorised call that answers no record: any 2xx status is null.
-boost::asio::awaitable<CallResult> no_record_call(CommandHost& host, server::client::Method method,
-                                                  std::string path,
-                                                  std::optional<json::Value> body = std::nullopt,
-                                                  ServerErrorMap map = server_error_to_command_error);
+// The same with every error mapped by server_error_to_command_error.
+template <class T, class... P, class... A>
+boost::asio::awaitable<CallResult> server_call(CommandHost& host, ServerCall<T, P...> call, A... args) {
+    return mapped_server_call(host, server_error_to_command_error, call, std::move(args)...);
+}
 
 }  // namespace quorvane::commands

@@ -1,22 +1,17 @@
 #include "apps/desktop/native/shell/accelerator.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
+
+#include "core/text/unicode.h"
 
 namespace quorvane::shell {
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 std::optional<std::string> key_name(std::string_view token) {
     if (token.size() == 1) {
-        const unsigned char c = static_cast<unsigned char>(token[0]);
-        if (std::isalnum(c)) return std::string(1, static_cast<char>(std::tolower(c)));
+        const char c = token[0];
+        if (text::is_ascii_letter(c) || text::is_digit(c)) return std::string(1, text::to_lower_ascii(c));
     }
     static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
         {"comma", "comma"},
@@ -64,12 +59,12 @@ std::optional<std::string> key_name(std::string_view token) {
         {"arrowleft", "Left"},
         {"arrowright", "Right"},
     };
-    const std::string name = lower(token);
+    const std::string name = text::to_lower_ascii(token);
     for (const auto& [from, to] : kNamed) {
         if (from == name) return std::string(to);
     }
     if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f' &&
-        std::all_of(name.begin() + 1, name.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        std::all_of(name.begin() + 1, name.end(), text::is_digit)) {
         const int n = std::stoi(name.substr(1));
         if (n >= 1 && n <= 24) return "F" + std::to_string(n);
     }
@@ -89,7 +84,7 @@ std::optional<Accelerator> parse_accelerator(std::string_view text) {
         const std::string_view token =
             text.substr(start, plus == std::string_view::npos ? text.npos : plus - start);
         if (token.empty() || have_key) return std::nullopt;
-        const std::string name = lower(token);
+        const std::string name = text::to_lower_ascii(token);
         if (name == "cmdorctrl" || name == "commandorcontrol" || name == "ctrl" || name == "control") {
             accel.control = true;
         } else if (name == "shift") {

@@ -80,9 +80,8 @@ Result<std::vector<run::ProjectSummary>, StoreError> list_project_summaries(Conn
     return summaries;
 }
 
-Status<StoreError> delete_project_rows(Connection& db, const text::Uuid& id) {
+Status<sqlite::SqliteError> delete_project_statements(Connection& db, const text::Uuid& id) {
     const std::string project = text::to_string(id);
-    sqlite::Transaction transaction = QV_TRY(sqlite::Transaction::begin(db));
     QV_TRY(
         db.execute("DELETE FROM local_values WHERE scope = ?1 "
                    "AND owner_id IN (SELECT id FROM environments WHERE project_id = ?2)",
@@ -90,6 +89,12 @@ Status<StoreError> delete_project_rows(Connection& db, const text::Uuid& id) {
     QV_TRY(db.execute("DELETE FROM environments WHERE project_id = ?1", project));
     QV_TRY(db.execute("DELETE FROM projects WHERE id = ?1", project));
     QV_TRY(db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id = ?2", "project", project));
+    return {};
+}
+
+Status<StoreError> delete_project_rows(Connection& db, const text::Uuid& id) {
+    sqlite::Transaction transaction = QV_TRY(sqlite::Transaction::begin(db));
+    QV_TRY(delete_project_statements(db, id));
     QV_TRY(transaction.commit());
     return {};
 }

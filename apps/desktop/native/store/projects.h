@@ -45,5 +45,7 @@ Result<std::vector<run::ProjectSummary>, StoreError> list_project_summaries(sqli
 // The project, its environments, their local values and its own local values,
 // in one transaction. A missing id changes nothing and succeeds.
 Status<StoreError> delete_project_rows(sqlite::Connection& db, const text::Uuid& id);
+// The four statements of that deletion, in the caller's transaction.
+Status<sqlite::SqliteError> delete_project_statements(sqlite::Connection& db, const text::Uuid& id);
 
 }  // namespace quorvane::store

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "apps/desktop/native/store/projects.h"
 #include "apps/desktop/native/store/sqlite/transaction.h"
 #include "core/json/text_reader.h"
 
@@ -133,14 +134,7 @@ Result<std::vector<SyncConflict>, SqliteError> remove_gone_project(Connection& d
         }
     }
 
-    const std::string id = text::to_string(project_id);
-    QV_TRY(
-        db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id IN (SELECT id FROM environments "
-                   "WHERE project_id = ?2)",
-                   "environment", id));
-    QV_TRY(db.execute("DELETE FROM environments WHERE project_id = ?1", id));
-    QV_TRY(db.execute("DELETE FROM projects WHERE id = ?1", id));
-    QV_TRY(db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id = ?2", "project", id));
+    QV_TRY(store::delete_project_statements(db, project_id));
     QV_TRY(transaction.commit());
     return conflicts;
 }

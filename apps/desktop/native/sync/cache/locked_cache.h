@@ -53,13 +53,16 @@ Db<std::optional<SyncConflict>> db_keep_version_conflict_copy(SyncHost& host, Do
 Db<std::optional<SyncConflict>> db_keep_deleted_copy(SyncHost& host, DocKind kind, const text::Uuid& id);
 Db<std::vector<SyncConflict>> db_remove_gone_project(SyncHost& host, const text::Uuid& project_id);
 
+// Shares a project: cache_transaction_a under the mutex.
 Db<std::vector<CachedDocument>> db_cache_transaction_a(SyncHost& host, DocKind kind, const text::Uuid& id,
                                                        const text::Uuid& workspace_id,
                                                        std::int64_t server_version,
                                                        std::string_view uploaded);
 Db<std::vector<DirtyFlag>> db_mark_project_dirty(SyncHost& host, const text::Uuid& project_id);
 Db<Unit> db_restore_dirty_flags(SyncHost& host, const std::vector<DirtyFlag>& flags);
+// Makes a shared project local only again: cache_transaction_b under the mutex.
 Db<Unit> db_cache_transaction_b(SyncHost& host, const text::Uuid& project_id);
+// Moves a shared project to another workspace: cache_transaction_c under the mutex.
 Db<Unit> db_cache_transaction_c(SyncHost& host, const text::Uuid& project_id, const text::Uuid& workspace_id,
                                 std::int64_t project_version, std::string_view project_doc,
                                 const std::vector<server::records::MovedDoc>& moved_environments,
@@ -72,8 +75,8 @@ Status<CacheError> with_app_state_db(SyncHost& host, DocKind kind, const text::U
                                      const std::optional<RemoteDoc>& remote, ConflictReason reason,
                                      SyncReport& report);
 
-// Removes a document the server no longer offers: a clean environment is
-// deleted and counted in `removed`, a dirty one becomes a conflicted copy; a
+// Removes a document the server no longer offers, recording what became of it.
+// A clean environment is deleted and counted in `removed`, a dirty one becomes a conflicted copy; a
 // project goes through remove_gone_project, counted in `removed` when no
 // conflict came of it. Nothing is added to the report on failure.
 Status<CacheError> with_app_state_db_b(SyncHost& host, DocKind kind, const text::Uuid& id,
@@ -85,21 +88,22 @@ struct SharedProject {
     CachedDocument project;
     std::vector<CachedDocument> environments;
 };
+// Loads a shared project and its environments for moving or unsharing.
 Result<SharedProject, CacheError> with_app_state_db_c(SyncHost& host, const text::Uuid& project_id);
 
-// db_keep_version_conflict_copy, its failure as Sqlite.
+// Keeps the local row of a version conflict as a copy: db_keep_version_conflict_copy, failing as Sqlite.
 Result<std::optional<SyncConflict>, CacheError> with_app_state_db_d(SyncHost& host, DocKind kind,
                                                                     const text::Uuid& id,
                                                                     const RemoteDoc& remote);
-// db_cache_transaction_c, its failure as Sqlite.
+// Moves a shared project to another workspace: db_cache_transaction_c, failing as Sqlite.
 Status<CacheError> with_app_state_db_e(SyncHost& host, const text::Uuid& project_id,
                                        const text::Uuid& workspace_id, std::int64_t project_version,
                                        std::string_view project_doc,
                                        const std::vector<server::records::MovedDoc>& moved_environments,
                                        const std::map<text::Uuid, CachedDocument>& local_environments);
-// db_unshare_unuploaded_row, its failure as Sqlite.
+// Makes a never-uploaded shared row local only: db_unshare_unuploaded_row, failing as Sqlite.
 Result<bool, CacheError> with_app_state_db_f(SyncHost& host, DocKind kind, const CachedDocument& row);
-// db_mark_uploaded, its failure as Sqlite.
+// Marks a row uploaded into its workspace: db_mark_uploaded, failing as Sqlite.
 Status<CacheError> with_app_state_db_g(SyncHost& host, DocKind kind, const CachedDocument& row,
                                        const text::Uuid& workspace_id, std::int64_t server_version);
 

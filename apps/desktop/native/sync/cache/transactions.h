@@ -11,8 +11,7 @@
 
 namespace quorvane::sync::cache {
 
-// Sharing: the uploaded project marked (mark_uploaded), its local-only
-// environments attached to the workspace; the environment rows after that.
+// Shares a project: marks it uploaded, attaches its local-only environments; then reads their rows.
 Result<std::vector<CachedDocument>, SqliteError> cache_transaction_a(Connection& db, DocKind kind,
                                                                      const text::Uuid& id,
                                                                      const text::Uuid& workspace_id,
@@ -34,11 +33,11 @@ Result<std::vector<DirtyFlag>, SqliteError> mark_project_dirty(Connection& db, c
 // Each flag put back on its row while the row still holds the document read.
 Status<SqliteError> restore_dirty_flags(Connection& db, const std::vector<DirtyFlag>& flags);
 
-// Moving a project back to local only: detach_from_workspace.
+// Makes a shared project local only again: detach_from_workspace in a transaction of its own.
 Status<SqliteError> cache_transaction_b(Connection& db, const text::Uuid& project_id);
 
-// Moving a shared project: the project and each moved environment that has
-// a local row are marked uploaded into the new workspace. An environment
+// Moves a shared project: marks it and its moved environments uploaded into the new workspace.
+// Each moved environment that has a local row is marked; an environment
 // takes the answer's version only when it is the next one after its own (or
 // it had none): a larger step means someone else wrote it meanwhile, and
 // keeping the older version makes the next pull fetch that write.

@@ -29,7 +29,7 @@ std::optional<server::records::FeedMessage> changed_notice(std::string_view text
 
 }  // namespace
 
-std::optional<SuitesChanged> parse_feed_message_b(std::string_view text) {
+std::optional<SuitesChanged> parse_suites_changed(std::string_view text) {
     auto notice = changed_notice(text);
     if (!notice || (notice->kind != "suite" && notice->kind != "suiteRun") || !notice->workspace_id)
         return std::nullopt;
@@ -93,7 +93,7 @@ boost::asio::awaitable<void> sync_websocket_task(FeedShares shares, async::Sende
                     co_return co_await sender.send(SyncCommand::full_sync());
                 },
                 [&](std::string text) -> boost::asio::awaitable<bool> {
-                    if (auto suites = parse_feed_message_b(text)) {
+                    if (auto suites = parse_suites_changed(text)) {
                         shares.sink(*suites);
                         co_return true;
                     }

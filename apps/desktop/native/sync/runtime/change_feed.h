@@ -36,7 +36,7 @@ boost::asio::awaitable<Result<std::string, server::ServerError>> change_feed_url
 
 // What a text message asks for: a suite event, or a command for the loop;
 // none for anything else.
-std::optional<SuitesChanged> parse_feed_message_b(std::string_view text);
+std::optional<SuitesChanged> parse_suites_changed(std::string_view text);
 std::optional<SyncCommand> parse_feed_message(std::string_view text);
 
 // The wait after an attempt that ended with `outcome`, given the one before.
