@@ -56,7 +56,6 @@ import type { AppMenuActions, AppMenuState } from './appMenu';
 import { buildProjectMenu } from './projectMenu';
 import { addToRoot, deleteProject, openProjectView, openRequest } from './projectActions';
 import { SheetHost } from './SheetHost';
-import { BUILT_SHEETS } from './sheets';
 import type { SheetKind, SheetState } from './sheets';
 import { StatusBar } from './StatusBar';
 import type { StatusError } from './StatusBar';
@@ -116,7 +115,7 @@ export function Shell() {
   now.current = { sheet, currentId, readOnly };
 
   const openSheet = useCallback((kind: SheetKind, projectId?: string) => {
-    if (BUILT_SHEETS.has(kind)) setSheet(projectId === undefined ? { kind } : { kind, projectId });
+    setSheet(projectId === undefined ? { kind } : { kind, projectId });
   }, []);
 
   useEffect(() => {

@@ -1,6 +1,5 @@
 // The view of the active tab, a fresh one per tab key so that tabs never
-// share local state. Each kind of tab gets its view in the slot below as
-// that view is built; until then its place stays empty.
+// share local state.
 
 import { useMemo } from 'react';
 import type { ReactNode } from 'react';
