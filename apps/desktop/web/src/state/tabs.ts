@@ -81,11 +81,14 @@ export function viewKey(view: ViewRecord): string {
 
 export const isGlobalTab = (tab: Tab): tab is GlobalTab => tab.kind === 'members' || tab.kind === 'invites';
 
-// Dirty is a plain comparison of the JSON texts: the same values with
-// members in another order count as a change. The texts are compared
-// without being written: an edit shares every part it did not touch with
-// the saved request, so the walk stops at once on those, and a keystroke in
-// a long script costs a comparison of one string, not two long texts.
+// Two values are the same while their JSON texts are: the same values with
+// members in another order count as a change.
+export const sameJson = (a: unknown, b: unknown): boolean => JSON.stringify(a) === JSON.stringify(b);
+
+// Dirty is sameJson of the edits and the saved request, found without
+// writing the texts: an edit shares every part it did not touch with the
+// saved request, so the walk stops at once on those, and a keystroke in a
+// long script costs a comparison of one string, not two long texts.
 export function sameJsonText(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (typeof a === 'number' && typeof b === 'number') return !Number.isFinite(a) && !Number.isFinite(b);
@@ -112,8 +115,6 @@ export const isDirty = (tab: Tab): boolean => (tab.kind === 'request' ? !sameJso
 // replace that change.
 export const changedElsewhere = (tab: RequestTab): boolean => tab.base !== undefined && isDirty(tab);
 
-const sameText = (a: RequestItem, b: RequestItem) => JSON.stringify(a) === JSON.stringify(b);
-
 // Draft and saved both `request`: the tab is clean and has no base apart.
 function settled({ base: _, ...tab }: RequestTab, request: RequestItem): RequestTab {
   return { ...tab, draft: request, saved: request };
@@ -128,7 +129,7 @@ function withStored(tab: RequestTab, stored: RequestItem): RequestTab {
   const draft = { ...tab.draft, examples: stored.examples };
   const base = { ...(before ?? tab.saved), examples: stored.examples };
   const next: RequestTab = { ...rest, draft, saved: stored };
-  return sameText(base, stored) || sameText(draft, stored) ? next : { ...next, base };
+  return sameJson(base, stored) || sameJson(draft, stored) ? next : { ...next, base };
 }
 
 type Slice = Pick<TabsState, 'projectId' | 'tabs' | 'activeId' | 'activeByProject' | 'globalTabs' | 'activeGlobalId'>;

@@ -4,7 +4,7 @@
 // dirty while any of it differs from what it started from.
 
 import type { Environment, LocalValues, Variable } from '../../model';
-import { useEnvironmentsStore, useTabsStore } from '../../state';
+import { sameJson, useEnvironmentsStore, useTabsStore } from '../../state';
 
 export interface EnvironmentDraft {
   edit: Environment;
@@ -30,9 +30,6 @@ export interface EnvironmentsViewState {
 
 export const initialViewState = (): EnvironmentsViewState => ({ openId: null, drafts: {}, globals: { edit: null, values: {}, valuesBase: {} } });
 
-// Versions are compared by their JSON text.
-export const sameVersion = (a: unknown, b: unknown): boolean => JSON.stringify(a) === JSON.stringify(b);
-
 // Current values are a map: the order of its keys says nothing.
 export function sameValues(a: LocalValues, b: LocalValues): boolean {
   const keys = Object.keys(a);
@@ -53,9 +50,9 @@ export const draftFrom = (environment: Environment): EnvironmentDraft => ({
 });
 
 export const valuesEdited = (draft: { values: LocalValues; valuesBase: LocalValues }): boolean => !sameValues(draft.values, draft.valuesBase);
-export const draftDirty = (draft: EnvironmentDraft): boolean => !sameVersion(draft.edit, draft.base) || valuesEdited(draft);
+export const draftDirty = (draft: EnvironmentDraft): boolean => !sameJson(draft.edit, draft.base) || valuesEdited(draft);
 export const globalsDirty = (draft: GlobalsDraft, stored: Variable[]): boolean =>
-  (draft.edit !== null && !sameVersion(draft.edit, stored)) || valuesEdited(draft);
+  (draft.edit !== null && !sameJson(draft.edit, stored)) || valuesEdited(draft);
 
 export function hasUnsavedWork(state: EnvironmentsViewState, storedGlobals: Variable[]): boolean {
   return Object.values(state.drafts).some(draftDirty) || globalsDirty(state.globals, storedGlobals);

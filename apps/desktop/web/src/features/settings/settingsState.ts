@@ -6,7 +6,7 @@
 // name counts trimmed, and an empty name counts as the one it replaces.
 
 import type { Folder, LocalValues, Project } from '../../model';
-import { useTabsStore } from '../../state';
+import { sameJson, useTabsStore } from '../../state';
 
 export interface FolderSettings {
   name: string;
@@ -28,8 +28,6 @@ export const projectSettingsOf = (p: Project): ProjectSettings => ({
 });
 
 export const folderSettingsOf = (f: Folder): FolderSettings => ({ name: f.name, description: f.description, auth: f.auth, scripts: f.scripts });
-
-export const sameSettings = (a: FolderSettings, b: FolderSettings): boolean => JSON.stringify(a) === JSON.stringify(b);
 
 // The edits as they would be saved.
 export function effectiveSettings<T extends FolderSettings>(edit: T, baseline: T): T {
@@ -70,7 +68,7 @@ export const initialFolderState = (folder: Folder | undefined): FolderSettingsSt
   return { baseline: settings, edit: settings, section: 'pre', status: null, error: null, missing: folder === undefined };
 };
 
-export const settingsEdited = <T extends FolderSettings>(s: SettingsState<T>): boolean => !sameSettings(effectiveSettings(s.edit, s.baseline), s.baseline);
+export const settingsEdited = <T extends FolderSettings>(s: SettingsState<T>): boolean => !sameJson(effectiveSettings(s.edit, s.baseline), s.baseline);
 
 // Current values are a map: the order of its keys says nothing.
 function sameValues(a: LocalValues, b: LocalValues): boolean {

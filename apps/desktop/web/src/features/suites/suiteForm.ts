@@ -3,7 +3,7 @@
 // was last loaded or saved.
 
 import type { DataRow, Suite, SuiteInput, SuiteNotify } from '../../model';
-import { useTabsStore } from '../../state';
+import { sameJson, useTabsStore } from '../../state';
 import { delayOf, iterationsOf } from '../runner';
 import type { RunnableRequest } from '../runner';
 import { recipientsOf } from './texts';
@@ -93,8 +93,6 @@ export function inputOf(form: SuiteForm, requests: RunnableRequest[]): SuiteInpu
   };
 }
 
-export const formEdited = (editor: EditorState): boolean => JSON.stringify(editor.form) !== JSON.stringify(editor.base);
-
 export function readSuitesState(tabKey: string): SuitesViewState {
   const tab = useTabsStore.getState().tabs.find((t) => t.key === tabKey);
   return (tab?.kind === 'suites' ? (tab.viewState as SuitesViewState | undefined) : undefined) ?? { editor: null };
@@ -105,7 +103,7 @@ export function readSuitesState(tabKey: string): SuitesViewState {
 export function updateSuitesState(tabKey: string, change: (state: SuitesViewState) => SuitesViewState): void {
   if (!useTabsStore.getState().tabs.some((t) => t.key === tabKey)) return;
   const next = change(readSuitesState(tabKey));
-  useTabsStore.getState().setViewState(tabKey, next, next.editor !== null && formEdited(next.editor));
+  useTabsStore.getState().setViewState(tabKey, next, next.editor !== null && !sameJson(next.editor.form, next.editor.base));
 }
 
 export function updateEditor(tabKey: string, change: (editor: EditorState) => EditorState): void {
