@@ -10,7 +10,8 @@ import { useEnvironmentsStore, useProjectsStore, useReadOnly, useTabsStore } fro
 import { PlusIcon } from '../../toolkit';
 import { EnvironmentEditor } from './EnvironmentEditor';
 import { GlobalsEditor } from './GlobalsEditor';
-import { draftDirty, draftFrom, initialViewState, readViewState, updateDraft, updateViewState, valuesEdited } from './viewState';
+import { valuesEdited } from './currentValues';
+import { draftDirty, draftFrom, initialViewState, readViewState, updateDraft, updateViewState } from './viewState';
 import type { EnvironmentsViewState } from './viewState';
 
 export interface EnvironmentsViewProps {

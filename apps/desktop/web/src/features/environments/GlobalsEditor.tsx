@@ -9,8 +9,8 @@ import { useEnvironmentsStore } from '../../state';
 import { platformText, useCommand } from '../../toolkit';
 import { SetByScriptsTable } from './SetByScriptsTable';
 import { VariableTable } from './VariableTable';
-import { withoutEntry } from './currentValues';
-import { readViewState, updateGlobals, valuesEdited } from './viewState';
+import { valuesEdited, withoutEntry } from './currentValues';
+import { readViewState, updateGlobals } from './viewState';
 import type { GlobalsDraft } from './viewState';
 
 export interface GlobalsEditorProps {

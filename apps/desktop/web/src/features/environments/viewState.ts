@@ -5,6 +5,7 @@
 
 import type { Environment, LocalValues, Variable } from '../../model';
 import { sameJson, useEnvironmentsStore, useTabsStore } from '../../state';
+import { valuesEdited } from './currentValues';
 
 export interface EnvironmentDraft {
   edit: Environment;
@@ -30,13 +31,6 @@ export interface EnvironmentsViewState {
 
 export const initialViewState = (): EnvironmentsViewState => ({ openId: null, drafts: {}, globals: { edit: null, values: {}, valuesBase: {} } });
 
-// Current values are a map: the order of its keys says nothing.
-export function sameValues(a: LocalValues, b: LocalValues): boolean {
-  const keys = Object.keys(a);
-  if (keys.length !== Object.keys(b).length) return false;
-  return keys.every((k) => Object.prototype.hasOwnProperty.call(b, k) && a[k] === b[k]);
-}
-
 export const copyEnvironment = (environment: Environment): Environment => ({
   ...environment,
   variables: environment.variables.map((v) => ({ ...v })),
@@ -49,7 +43,6 @@ export const draftFrom = (environment: Environment): EnvironmentDraft => ({
   valuesBase: {},
 });
 
-export const valuesEdited = (draft: { values: LocalValues; valuesBase: LocalValues }): boolean => !sameValues(draft.values, draft.valuesBase);
 export const draftDirty = (draft: EnvironmentDraft): boolean => !sameJson(draft.edit, draft.base) || valuesEdited(draft);
 export const globalsDirty = (draft: GlobalsDraft, stored: Variable[]): boolean =>
   (draft.edit !== null && !sameJson(draft.edit, stored)) || valuesEdited(draft);

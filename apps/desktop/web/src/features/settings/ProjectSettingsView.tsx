@@ -9,8 +9,8 @@ import type { LocalValues, Project, Variable } from '../../model';
 import { selectSignedIn, selectSummary, useAccountStore, useProjectsStore, useReadOnly, useTabsStore } from '../../state';
 import { useCommand } from '../../toolkit';
 import { ChangedNotice, OpenDocsButton, TabStrip } from '../editing';
-import { SetByScriptsTable, VariableTable, withoutEntry } from '../environments';
-import { effectiveSettings, initialProjectState, projectSettingsOf, readSettingsState, updateSettingsState, valuesEdited } from './settingsState';
+import { SetByScriptsTable, valuesEdited, VariableTable, withoutEntry } from '../environments';
+import { effectiveSettings, initialProjectState, projectSettingsOf, readSettingsState, updateSettingsState } from './settingsState';
 import type { ProjectSettings, ProjectSettingsState, Section } from './settingsState';
 import { NameFields, SaveActions, ScriptEditor, useFollowStore, VIEWER_HINT } from './parts';
 

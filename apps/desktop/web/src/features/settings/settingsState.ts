@@ -7,6 +7,7 @@
 
 import type { Folder, LocalValues, Project } from '../../model';
 import { sameJson, useTabsStore } from '../../state';
+import { valuesEdited } from '../environments';
 
 export interface FolderSettings {
   name: string;
@@ -69,14 +70,6 @@ export const initialFolderState = (folder: Folder | undefined): FolderSettingsSt
 };
 
 export const settingsEdited = <T extends FolderSettings>(s: SettingsState<T>): boolean => !sameJson(effectiveSettings(s.edit, s.baseline), s.baseline);
-
-// Current values are a map: the order of its keys says nothing.
-function sameValues(a: LocalValues, b: LocalValues): boolean {
-  const keys = Object.keys(a);
-  return keys.length === Object.keys(b).length && keys.every((k) => Object.prototype.hasOwnProperty.call(b, k) && a[k] === b[k]);
-}
-
-export const valuesEdited = (s: ProjectSettingsState): boolean => !sameValues(s.values, s.valuesBase);
 
 export function hasUnsavedWork(s: ProjectSettingsState | FolderSettingsState): boolean {
   return settingsEdited(s) || ('values' in s && valuesEdited(s));
