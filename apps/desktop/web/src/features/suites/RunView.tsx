@@ -5,9 +5,9 @@
 import { useEffect, useRef, useState } from 'react';
 import { getSuiteRun, openSuiteRun } from '../../commands';
 import { errorMessage } from '../../platform';
+import { runFailed } from '../../model';
 import type { StoredResult, SuiteRun } from '../../model';
 import { ResponseViewer } from '../response';
-import { resultFailed } from '../runner/results';
 import { NotificationNote, StatusBadge } from './RunParts';
 import { countsText, durationMs, durationText, notificationText, startTime, triggerText } from './texts';
 
@@ -21,13 +21,13 @@ export interface RunViewProps {
 
 function automaticSelection(results: StoredResult[]): number | null {
   if (results.length === 0) return null;
-  const failed = results.findIndex((r) => resultFailed(r.run));
+  const failed = results.findIndex((r) => runFailed(r.run));
   return failed === -1 ? 0 : failed;
 }
 
 function ResultRow({ result, selected, onSelect }: { result: StoredResult; selected: boolean; onSelect: () => void }) {
   const { run } = result;
-  const failed = resultFailed(run);
+  const failed = runFailed(run);
   const outcome = run.response ? `${run.response.status} ${run.response.statusText}` : `Error: ${run.error ?? 'no response'}`;
   const failures = run.tests.filter((t) => !t.passed);
   return (
@@ -170,7 +170,7 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
           {result.bodyTruncated && (
             <p className="hint">The stored body is cut: a failed request keeps at most 64 KiB, and a body that isn't text is not stored.</p>
           )}
-          {!resultFailed(result.run) && (result.run.response?.sizeBytes ?? 0) > 0 && <p className="hint">Passing requests keep no response body.</p>}
+          {!runFailed(result.run) && (result.run.response?.sizeBytes ?? 0) > 0 && <p className="hint">Passing requests keep no response body.</p>}
           <ResponseViewer run={result.run} sending={false} readOnly />
         </div>
       )}
