@@ -43,6 +43,7 @@ import {
   SplitPane,
   startWindowDrag,
   toggleMaximizeWindow,
+  useLatestEffect,
 } from '../../toolkit';
 import { IMPRINT_URL, PRIVACY_URL } from '../../settings';
 import { ProjectSwitcher, ProjectTree } from '../projects';
@@ -118,18 +119,14 @@ export function Shell() {
     setSheet(projectId === undefined ? { kind } : { kind, projectId });
   }, []);
 
-  useEffect(() => {
+  useLatestEffect((latest) => {
     void checkForUpdates(false);
-    let live = true;
     appInfo().then(
-      (answer) => live && setInfo(answer),
-      (failure: unknown) => live && setInfoError(errorMessage(failure)),
+      latest(setInfo),
+      latest((failure: unknown) => setInfoError(errorMessage(failure))),
     );
     void useProjectsStore.getState().loadAtStart();
     void useAccountStore.getState().refresh();
-    return () => {
-      live = false;
-    };
   }, []);
 
   // Marks the first frame with the start-up answer on screen, which the

@@ -2,11 +2,12 @@
 // every 5 seconds until it ends, which the suites view is told of. The
 // view is drawn afresh for each run id (its owner keys it by the id).
 
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { getSuiteRun, openSuiteRun } from '../../commands';
 import { errorMessage } from '../../platform';
 import { runFailed } from '../../model';
 import type { StoredResult, SuiteRun } from '../../model';
+import { useLatestEffect } from '../../toolkit';
 import { ResponseViewer } from '../response';
 import { NotificationNote, StatusBadge } from './RunParts';
 import { countsText, durationMs, durationText, notificationText, startTime, triggerText } from './texts';
@@ -62,55 +63,49 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
   const [error, setError] = useState<string | null>(null);
   const [chosen, setChosen] = useState<number | null>(null);
   const [openError, setOpenError] = useState<string | null>(null);
-  const generation = useRef(0);
   const finished = useRef(onFinished);
   finished.current = onFinished;
 
-  useEffect(() => {
-    const mine = ++generation.current;
-    getSuiteRun(runId).then(
-      (answer) => {
-        if (generation.current !== mine) return;
-        setRun(answer);
-        setError(null);
-      },
-      (failure: unknown) => generation.current === mine && setError(errorMessage(failure)),
-    );
-    return () => {
-      ++generation.current;
-    };
-  }, [runId, revision]);
+  useLatestEffect(
+    (latest) => {
+      getSuiteRun(runId).then(
+        latest((answer) => {
+          setRun(answer);
+          setError(null);
+        }),
+        latest((failure: unknown) => setError(errorMessage(failure))),
+      );
+    },
+    [runId, revision],
+  );
 
   // One timer at a time, set while the shown run is running.
   const running = run !== null && run.id === runId && run.status === 'running';
-  useEffect(() => {
-    if (!running) return undefined;
-    let live = true;
-    let timer: ReturnType<typeof setTimeout>;
-    const poll = () => {
-      timer = setTimeout(() => {
-        getSuiteRun(runId).then(
-          (answer) => {
-            if (!live) return;
-            setRun(answer);
-            setError(null);
-            if (answer.status !== 'running') finished.current();
-            else poll();
-          },
-          (failure: unknown) => {
-            if (!live) return;
-            setError(errorMessage(failure));
-            poll();
-          },
-        );
-      }, POLL_MS);
-    };
-    poll();
-    return () => {
-      live = false;
-      clearTimeout(timer);
-    };
-  }, [running, runId]);
+  useLatestEffect(
+    (latest) => {
+      if (!running) return undefined;
+      let timer: ReturnType<typeof setTimeout>;
+      const poll = () => {
+        timer = setTimeout(() => {
+          getSuiteRun(runId).then(
+            latest((answer) => {
+              setRun(answer);
+              setError(null);
+              if (answer.status !== 'running') finished.current();
+              else poll();
+            }),
+            latest((failure: unknown) => {
+              setError(errorMessage(failure));
+              poll();
+            }),
+          );
+        }, POLL_MS);
+      };
+      poll();
+      return () => clearTimeout(timer);
+    },
+    [running, runId],
+  );
 
   if (run === null) return error ? <p role="alert">{error}</p> : <p className="hint">Loading the run…</p>;
 
