@@ -5,6 +5,7 @@
 
 import type { Environment, LocalValues, Variable } from '../../model';
 import { sameJson, useEnvironmentsStore, useTabsStore } from '../../state';
+import type { TabsState } from '../../state';
 import { valuesEdited } from './currentValues';
 
 export interface EnvironmentDraft {
@@ -29,6 +30,12 @@ export interface EnvironmentsViewState {
   globals: GlobalsDraft;
 }
 
+declare module '../../state/tabs' {
+  interface ViewStates {
+    environments: EnvironmentsViewState;
+  }
+}
+
 export const initialViewState = (): EnvironmentsViewState => ({ openId: null, drafts: {}, globals: { edit: null, values: {}, valuesBase: {} } });
 
 export const copyEnvironment = (environment: Environment): Environment => ({
@@ -51,20 +58,30 @@ export function hasUnsavedWork(state: EnvironmentsViewState, storedGlobals: Vari
   return Object.values(state.drafts).some(draftDirty) || globalsDirty(state.globals, storedGlobals);
 }
 
+// The tab's state as kept, none before the view first keeps one.
+export const selectViewState =
+  (tabKey: string) =>
+  (s: Pick<TabsState, 'tabs'>): EnvironmentsViewState | undefined => {
+    const tab = s.tabs.find((t) => t.key === tabKey);
+    return tab?.kind === 'environments' ? tab.viewState : undefined;
+  };
+
 export function readViewState(tabKey: string): EnvironmentsViewState | null {
   const tab = useTabsStore.getState().tabs.find((t) => t.key === tabKey);
   if (!tab || tab.kind !== 'environments') return null;
-  return (tab.viewState as EnvironmentsViewState | undefined) ?? initialViewState();
+  return tab.viewState ?? initialViewState();
 }
 
 // Applies a change to the tab's latest state (answers that arrive late see
 // what the user did meanwhile); nothing once the tab is gone.
 export function updateViewState(tabKey: string, change: (state: EnvironmentsViewState) => EnvironmentsViewState): void {
-  const state = readViewState(tabKey);
-  if (!state) return;
-  const next = change(state);
-  if (next === state) return;
-  useTabsStore.getState().setViewState(tabKey, next, hasUnsavedWork(next, useEnvironmentsStore.getState().globals));
+  useTabsStore.getState().updateView(tabKey, (tab) => {
+    if (tab.kind !== 'environments') return tab;
+    const state = tab.viewState ?? initialViewState();
+    const next = change(state);
+    if (next === state) return tab;
+    return { ...tab, viewState: next, unsaved: hasUnsavedWork(next, useEnvironmentsStore.getState().globals) };
+  });
 }
 
 export function updateDraft(tabKey: string, id: string, change: (draft: EnvironmentDraft) => EnvironmentDraft): void {

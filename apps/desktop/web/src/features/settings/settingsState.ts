@@ -7,6 +7,7 @@
 
 import type { Folder, LocalValues, Project } from '../../model';
 import { sameJson, useTabsStore } from '../../state';
+import type { TabsState } from '../../state';
 import { valuesEdited } from '../environments';
 
 export interface FolderSettings {
@@ -59,6 +60,13 @@ export interface FolderSettingsState extends SettingsState<FolderSettings> {
   missing: boolean;
 }
 
+declare module '../../state/tabs' {
+  interface ViewStates {
+    projectSettings: ProjectSettingsState;
+    folderSettings: FolderSettingsState;
+  }
+}
+
 export const initialProjectState = (project: Project): ProjectSettingsState => {
   const settings = projectSettingsOf(project);
   return { baseline: settings, edit: settings, section: 'variables', status: null, error: null, values: {}, valuesBase: {} };
@@ -77,18 +85,42 @@ export function hasUnsavedWork(s: ProjectSettingsState | FolderSettingsState): b
 
 // The tab's state, or none while it has none yet (the view then shows the
 // initial state, made from the store).
-export function readSettingsState<S>(tabKey: string): S | undefined {
-  const tab = useTabsStore.getState().tabs.find((t) => t.key === tabKey);
-  return tab && tab.kind !== 'request' ? (tab.viewState as S | undefined) : undefined;
+export const selectProjectSettings =
+  (tabKey: string) =>
+  (s: Pick<TabsState, 'tabs'>): ProjectSettingsState | undefined => {
+    const tab = s.tabs.find((t) => t.key === tabKey);
+    return tab?.kind === 'projectSettings' ? tab.viewState : undefined;
+  };
+
+export const selectFolderSettings =
+  (tabKey: string) =>
+  (s: Pick<TabsState, 'tabs'>): FolderSettingsState | undefined => {
+    const tab = s.tabs.find((t) => t.key === tabKey);
+    return tab?.kind === 'folderSettings' ? tab.viewState : undefined;
+  };
+
+// The change of the tab's state, from the initial one while it has none
+// yet; none when it stays as it is.
+function changed<S extends ProjectSettingsState | FolderSettingsState>(kept: S | undefined, initial: () => S, change: (s: S) => S): S | undefined {
+  const current = kept ?? initial();
+  const next = change(current);
+  return next === current && kept !== undefined ? undefined : next;
 }
 
 // Applies a change to the tab's latest state; nothing once the tab is gone
 // (an answer that arrives after closing is dropped).
-export function updateSettingsState<S extends ProjectSettingsState | FolderSettingsState>(tabKey: string, initial: () => S, change: (s: S) => S): void {
-  const tabs = useTabsStore.getState();
-  if (!tabs.tabs.some((t) => t.key === tabKey)) return;
-  const current = readSettingsState<S>(tabKey) ?? initial();
-  const next = change(current);
-  if (next === current && readSettingsState<S>(tabKey) !== undefined) return;
-  tabs.setViewState(tabKey, next, hasUnsavedWork(next));
+export function updateProjectSettings(tabKey: string, initial: () => ProjectSettingsState, change: (s: ProjectSettingsState) => ProjectSettingsState): void {
+  useTabsStore.getState().updateView(tabKey, (tab) => {
+    if (tab.kind !== 'projectSettings') return tab;
+    const next = changed(tab.viewState, initial, change);
+    return next ? { ...tab, viewState: next, unsaved: hasUnsavedWork(next) } : tab;
+  });
+}
+
+export function updateFolderSettings(tabKey: string, initial: () => FolderSettingsState, change: (s: FolderSettingsState) => FolderSettingsState): void {
+  useTabsStore.getState().updateView(tabKey, (tab) => {
+    if (tab.kind !== 'folderSettings') return tab;
+    const next = changed(tab.viewState, initial, change);
+    return next ? { ...tab, viewState: next, unsaved: hasUnsavedWork(next) } : tab;
+  });
 }

@@ -14,8 +14,7 @@ import { RunHistory } from './RunHistory';
 import { StatusBadge } from './RunParts';
 import { RunView } from './RunView';
 import { SuiteEditor } from './SuiteEditor';
-import { openEditor, updateSuitesState } from './suiteForm';
-import type { SuitesViewState } from './suiteForm';
+import { openEditor, selectSuitesState, updateSuitesState } from './suiteForm';
 import { detailsLine, nextRunText } from './texts';
 
 export interface SuitesViewProps {
@@ -24,16 +23,9 @@ export interface SuitesViewProps {
   readOnly: boolean;
 }
 
-const useSuitesState = (tabKey: string): SuitesViewState =>
-  useTabsStore((s) => {
-    const tab = s.tabs.find((t) => t.key === tabKey);
-    return (tab?.kind === 'suites' ? (tab.viewState as SuitesViewState | undefined) : undefined) ?? NO_STATE;
-  });
-const NO_STATE: SuitesViewState = { editor: null };
-
 export function SuitesView({ tabKey, project, readOnly }: SuitesViewProps) {
   const projectId = project.id;
-  const { editor } = useSuitesState(tabKey);
+  const { editor } = useTabsStore(selectSuitesState(tabKey));
   const [suites, setSuites] = useState<SuiteSummary[] | null>(null);
   const [environments, setEnvironments] = useState<Environment[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
