@@ -5,4 +5,5 @@ export type * from './run';
 export type * from './server';
 export type * from './payloads';
 export * from './items';
+export * from './outcome';
 export * from './uuid';

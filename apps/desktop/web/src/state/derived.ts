@@ -1,8 +1,11 @@
-// Values views read across stores.
+// Values views and actions read across stores.
 
 import { useMemo, useRef } from 'react';
+import { findItem } from '../model';
+import type { Project, RequestItem } from '../model';
 import { selectSignedIn, useAccountStore } from './account';
 import { useProjectsStore } from './projects';
+import { useTabsStore } from './tabs';
 import { isReadOnly, moveTargets, useWorkspacesStore } from './workspaces';
 import type { MoveTarget } from './workspaces';
 
@@ -27,4 +30,17 @@ export function useMoveTargets(): MoveTarget[] {
   const kept = useRef(targets);
   if (kept.current !== targets && !sameTargets(kept.current, targets)) kept.current = targets;
   return kept.current;
+}
+
+// The stored requests of a project that are open in request tabs, in tab
+// order; the cached document unless another one is given.
+export function requestsWithTabs(projectId: string, project: Project | undefined = useProjectsStore.getState().projects[projectId]): RequestItem[] {
+  if (!project) return [];
+  const out: RequestItem[] = [];
+  for (const tab of useTabsStore.getState().tabs) {
+    if (tab.kind !== 'request' || tab.projectId !== projectId) continue;
+    const item = findItem(project, tab.requestId);
+    if (item?.type === 'request') out.push(item);
+  }
+  return out;
 }

@@ -25,18 +25,40 @@ export interface RequestTab {
 
 export type ProjectViewKind = 'runner' | 'suites' | 'projectSettings' | 'environments';
 
-export type ViewRecord =
-  | { kind: ProjectViewKind; projectId: string }
-  | { kind: 'folderSettings'; projectId: string; folderId: string }
-  | { kind: 'members'; workspaceId: string }
-  | { kind: 'invites' };
+// What names the view of each kind of view tab.
+interface ViewPlaces extends Record<ProjectViewKind, { projectId: string }> {
+  folderSettings: { projectId: string; folderId: string };
+  members: { workspaceId: string };
+  invites: object;
+}
 
-// A view may keep its unsaved work in its tab (viewState, which only that
-// view reads), so that the work outlives the view while the tab is open;
-// unsaved marks the tab dirty like a request's edits.
-export type ViewTab = ViewRecord & { key: string; viewState?: unknown; unsaved?: boolean };
+export type ViewKind = keyof ViewPlaces;
+export type ViewRecordOf<K extends ViewKind> = { kind: K } & ViewPlaces[K];
+export type ViewRecord = { [K in ViewKind]: ViewRecordOf<K> }[ViewKind];
+
+// What a view keeps in its tab, by the kind of tab: work that outlives the
+// view while the tab is open (unsaved edits, a run going on). The store
+// holds it without reading it. The module of each view adds its kind's
+// entry here, and so reads and writes it typed:
+//
+//   declare module '../../state/tabs' {
+//     interface ViewStates {
+//       suites: SuitesViewState;
+//     }
+//   }
+//
+// eslint-disable-next-line @typescript-eslint/no-empty-object-type -- each view's module fills it in
+export interface ViewStates {}
+
+type ViewStateOf<K extends ViewKind> = K extends keyof ViewStates ? ViewStates[K] : never;
+
+// A view's tab, with the state its view keeps there (none until the view
+// first keeps some); unsaved marks the tab dirty like a request's edits.
+export type ViewTabOf<K extends ViewKind> = ViewRecordOf<K> & { key: string; viewState?: ViewStateOf<K>; unsaved?: boolean };
+export type ViewTab = { [K in ViewKind]: ViewTabOf<K> }[ViewKind];
 export type Tab = RequestTab | ViewTab;
 export type ProjectTab = Extract<Tab, { projectId: string }>;
+export type ProjectViewTab = Exclude<ProjectTab, RequestTab>;
 export type GlobalTab = Extract<Tab, { kind: 'members' | 'invites' }>;
 
 export interface TabsState {
@@ -58,7 +80,8 @@ export interface TabsState {
   setSending: (requestId: string, sending: boolean) => void;
   setRun: (requestId: string, run: RequestRun) => void;
   setSection: (requestId: string, section: string) => void;
-  setViewState: (key: string, viewState: unknown, unsaved: boolean) => void;
+  // The view tab of that key as `change` makes it; nothing once it is gone.
+  updateView: (key: string, change: (tab: ProjectViewTab) => ProjectViewTab) => void;
   closeRequests: (ids: string[]) => void;
   moveToProject: (ids: string[], projectId: string) => void;
   closeProject: (projectId: string) => void;
@@ -81,11 +104,14 @@ export function viewKey(view: ViewRecord): string {
 
 export const isGlobalTab = (tab: Tab): tab is GlobalTab => tab.kind === 'members' || tab.kind === 'invites';
 
-// Dirty is a plain comparison of the JSON texts: the same values with
-// members in another order count as a change. The texts are compared
-// without being written: an edit shares every part it did not touch with
-// the saved request, so the walk stops at once on those, and a keystroke in
-// a long script costs a comparison of one string, not two long texts.
+// Two values are the same while their JSON texts are: the same values with
+// members in another order count as a change.
+export const sameJson = (a: unknown, b: unknown): boolean => JSON.stringify(a) === JSON.stringify(b);
+
+// Dirty is sameJson of the edits and the saved request, found without
+// writing the texts: an edit shares every part it did not touch with the
+// saved request, so the walk stops at once on those, and a keystroke in a
+// long script costs a comparison of one string, not two long texts.
 export function sameJsonText(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (typeof a === 'number' && typeof b === 'number') return !Number.isFinite(a) && !Number.isFinite(b);
@@ -112,8 +138,6 @@ export const isDirty = (tab: Tab): boolean => (tab.kind === 'request' ? !sameJso
 // replace that change.
 export const changedElsewhere = (tab: RequestTab): boolean => tab.base !== undefined && isDirty(tab);
 
-const sameText = (a: RequestItem, b: RequestItem) => JSON.stringify(a) === JSON.stringify(b);
-
 // Draft and saved both `request`: the tab is clean and has no base apart.
 function settled({ base: _, ...tab }: RequestTab, request: RequestItem): RequestTab {
   return { ...tab, draft: request, saved: request };
@@ -128,7 +152,7 @@ function withStored(tab: RequestTab, stored: RequestItem): RequestTab {
   const draft = { ...tab.draft, examples: stored.examples };
   const base = { ...(before ?? tab.saved), examples: stored.examples };
   const next: RequestTab = { ...rest, draft, saved: stored };
-  return sameText(base, stored) || sameText(draft, stored) ? next : { ...next, base };
+  return sameJson(base, stored) || sameJson(draft, stored) ? next : { ...next, base };
 }
 
 type Slice = Pick<TabsState, 'projectId' | 'tabs' | 'activeId' | 'activeByProject' | 'globalTabs' | 'activeGlobalId'>;
@@ -208,11 +232,11 @@ export function createTabsStore() {
         const key = viewKey(view);
         set((s) => {
           if (view.kind === 'members' || view.kind === 'invites') {
-            const globalTabs = s.globalTabs.some((t) => t.key === key) ? s.globalTabs : [...s.globalTabs, { ...view, key } as GlobalTab];
+            const globalTabs = s.globalTabs.some((t) => t.key === key) ? s.globalTabs : [...s.globalTabs, { ...view, key }];
             return { globalTabs, activeGlobalId: key };
           }
           const existing = s.tabs.find((t) => t.key === key);
-          const tabs = existing ? s.tabs : [...s.tabs, { ...view, key } as ProjectTab];
+          const tabs = existing ? s.tabs : [...s.tabs, { ...view, key }];
           const next = { ...s, projectId: view.projectId };
           return { projectId: view.projectId, activeGlobalId: null, ...withActive(next, tabs, key) };
         });
@@ -257,8 +281,14 @@ export function createTabsStore() {
       setSending: (requestId, sending) => mapRequest(requestId, (t) => ({ ...t, sending })),
       setRun: (requestId, run) => mapRequest(requestId, (t) => ({ ...t, run })),
       setSection: (requestId, section) => mapRequest(requestId, (t) => ({ ...t, section })),
-      setViewState: (key, viewState, unsaved) =>
-        set((s) => ({ tabs: s.tabs.map((t) => (t.key === key && t.kind !== 'request' ? { ...t, viewState, unsaved } : t)) })),
+      updateView: (key, change) =>
+        set((s) => {
+          const i = s.tabs.findIndex((t) => t.key === key);
+          const tab = s.tabs[i];
+          if (tab === undefined || tab.kind === 'request') return {};
+          const next = change(tab);
+          return next === tab ? {} : { tabs: s.tabs.map((t, j) => (j === i ? next : t)) };
+        }),
 
       closeRequests(ids) {
         const gone = new Set(ids);

@@ -19,3 +19,4 @@ export { SegmentedChoice } from './SegmentedChoice';
 export type { SegmentedChoiceProps } from './SegmentedChoice';
 export * from './scrollView';
 export * from './marks';
+export * from './latest';

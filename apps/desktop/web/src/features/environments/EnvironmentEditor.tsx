@@ -5,13 +5,13 @@ import { useEffect, useState } from 'react';
 import { saveLocalValues } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, LocalValues, Variable } from '../../model';
-import { useEnvironmentsStore } from '../../state';
+import { sameJson, useEnvironmentsStore } from '../../state';
 import { ConfirmButton, platformText, useCommand } from '../../toolkit';
 import { ChangedNotice } from '../editing';
 import { SetByScriptsTable } from './SetByScriptsTable';
 import { VariableTable } from './VariableTable';
 import { withoutEntry } from './currentValues';
-import { copyEnvironment, sameVersion, updateDraft, updateViewState } from './viewState';
+import { copyEnvironment, updateDraft, updateViewState } from './viewState';
 import type { EnvironmentDraft } from './viewState';
 
 export { CHANGED_ELSEWHERE } from '../editing';
@@ -33,12 +33,12 @@ export function EnvironmentEditor({ tabKey, draft, readOnly, onError, onDeleted 
 
   // Following the store: an untouched edit takes a newer stored version
   // silently; an edited one is told and may let its edits go.
-  const untouched = sameVersion(edit, base);
-  const storeMoved = stored !== undefined && !sameVersion(stored, base);
+  const untouched = sameJson(edit, base);
+  const storeMoved = stored !== undefined && !sameJson(stored, base);
   useEffect(() => {
     if (stored && untouched && storeMoved) updateDraft(tabKey, id, (d) => ({ ...d, edit: copyEnvironment(stored), base: stored }));
   }, [stored, untouched, storeMoved, tabKey, id]);
-  const conflict = storeMoved && !sameVersion(stored, edit);
+  const conflict = storeMoved && !sameJson(stored, edit);
   const deleted = stored === undefined;
 
   const change = (next: Partial<Environment>) => {

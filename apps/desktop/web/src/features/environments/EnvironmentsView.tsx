@@ -10,8 +10,8 @@ import { useEnvironmentsStore, useProjectsStore, useReadOnly, useTabsStore } fro
 import { PlusIcon } from '../../toolkit';
 import { EnvironmentEditor } from './EnvironmentEditor';
 import { GlobalsEditor } from './GlobalsEditor';
-import { draftDirty, draftFrom, initialViewState, readViewState, updateDraft, updateViewState, valuesEdited } from './viewState';
-import type { EnvironmentsViewState } from './viewState';
+import { valuesEdited } from './currentValues';
+import { draftDirty, draftFrom, initialViewState, readViewState, selectViewState, updateDraft, updateViewState } from './viewState';
 
 export interface EnvironmentsViewProps {
   tabKey: string;
@@ -24,10 +24,7 @@ export function EnvironmentsView({ tabKey, projectId }: EnvironmentsViewProps) {
   const editing = useEnvironmentsStore((s) => s.editing);
   const projectName = useProjectsStore((s) => s.projects[projectId]?.name ?? s.summaries.find((p) => p.id === projectId)?.name ?? '');
   const readOnly = useReadOnly(projectId);
-  const state = useTabsStore((s) => {
-    const tab = s.tabs.find((t) => t.key === tabKey);
-    return tab?.kind === 'environments' ? ((tab.viewState as EnvironmentsViewState | undefined) ?? null) : null;
-  }) ?? initialViewState();
+  const state = useTabsStore(selectViewState(tabKey)) ?? initialViewState();
   const [error, setError] = useState<string | null>(null);
 
   // Current values are asked for whenever an environment opens whose values

@@ -1,16 +1,16 @@
 // The globals: variables of every project on this machine, with their
 // current values. Globals are never view-only.
 
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { getLocalValues, saveLocalValues } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { LocalValues, Variable } from '../../model';
 import { useEnvironmentsStore } from '../../state';
-import { platformText, useCommand } from '../../toolkit';
+import { platformText, useCommand, useLatestEffect } from '../../toolkit';
 import { SetByScriptsTable } from './SetByScriptsTable';
 import { VariableTable } from './VariableTable';
-import { withoutEntry } from './currentValues';
-import { readViewState, updateGlobals, valuesEdited } from './viewState';
+import { valuesEdited, withoutEntry } from './currentValues';
+import { readViewState, updateGlobals } from './viewState';
 import type { GlobalsDraft } from './viewState';
 
 export interface GlobalsEditorProps {
@@ -24,21 +24,17 @@ export function GlobalsEditor({ tabKey, draft, onError }: GlobalsEditorProps) {
   const [status, setStatus] = useState<string | null>(null);
   const variables = draft.edit ?? stored;
 
-  useEffect(() => {
-    let live = true;
+  // Only when the editor mounts.
+  useLatestEffect((latest) => {
     if (valuesEdited(draft)) return;
     getLocalValues('globals', '').then(
-      (values) => {
+      latest((values) => {
         const current = readViewState(tabKey);
-        if (!live || !current || current.openId !== null) return;
+        if (!current || current.openId !== null) return;
         updateGlobals(tabKey, (g) => (valuesEdited(g) ? g : { ...g, values, valuesBase: values }));
-      },
-      (failure: unknown) => live && onError(errorMessage(failure)),
+      }),
+      latest((failure: unknown) => onError(errorMessage(failure))),
     );
-    return () => {
-      live = false;
-    };
-    // Only when the editor mounts.
   }, []);
 
   const change = (edit: Variable[]) => {

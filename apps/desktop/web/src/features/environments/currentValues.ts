@@ -12,6 +12,15 @@ export function putValue(values: LocalValues, key: string, value: string): void 
   Object.defineProperty(values, key, { value, enumerable: true, writable: true, configurable: true });
 }
 
+// Current values are a map: the order of its keys says nothing.
+export function sameValues(a: LocalValues, b: LocalValues): boolean {
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((k) => hasValue(b, k) && a[k] === b[k]);
+}
+
+// Current values as edited, against those loaded or last saved.
+export const valuesEdited = (draft: { values: LocalValues; valuesBase: LocalValues }): boolean => !sameValues(draft.values, draft.valuesBase);
+
 // The current value a row shows: under its id, else under its key.
 export function currentValueOf(variable: Variable, values: LocalValues): string {
   if (variable.id !== undefined && hasValue(values, variable.id)) return values[variable.id]!;

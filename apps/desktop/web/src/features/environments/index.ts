@@ -8,6 +8,6 @@ export { VariableTable } from './VariableTable';
 export type { VariableTableProps } from './VariableTable';
 export { SetByScriptsTable } from './SetByScriptsTable';
 export type { SetByScriptsTableProps } from './SetByScriptsTable';
-export { currentValueOf, setCurrentValue, undeclaredKeys, withoutEntry } from './currentValues';
+export { currentValueOf, setCurrentValue, undeclaredKeys, valuesEdited, withoutEntry } from './currentValues';
 export { CHANGED_ELSEWHERE, DELETED_ON_SERVER } from './EnvironmentEditor';
 export { EnvironmentStatus } from './EnvironmentStatus';

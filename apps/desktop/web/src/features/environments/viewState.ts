@@ -4,7 +4,9 @@
 // dirty while any of it differs from what it started from.
 
 import type { Environment, LocalValues, Variable } from '../../model';
-import { useEnvironmentsStore, useTabsStore } from '../../state';
+import { sameJson, useEnvironmentsStore, useTabsStore } from '../../state';
+import type { TabsState } from '../../state';
+import { valuesEdited } from './currentValues';
 
 export interface EnvironmentDraft {
   edit: Environment;
@@ -28,17 +30,13 @@ export interface EnvironmentsViewState {
   globals: GlobalsDraft;
 }
 
-export const initialViewState = (): EnvironmentsViewState => ({ openId: null, drafts: {}, globals: { edit: null, values: {}, valuesBase: {} } });
-
-// Versions are compared by their JSON text.
-export const sameVersion = (a: unknown, b: unknown): boolean => JSON.stringify(a) === JSON.stringify(b);
-
-// Current values are a map: the order of its keys says nothing.
-export function sameValues(a: LocalValues, b: LocalValues): boolean {
-  const keys = Object.keys(a);
-  if (keys.length !== Object.keys(b).length) return false;
-  return keys.every((k) => Object.prototype.hasOwnProperty.call(b, k) && a[k] === b[k]);
+declare module '../../state/tabs' {
+  interface ViewStates {
+    environments: EnvironmentsViewState;
+  }
 }
+
+export const initialViewState = (): EnvironmentsViewState => ({ openId: null, drafts: {}, globals: { edit: null, values: {}, valuesBase: {} } });
 
 export const copyEnvironment = (environment: Environment): Environment => ({
   ...environment,
@@ -52,29 +50,38 @@ export const draftFrom = (environment: Environment): EnvironmentDraft => ({
   valuesBase: {},
 });
 
-export const valuesEdited = (draft: { values: LocalValues; valuesBase: LocalValues }): boolean => !sameValues(draft.values, draft.valuesBase);
-export const draftDirty = (draft: EnvironmentDraft): boolean => !sameVersion(draft.edit, draft.base) || valuesEdited(draft);
+export const draftDirty = (draft: EnvironmentDraft): boolean => !sameJson(draft.edit, draft.base) || valuesEdited(draft);
 export const globalsDirty = (draft: GlobalsDraft, stored: Variable[]): boolean =>
-  (draft.edit !== null && !sameVersion(draft.edit, stored)) || valuesEdited(draft);
+  (draft.edit !== null && !sameJson(draft.edit, stored)) || valuesEdited(draft);
 
 export function hasUnsavedWork(state: EnvironmentsViewState, storedGlobals: Variable[]): boolean {
   return Object.values(state.drafts).some(draftDirty) || globalsDirty(state.globals, storedGlobals);
 }
 
+// The tab's state as kept, none before the view first keeps one.
+export const selectViewState =
+  (tabKey: string) =>
+  (s: Pick<TabsState, 'tabs'>): EnvironmentsViewState | undefined => {
+    const tab = s.tabs.find((t) => t.key === tabKey);
+    return tab?.kind === 'environments' ? tab.viewState : undefined;
+  };
+
 export function readViewState(tabKey: string): EnvironmentsViewState | null {
   const tab = useTabsStore.getState().tabs.find((t) => t.key === tabKey);
   if (!tab || tab.kind !== 'environments') return null;
-  return (tab.viewState as EnvironmentsViewState | undefined) ?? initialViewState();
+  return tab.viewState ?? initialViewState();
 }
 
 // Applies a change to the tab's latest state (answers that arrive late see
 // what the user did meanwhile); nothing once the tab is gone.
 export function updateViewState(tabKey: string, change: (state: EnvironmentsViewState) => EnvironmentsViewState): void {
-  const state = readViewState(tabKey);
-  if (!state) return;
-  const next = change(state);
-  if (next === state) return;
-  useTabsStore.getState().setViewState(tabKey, next, hasUnsavedWork(next, useEnvironmentsStore.getState().globals));
+  useTabsStore.getState().updateView(tabKey, (tab) => {
+    if (tab.kind !== 'environments') return tab;
+    const state = tab.viewState ?? initialViewState();
+    const next = change(state);
+    if (next === state) return tab;
+    return { ...tab, viewState: next, unsaved: hasUnsavedWork(next, useEnvironmentsStore.getState().globals) };
+  });
 }
 
 export function updateDraft(tabKey: string, id: string, change: (draft: EnvironmentDraft) => EnvironmentDraft): void {

@@ -1,10 +1,10 @@
 // A project's export document, shown for copying: the interface writes no
 // file.
 
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { exportNative } from '../../commands';
 import { errorMessage } from '../../platform';
-import { Sheet } from '../../toolkit';
+import { Sheet, useLatestEffect } from '../../toolkit';
 
 export const EXPORT_HINT =
   "The export includes the project's environments. Only variables marked secret are blanked, in the project and in every environment; tokens typed directly into Auth or headers are exported as-is. Current values are never exported.";
@@ -14,16 +14,15 @@ export function ExportSheet({ projectId, onClose }: { projectId: string; onClose
   const [error, setError] = useState<string | null>(null);
   const [copied, setCopied] = useState(false);
 
-  useEffect(() => {
-    let live = true;
-    exportNative(projectId).then(
-      (document) => live && setText(document),
-      (failure: unknown) => live && setError(errorMessage(failure)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [projectId]);
+  useLatestEffect(
+    (latest) => {
+      exportNative(projectId).then(
+        latest(setText),
+        latest((failure: unknown) => setError(errorMessage(failure))),
+      );
+    },
+    [projectId],
+  );
 
   const copy = () => {
     if (text === null) return;

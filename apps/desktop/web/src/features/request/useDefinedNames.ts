@@ -4,10 +4,11 @@
 // run may have stored new ones); an answer for an earlier combination is
 // dropped.
 
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { getLocalValues } from '../../commands';
 import type { LocalValues, RequestRun } from '../../model';
 import { selectActiveEnvironment, useEnvironmentsStore, useProjectsStore } from '../../state';
+import { useLatestEffect } from '../../toolkit';
 import { definedNames } from './variableMarks';
 
 interface LevelValues {
@@ -26,19 +27,16 @@ export function useDefinedNames(projectId: string, run: RequestRun | null): Set<
   const projectVariables = useProjectsStore((s) => s.projects[projectId]?.variables);
   const [values, setValues] = useState<LevelValues>(none);
 
-  useEffect(() => {
-    let live = true;
-    Promise.all([
-      orEmpty(getLocalValues('globals', '')),
-      orEmpty(getLocalValues('project', projectId)),
-      environmentId === null ? Promise.resolve({}) : orEmpty(getLocalValues('environment', environmentId)),
-    ]).then(([g, p, e]) => {
-      if (live) setValues({ globals: g, project: p, environment: e });
-    });
-    return () => {
-      live = false;
-    };
-  }, [projectId, environmentId, run]);
+  useLatestEffect(
+    (latest) => {
+      Promise.all([
+        orEmpty(getLocalValues('globals', '')),
+        orEmpty(getLocalValues('project', projectId)),
+        environmentId === null ? Promise.resolve({}) : orEmpty(getLocalValues('environment', environmentId)),
+      ]).then(latest(([g, p, e]) => setValues({ globals: g, project: p, environment: e })));
+    },
+    [projectId, environmentId, run],
+  );
 
   return useMemo(
     () =>

@@ -7,8 +7,9 @@
 
 import { memo, useEffect, useRef } from 'react';
 import type { ReactNode } from 'react';
+import { runFailed } from '../../model';
 import { useScrollView } from '../../toolkit';
-import { resultFailed, resultKey, resultText } from './results';
+import { resultKey, resultText } from './results';
 import type { ResultList, ResultRecord } from './results';
 
 // Matches the stylesheet's line height of .run-results.
@@ -43,7 +44,7 @@ export const ResultLine = memo(function ResultLine({ record, position, setSize }
   const { run } = record;
   const failed = failedTests(record);
   return (
-    <li className={resultFailed(run) ? 'fail' : 'pass'} value={position} aria-posinset={position} aria-setsize={setSize}>
+    <li className={runFailed(run) ? 'fail' : 'pass'} value={position} aria-posinset={position} aria-setsize={setSize}>
       <span className="run-result-line">{resultText(record)}</span>
       {run.preScriptError !== null && <p>Pre-request script error: {run.preScriptError}</p>}
       {run.testScriptError !== null && <p>Post-response script error: {run.testScriptError}</p>}

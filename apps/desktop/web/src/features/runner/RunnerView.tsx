@@ -9,8 +9,8 @@ import { ResultLines } from './ResultLines';
 import { summaryText } from './results';
 import { runnableLabel, runnableRequests, tickedCount } from './runnable';
 import type { RunnableRequest } from './runnable';
-import { chooseDataFile, startRun, updateForm, useRunnerEntry } from './runnerStore';
-import type { RunnerForm } from './runnerStore';
+import { chooseDataFile, startRun, updateForm, useRunnerEntry } from './runnerTab';
+import type { RunnerForm } from './runnerTab';
 
 export interface RunnerViewProps {
   // The runner tab's key: its state belongs to the tab.

@@ -65,10 +65,6 @@ export const allResults = (list: ResultList): ResultRecord[] => list.chunks.flat
 
 export const resultKey = (record: ResultRecord): string => `${record.iteration}:${record.run.requestId}`;
 
-export function resultFailed(run: ResultRun): boolean {
-  return run.error !== null || run.preScriptError !== null || run.testScriptError !== null || run.tests.some((t) => !t.passed);
-}
-
 export function resultText({ iteration, run }: ResultRecord): string {
   const outcome = run.response ? `${run.response.status} ${run.response.statusText}` : `Error: ${run.error ?? 'no response'}`;
   const passed = run.tests.filter((t) => t.passed).length;

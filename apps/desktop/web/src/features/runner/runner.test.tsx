@@ -8,7 +8,7 @@ import { useProjectsStore, useTabsStore } from '../../state';
 import { RunnerView } from '.';
 import { ResultLines, RESULT_LINE_PX } from './ResultLines';
 import { appendResults, CHUNK_SIZE, EMPTY_RESULTS } from './results';
-import { FLUSH_EVERY_MS } from './runnerStore';
+import { FLUSH_EVERY_MS } from './runnerTab';
 import { DATA_FILE_TOO_LARGE, MAX_DATA_FILE_BYTES } from './runnable';
 import type { ResultRecord } from './results';
 import * as results from './results';

@@ -8,7 +8,7 @@ import { useProjectsStore, useReadOnly, useTabsStore } from '../../state';
 import { useCommand } from '../../toolkit';
 import { ChangedNotice, TabStrip } from '../editing';
 import { DELETED_ON_SERVER } from '../environments';
-import { effectiveSettings, folderSettingsOf, initialFolderState, readSettingsState, updateSettingsState } from './settingsState';
+import { effectiveSettings, folderSettingsOf, initialFolderState, selectFolderSettings, updateFolderSettings } from './settingsState';
 import type { FolderSettings, FolderSettingsState, Section } from './settingsState';
 import { NameFields, SaveActions, ScriptEditor, useFollowStore, VIEWER_HINT } from './parts';
 
@@ -37,13 +37,10 @@ export function FolderSettingsView({ tabKey, projectId, folderId }: { tabKey: st
 function FolderSettingsForm({ tabKey, project, folderId }: { tabKey: string; project: Project; folderId: string }) {
   const projectId = project.id;
   const readOnly = useReadOnly(projectId);
-  const kept = useTabsStore((s) => {
-    const tab = s.tabs.find((t) => t.key === tabKey);
-    return tab?.kind === 'folderSettings' ? (tab.viewState as FolderSettingsState | undefined) : undefined;
-  });
+  const kept = useTabsStore(selectFolderSettings(tabKey));
   const initial = () => initialFolderState(folderIn(useProjectsStore.getState().projects[projectId] ?? project, folderId));
   const state = kept ?? initial();
-  const update = (change: (s: FolderSettingsState) => FolderSettingsState) => updateSettingsState(tabKey, initial, change);
+  const update = (change: (s: FolderSettingsState) => FolderSettingsState) => updateFolderSettings(tabKey, initial, change);
 
   // The folder as found when the view first opened is what the edits start from.
   useEffect(() => update((s) => s), []);
@@ -57,7 +54,7 @@ function FolderSettingsForm({ tabKey, project, folderId }: { tabKey: string; pro
   const canSave = !readOnly && !deleted && !state.missing;
   const save = async () => {
     if (!canSave) return;
-    const started = readSettingsState<FolderSettingsState>(tabKey) ?? state;
+    const started = selectFolderSettings(tabKey)(useTabsStore.getState()) ?? state;
     const fields = effectiveSettings(started.edit, started.baseline);
     update((s) => ({ ...s, error: null, status: null }));
     const saved = await useProjectsStore.getState().update(projectId, (p) => updateFolder(p, folderId, fields));

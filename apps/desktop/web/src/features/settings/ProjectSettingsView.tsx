@@ -9,8 +9,8 @@ import type { LocalValues, Project, Variable } from '../../model';
 import { selectSignedIn, selectSummary, useAccountStore, useProjectsStore, useReadOnly, useTabsStore } from '../../state';
 import { useCommand } from '../../toolkit';
 import { ChangedNotice, OpenDocsButton, TabStrip } from '../editing';
-import { SetByScriptsTable, VariableTable, withoutEntry } from '../environments';
-import { effectiveSettings, initialProjectState, projectSettingsOf, readSettingsState, updateSettingsState, valuesEdited } from './settingsState';
+import { SetByScriptsTable, valuesEdited, VariableTable, withoutEntry } from '../environments';
+import { effectiveSettings, initialProjectState, projectSettingsOf, selectProjectSettings, updateProjectSettings } from './settingsState';
 import type { ProjectSettings, ProjectSettingsState, Section } from './settingsState';
 import { NameFields, SaveActions, ScriptEditor, useFollowStore, VIEWER_HINT } from './parts';
 
@@ -36,19 +36,16 @@ function ProjectSettingsForm({ tabKey, project }: { tabKey: string; project: Pro
   const readOnly = useReadOnly(projectId);
   const shared = useProjectsStore(selectSummary(projectId))?.workspaceId != null;
   const signedIn = useAccountStore(selectSignedIn);
-  const kept = useTabsStore((s) => {
-    const tab = s.tabs.find((t) => t.key === tabKey);
-    return tab?.kind === 'projectSettings' ? (tab.viewState as ProjectSettingsState | undefined) : undefined;
-  });
+  const kept = useTabsStore(selectProjectSettings(tabKey));
   const initial = () => initialProjectState(useProjectsStore.getState().projects[projectId] ?? project);
   const state = kept ?? initial();
-  const update = (change: (s: ProjectSettingsState) => ProjectSettingsState) => updateSettingsState(tabKey, initial, change);
+  const update = (change: (s: ProjectSettingsState) => ProjectSettingsState) => updateProjectSettings(tabKey, initial, change);
 
   // The baseline is the project as the view first saw it. The current
   // values are read on every showing unless the user has edited them.
   useEffect(() => {
     update((s) => s);
-    const before = readSettingsState<ProjectSettingsState>(tabKey);
+    const before = selectProjectSettings(tabKey)(useTabsStore.getState());
     if (before && valuesEdited(before)) return;
     getLocalValues('project', projectId).then(
       (values) => update((s) => (valuesEdited(s) ? s : { ...s, values, valuesBase: values })),
@@ -68,7 +65,7 @@ function ProjectSettingsForm({ tabKey, project }: { tabKey: string; project: Pro
 
   const save = async () => {
     if (readOnly) return;
-    const started = readSettingsState<ProjectSettingsState>(tabKey) ?? state;
+    const started = selectProjectSettings(tabKey)(useTabsStore.getState()) ?? state;
     const fields = effectiveSettings(started.edit, started.baseline);
     update((s) => ({ ...s, error: null, status: null }));
     const saved = await useProjectsStore.getState().update(projectId, (p) => ({

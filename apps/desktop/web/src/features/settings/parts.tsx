@@ -2,9 +2,10 @@
 
 import { useEffect } from 'react';
 import type { Scripts } from '../../model';
+import { sameJson } from '../../state';
 import { platformText } from '../../toolkit';
 import { AuthEditor, CodeEditor, MarkdownEditor } from '../editing';
-import { effectiveSettings, sameSettings, settingsEdited } from './settingsState';
+import { effectiveSettings, settingsEdited } from './settingsState';
 import type { FolderSettings, SettingsState } from './settingsState';
 
 export const VIEWER_HINT = 'You’re a viewer in this workspace.';
@@ -18,12 +19,12 @@ export function useFollowStore<T extends FolderSettings, S extends SettingsState
   update: (change: (s: S) => S) => void,
 ): { conflict: boolean; adopt: () => void } {
   const edited = settingsEdited(state);
-  const moved = stored !== undefined && !sameSettings(stored, state.baseline);
+  const moved = stored !== undefined && !sameJson(stored, state.baseline);
   useEffect(() => {
     if (stored && !edited && moved) update((s) => ({ ...s, baseline: stored, edit: stored }));
   });
   return {
-    conflict: stored !== undefined && edited && moved && !sameSettings(stored, effectiveSettings(state.edit, state.baseline)),
+    conflict: stored !== undefined && edited && moved && !sameJson(stored, effectiveSettings(state.edit, state.baseline)),
     adopt: () => stored && update((s) => ({ ...s, baseline: stored, edit: stored, status: null })),
   };
 }

@@ -6,7 +6,9 @@
 // name counts trimmed, and an empty name counts as the one it replaces.
 
 import type { Folder, LocalValues, Project } from '../../model';
-import { useTabsStore } from '../../state';
+import { sameJson, useTabsStore } from '../../state';
+import type { TabsState } from '../../state';
+import { valuesEdited } from '../environments';
 
 export interface FolderSettings {
   name: string;
@@ -28,8 +30,6 @@ export const projectSettingsOf = (p: Project): ProjectSettings => ({
 });
 
 export const folderSettingsOf = (f: Folder): FolderSettings => ({ name: f.name, description: f.description, auth: f.auth, scripts: f.scripts });
-
-export const sameSettings = (a: FolderSettings, b: FolderSettings): boolean => JSON.stringify(a) === JSON.stringify(b);
 
 // The edits as they would be saved.
 export function effectiveSettings<T extends FolderSettings>(edit: T, baseline: T): T {
@@ -60,6 +60,13 @@ export interface FolderSettingsState extends SettingsState<FolderSettings> {
   missing: boolean;
 }
 
+declare module '../../state/tabs' {
+  interface ViewStates {
+    projectSettings: ProjectSettingsState;
+    folderSettings: FolderSettingsState;
+  }
+}
+
 export const initialProjectState = (project: Project): ProjectSettingsState => {
   const settings = projectSettingsOf(project);
   return { baseline: settings, edit: settings, section: 'variables', status: null, error: null, values: {}, valuesBase: {} };
@@ -70,15 +77,7 @@ export const initialFolderState = (folder: Folder | undefined): FolderSettingsSt
   return { baseline: settings, edit: settings, section: 'pre', status: null, error: null, missing: folder === undefined };
 };
 
-export const settingsEdited = <T extends FolderSettings>(s: SettingsState<T>): boolean => !sameSettings(effectiveSettings(s.edit, s.baseline), s.baseline);
-
-// Current values are a map: the order of its keys says nothing.
-function sameValues(a: LocalValues, b: LocalValues): boolean {
-  const keys = Object.keys(a);
-  return keys.length === Object.keys(b).length && keys.every((k) => Object.prototype.hasOwnProperty.call(b, k) && a[k] === b[k]);
-}
-
-export const valuesEdited = (s: ProjectSettingsState): boolean => !sameValues(s.values, s.valuesBase);
+export const settingsEdited = <T extends FolderSettings>(s: SettingsState<T>): boolean => !sameJson(effectiveSettings(s.edit, s.baseline), s.baseline);
 
 export function hasUnsavedWork(s: ProjectSettingsState | FolderSettingsState): boolean {
   return settingsEdited(s) || ('values' in s && valuesEdited(s));
@@ -86,18 +85,42 @@ export function hasUnsavedWork(s: ProjectSettingsState | FolderSettingsState): b
 
 // The tab's state, or none while it has none yet (the view then shows the
 // initial state, made from the store).
-export function readSettingsState<S>(tabKey: string): S | undefined {
-  const tab = useTabsStore.getState().tabs.find((t) => t.key === tabKey);
-  return tab && tab.kind !== 'request' ? (tab.viewState as S | undefined) : undefined;
+export const selectProjectSettings =
+  (tabKey: string) =>
+  (s: Pick<TabsState, 'tabs'>): ProjectSettingsState | undefined => {
+    const tab = s.tabs.find((t) => t.key === tabKey);
+    return tab?.kind === 'projectSettings' ? tab.viewState : undefined;
+  };
+
+export const selectFolderSettings =
+  (tabKey: string) =>
+  (s: Pick<TabsState, 'tabs'>): FolderSettingsState | undefined => {
+    const tab = s.tabs.find((t) => t.key === tabKey);
+    return tab?.kind === 'folderSettings' ? tab.viewState : undefined;
+  };
+
+// The change of the tab's state, from the initial one while it has none
+// yet; none when it stays as it is.
+function changed<S extends ProjectSettingsState | FolderSettingsState>(kept: S | undefined, initial: () => S, change: (s: S) => S): S | undefined {
+  const current = kept ?? initial();
+  const next = change(current);
+  return next === current && kept !== undefined ? undefined : next;
 }
 
 // Applies a change to the tab's latest state; nothing once the tab is gone
 // (an answer that arrives after closing is dropped).
-export function updateSettingsState<S extends ProjectSettingsState | FolderSettingsState>(tabKey: string, initial: () => S, change: (s: S) => S): void {
-  const tabs = useTabsStore.getState();
-  if (!tabs.tabs.some((t) => t.key === tabKey)) return;
-  const current = readSettingsState<S>(tabKey) ?? initial();
-  const next = change(current);
-  if (next === current && readSettingsState<S>(tabKey) !== undefined) return;
-  tabs.setViewState(tabKey, next, hasUnsavedWork(next));
+export function updateProjectSettings(tabKey: string, initial: () => ProjectSettingsState, change: (s: ProjectSettingsState) => ProjectSettingsState): void {
+  useTabsStore.getState().updateView(tabKey, (tab) => {
+    if (tab.kind !== 'projectSettings') return tab;
+    const next = changed(tab.viewState, initial, change);
+    return next ? { ...tab, viewState: next, unsaved: hasUnsavedWork(next) } : tab;
+  });
+}
+
+export function updateFolderSettings(tabKey: string, initial: () => FolderSettingsState, change: (s: FolderSettingsState) => FolderSettingsState): void {
+  useTabsStore.getState().updateView(tabKey, (tab) => {
+    if (tab.kind !== 'folderSettings') return tab;
+    const next = changed(tab.viewState, initial, change);
+    return next ? { ...tab, viewState: next, unsaved: hasUnsavedWork(next) } : tab;
+  });
 }

@@ -43,6 +43,7 @@ import {
   SplitPane,
   startWindowDrag,
   toggleMaximizeWindow,
+  useLatestEffect,
 } from '../../toolkit';
 import { IMPRINT_URL, PRIVACY_URL } from '../../settings';
 import { ProjectSwitcher, ProjectTree } from '../projects';
@@ -56,7 +57,6 @@ import type { AppMenuActions, AppMenuState } from './appMenu';
 import { buildProjectMenu } from './projectMenu';
 import { addToRoot, deleteProject, openProjectView, openRequest } from './projectActions';
 import { SheetHost } from './SheetHost';
-import { BUILT_SHEETS } from './sheets';
 import type { SheetKind, SheetState } from './sheets';
 import { StatusBar } from './StatusBar';
 import type { StatusError } from './StatusBar';
@@ -116,21 +116,17 @@ export function Shell() {
   now.current = { sheet, currentId, readOnly };
 
   const openSheet = useCallback((kind: SheetKind, projectId?: string) => {
-    if (BUILT_SHEETS.has(kind)) setSheet(projectId === undefined ? { kind } : { kind, projectId });
+    setSheet(projectId === undefined ? { kind } : { kind, projectId });
   }, []);
 
-  useEffect(() => {
+  useLatestEffect((latest) => {
     void checkForUpdates(false);
-    let live = true;
     appInfo().then(
-      (answer) => live && setInfo(answer),
-      (failure: unknown) => live && setInfoError(errorMessage(failure)),
+      latest(setInfo),
+      latest((failure: unknown) => setInfoError(errorMessage(failure))),
     );
     void useProjectsStore.getState().loadAtStart();
     void useAccountStore.getState().refresh();
-    return () => {
-      live = false;
-    };
   }, []);
 
   // Marks the first frame with the start-up answer on screen, which the

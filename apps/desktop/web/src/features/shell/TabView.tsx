@@ -13,7 +13,7 @@ import {
   useReadOnly,
   useTabsStore,
 } from '../../state';
-import type { RequestTab, Tab, ViewTab } from '../../state';
+import type { RequestTab, Tab, ViewTabOf } from '../../state';
 import { EnvironmentsView } from '../environments';
 import { RequestEditor } from '../request';
 import { ResponseViewer } from '../response';
@@ -63,14 +63,14 @@ function RequestTabView({ tab }: { tab: RequestTab }) {
 }
 
 // Nothing while the project is not cached; the shell opens it first.
-function RunnerTabView({ tab }: { tab: ViewTab & { projectId: string } }) {
+function RunnerTabView({ tab }: { tab: ViewTabOf<'runner'> }) {
   const project = useProjectsStore((s) => s.projects[tab.projectId]);
   const environmentId = useEnvironmentsStore((s) => (s.projectId === tab.projectId ? s.activeId : null));
   return project ? <RunnerView tabKey={tab.key} project={project} environmentId={environmentId} /> : null;
 }
 
 // Nothing while the project is not cached, as for the runner.
-function SuitesTabView({ tab }: { tab: ViewTab & { projectId: string } }) {
+function SuitesTabView({ tab }: { tab: ViewTabOf<'suites'> }) {
   const project = useProjectsStore((s) => s.projects[tab.projectId]);
   const readOnly = useReadOnly(tab.projectId);
   return project ? <SuitesView tabKey={tab.key} project={project} readOnly={readOnly} /> : null;

@@ -3,8 +3,8 @@
 // something first check that the same project is still selected.
 
 import { findItem, replaceItem } from '../../model';
-import type { Item, Project, RequestItem } from '../../model';
-import { addItem, useProjectsStore, useTabsStore } from '../../state';
+import type { Item, RequestItem } from '../../model';
+import { addItem, requestsWithTabs, useProjectsStore, useTabsStore } from '../../state';
 import type { NewItemKind, ProjectViewKind } from '../../state';
 import { confirmDelete } from '../../toolkit';
 
@@ -33,19 +33,6 @@ export async function saveRequest(projectId: string, edited: RequestItem): Promi
   });
   return stored !== null;
 }
-
-// The stored requests of a project that are open in request tabs, in tab
-// order; the cached document unless another one is given.
-export const requestsWithTabs = (projectId: string, project: Project | undefined = projects.getState().projects[projectId]): RequestItem[] => {
-  if (!project) return [];
-  const out: RequestItem[] = [];
-  for (const tab of tabs.getState().tabs) {
-    if (tab.kind !== 'request' || tab.projectId !== projectId) continue;
-    const item = findItem(project, tab.requestId);
-    if (item?.type === 'request') out.push(item);
-  }
-  return out;
-};
 
 export async function afterExampleSaved(projectId: string): Promise<void> {
   if (await projects.getState().refresh(projectId)) tabs.getState().syncSaved(projectId, requestsWithTabs(projectId));

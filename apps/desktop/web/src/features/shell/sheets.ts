@@ -7,6 +7,3 @@ export interface SheetState {
   kind: SheetKind;
   projectId?: string;
 }
-
-// The sheets there is a view for.
-export const BUILT_SHEETS: ReadonlySet<SheetKind> = new Set(['newProject', 'renameProject', 'login', 'import', 'export', 'share', 'newWorkspace', 'conflicts']);

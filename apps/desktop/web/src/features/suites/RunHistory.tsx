@@ -1,9 +1,10 @@
 // The runs of one suite, newest page first, a page more on request.
 
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { listSuiteRuns } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SuiteRunSummary } from '../../model';
+import { useLatestEffect } from '../../toolkit';
 import { NotificationNote, StatusBadge } from './RunParts';
 import { countsText, durationMs, durationText, startTime, triggerText } from './texts';
 
@@ -19,37 +20,32 @@ export function RunHistory({ suiteId, revision, selectedRunId, onSelect }: RunHi
   const [cursor, setCursor] = useState<string | null>(null);
   const [loaded, setLoaded] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  // Answers of a load that a newer one replaced are dropped.
-  const generation = useRef(0);
+  // Answers of a load that a newer one replaced are dropped, those of a
+  // page more included.
+  const latest = useLatestEffect(
+    (latest) => {
+      listSuiteRuns(suiteId, null).then(
+        latest((page) => {
+          setRuns(page.runs);
+          setCursor(page.nextBefore);
+          setLoaded(true);
+          setError(null);
+        }),
+        latest((failure: unknown) => setError(errorMessage(failure))),
+      );
+    },
+    [suiteId, revision],
+  );
 
-  useEffect(() => {
-    const mine = ++generation.current;
-    listSuiteRuns(suiteId, null).then(
-      (page) => {
-        if (generation.current !== mine) return;
-        setRuns(page.runs);
-        setCursor(page.nextBefore);
-        setLoaded(true);
-        setError(null);
-      },
-      (failure: unknown) => generation.current === mine && setError(errorMessage(failure)),
-    );
-    return () => {
-      ++generation.current;
-    };
-  }, [suiteId, revision]);
-
-  const loadMore = async () => {
+  const loadMore = () => {
     if (cursor === null) return;
-    const mine = generation.current;
-    try {
-      const page = await listSuiteRuns(suiteId, cursor);
-      if (generation.current !== mine) return;
-      setRuns((rs) => [...rs, ...page.runs]);
-      setCursor(page.nextBefore);
-    } catch (failure) {
-      if (generation.current === mine) setError(errorMessage(failure));
-    }
+    listSuiteRuns(suiteId, cursor).then(
+      latest((page) => {
+        setRuns((rs) => [...rs, ...page.runs]);
+        setCursor(page.nextBefore);
+      }),
+      latest((failure: unknown) => setError(errorMessage(failure))),
+    );
   };
 
   return (
@@ -72,7 +68,7 @@ export function RunHistory({ suiteId, revision, selectedRunId, onSelect }: RunHi
         ))}
       </ul>
       {cursor !== null && (
-        <button type="button" onClick={() => void loadMore()}>
+        <button type="button" onClick={loadMore}>
           Load more
         </button>
       )}

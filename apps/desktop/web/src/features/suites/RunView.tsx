@@ -2,12 +2,13 @@
 // every 5 seconds until it ends, which the suites view is told of. The
 // view is drawn afresh for each run id (its owner keys it by the id).
 
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { getSuiteRun, openSuiteRun } from '../../commands';
 import { errorMessage } from '../../platform';
+import { runFailed } from '../../model';
 import type { StoredResult, SuiteRun } from '../../model';
+import { useLatestEffect } from '../../toolkit';
 import { ResponseViewer } from '../response';
-import { resultFailed } from '../runner/results';
 import { NotificationNote, StatusBadge } from './RunParts';
 import { countsText, durationMs, durationText, notificationText, startTime, triggerText } from './texts';
 
@@ -21,13 +22,13 @@ export interface RunViewProps {
 
 function automaticSelection(results: StoredResult[]): number | null {
   if (results.length === 0) return null;
-  const failed = results.findIndex((r) => resultFailed(r.run));
+  const failed = results.findIndex((r) => runFailed(r.run));
   return failed === -1 ? 0 : failed;
 }
 
 function ResultRow({ result, selected, onSelect }: { result: StoredResult; selected: boolean; onSelect: () => void }) {
   const { run } = result;
-  const failed = resultFailed(run);
+  const failed = runFailed(run);
   const outcome = run.response ? `${run.response.status} ${run.response.statusText}` : `Error: ${run.error ?? 'no response'}`;
   const failures = run.tests.filter((t) => !t.passed);
   return (
@@ -62,55 +63,49 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
   const [error, setError] = useState<string | null>(null);
   const [chosen, setChosen] = useState<number | null>(null);
   const [openError, setOpenError] = useState<string | null>(null);
-  const generation = useRef(0);
   const finished = useRef(onFinished);
   finished.current = onFinished;
 
-  useEffect(() => {
-    const mine = ++generation.current;
-    getSuiteRun(runId).then(
-      (answer) => {
-        if (generation.current !== mine) return;
-        setRun(answer);
-        setError(null);
-      },
-      (failure: unknown) => generation.current === mine && setError(errorMessage(failure)),
-    );
-    return () => {
-      ++generation.current;
-    };
-  }, [runId, revision]);
+  useLatestEffect(
+    (latest) => {
+      getSuiteRun(runId).then(
+        latest((answer) => {
+          setRun(answer);
+          setError(null);
+        }),
+        latest((failure: unknown) => setError(errorMessage(failure))),
+      );
+    },
+    [runId, revision],
+  );
 
   // One timer at a time, set while the shown run is running.
   const running = run !== null && run.id === runId && run.status === 'running';
-  useEffect(() => {
-    if (!running) return undefined;
-    let live = true;
-    let timer: ReturnType<typeof setTimeout>;
-    const poll = () => {
-      timer = setTimeout(() => {
-        getSuiteRun(runId).then(
-          (answer) => {
-            if (!live) return;
-            setRun(answer);
-            setError(null);
-            if (answer.status !== 'running') finished.current();
-            else poll();
-          },
-          (failure: unknown) => {
-            if (!live) return;
-            setError(errorMessage(failure));
-            poll();
-          },
-        );
-      }, POLL_MS);
-    };
-    poll();
-    return () => {
-      live = false;
-      clearTimeout(timer);
-    };
-  }, [running, runId]);
+  useLatestEffect(
+    (latest) => {
+      if (!running) return undefined;
+      let timer: ReturnType<typeof setTimeout>;
+      const poll = () => {
+        timer = setTimeout(() => {
+          getSuiteRun(runId).then(
+            latest((answer) => {
+              setRun(answer);
+              setError(null);
+              if (answer.status !== 'running') finished.current();
+              else poll();
+            }),
+            latest((failure: unknown) => {
+              setError(errorMessage(failure));
+              poll();
+            }),
+          );
+        }, POLL_MS);
+      };
+      poll();
+      return () => clearTimeout(timer);
+    },
+    [running, runId],
+  );
 
   if (run === null) return error ? <p role="alert">{error}</p> : <p className="hint">Loading the run…</p>;
 
@@ -170,7 +165,7 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
           {result.bodyTruncated && (
             <p className="hint">The stored body is cut: a failed request keeps at most 64 KiB, and a body that isn't text is not stored.</p>
           )}
-          {!resultFailed(result.run) && (result.run.response?.sizeBytes ?? 0) > 0 && <p className="hint">Passing requests keep no response body.</p>}
+          {!runFailed(result.run) && (result.run.response?.sizeBytes ?? 0) > 0 && <p className="hint">Passing requests keep no response body.</p>}
           <ResponseViewer run={result.run} sending={false} readOnly />
         </div>
       )}

@@ -1,10 +1,11 @@
 // A suite's schedule: a preset or a cron text of one's own, with the next
 // run times as the server computes them.
 
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { previewSchedule } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SuiteNotify } from '../../model';
+import { useLatestEffect } from '../../toolkit';
 import { emailWarning, previewZone, scheduleTime } from './texts';
 
 export const PRESETS: [string, string | null][] = [
@@ -32,21 +33,22 @@ export interface SchedulePickerProps {
 export function SchedulePicker({ schedule, notify, onChange }: SchedulePickerProps) {
   const [custom, setCustom] = useState(() => !isPreset(schedule));
   const [preview, setPreview] = useState<Preview | null>(null);
-  // Only the latest call's answer counts.
-  const latest = useRef(0);
   const trimmed = schedule?.trim() ?? '';
 
-  useEffect(() => {
-    const mine = ++latest.current;
-    if (trimmed === '') return undefined;
-    const timer = setTimeout(() => {
-      previewSchedule(trimmed).then(
-        (answer) => latest.current === mine && setPreview({ expression: trimmed, timezone: answer.timezone, next: answer.next }),
-        (failure: unknown) => latest.current === mine && setPreview({ expression: trimmed, error: errorMessage(failure) }),
-      );
-    }, PREVIEW_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [trimmed]);
+  // Only the latest call's answer counts.
+  useLatestEffect(
+    (latest) => {
+      if (trimmed === '') return undefined;
+      const timer = setTimeout(() => {
+        previewSchedule(trimmed).then(
+          latest((answer) => setPreview({ expression: trimmed, timezone: answer.timezone, next: answer.next })),
+          latest((failure: unknown) => setPreview({ expression: trimmed, error: errorMessage(failure) })),
+        );
+      }, PREVIEW_DELAY_MS);
+      return () => clearTimeout(timer);
+    },
+    [trimmed],
+  );
 
   const current = preview !== null && preview.expression === trimmed ? preview : null;
   const selectValue = custom ? CUSTOM : (schedule ?? MANUAL);

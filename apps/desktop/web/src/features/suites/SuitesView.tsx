@@ -3,19 +3,18 @@
 // input is kept in the tab; the rest is loaded afresh whenever the view
 // is shown.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { deleteSuite, getSuite, listEnvironments, listSuites, onSuitesChanged, runSuite, useSubscription } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, Project, Suite, SuiteSummary } from '../../model';
 import { useTabsStore } from '../../state';
-import { ConfirmButton } from '../../toolkit';
+import { ConfirmButton, useLatestEffect } from '../../toolkit';
 import { runnableRequests } from '../runner';
 import { RunHistory } from './RunHistory';
 import { StatusBadge } from './RunParts';
 import { RunView } from './RunView';
 import { SuiteEditor } from './SuiteEditor';
-import { openEditor, updateSuitesState } from './suiteForm';
-import type { SuitesViewState } from './suiteForm';
+import { openEditor, selectSuitesState, updateSuitesState } from './suiteForm';
 import { detailsLine, nextRunText } from './texts';
 
 export interface SuitesViewProps {
@@ -24,16 +23,9 @@ export interface SuitesViewProps {
   readOnly: boolean;
 }
 
-const useSuitesState = (tabKey: string): SuitesViewState =>
-  useTabsStore((s) => {
-    const tab = s.tabs.find((t) => t.key === tabKey);
-    return (tab?.kind === 'suites' ? (tab.viewState as SuitesViewState | undefined) : undefined) ?? NO_STATE;
-  });
-const NO_STATE: SuitesViewState = { editor: null };
-
 export function SuitesView({ tabKey, project, readOnly }: SuitesViewProps) {
   const projectId = project.id;
-  const { editor } = useSuitesState(tabKey);
+  const { editor } = useTabsStore(selectSuitesState(tabKey));
   const [suites, setSuites] = useState<SuiteSummary[] | null>(null);
   const [environments, setEnvironments] = useState<Environment[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
@@ -42,33 +34,29 @@ export function SuitesView({ tabKey, project, readOnly }: SuitesViewProps) {
   const [error, setError] = useState<string | null>(null);
   const requests = useMemo(() => runnableRequests(project), [project]);
   const bump = useCallback(() => setRevision((r) => r + 1), []);
-  const loads = useRef(0);
 
-  useEffect(() => {
-    const mine = ++loads.current;
-    listSuites(projectId).then(
-      (answer) => {
-        if (loads.current !== mine) return;
-        setSuites(answer);
-        setError(null);
-      },
-      (failure: unknown) => loads.current === mine && setError(errorMessage(failure)),
-    );
-    return () => {
-      ++loads.current;
-    };
-  }, [projectId, revision]);
+  useLatestEffect(
+    (latest) => {
+      listSuites(projectId).then(
+        latest((answer) => {
+          setSuites(answer);
+          setError(null);
+        }),
+        latest((failure: unknown) => setError(errorMessage(failure))),
+      );
+    },
+    [projectId, revision],
+  );
 
-  useEffect(() => {
-    let live = true;
-    listEnvironments(projectId).then(
-      (answer) => live && setEnvironments(answer),
-      (failure: unknown) => live && setError(errorMessage(failure)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [projectId]);
+  useLatestEffect(
+    (latest) => {
+      listEnvironments(projectId).then(
+        latest(setEnvironments),
+        latest((failure: unknown) => setError(errorMessage(failure))),
+      );
+    },
+    [projectId],
+  );
 
   useSubscription(onSuitesChanged, bump);
 

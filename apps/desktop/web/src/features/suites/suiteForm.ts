@@ -3,7 +3,8 @@
 // was last loaded or saved.
 
 import type { DataRow, Suite, SuiteInput, SuiteNotify } from '../../model';
-import { useTabsStore } from '../../state';
+import { sameJson, useTabsStore } from '../../state';
+import type { TabsState } from '../../state';
 import { delayOf, iterationsOf } from '../runner';
 import type { RunnableRequest } from '../runner';
 import { recipientsOf } from './texts';
@@ -41,6 +42,12 @@ export interface EditorState {
 
 export interface SuitesViewState {
   editor: EditorState | null;
+}
+
+declare module '../../state/tabs' {
+  interface ViewStates {
+    suites: SuitesViewState;
+  }
 }
 
 export function formFrom(suite: Suite | null): SuiteForm {
@@ -93,19 +100,24 @@ export function inputOf(form: SuiteForm, requests: RunnableRequest[]): SuiteInpu
   };
 }
 
-export const formEdited = (editor: EditorState): boolean => JSON.stringify(editor.form) !== JSON.stringify(editor.base);
+const NO_STATE: SuitesViewState = { editor: null };
 
-export function readSuitesState(tabKey: string): SuitesViewState {
-  const tab = useTabsStore.getState().tabs.find((t) => t.key === tabKey);
-  return (tab?.kind === 'suites' ? (tab.viewState as SuitesViewState | undefined) : undefined) ?? { editor: null };
-}
+// The suites tab's state, from the tabs store's.
+export const selectSuitesState =
+  (tabKey: string) =>
+  (s: Pick<TabsState, 'tabs'>): SuitesViewState => {
+    const tab = s.tabs.find((t) => t.key === tabKey);
+    return (tab?.kind === 'suites' ? tab.viewState : undefined) ?? NO_STATE;
+  };
 
 // Applied to the tab's latest state, so answers that arrive late see what
 // the user did meanwhile; nothing once the tab is gone.
 export function updateSuitesState(tabKey: string, change: (state: SuitesViewState) => SuitesViewState): void {
-  if (!useTabsStore.getState().tabs.some((t) => t.key === tabKey)) return;
-  const next = change(readSuitesState(tabKey));
-  useTabsStore.getState().setViewState(tabKey, next, next.editor !== null && formEdited(next.editor));
+  useTabsStore.getState().updateView(tabKey, (tab) => {
+    if (tab.kind !== 'suites') return tab;
+    const viewState = change(tab.viewState ?? NO_STATE);
+    return { ...tab, viewState, unsaved: viewState.editor !== null && !sameJson(viewState.editor.form, viewState.editor.base) };
+  });
 }
 
 export function updateEditor(tabKey: string, change: (editor: EditorState) => EditorState): void {

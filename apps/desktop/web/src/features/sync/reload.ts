@@ -4,8 +4,7 @@
 
 import { getProject } from '../../commands';
 import { errorMessage } from '../../platform';
-import { useEnvironmentsStore, useProjectsStore, useTabsStore, useWorkspacesStore } from '../../state';
-import { requestsWithTabs } from '../shell/projectActions';
+import { requestsWithTabs, useEnvironmentsStore, useProjectsStore, useTabsStore, useWorkspacesStore } from '../../state';
 
 // One pass; false when a project with open tabs could not be read again
 // (each such failure has been reported).

@@ -8,7 +8,7 @@ import { createWorkspace, deleteWorkspace, listUsers, setMemberRole, shareProjec
 import { errorMessage } from '../../platform';
 import type { UserInfo, WorkspaceRole } from '../../model';
 import { selectUser, useAccountStore, useProjectsStore, useWorkspacesStore, writableWorkspaces } from '../../state';
-import { Sheet } from '../../toolkit';
+import { Sheet, useLatestEffect } from '../../toolkit';
 import { personText } from './people';
 
 const NEW = '__new__';
@@ -50,17 +50,16 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
     void useWorkspacesStore.getState().load();
   }, []);
 
-  useEffect(() => {
-    if (!isNew) return undefined;
-    let live = true;
-    listUsers().then(
-      (answer) => live && setUsers(answer),
-      (failure: unknown) => live && setError(errorMessage(failure)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [isNew]);
+  useLatestEffect(
+    (latest) => {
+      if (!isNew) return;
+      listUsers().then(
+        latest(setUsers),
+        latest((failure: unknown) => setError(errorMessage(failure))),
+      );
+    },
+    [isNew],
+  );
 
   // Gives up a workspace this sheet created and did not share into. A
   // failure is shown, since a workspace left behind is on the server for

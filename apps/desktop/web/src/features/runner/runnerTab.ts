@@ -1,18 +1,18 @@
-// The state of each runner tab: its form and its run. It lives as long as
-// the tab, not the view, so a run goes on being recorded while another tab
-// is shown and is there again when the runner's tab comes back; closing the
-// tab drops it, and the run's remaining events with it.
+// The state of each runner tab: its form and its run, kept in the tab. It
+// lives as long as the tab, not the view, so a run goes on being recorded
+// while another tab is shown and is there again when the runner's tab comes
+// back; closing the tab drops it, and the run's remaining events with it.
 //
 // Events of a run are queued and taken in at most every FLUSH_EVERY_MS, in
 // a frame: a run of thousands of requests reports far faster than a page
 // can redraw, and each redraw of the view costs a frame's painting.
 
-import { create } from 'zustand';
 import { onRunEvent, runProject } from '../../commands';
 import { errorMessage } from '../../platform';
 import { newUuidV7 } from '../../model';
 import type { Project, RunEvent, RunSummary, Uuid } from '../../model';
 import { useTabsStore } from '../../state';
+import type { TabsState } from '../../state';
 import { appendResults, EMPTY_RESULTS, resultRecord } from './results';
 import type { ResultList, ResultRecord } from './results';
 import { loadDataFile, runnableRequests, runOptions } from './runnable';
@@ -38,11 +38,20 @@ export interface RunnerForm extends RunForm {
 export interface RunnerEntry {
   form: RunnerForm;
   run: RunState;
+  // The data file chosen last, by number: the latest choice wins, and a
+  // slow answer for a file chosen earlier is dropped.
+  dataChoice: number;
+}
+
+declare module '../../state/tabs' {
+  interface ViewStates {
+    runner: RunnerEntry;
+  }
 }
 
 export const INITIAL_RUN: RunState = { status: 'idle', iteration: null, results: EMPTY_RESULTS, summary: null, error: null, runId: null };
 export const INITIAL_FORM: RunnerForm = { excluded: new Set(), iterationsText: '1', delayText: '0', dataRows: [], dataError: null };
-export const INITIAL_ENTRY: RunnerEntry = { form: INITIAL_FORM, run: INITIAL_RUN };
+export const INITIAL_ENTRY: RunnerEntry = { form: INITIAL_FORM, run: INITIAL_RUN, dataChoice: 0 };
 
 export type Transition = { type: 'start'; runId: string } | { type: 'failed'; error: string } | { type: 'events'; events: readonly RunEvent[] };
 
@@ -68,55 +77,55 @@ export function transition(run: RunState, t: Transition): RunState {
   }
 }
 
-interface RunnerStoreState {
-  entries: Record<string, RunnerEntry>;
-}
-
-export const useRunnerStore = create<RunnerStoreState>()(() => ({ entries: {} }));
-
-const entryOf = (key: string): RunnerEntry => useRunnerStore.getState().entries[key] ?? INITIAL_ENTRY;
-
-function putEntry(key: string, entry: RunnerEntry): void {
-  useRunnerStore.setState((s) => ({ entries: { ...s.entries, [key]: entry } }));
-}
+// The runner tab's state; none while no runner tab of that key is open.
+const entryIn = (tabs: Pick<TabsState, 'tabs'>, key: string): RunnerEntry | undefined => {
+  const tab = tabs.tabs.find((t) => t.key === key);
+  return tab?.kind === 'runner' ? (tab.viewState ?? INITIAL_ENTRY) : undefined;
+};
 
 // The tab's state, or the initial one while the tab has none yet.
-export const useRunnerEntry = (key: string): RunnerEntry => useRunnerStore((s) => s.entries[key] ?? INITIAL_ENTRY);
+export const useRunnerEntry = (key: string): RunnerEntry => useTabsStore((s) => entryIn(s, key) ?? INITIAL_ENTRY);
 
-// Only while the tab is open: an answer for a closed tab is dropped.
-const tabOpen = (key: string) => useTabsStore.getState().tabs.some((t) => t.key === key);
+// Changes the tab's state; nothing once the tab is gone (an answer for a
+// closed tab is dropped).
+function changeEntry(key: string, change: (entry: RunnerEntry) => RunnerEntry): void {
+  useTabsStore.getState().updateView(key, (tab) => {
+    if (tab.kind !== 'runner') return tab;
+    const entry = tab.viewState ?? INITIAL_ENTRY;
+    const next = change(entry);
+    return next === entry ? tab : { ...tab, viewState: next };
+  });
+}
 
 export function updateForm(key: string, change: (form: RunnerForm) => RunnerForm): void {
-  if (!tabOpen(key)) return;
-  const entry = entryOf(key);
-  putEntry(key, { ...entry, form: change(entry.form) });
+  changeEntry(key, (entry) => ({ ...entry, form: change(entry.form) }));
 }
 
 // Applies a transition to the run `runId` of the tab, if that is still its run.
 function applyTo(key: string, runId: string, t: Transition): void {
-  const entry = useRunnerStore.getState().entries[key];
-  if (!entry || entry.run.runId !== runId) return;
-  putEntry(key, { ...entry, run: transition(entry.run, t) });
+  changeEntry(key, (entry) => (entry.run.runId === runId ? { ...entry, run: transition(entry.run, t) } : entry));
 }
 
-// The latest choice wins: a slow answer for a file chosen earlier is dropped.
-const dataLoads = new Map<string, number>();
+// Every choice of a data file, in any tab, gets the next number.
+let dataChoices = 0;
 
 export async function chooseDataFile(key: string, file: Pick<File, 'name' | 'text' | 'size'> | null): Promise<void> {
-  const ticket = (dataLoads.get(key) ?? 0) + 1;
-  dataLoads.set(key, ticket);
-  if (file === null) {
-    updateForm(key, (f) => ({ ...f, dataRows: [], dataError: null }));
-    return;
-  }
-  updateForm(key, (f) => ({ ...f, dataError: null }));
+  const choice = ++dataChoices;
+  changeEntry(key, (entry) => ({
+    ...entry,
+    form: file === null ? { ...entry.form, dataRows: [], dataError: null } : { ...entry.form, dataError: null },
+    dataChoice: choice,
+  }));
+  if (file === null) return;
   const loaded = await loadDataFile(file);
-  if (dataLoads.get(key) !== ticket) return;
-  updateForm(key, (f) =>
-    loaded.ok
-      ? { ...f, dataRows: loaded.rows, iterationsText: String(Math.max(1, loaded.rows.length)) }
-      : { ...f, dataRows: [], dataError: loaded.error },
-  );
+  changeEntry(key, (entry) => {
+    if (entry.dataChoice !== choice) return entry;
+    const { form } = entry;
+    return {
+      ...entry,
+      form: loaded.ok ? { ...form, dataRows: loaded.rows, iterationsText: String(Math.max(1, loaded.rows.length)) } : { ...form, dataRows: [], dataError: loaded.error },
+    };
+  });
 }
 
 export const FLUSH_EVERY_MS = 250;
@@ -127,11 +136,11 @@ const nextFrame: (run: () => void) => void =
 // Runs the project with the tab's form. Everything shown comes from the
 // events; the command's answer only tells whether it failed.
 export async function startRun(key: string, project: Project, environmentId: Uuid | null): Promise<void> {
-  if (!tabOpen(key) || entryOf(key).run.status === 'running') return;
+  const entry = entryIn(useTabsStore.getState(), key);
+  if (!entry || entry.run.status === 'running') return;
   const runId = newUuidV7();
-  const { form } = entryOf(key);
-  const options = runOptions(runnableRequests(project), form);
-  putEntry(key, { ...entryOf(key), run: transition(entryOf(key).run, { type: 'start', runId }) });
+  const options = runOptions(runnableRequests(project), entry.form);
+  changeEntry(key, (e) => ({ ...e, run: transition(e.run, { type: 'start', runId }) }));
 
   let queued: RunEvent[] = [];
   let flushing = false;
@@ -165,18 +174,3 @@ export async function startRun(key: string, project: Project, environmentId: Uui
     flush();
   }
 }
-
-// A closed runner tab takes its state along.
-useTabsStore.subscribe((tabs, before) => {
-  if (tabs.tabs === before.tabs) return;
-  const entries = useRunnerStore.getState().entries;
-  const open = new Set(tabs.tabs.map((t) => t.key));
-  const gone = Object.keys(entries).filter((key) => !open.has(key));
-  if (gone.length === 0) return;
-  const kept = { ...entries };
-  for (const key of gone) {
-    delete kept[key];
-    dataLoads.delete(key);
-  }
-  useRunnerStore.setState({ entries: kept });
-});
