@@ -5,6 +5,7 @@
 // has replaced the request the edits began from, that one too (base), so
 // that saving the edits over the other save is never done unawares.
 
+import { useRef } from 'react';
 import { create } from 'zustand';
 import type { RequestItem, RequestRun } from '../model';
 
@@ -170,6 +171,31 @@ export function activeTab(s: Slice): Tab | undefined {
 // Any tab by its key, a project's or a global one.
 export const selectTab = (key: string) => (s: Pick<TabsState, 'tabs' | 'globalTabs'>): Tab | undefined =>
   s.tabs.find((t) => t.key === key) ?? s.globalTabs.find((t) => t.key === key);
+
+// Whether two states of a tab differ in the texts of its scripts alone,
+// with the tab as dirty in both. The code editors of the scripts keep
+// their text and read it from the store themselves, so that a key typed in
+// a long script leaves the rest of the request's view alone.
+export function sameButScripts(a: Tab | undefined, b: Tab | undefined): boolean {
+  if (a === b) return true;
+  if (a === undefined || b === undefined || a.kind !== 'request' || b.kind !== 'request') return false;
+  const same = <T extends object>(x: T, y: T, except: keyof T) => {
+    const keys = Object.keys(x) as (keyof T)[];
+    return keys.length === Object.keys(y).length && keys.every((k) => k === except || x[k] === y[k]);
+  };
+  return same(a, b, 'draft') && same(a.draft, b.draft, 'scripts') && isDirty(a) === isDirty(b);
+}
+
+// A tab of the store by its key, the same object again while it changed in
+// its scripts' texts alone (see sameButScripts).
+export function useTabOutsideScripts(key: string): Tab | undefined {
+  const held = useRef<Tab | undefined>(undefined);
+  return useTabsStore((s) => {
+    const tab = selectTab(key)(s);
+    if (!sameButScripts(held.current, tab)) held.current = tab;
+    return held.current;
+  });
+}
 
 const lastTabOf = (tabs: ProjectTab[], projectId: string | null) => {
   for (let i = tabs.length - 1; i >= 0; --i) if (tabs[i]!.projectId === projectId) return tabs[i]!.key;

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import CodeMirror from '@uiw/react-codemirror';
 import { EditorView, keymap } from '@codemirror/view';
 import { Prec } from '@codemirror/state';
-import type { Extension } from '@codemirror/state';
+import type { ChangeSet, Extension, Text } from '@codemirror/state';
 import { json } from '@codemirror/lang-json';
 import { linter } from '@codemirror/lint';
 import type { Diagnostic } from '@codemirror/lint';
@@ -40,6 +40,20 @@ const commandKeys = Prec.highest(
 
 const SETUP = { lineNumbers: true, foldGutter: false };
 
+// A document's text after its changes, made from the text before them:
+// the parts between the changes are sliced out of it, not written out of
+// the document again (which, for a long script, costs milliseconds at every
+// key).
+function textAfter(before: string, changes: ChangeSet): string {
+  let text = '';
+  let at = 0;
+  changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+    text += before.slice(at, fromA) + inserted.toString();
+    at = toA;
+  });
+  return text + before.slice(at);
+}
+
 export function CodeEditor({ label, value, onChange, language, readOnly = false, height = '200px', fill = false, lint }: CodeEditorProps) {
   const theme = useEffectiveTheme();
   // The editor is set up once with a listener that calls the latest change
@@ -59,6 +73,8 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
   // The text the editor holds, as far as the page knows.
   const held = useRef(value);
   const view = useRef<EditorView | null>(null);
+  // The text of one document of the editor, to make the next one's from.
+  const written = useRef<{ doc: Text; text: string } | null>(null);
   const changed = useCallback((text: string) => {
     if (text === held.current) return;
     held.current = text;
@@ -82,7 +98,11 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
       commandKeys,
       EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0' }),
       EditorView.updateListener.of((update) => {
-        if (update.docChanged) changed(update.state.doc.toString());
+        if (!update.docChanged) return;
+        const before = written.current?.doc === update.startState.doc ? written.current.text : update.startState.doc.toString();
+        const text = textAfter(before, update.changes);
+        written.current = { doc: update.state.doc, text };
+        changed(text);
       }),
     ];
     if (language === 'javascript') list.push(scriptLanguage());

@@ -297,6 +297,31 @@ describe('the code editor', () => {
     expect(view.state.doc.toString()).toBe('let a = 1;');
   });
 
+  // The text reported is made from the changes and the text before them;
+  // it is the document's text after every kind of change.
+  it('reports the document as it is after insertions, deletions, line breaks and several changes at once', () => {
+    const seen: string[] = [];
+    function Parent() {
+      const [text, setText] = useState('alpha\nbeta\ngamma');
+      return <CodeEditor label="Pre-request script" value={text} onChange={(next) => (seen.push(next), setText(next))} language="javascript" />;
+    }
+    const { container } = render(<Parent />);
+    const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+    const docs: string[] = [];
+    const edit = (changes: { from: number; to?: number; insert?: string }[]) =>
+      act(() => {
+        view.dispatch({ changes, userEvent: 'input.type' });
+        docs.push(view.state.doc.toString());
+      });
+    edit([{ from: 0, insert: 'x' }]);
+    edit([{ from: 3, to: 7 }]);
+    edit([{ from: 0, insert: 'one\r\ntwo\n' }, { from: 5, to: 6, insert: 'B' }, { from: view.state.doc.length, insert: '!' }]);
+    edit([{ from: 0, to: view.state.doc.length, insert: 'all new' }]);
+    edit([{ from: 7, insert: '\n' }, { from: 0, to: 3 }]);
+    expect(seen).toEqual(docs);
+    expect(docs).toEqual(['xalpha\nbeta\ngamma', 'xalbeta\ngamma', 'one\ntwo\nxalbeBa\ngamma!', 'all new', ' new\n']);
+  });
+
   // The editor owns its text while it is typed in; a value from elsewhere
   // (a discard, another save taken in) replaces it and is not reported back
   // as an edit.

@@ -8,7 +8,7 @@ import { sendRequest } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from '../../model';
 import { changedElsewhere, isDirty, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
-import type { RequestTab } from '../../state';
+import type { RequestTab, TabsState } from '../../state';
 import { CODE_PANEL_PANE, methodLabel, platformText, requestPane, SplitPane, useCommand } from '../../toolkit';
 import { AuthEditor, ChangedNotice, CodeEditor, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
 import { ExamplesList } from '../response';
@@ -48,7 +48,32 @@ export interface RequestEditorProps {
 }
 
 const tabs = useTabsStore;
-const tabOf = (requestId: string) => tabs.getState().tabs.find((t): t is RequestTab => t.kind === 'request' && t.requestId === requestId);
+const tabIn = (s: Pick<TabsState, 'tabs'>, requestId: string) => s.tabs.find((t): t is RequestTab => t.kind === 'request' && t.requestId === requestId);
+const tabOf = (requestId: string) => tabIn(tabs.getState(), requestId);
+
+// The tab given to the editor may hold its scripts' texts as they were when
+// something else of the tab last changed (see useTabOutsideScripts): what
+// shows, sends or saves a script reads the tab as the store holds it now.
+// A script's editor is drawn again for its own text alone.
+function ScriptEditor({ requestId, part, onChange, readOnly }: { requestId: string; part: keyof Scripts; onChange: (text: string) => void; readOnly: boolean }) {
+  const value = useTabsStore((s) => tabIn(s, requestId)?.draft.scripts[part]) ?? '';
+  return (
+    <CodeEditor
+      label={part === 'preRequest' ? 'Pre-request script' : 'Post-response script'}
+      value={value}
+      onChange={onChange}
+      language="javascript"
+      readOnly={readOnly}
+      fill
+    />
+  );
+}
+
+// The snippet panel, following every edit of the request.
+function LiveCodePanel({ projectId, requestId, environmentId, onClose }: { projectId: string; requestId: string; environmentId: string | null; onClose: () => void }) {
+  const draft = useTabsStore((s) => tabIn(s, requestId)?.draft);
+  return draft ? <CodePanel target={{ projectId, requestId, environmentId, draft }} onClose={onClose} /> : null;
+}
 
 // Marks the moment a send's answer reached the page, which the response
 // viewer benchmark reads (bench/response_viewer).
@@ -89,12 +114,12 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   const send = () => {
     if (tabOf(requestId)?.sending) return;
     setError(null);
-    void sendTab(projectId, requestId, environmentId, draft).then((failure) => failure !== null && setError(failure));
+    void sendTab(projectId, requestId, environmentId, tabOf(requestId)?.draft ?? draft).then((failure) => failure !== null && setError(failure));
   };
   const save = async () => {
     if (!canSave) return;
     setError(null);
-    const edited = draft;
+    const edited = tabOf(requestId)?.draft ?? draft;
     try {
       if (!(await saveRequest(projectId, edited))) return;
       // Typing that went on while the save was under way stays an edit.
@@ -118,13 +143,13 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   // The section shown is drawn again only when what it shows changes: a
   // key in the URL field leaves a long script's editor alone, and a key in
   // the editor leaves the other sections alone.
+  // The scripts' editors read their texts themselves.
   const shownPart =
     section === 'params' ? draft.url
     : section === 'headers' ? draft.headers
     : section === 'body' ? draft.body
     : section === 'auth' ? draft.auth
-    : section === 'pre' ? draft.scripts.preRequest
-    : section === 'tests' ? draft.scripts.test
+    : section === 'pre' || section === 'tests' ? null
     : section === 'docs' ? draft.description
     : draft.tlsVerification;
   const verifies = environment?.verifyTls ?? true;
@@ -148,14 +173,12 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
       case 'tests': {
         const key: keyof Scripts = section === 'pre' ? 'preRequest' : 'test';
         content = (
-          <CodeEditor
+          <ScriptEditor
             key={key}
-            label={section === 'pre' ? 'Pre-request script' : 'Post-response script'}
-            value={draft.scripts[key]}
+            requestId={requestId}
+            part={key}
             onChange={(text) => update((r) => ({ ...r, scripts: { ...r.scripts, [key]: text } }))}
-            language="javascript"
             readOnly={readOnly}
-            fill
           />
         );
         break;
@@ -244,7 +267,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
           pane={CODE_PANEL_PANE}
           collapsed={!codePanelOpen}
           first={main}
-          second={codePanelOpen && <CodePanel target={{ projectId, requestId, environmentId, draft }} onClose={() => setCodePanelOpen(false)} />}
+          second={codePanelOpen && <LiveCodePanel projectId={projectId} requestId={requestId} environmentId={environmentId} onClose={() => setCodePanelOpen(false)} />}
         />
       </div>
     </section>

@@ -2,7 +2,11 @@ import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { failWith, pickContextMenu } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
-import { useProjectsStore, useThemeStore } from '../../state';
+import { EditorView } from '@codemirror/view';
+import type { Project, RequestItem } from '../../model';
+import { useLayoutStore, useProjectsStore, useTabsStore, useThemeStore } from '../../state';
+import { dispatchCommand } from '../../toolkit';
+import { SNIPPET_DELAY_MS } from '../request';
 import { fakeCore, renderShell, settle } from './shellFixture';
 
 let core: FakeShell;
@@ -164,5 +168,37 @@ describe('the theme toggle', () => {
     });
     const themes = core.operations.filter((o) => o.name === 'window.setTheme').map((o) => o.args);
     expect(themes.slice(-3)).toEqual([{ theme: 'dark' }, { theme: 'light' }, { theme: null }]);
+  });
+});
+
+// The tab's view is not drawn again for a key typed in a script (its editor
+// reads the text itself); all that shows, sends or saves the request still
+// has the text as typed.
+describe('typing a script in a request tab', () => {
+  it('marks the tab, and the snippet, a send and a save take the typed text', async () => {
+    core = fakeCore({
+      projects: [{ id: 'p1', name: 'Shop', shapes: ['Login'] }],
+      answers: { get_local_values: {}, request_snippet: 'curl …', send_request: failWith({ code: 'internal', message: 'no network' }) },
+    });
+    act(() => useLayoutStore.getState().setCodePanelOpen(true));
+    await renderShell(core);
+    const item = useProjectsStore.getState().projects['p1']!.items[0] as RequestItem;
+    act(() => useTabsStore.getState().open('p1', item));
+    fireEvent.click(screen.getByRole('tab', { name: 'Pre-request' }));
+    const view = EditorView.findFromDOM(document.querySelector('.cm-editor') as HTMLElement)!;
+    act(() => view.dispatch({ changes: { from: 0, insert: 'x' }, userEvent: 'input.type' }));
+    act(() => view.dispatch({ changes: { from: 1, insert: 'y' }, userEvent: 'input.type' }));
+    expect(screen.getByRole('tab', { name: 'GET Login •' }).getAttribute('aria-selected')).toBe('true');
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS + 50)));
+    const script = (name: string) => core.calls.filter((c) => c.name === name).map((c) => (c.args as { draft: RequestItem }).draft.scripts.preRequest);
+    expect(script('request_snippet').at(-1)).toBe('xy');
+    act(() => dispatchCommand('send'));
+    await settle();
+    expect(script('send_request')).toEqual(['xy']);
+    act(() => dispatchCommand('save'));
+    await settle();
+    const saved = core.calls.filter((c) => c.name === 'save_project').map((c) => ((c.args as { project: Project }).project.items[0] as RequestItem).scripts.preRequest);
+    expect([saved, view.state.doc.toString()]).toEqual([['xy'], 'xy']);
+    expect(screen.getByRole('tab', { name: 'GET Login' })).toBeTruthy();
   });
 });

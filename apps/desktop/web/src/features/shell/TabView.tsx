@@ -6,12 +6,11 @@ import type { ReactNode } from 'react';
 import {
   selectSignedIn,
   selectSummary,
-  selectTab,
   useAccountStore,
   useEnvironmentsStore,
   useProjectsStore,
   useReadOnly,
-  useTabsStore,
+  useTabOutsideScripts,
 } from '../../state';
 import type { RequestTab, Tab, ViewTabOf } from '../../state';
 import { EnvironmentsView } from '../environments';
@@ -97,9 +96,10 @@ function viewOf(tab: Tab): ReactNode {
   }
 }
 
-// The tab of that key as the store holds it now.
+// The tab of that key as the store holds it now, but for the texts of a
+// request's scripts, which their editors read themselves.
 export function TabView({ tabKey }: { tabKey: string }) {
-  const tab = useTabsStore(selectTab(tabKey));
+  const tab = useTabOutsideScripts(tabKey);
   if (!tab) return null;
   return (
     <div key={tab.key} className="shell-view" data-tab-kind={tab.kind}>

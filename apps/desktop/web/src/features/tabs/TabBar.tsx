@@ -74,8 +74,21 @@ interface OpenTabProps {
   onError: (failure: unknown) => void;
 }
 
-// One tab; drawn again only when its own record, title or state changes, so
-// that typing in one request leaves the other tabs alone.
+// What a tab shows of its record: a key typed in a request changes its
+// record but, from the second key on, nothing the tab shows.
+function sameFace(a: Tab, b: Tab): boolean {
+  if (a === b) return true;
+  if (a.key !== b.key || a.kind !== b.kind || isDirty(a) !== isDirty(b)) return false;
+  return a.kind !== 'request' || (b.kind === 'request' && a.projectId === b.projectId && a.requestId === b.requestId && a.draft.method === b.draft.method);
+}
+
+const sameTab = (a: OpenTabProps, b: OpenTabProps) =>
+  a.title === b.title && a.active === b.active && a.onMenu === b.onMenu && a.onError === b.onError && sameFace(a.tab, b.tab);
+
+// One tab; drawn again only when what it shows or its state changes, so
+// that typing in a request leaves its tab and the other tabs alone. (The
+// record it holds meanwhile may be an earlier one of the same tab: only its
+// key, kind, project and request are read from it.)
 const OpenTab = memo(function OpenTab({ tab, title, active, onMenu, onError }: OpenTabProps) {
   const dirty = isDirty(tab);
   const label = tab.kind === 'request' ? `${tab.draft.method.toUpperCase()} ${title}${dirty ? ' •' : ''}` : undefined;
@@ -112,7 +125,7 @@ const OpenTab = memo(function OpenTab({ tab, title, active, onMenu, onError }: O
       </button>
     </div>
   );
-});
+}, sameTab);
 
 // Whether the strip holds more than it shows; measured again as it or its
 // tabs change size.
