@@ -74,18 +74,19 @@ HostRun run_host(const fs::path& dir, const std::string& url, int calls) {
         run.problem = "core-host did not start";
         return run;
     }
-    const std::string saved = host.call(
-        std::string(R"({"id":1,"cmd":"save_project","args":{"project":{"id":")") + kProjectId +
-        R"(","name":"send","items":[{"type":"request","id":")" + kRequestId + R"(","name":"item","url":")" +
-        url + "\"}]}}}\n");
+    const std::string saved =
+        host.call(std::string(R"({"id":1,"cmd":"save_project","args":{"project":{"id":")") + kProjectId +
+                  R"(","name":"send","items":[{"type":"request","id":")" + kRequestId +
+                  R"(","name":"item","url":")" + url + "\"}]}}}\n");
     if (saved.rfind(R"({"id":1,"ok":)", 0) != 0) {
         run.problem = "save_project: " + saved.substr(0, 300);
         return run;
     }
-    const std::string line = std::string(R"({"id":2,"cmd":"send_request","args":{"projectId":")") + kProjectId +
-                             R"(","requestId":")" + kRequestId + "\"}}\n";
+    const std::string line = std::string(R"({"id":2,"cmd":"send_request","args":{"projectId":")") +
+                             kProjectId + R"(","requestId":")" + kRequestId + "\"}}\n";
     auto answered = [](const std::string& answer) {
-        return answer.rfind(R"({"id":2,"ok":)", 0) == 0 && answer.find(R"("status":200)") != std::string::npos;
+        return answer.rfind(R"({"id":2,"ok":)", 0) == 0 &&
+               answer.find(R"("status":200)") != std::string::npos;
     };
     for (int i = 0; i < kWarmUpCalls; ++i) {
         if (const std::string answer = host.call(line); !answered(answer)) {
@@ -189,8 +190,8 @@ int main(int argc, char** argv) {
         std::printf(
             "run %d: send_request p50 %.0f us, p99 %.0f us, CPU %.0f us/call, %zu failed; "
             "curl p50 %.0f us, p99 %.0f us, %zu failed\n",
-            r + 1, ours.times.p50_us, ours.times.p99_us, ours.cpu_us_per_call, ours.failures, curl.times.p50_us,
-            curl.times.p99_us, curl.failures);
+            r + 1, ours.times.p50_us, ours.times.p99_us, ours.cpu_us_per_call, ours.failures,
+            curl.times.p50_us, curl.times.p99_us, curl.failures);
         std::fflush(stdout);
     }
     std::error_code ec;
@@ -209,8 +210,8 @@ int main(int argc, char** argv) {
                 cpu);
     std::printf("  %-44s %10.1f %10.1f %14s\n", "curl -K, one process, time_total per URL", their_p50,
                 their_p99, "");
-    std::printf("  send_request / curl: p50 %.2fx (goal <= %.0fx): %s; p99 %.2fx (goal <= %.0fx): %s\n", p50_ratio,
-                kP50Goal, p50_ratio <= kP50Goal ? "meets" : "misses", p99_ratio, kP99Goal,
+    std::printf("  send_request / curl: p50 %.2fx (goal <= %.0fx): %s; p99 %.2fx (goal <= %.0fx): %s\n",
+                p50_ratio, kP50Goal, p50_ratio <= kP50Goal ? "meets" : "misses", p99_ratio, kP99Goal,
                 p99_ratio <= kP99Goal ? "meets" : "misses");
     return all_ok ? 0 : 1;
 }
