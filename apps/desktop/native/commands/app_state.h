@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "apps/desktop/native/store/project_cache.h"
 #include "apps/desktop/native/store/sqlite/connection.h"
 #include "core/http/executor.h"
 
@@ -15,6 +16,9 @@ struct AppState {
     http::HttpExecutor executor;
     std::mutex db_mutex;
     store::sqlite::Connection db;  // guarded by db_mutex
+    // Guarded by db_mutex. The projects that runs decoded last, for the
+    // next run's context.
+    store::ProjectCache projects;
     // Guarded by db_mutex. Set when a holder of the lock ended abnormally,
     // so the connection may be mid-transaction; never cleared. Commands
     // take the lock only through commands::lock_database, which refuses it.

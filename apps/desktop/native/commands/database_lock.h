@@ -26,6 +26,7 @@ class DatabaseGuard {
     ~DatabaseGuard();
 
     store::sqlite::Connection& db() { return state_->db; }
+    store::ProjectCache& projects() { return state_->projects; }
 
   private:
     AppState* state_;

@@ -24,8 +24,10 @@ std::string RunContextError::message() const {
 }
 
 Result<RunContext, RunContextError> load_run_context(sqlite::Connection& db, const text::Uuid& project_id,
-                                                     const std::optional<text::Uuid>& environment_id) {
-    std::optional<model::Project> project = QV_TRY(get_project_doc(db, project_id));
+                                                     const std::optional<text::Uuid>& environment_id,
+                                                     ProjectCache* projects) {
+    std::optional<model::Project> project =
+        QV_TRY(projects ? projects->get(db, project_id) : get_project_doc(db, project_id));
     if (!project) return fail(RunContextError::missing("project", project_id));
     RunContext context;
     context.project = std::move(*project);

@@ -126,6 +126,36 @@ TEST_F(RequestCommandTest, ASnippetOfWhatWouldSmuggleASecondRequestIsRefused) {
     EXPECT_EQ(ok("request_snippet", stored.dump()), "curl -X GET '" + server_.url("/stored") + "'");
 }
 
+// A stored project the reader refuses fails the send with code "store", also
+// right after the same project was sent from; put back, it sends again.
+TEST_F(RequestCommandTest, AStoredProjectTheReaderRefusesFailsWithStore) {
+    save(Value::array({request(kA, "A", server_.url("/a"))}));
+    EXPECT_EQ(send(Value::object())["response"]["status"], 200);
+    std::string stored;
+    auto write_doc = [this](const std::string& doc) {
+        auto guard = lock_database(*state_);
+        ASSERT_TRUE(guard.ok());
+        ASSERT_TRUE(guard->db().execute("UPDATE projects SET doc = ?1 WHERE id = ?2", doc, kP).ok());
+    };
+    {
+        auto guard = lock_database(*state_);
+        ASSERT_TRUE(guard.ok());
+        auto read = guard->db().prepare("SELECT doc FROM projects");
+        ASSERT_TRUE(read.ok() && read->step().value());
+        stored = read->read_text(0).value();
+    }
+    for (const std::string& refused : {std::string("{\"id\":"), std::string("{\"name\":7}")}) {
+        SCOPED_TRACE(refused);
+        write_doc(refused);
+        const auto failed = error("send_request", Value{{"projectId", kP}, {"requestId", kA}}.dump());
+        EXPECT_EQ(failed.first, "store");
+        EXPECT_EQ(failed, error("get_project", Value{{"id", kP}}.dump())) << "as the project's own reader says";
+    }
+    write_doc(stored);
+    EXPECT_EQ(send(Value::object())["response"]["status"], 200);
+    EXPECT_EQ(server_.requests().size(), 2u);
+}
+
 TEST_F(RequestCommandTest, ScriptSetValuesAreKeptAndSecretsMasked) {
     const Value env{{"id", kE},
                     {"name", "dev"},
