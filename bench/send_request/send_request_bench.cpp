@@ -2,7 +2,7 @@
 // command host, against the curl tool fetching the same URL over the same
 // kind of kept-alive connection, in the same run.
 //
-//   send_request_bench [--calls N] [--runs N]
+//   send_request_bench [--calls N] [--runs N] [--host PATH]
 //
 // Each run starts a host on a data directory of its own, saves a project
 // with one GET request to the loopback server through the host's
@@ -17,7 +17,8 @@
 // Prints each run, then the medians over the runs of p50 and p99 per call
 // for both, their ratios against the goals (p50 at most 2x, p99 at most 3x
 // curl's), the host's CPU time per call (the whole process, every thread)
-// and the load average before and after.
+// and the load average before and after. --host runs another build of the
+// host (an earlier one, say) in place of the one built beside this program.
 
 #include <unistd.h>
 
@@ -67,9 +68,9 @@ struct HostRun {
     std::string problem;  // set when the run could not be made at all
 };
 
-HostRun run_host(const fs::path& dir, const std::string& url, int calls) {
+HostRun run_host(const std::string& program, const fs::path& dir, const std::string& url, int calls) {
     HostRun run;
-    quorvane::bench::HostChild host(QUORVANE_CORE_HOST, dir);
+    quorvane::bench::HostChild host(program, dir);
     if (!host.started()) {
         run.problem = "core-host did not start";
         return run;
@@ -152,10 +153,12 @@ std::string load_average() {
 int main(int argc, char** argv) {
     int calls = 2000;
     int runs = 5;
+    std::string program = QUORVANE_CORE_HOST;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--calls") calls = std::max(1, std::atoi(argv[i + 1]));
         if (arg == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        if (arg == "--host") program = argv[i + 1];
     }
 
     quorvane::test_server::TestServer server;
@@ -174,7 +177,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
         const fs::path dir = work / ("run-" + std::to_string(r + 1));
         fs::create_directories(dir);
-        const HostRun ours = run_host(dir / "data", url, calls);
+        const HostRun ours = run_host(program, dir / "data", url, calls);
         if (!ours.problem.empty()) {
             std::fprintf(stderr, "run %d: %s\n", r + 1, ours.problem.c_str());
             all_ok = false;

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "apps/desktop/native/commands/dispatcher.h"
@@ -128,6 +129,63 @@ class Outstanding {
     std::size_t count_ = 0;
 };
 
+// The input, read on a thread of the host's runtime one line at a time, so
+// that a task command starts on the thread that read its line and runs there
+// as far as its first wait, instead of first waking another thread for it;
+// the next line is read on another thread meanwhile, as the desktop's
+// interface thread goes on while a task runs. An interface-thread command
+// runs before the next line is read: such commands still run one at a time,
+// in input order, as they do on the desktop's interface thread. Outstanding
+// itself until the end of input.
+class LineReader {
+  public:
+    LineReader(std::shared_ptr<HeadlessHost> host, Output& out, Outstanding& outstanding)
+        : host_(std::move(host)), out_(out), outstanding_(outstanding) {}
+
+    void start() {
+        outstanding_.add();
+        read_next();
+    }
+
+  private:
+    void read_next() {
+        boost::asio::post(host_->runtime(), [this] {
+            // Lines are read in bulk, not byte by byte through C's stdio: a
+            // line may be tens of megabytes long. Output goes through C's
+            // stdio alone.
+            std::string line;
+            if (!std::getline(std::cin, line)) return outstanding_.done();
+            take(line);
+        });
+    }
+
+    void take(const std::string& line) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) return read_next();
+        std::string id_json, problem;
+        auto request = parse_request_line(line, id_json, problem);
+        if (!request) {
+            out_.line(answer_line(id_json, false, commands::Rejection::text(problem).json));
+            return read_next();
+        }
+        // Counted before the next line can be read: the end of input must
+        // still find this call outstanding.
+        outstanding_.add();
+        const bool task = commands::command_runs_on(request->cmd) == commands::RunsOn::task;
+        if (task) read_next();
+        commands::Responder responder(request->cmd, [this, id = request->id_json](bool ok, std::string json) {
+            out_.answer(id, ok, json);
+            outstanding_.done();
+        });
+        if (!commands::dispatch(host_, request->call, responder))
+            responder.answer(fail(commands::Rejection::text(commands::command_not_found_text(request->cmd))));
+        if (!task) read_next();
+    }
+
+    std::shared_ptr<HeadlessHost> host_;
+    Output& out_;
+    Outstanding& outstanding_;
+};
+
 // The session as the desktop loads it, but with the server the test chose
 // and the credential store in memory.
 std::shared_ptr<server::session::ServerSession> load_session(const Options& options) {
@@ -148,8 +206,9 @@ int run(const Options& options) {
     }
     Output out;
     Outstanding outstanding;
+    // One thread more than the tasks have: the line reader's.
     const auto host = std::make_shared<HeadlessHost>(*state, load_session(options), options.update_feed, out,
-                                                     std::max(2u, std::thread::hardware_concurrency()));
+                                                     std::max(2u, std::thread::hardware_concurrency()) + 1);
 
     // As the desktop's start-up task does: synchronisation resumes for a
     // session that is signed in (a --refresh-token was given). Here before
@@ -157,29 +216,10 @@ int run(const Options& options) {
     // tasks it has to stop.
     sync::runtime::start_sync_runtime(*host->server_session(), host, *host->sync_handle());
 
-    // Lines are read in bulk, not byte by byte through C's stdio: a line may
-    // be tens of megabytes long. Output goes through C's stdio alone.
     std::ios::sync_with_stdio(false);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::string id_json, problem;
-        auto request = parse_request_line(line, id_json, problem);
-        if (!request) {
-            out.line(answer_line(id_json, false, commands::Rejection::text(problem).json));
-            continue;
-        }
-        // Interface-thread commands run here, one at a time, in input order,
-        // as they do on the desktop's interface thread.
-        outstanding.add();
-        commands::Responder responder(request->cmd,
-                                      [&out, &outstanding, id = request->id_json](bool ok, std::string json) {
-                                          out.answer(id, ok, json);
-                                          outstanding.done();
-                                      });
-        if (!commands::dispatch(host, request->call, responder))
-            responder.answer(fail(commands::Rejection::text(commands::command_not_found_text(request->cmd))));
-    }
+    LineReader reader(host, out, outstanding);
+    reader.start();
+    // The end of input, and the answer to every call before it.
     outstanding.wait_idle();
     // The sync tasks would run for ever: the end of input stops them.
     if (sync::runtime::sync_running(*host->sync_handle()))
