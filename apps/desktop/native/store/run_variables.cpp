@@ -6,6 +6,7 @@
 #include "apps/desktop/native/store/globals.h"
 #include "apps/desktop/native/store/local_values.h"
 #include "apps/desktop/native/store/projects.h"
+#include "apps/desktop/native/store/sqlite/transaction.h"
 #include "apps/desktop/native/store/variable_overlay.h"
 
 namespace quorvane::store {
@@ -26,6 +27,10 @@ std::string RunContextError::message() const {
 Result<RunContext, RunContextError> load_run_context(sqlite::Connection& db, const text::Uuid& project_id,
                                                      const std::optional<text::Uuid>& environment_id,
                                                      ProjectCache* projects) {
+    // One read of one state of the file, rather than one for each statement;
+    // inside a caller's transaction, that one's.
+    std::optional<sqlite::Transaction> read;
+    if (db.autocommit()) read.emplace(QV_TRY(sqlite::Transaction::begin(db)));
     std::optional<model::Project> project =
         QV_TRY(projects ? projects->get(db, project_id) : get_project_doc(db, project_id));
     if (!project) return fail(RunContextError::missing("project", project_id));
@@ -47,6 +52,7 @@ Result<RunContext, RunContextError> load_run_context(sqlite::Connection& db, con
     LocalValues global_values = QV_TRY(load_local_values(db, LocalScope::Globals, ""));
     std::vector<model::Variable> globals = QV_TRY(get_globals_doc(db));
     context.globals = merge_local_values(globals, global_values);
+    if (read) QV_TRY(read->commit());
     return context;
 }
 
