@@ -16,9 +16,12 @@
 //
 // Prints each run, then the medians over the runs of p50 and p99 per call
 // for both, their ratios against the goals (p50 at most 2x, p99 at most 3x
-// curl's), the host's CPU time per call (the whole process, every thread)
-// and the load average before and after. --host runs another build of the
-// host (an earlier one, say) in place of the one built beside this program.
+// curl's), the host's CPU time per call (the whole process, every thread),
+// how often per call its threads went to sleep (each a hand-off to another
+// thread, the network or the input: a figure the machine's load does not
+// move) and the load average before and after. --host runs another build
+// of the host (an earlier one, say) in place of the one built beside this
+// program.
 
 #include <unistd.h>
 
@@ -64,6 +67,7 @@ double median(std::vector<double> v) {
 struct HostRun {
     Percentiles times;
     double cpu_us_per_call = 0;
+    double sleeps_per_call = 0;
     std::size_t failures = 0;
     std::string problem;  // set when the run could not be made at all
 };
@@ -98,6 +102,7 @@ HostRun run_host(const std::string& program, const fs::path& dir, const std::str
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(calls));
     const double cpu_before = host.cpu_ms();
+    const long sleeps_before = host.sleeps();
     for (int i = 0; i < calls; ++i) {
         const auto start = Clock::now();
         const std::string answer = host.call(line);
@@ -106,6 +111,7 @@ HostRun run_host(const std::string& program, const fs::path& dir, const std::str
     }
     const double cpu_after = host.cpu_ms();
     run.cpu_us_per_call = (cpu_after - cpu_before) * 1000.0 / calls;
+    run.sleeps_per_call = static_cast<double>(host.sleeps() - sleeps_before) / calls;
     run.times = percentiles(std::move(micros));
     return run;
 }
@@ -172,7 +178,7 @@ int main(int argc, char** argv) {
     const fs::path work = fs::temp_directory_path() / ("qv-send-request-bench-" + std::to_string(::getpid()));
     const std::string load_before = load_average();
 
-    std::vector<double> ours_p50, ours_p99, ours_cpu, curl_p50, curl_p99;
+    std::vector<double> ours_p50, ours_p99, ours_cpu, ours_sleeps, curl_p50, curl_p99;
     bool all_ok = true;
     for (int r = 0; r < runs; ++r) {
         const fs::path dir = work / ("run-" + std::to_string(r + 1));
@@ -188,13 +194,14 @@ int main(int argc, char** argv) {
         ours_p50.push_back(ours.times.p50_us);
         ours_p99.push_back(ours.times.p99_us);
         ours_cpu.push_back(ours.cpu_us_per_call);
+        ours_sleeps.push_back(ours.sleeps_per_call);
         curl_p50.push_back(curl.times.p50_us);
         curl_p99.push_back(curl.times.p99_us);
         std::printf(
-            "run %d: send_request p50 %.0f us, p99 %.0f us, CPU %.0f us/call, %zu failed; "
+            "run %d: send_request p50 %.0f us, p99 %.0f us, CPU %.0f us/call, %.1f sleeps/call, %zu failed; "
             "curl p50 %.0f us, p99 %.0f us, %zu failed\n",
-            r + 1, ours.times.p50_us, ours.times.p99_us, ours.cpu_us_per_call, ours.failures,
-            curl.times.p50_us, curl.times.p99_us, curl.failures);
+            r + 1, ours.times.p50_us, ours.times.p99_us, ours.cpu_us_per_call, ours.sleeps_per_call,
+            ours.failures, curl.times.p50_us, curl.times.p99_us, curl.failures);
         std::fflush(stdout);
     }
     std::error_code ec;
@@ -202,17 +209,18 @@ int main(int argc, char** argv) {
     if (ours_p50.empty()) return 1;
 
     const double p50 = median(ours_p50), p99 = median(ours_p99), cpu = median(ours_cpu);
+    const double sleeps = median(ours_sleeps);
     const double their_p50 = median(curl_p50), their_p99 = median(curl_p99);
     const double p50_ratio = their_p50 > 0 ? p50 / their_p50 : 0;
     const double p99_ratio = their_p99 > 0 ? p99 / their_p99 : 0;
     std::printf("\n%d send_request calls one after the other to 127.0.0.1 (keep-alive), median of %zu runs\n",
                 calls, ours_p50.size());
     std::printf("load average before %s, after %s\n", load_before.c_str(), load_average().c_str());
-    std::printf("  %-44s %10s %10s %14s\n", "", "p50 us", "p99 us", "CPU us/call");
-    std::printf("  %-44s %10.1f %10.1f %14.1f\n", "core-host send_request, line in to answer out", p50, p99,
-                cpu);
-    std::printf("  %-44s %10.1f %10.1f %14s\n", "curl -K, one process, time_total per URL", their_p50,
-                their_p99, "");
+    std::printf("  %-44s %10s %10s %14s %14s\n", "", "p50 us", "p99 us", "CPU us/call", "sleeps/call");
+    std::printf("  %-44s %10.1f %10.1f %14.1f %14.1f\n", "core-host send_request, line in to answer out", p50,
+                p99, cpu, sleeps);
+    std::printf("  %-44s %10.1f %10.1f %14s %14s\n", "curl -K, one process, time_total per URL", their_p50,
+                their_p99, "", "");
     std::printf("  send_request / curl: p50 %.2fx (goal <= %.0fx): %s; p99 %.2fx (goal <= %.0fx): %s\n",
                 p50_ratio, kP50Goal, p50_ratio <= kP50Goal ? "meets" : "misses", p99_ratio, kP99Goal,
                 p99_ratio <= kP99Goal ? "meets" : "misses");

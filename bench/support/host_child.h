@@ -95,6 +95,22 @@ class HostChild {
         return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
 
+    // The times its threads have gone to sleep so far (their voluntary
+    // context switches, from /proc): each is a wait for another thread, the
+    // network or input; negative when it cannot be read.
+    long sleeps() const {
+        std::error_code ec;
+        long total = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+            std::ifstream status(task.path() / "status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+            }
+        }
+        return ec ? -1 : total;
+    }
+
   private:
     pid_t pid_ = -1;
     int to_ = -1;

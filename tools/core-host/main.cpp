@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/defer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
@@ -131,12 +132,11 @@ class Outstanding {
 
 // The input, read on a thread of the host's runtime one line at a time, so
 // that a task command starts on the thread that read its line and runs there
-// as far as its first wait, instead of first waking another thread for it;
-// the next line is read on another thread meanwhile, as the desktop's
-// interface thread goes on while a task runs. An interface-thread command
-// runs before the next line is read: such commands still run one at a time,
-// in input order, as they do on the desktop's interface thread. Outstanding
-// itself until the end of input.
+// as far as its first wait, instead of first waking another thread for it.
+// The next line is read once this one has been dispatched: an interface-
+// thread command has run (such commands still run one at a time, in input
+// order, as they do on the desktop's interface thread), a task has come to
+// its first wait or its end. Outstanding itself until the end of input.
 class LineReader {
   public:
     LineReader(std::shared_ptr<HeadlessHost> host, Output& out, Outstanding& outstanding)
@@ -144,41 +144,36 @@ class LineReader {
 
     void start() {
         outstanding_.add();
-        read_next();
+        boost::asio::post(host_->runtime(), [this] { read_line(); });
     }
 
   private:
-    void read_next() {
-        boost::asio::post(host_->runtime(), [this] {
-            // Lines are read in bulk, not byte by byte through C's stdio: a
-            // line may be tens of megabytes long. Output goes through C's
-            // stdio alone.
-            std::string line;
-            if (!std::getline(std::cin, line)) return outstanding_.done();
-            take(line);
-        });
+    void read_line() {
+        // Lines are read in bulk, not byte by byte through C's stdio: a line
+        // may be tens of megabytes long. Output goes through C's stdio alone.
+        std::string line;
+        if (!std::getline(std::cin, line)) return outstanding_.done();
+        take(line);
+        // Deferred, not posted: the same thread reads on once it is free, and
+        // no other thread is woken for it.
+        boost::asio::defer(host_->runtime(), [this] { read_line(); });
     }
 
     void take(const std::string& line) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) return read_next();
+        if (line.find_first_not_of(" \t\r") == std::string::npos) return;
         std::string id_json, problem;
         auto request = parse_request_line(line, id_json, problem);
         if (!request) {
             out_.line(answer_line(id_json, false, commands::Rejection::text(problem).json));
-            return read_next();
+            return;
         }
-        // Counted before the next line can be read: the end of input must
-        // still find this call outstanding.
         outstanding_.add();
-        const bool task = commands::command_runs_on(request->cmd) == commands::RunsOn::task;
-        if (task) read_next();
         commands::Responder responder(request->cmd, [this, id = request->id_json](bool ok, std::string json) {
             out_.answer(id, ok, json);
             outstanding_.done();
         });
         if (!commands::dispatch(host_, request->call, responder))
             responder.answer(fail(commands::Rejection::text(commands::command_not_found_text(request->cmd))));
-        if (!task) read_next();
     }
 
     std::shared_ptr<HeadlessHost> host_;

@@ -127,12 +127,6 @@ bool is_command(std::string_view name) {
     return find_command(name) != nullptr;
 }
 
-std::optional<RunsOn> command_runs_on(std::string_view name) {
-    const entry::Command* command = find_command(name);
-    if (!command) return std::nullopt;
-    return command->runs_on;
-}
-
 std::vector<CommandInfo> command_table() {
     std::vector<CommandInfo> out;
     out.reserve(kCommands.size());

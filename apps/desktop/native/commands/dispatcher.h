@@ -4,7 +4,6 @@
 // thread or as a task on the shared runtime, and answers it exactly once.
 
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -23,8 +22,6 @@ bool dispatch(const std::shared_ptr<CommandHost>& host, const CommandCall& call,
 
 // Whether the name is one of the 56, compared byte for byte.
 bool is_command(std::string_view name);
-// Where the command of that name runs; nothing for a name that is no command.
-std::optional<RunsOn> command_runs_on(std::string_view name);
 
 struct CommandInfo {
     std::string_view name;
