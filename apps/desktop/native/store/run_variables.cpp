@@ -56,15 +56,36 @@ Result<RunContext, RunContextError> load_run_context(sqlite::Connection& db, con
     return context;
 }
 
-Status<StoreError> apply_local_value_changes(sqlite::Connection& db, LocalScope scope,
-                                             std::string_view owner_id,
-                                             const std::vector<model::Variable>& variables,
-                                             const ScopeValues& final_values) {
+namespace {
+
+// What the scripts changed in one scope against its variables as loaded.
+ScopeDiff scope_changes(const std::vector<model::Variable>& variables, const ScopeValues& final_values) {
     LocalValues start;
     for (const model::Variable& variable : variables) {
         if (variable.enabled) start[variable.key] = variable.value;
     }
-    ScopeDiff diff = diff_scope_values(start, final_values);
+    return diff_scope_values(start, final_values);
+}
+
+bool changes_anything(const std::vector<model::Variable>& variables, const ScopeValues& final_values) {
+    const ScopeDiff diff = scope_changes(variables, final_values);
+    return !diff.upserts.empty() || !diff.removed.empty();
+}
+
+}  // namespace
+
+bool has_script_variable_changes(const RunContext& context, const ScopeValues& environment,
+                                 const ScopeValues& project, const ScopeValues& globals) {
+    return changes_anything(context.project.variables, project) ||
+           (context.environment && changes_anything(context.environment->variables, environment)) ||
+           changes_anything(context.globals, globals);
+}
+
+Status<StoreError> apply_local_value_changes(sqlite::Connection& db, LocalScope scope,
+                                             std::string_view owner_id,
+                                             const std::vector<model::Variable>& variables,
+                                             const ScopeValues& final_values) {
+    ScopeDiff diff = scope_changes(variables, final_values);
     for (const auto& [name, value] : diff.upserts) {
         QV_TRY(
             db.execute("INSERT INTO local_values (scope, owner_id, key, value) VALUES (?1, ?2, ?3, ?4) "

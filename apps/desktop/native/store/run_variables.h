@@ -64,6 +64,10 @@ Status<StoreError> store_script_variable_changes(sqlite::Connection& db, const R
                                                  const ScopeValues& environment, const ScopeValues& project,
                                                  const ScopeValues& globals);
 
+// Whether store_script_variable_changes would write anything at all.
+bool has_script_variable_changes(const RunContext& context, const ScopeValues& environment,
+                                 const ScopeValues& project, const ScopeValues& globals);
+
 // One scope of the write-back: `variables` as loaded into the context,
 // `final_values` as the scripts left them.
 Status<StoreError> apply_local_value_changes(sqlite::Connection& db, LocalScope scope,

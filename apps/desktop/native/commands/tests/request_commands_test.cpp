@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "apps/desktop/native/commands/database_lock.h"
 #include "command_fixture.h"
@@ -188,6 +191,31 @@ TEST_F(RequestCommandTest, AFailedWriteBackAddsOneConsoleLineAndStillAnswers) {
                                         {"message",
                                          "Could not save current values: the local database is unavailable "
                                          "after an earlier failure"}}));
+}
+
+// A send whose scripts changed no value answers while another holds the
+// database lock: its write-back has nothing to wait for.
+TEST_F(RequestCommandTest, AWriteBackOfNothingDoesNotWaitForTheLock) {
+    save(Value::array({request(kA, "A", server_.url("/a"), "qor.variables.set('seen', 'yes');")}));
+    std::promise<void> locked, answered;
+    std::shared_future<void> released = answered.get_future().share();
+    std::thread holder;
+    std::atomic<bool> held_to_the_end{false};
+    on_request_ = [&](const test_server::TestRequest&) {
+        holder = std::thread([&, released] {
+            auto guard = lock_database(*state_);
+            locked.set_value();
+            // Bounded only so that a failing test still ends.
+            held_to_the_end = released.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
+        });
+        locked.get_future().wait();
+    };
+    const auto run = send(Value::object());
+    answered.set_value();
+    holder.join();
+    EXPECT_FALSE(held_to_the_end) << "answered only once the lock was let go";
+    EXPECT_EQ(run["response"]["status"], 200);
+    EXPECT_TRUE(run["console"].empty()) << run.dump();
 }
 
 TEST_F(RequestCommandTest, RunEventsAreHeldBackUntilTheRunsNextEvent) {

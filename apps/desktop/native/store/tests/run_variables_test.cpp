@@ -214,6 +214,7 @@ TEST_F(RunContextStore, WriteBackStoresOnlyWhatScriptsChanged) {
     ScopeValues project = {{"host", "local host"}, {"path", "/v2"}};
     ScopeValues environment = {{"token", "t1"}, {"fresh", "new"}};
     ScopeValues globals = {{"g", "g1"}};
+    EXPECT_TRUE(has_script_variable_changes(context, environment, project, globals));
     ASSERT_TRUE(store_script_variable_changes(db_, context, environment, project, globals).ok());
     EXPECT_EQ(local_rows(), (Rows{{"environment", ids(2), ids(21), "t1"},
                                   {"environment", ids(2), "fresh", "new"},
@@ -223,6 +224,7 @@ TEST_F(RunContextStore, WriteBackStoresOnlyWhatScriptsChanged) {
 
     // Values equal to those loaded write nothing at all.
     context = load();
+    EXPECT_FALSE(has_script_variable_changes(context, {{"token", "t1"}, {"fresh", "new"}}, project, globals));
     const auto changes_before = sqlite3_total_changes64(db_.handle());
     ASSERT_TRUE(
         store_script_variable_changes(db_, context, {{"token", "t1"}, {"fresh", "new"}}, project, globals)
