@@ -6,8 +6,6 @@
 //
 //   core_host_bench [--bytes N] [--runs N]
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +20,7 @@
 #include "apps/desktop/native/commands/dispatcher.h"
 #include "apps/desktop/native/commands/open_app_state.h"
 #include "bench/support/bench_host.h"
-
-extern char** environ;
+#include "bench/support/host_child.h"
 
 namespace {
 
@@ -82,65 +79,8 @@ double in_process(const fs::path& dir, const std::string& args, int runs) {
     return median(times);
 }
 
-// The host as a child with its input and output on pipes.
-class Host {
-  public:
-    explicit Host(const fs::path& dir) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string data_dir = dir.string();
-        char* argv[] = {const_cast<char*>(QUORVANE_CORE_HOST), const_cast<char*>(data_dir.c_str()), nullptr};
-        if (posix_spawn(&pid_, QUORVANE_CORE_HOST, &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-    }
-    ~Host() {
-        if (to_ >= 0) ::close(to_);
-        if (from_ >= 0) ::close(from_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-
-    // Writes the line and returns the answer line, whole.
-    std::string call(const std::string& line) {
-        for (std::size_t done = 0; done < line.size();) {
-            const ssize_t n = ::write(to_, line.data() + done, line.size() - done);
-            if (n <= 0) return {};
-            done += static_cast<std::size_t>(n);
-        }
-        std::string answer;
-        for (;;) {
-            if (auto end = pending_.find('\n'); end != std::string::npos) {
-                answer = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return answer;
-            }
-            char buffer[1 << 16];
-            const ssize_t n = ::read(from_, buffer, sizeof buffer);
-            if (n <= 0) return {};
-            pending_.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-    bool started() const { return pid_ > 0; }
-
-  private:
-    pid_t pid_ = -1;
-    int to_ = -1;
-    int from_ = -1;
-    std::string pending_;
-};
-
 double through_host(const fs::path& dir, const std::string& args, int runs) {
-    Host host(dir);
+    bench::HostChild host(QUORVANE_CORE_HOST, dir);
     if (!host.started()) return -1;
     if (host.call("{\"id\":0,\"cmd\":\"list_projects\"}\n").find("\"ok\"") == std::string::npos) return -1;
     const std::string line = "{\"id\":1,\"cmd\":\"save_project\",\"args\":" + args + "}\n";

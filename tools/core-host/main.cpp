@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/defer.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "apps/desktop/native/commands/dispatcher.h"
@@ -128,6 +130,57 @@ class Outstanding {
     std::size_t count_ = 0;
 };
 
+// The input, read on a thread of the host's runtime one line at a time, so
+// that a task command starts on the thread that read its line and runs there
+// as far as its first wait, instead of first waking another thread for it.
+// The next line is read once this one has been dispatched: an interface-
+// thread command has run (such commands still run one at a time, in input
+// order, as they do on the desktop's interface thread), a task has come to
+// its first wait or its end. Outstanding itself until the end of input.
+class LineReader {
+  public:
+    LineReader(std::shared_ptr<HeadlessHost> host, Output& out, Outstanding& outstanding)
+        : host_(std::move(host)), out_(out), outstanding_(outstanding) {}
+
+    void start() {
+        outstanding_.add();
+        boost::asio::post(host_->runtime(), [this] { read_line(); });
+    }
+
+  private:
+    void read_line() {
+        // Lines are read in bulk, not byte by byte through C's stdio: a line
+        // may be tens of megabytes long. Output goes through C's stdio alone.
+        std::string line;
+        if (!std::getline(std::cin, line)) return outstanding_.done();
+        take(line);
+        // Deferred, not posted: the same thread reads on once it is free, and
+        // no other thread is woken for it.
+        boost::asio::defer(host_->runtime(), [this] { read_line(); });
+    }
+
+    void take(const std::string& line) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+        std::string id_json, problem;
+        auto request = parse_request_line(line, id_json, problem);
+        if (!request) {
+            out_.line(answer_line(id_json, false, commands::Rejection::text(problem).json));
+            return;
+        }
+        outstanding_.add();
+        commands::Responder responder(request->cmd, [this, id = request->id_json](bool ok, std::string json) {
+            out_.answer(id, ok, json);
+            outstanding_.done();
+        });
+        if (!commands::dispatch(host_, request->call, responder))
+            responder.answer(fail(commands::Rejection::text(commands::command_not_found_text(request->cmd))));
+    }
+
+    std::shared_ptr<HeadlessHost> host_;
+    Output& out_;
+    Outstanding& outstanding_;
+};
+
 // The session as the desktop loads it, but with the server the test chose
 // and the credential store in memory.
 std::shared_ptr<server::session::ServerSession> load_session(const Options& options) {
@@ -148,8 +201,9 @@ int run(const Options& options) {
     }
     Output out;
     Outstanding outstanding;
+    // One thread more than the tasks have: the line reader's.
     const auto host = std::make_shared<HeadlessHost>(*state, load_session(options), options.update_feed, out,
-                                                     std::max(2u, std::thread::hardware_concurrency()));
+                                                     std::max(2u, std::thread::hardware_concurrency()) + 1);
 
     // As the desktop's start-up task does: synchronisation resumes for a
     // session that is signed in (a --refresh-token was given). Here before
@@ -157,29 +211,10 @@ int run(const Options& options) {
     // tasks it has to stop.
     sync::runtime::start_sync_runtime(*host->server_session(), host, *host->sync_handle());
 
-    // Lines are read in bulk, not byte by byte through C's stdio: a line may
-    // be tens of megabytes long. Output goes through C's stdio alone.
     std::ios::sync_with_stdio(false);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::string id_json, problem;
-        auto request = parse_request_line(line, id_json, problem);
-        if (!request) {
-            out.line(answer_line(id_json, false, commands::Rejection::text(problem).json));
-            continue;
-        }
-        // Interface-thread commands run here, one at a time, in input order,
-        // as they do on the desktop's interface thread.
-        outstanding.add();
-        commands::Responder responder(request->cmd,
-                                      [&out, &outstanding, id = request->id_json](bool ok, std::string json) {
-                                          out.answer(id, ok, json);
-                                          outstanding.done();
-                                      });
-        if (!commands::dispatch(host, request->call, responder))
-            responder.answer(fail(commands::Rejection::text(commands::command_not_found_text(request->cmd))));
-    }
+    LineReader reader(host, out, outstanding);
+    reader.start();
+    // The end of input, and the answer to every call before it.
     outstanding.wait_idle();
     // The sync tasks would run for ever: the end of input stops them.
     if (sync::runtime::sync_running(*host->sync_handle()))

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -440,6 +442,48 @@ TEST_F(CoreHost, ConcurrentSendsAndRunsAreEachAnsweredOnce) {
     }
     EXPECT_EQ(events, 4u * (3 + 3 * 2 + 1)) << "three iterations of two requests and a finish per run";
     EXPECT_EQ(server_.requests().size(), 4u + 4u * 6u);
+}
+
+// A task waiting on the network holds up no line after it, and the
+// interface-thread commands after it are answered one by one, in input order.
+TEST_F(CoreHost, LinesAfterAWaitingTaskAreAnsweredInOrderMeanwhile) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    server_.route("/held", [&](const test_server::TestRequest&) {
+        // Bounded only so that a failing test still ends.
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+        test_server::TestResponse response;
+        response.body = "released";
+        return response;
+    });
+    save_project(json::array({request_item(kA, "A", server_.url("/held"))}));
+    host_->call(1, "send_request", {{"projectId", kP}, {"requestId", kA}});
+    for (int id = 2; id <= 5; ++id) {
+        if (id % 2 == 0)
+            host_->call(id, "list_projects");
+        else
+            host_->call(id, "save_project",
+                        {{"project", {{"id", kB}, {"name", "saved " + std::to_string(id)}}}});
+    }
+    for (int id = 2; id <= 5; ++id) {
+        auto line = host_->next();
+        ASSERT_TRUE(line);
+        EXPECT_EQ((*line)["id"], id) << line->dump();
+        if (id == 4) {
+            EXPECT_EQ((*line)["ok"].size(), 2u) << "the save before it done";
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    auto sent = host_->next();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ((*sent)["id"], 1);
+    EXPECT_EQ((*sent)["ok"]["response"]["status"], 200) << sent->dump();
 }
 
 // The server options stand for settings and a signed-in start; a server

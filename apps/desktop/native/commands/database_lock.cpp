@@ -18,8 +18,13 @@ DatabaseGuard::~DatabaseGuard() {
 
 Result<DatabaseGuard, CommandError> lock_database(AppState& state) {
     DatabaseGuard guard(state);
-    if (state.db_failed) return fail(command_error_new("internal", kDatabaseUnavailable));
+    QV_TRY(check_database_usable(state));
     return guard;
+}
+
+Status<CommandError> check_database_usable(const AppState& state) {
+    if (state.db_failed) return fail(command_error_new("internal", kDatabaseUnavailable));
+    return Unit{};
 }
 
 }  // namespace quorvane::commands

@@ -26,6 +26,7 @@ class DatabaseGuard {
     ~DatabaseGuard();
 
     store::sqlite::Connection& db() { return state_->db; }
+    store::ProjectCache& projects() { return state_->projects; }
 
   private:
     AppState* state_;
@@ -37,6 +38,10 @@ class DatabaseGuard {
 // answers {"internal", "the local database is unavailable after an earlier
 // failure"} and the lock is released at once.
 Result<DatabaseGuard, CommandError> lock_database(AppState& state);
+
+// The same refusal for a database marked unusable, without the lock: for a
+// command that turns out to have nothing to write.
+Status<CommandError> check_database_usable(const AppState& state);
 
 // The common shape of a store command: the lock, one store operation on the
 // connection, its StoreError as code "store", the lock released.

@@ -18,9 +18,12 @@ namespace quorvane::commands {
 namespace {
 
 // The values of the three scopes that scripts may have changed, stored
-// against the context as loaded.
+// against the context as loaded. With nothing changed the lock is not
+// waited for; a database marked unusable still fails as the lock would.
 Status<CommandError> write_back(AppState& state, const variables::RunContext& context,
                                 const variables::VariableScopes& scopes) {
+    if (!store::has_script_variable_changes(context, scopes.environment, scopes.project, scopes.globals))
+        return check_database_usable(state);
     DatabaseGuard guard = QV_TRY(lock_database(state));
     auto stored = store::store_script_variable_changes(guard.db(), context, scopes.environment,
                                                        scopes.project, scopes.globals);

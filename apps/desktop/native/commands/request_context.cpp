@@ -11,7 +11,7 @@ namespace quorvane::commands {
 Result<variables::RunContext, CommandError> load_request_context(
     AppState& state, const text::Uuid& project_id, const std::optional<text::Uuid>& environment_id) {
     DatabaseGuard guard = QV_TRY(lock_database(state));
-    auto context = store::load_run_context(guard.db(), project_id, environment_id);
+    auto context = store::load_run_context(guard.db(), project_id, environment_id, &guard.projects());
     if (!context) return fail(run_context_error_to_command_error(context.error()));
     return std::move(*context);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/desktop/native/store/local_values.h"
+#include "apps/desktop/native/store/project_cache.h"
 #include "apps/desktop/native/store/sqlite/connection.h"
 #include "apps/desktop/native/store/store_error.h"
 #include "core/base/result.h"
@@ -45,9 +46,11 @@ struct RunContextError {
 };
 
 // Reads only. An environment is used as found, also when it belongs to
-// another project or to none.
+// another project or to none. With `projects` the project comes through
+// that cache (the same answer, failures included, as without it).
 Result<RunContext, RunContextError> load_run_context(sqlite::Connection& db, const text::Uuid& project_id,
-                                                     const std::optional<text::Uuid>& environment_id);
+                                                     const std::optional<text::Uuid>& environment_id,
+                                                     ProjectCache* projects = nullptr);
 
 // Variable name to value, as the scripts left a scope (the run's variable
 // maps; the same type as LocalValues).
@@ -60,6 +63,10 @@ using ScopeValues = variables::VariableMap;
 Status<StoreError> store_script_variable_changes(sqlite::Connection& db, const RunContext& context,
                                                  const ScopeValues& environment, const ScopeValues& project,
                                                  const ScopeValues& globals);
+
+// Whether store_script_variable_changes would write anything at all.
+bool has_script_variable_changes(const RunContext& context, const ScopeValues& environment,
+                                 const ScopeValues& project, const ScopeValues& globals);
 
 // One scope of the write-back: `variables` as loaded into the context,
 // `final_values` as the scripts left them.

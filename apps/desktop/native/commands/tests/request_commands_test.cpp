@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "apps/desktop/native/commands/database_lock.h"
 #include "command_fixture.h"
@@ -126,6 +129,36 @@ TEST_F(RequestCommandTest, ASnippetOfWhatWouldSmuggleASecondRequestIsRefused) {
     EXPECT_EQ(ok("request_snippet", stored.dump()), "curl -X GET '" + server_.url("/stored") + "'");
 }
 
+// A stored project the reader refuses fails the send with code "store", also
+// right after the same project was sent from; put back, it sends again.
+TEST_F(RequestCommandTest, AStoredProjectTheReaderRefusesFailsWithStore) {
+    save(Value::array({request(kA, "A", server_.url("/a"))}));
+    EXPECT_EQ(send(Value::object())["response"]["status"], 200);
+    std::string stored;
+    auto write_doc = [this](const std::string& doc) {
+        auto guard = lock_database(*state_);
+        ASSERT_TRUE(guard.ok());
+        ASSERT_TRUE(guard->db().execute("UPDATE projects SET doc = ?1 WHERE id = ?2", doc, kP).ok());
+    };
+    {
+        auto guard = lock_database(*state_);
+        ASSERT_TRUE(guard.ok());
+        auto read = guard->db().prepare("SELECT doc FROM projects");
+        ASSERT_TRUE(read.ok() && read->step().value());
+        stored = read->read_text(0).value();
+    }
+    for (const std::string& refused : {std::string("{\"id\":"), std::string("{\"name\":7}")}) {
+        SCOPED_TRACE(refused);
+        write_doc(refused);
+        const auto failed = error("send_request", Value{{"projectId", kP}, {"requestId", kA}}.dump());
+        EXPECT_EQ(failed.first, "store");
+        EXPECT_EQ(failed, error("get_project", Value{{"id", kP}}.dump())) << "as the project's own reader says";
+    }
+    write_doc(stored);
+    EXPECT_EQ(send(Value::object())["response"]["status"], 200);
+    EXPECT_EQ(server_.requests().size(), 2u);
+}
+
 TEST_F(RequestCommandTest, ScriptSetValuesAreKeptAndSecretsMasked) {
     const Value env{{"id", kE},
                     {"name", "dev"},
@@ -158,6 +191,31 @@ TEST_F(RequestCommandTest, AFailedWriteBackAddsOneConsoleLineAndStillAnswers) {
                                         {"message",
                                          "Could not save current values: the local database is unavailable "
                                          "after an earlier failure"}}));
+}
+
+// A send whose scripts changed no value answers while another holds the
+// database lock: its write-back has nothing to wait for.
+TEST_F(RequestCommandTest, AWriteBackOfNothingDoesNotWaitForTheLock) {
+    save(Value::array({request(kA, "A", server_.url("/a"), "qor.variables.set('seen', 'yes');")}));
+    std::promise<void> locked, answered;
+    std::shared_future<void> released = answered.get_future().share();
+    std::thread holder;
+    std::atomic<bool> held_to_the_end{false};
+    on_request_ = [&](const test_server::TestRequest&) {
+        holder = std::thread([&, released] {
+            auto guard = lock_database(*state_);
+            locked.set_value();
+            // Bounded only so that a failing test still ends.
+            held_to_the_end = released.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
+        });
+        locked.get_future().wait();
+    };
+    const auto run = send(Value::object());
+    answered.set_value();
+    holder.join();
+    EXPECT_FALSE(held_to_the_end) << "answered only once the lock was let go";
+    EXPECT_EQ(run["response"]["status"], 200);
+    EXPECT_TRUE(run["console"].empty()) << run.dump();
 }
 
 TEST_F(RequestCommandTest, RunEventsAreHeldBackUntilTheRunsNextEvent) {

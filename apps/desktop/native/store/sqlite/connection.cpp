@@ -30,17 +30,28 @@ Result<Connection, SqliteError> Connection::open(const std::string& path) {
     return Connection(db);
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(sqlite3* db) : db_(db), statements_(std::make_shared<StatementCache>()) {}
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), statements_(std::move(other.statements_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
-        sqlite3_close_v2(db_);
+        close();
         db_ = std::exchange(other.db_, nullptr);
+        statements_ = std::move(other.statements_);
     }
     return *this;
 }
 
 Connection::~Connection() {
+    close();
+}
+
+void Connection::close() {
+    // A statement still in use keeps the handle open until it is finalized.
+    if (statements_) statements_->close();
+    statements_.reset();
     sqlite3_close_v2(db_);
 }
 
@@ -56,13 +67,19 @@ Status<SqliteError> Connection::execute_batch(const std::string& sql) {
 }
 
 Result<Statement, SqliteError> Connection::prepare(std::string_view sql) {
+    if (sqlite3_stmt* kept = statements_ ? statements_->take(sql) : nullptr)
+        return Statement(db_, kept, statements_);
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                statements_ ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return fail(error_from(db_, rc));
     }
-    return Statement(db_, stmt);
+    // Text that compiles to nothing (blank, a comment) gives no statement.
+    if (stmt == nullptr || !statements_) return Statement(db_, stmt);
+    statements_->add(sql, stmt);
+    return Statement(db_, stmt, statements_);
 }
 
 std::int64_t Connection::changes() const {

@@ -2,6 +2,7 @@
 // One open database handle, closed when the object goes.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ class Connection {
     // SQL of our own: a batch takes no bound values.
     Status<SqliteError> execute_batch(const std::string& sql);
 
+    // The same text prepared again is the statement compiled the first
+    // time (while that one is not in use), reset and without bindings.
     Result<Statement, SqliteError> prepare(std::string_view sql);
 
     // One statement with its values bound by position (?1, ?2, ...), stepped to
@@ -51,8 +54,11 @@ class Connection {
     sqlite3* handle() const { return db_; }
 
   private:
-    explicit Connection(sqlite3* db) : db_(db) {}
+    explicit Connection(sqlite3* db);
+    void close();
+
     sqlite3* db_ = nullptr;
+    std::shared_ptr<StatementCache> statements_;
 };
 
 // The error the handle holds after a call returned `code`.

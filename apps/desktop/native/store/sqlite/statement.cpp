@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "apps/desktop/native/store/sqlite/connection.h"
@@ -43,20 +44,95 @@ SqliteError conversion_error(int column, std::string_view type, std::string_view
                                             std::to_string(column) + ": " + std::string(reason)};
 }
 
+StatementCache::~StatementCache() {
+    close();
+}
+
+sqlite3_stmt* StatementCache::take(std::string_view sql) {
+    if (closed_) return nullptr;
+    for (Entry& entry : entries_) {
+        if (!entry.in_use && entry.sql == sql) {
+            entry.in_use = true;
+            entry.last_used = ++uses_;
+            return entry.stmt;
+        }
+    }
+    return nullptr;
+}
+
+void StatementCache::add(std::string_view sql, sqlite3_stmt* stmt) {
+    if (closed_) return;
+    entries_.push_back({std::string(sql), stmt, true, ++uses_});
+}
+
+void StatementCache::give_back(sqlite3_stmt* stmt) {
+    auto it =
+        std::find_if(entries_.begin(), entries_.end(), [stmt](const Entry& e) { return e.stmt == stmt; });
+    if (it == entries_.end() || closed_) {
+        if (it != entries_.end()) entries_.erase(it);
+        sqlite3_finalize(stmt);
+        return;
+    }
+    // The reset ends any read the statement still holds; clearing the
+    // bindings drops the copies of bound texts (a whole document, maybe)
+    // and the pointers to borrowed ones.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    it->in_use = false;
+    evict_beyond_limit();
+}
+
+void StatementCache::evict_beyond_limit() {
+    std::size_t idle = 0;
+    for (const Entry& entry : entries_)
+        idle += entry.in_use ? 0 : 1;
+    while (idle > kMaxIdle) {
+        auto oldest = entries_.end();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (!it->in_use && (oldest == entries_.end() || it->last_used < oldest->last_used)) oldest = it;
+        }
+        sqlite3_finalize(oldest->stmt);
+        entries_.erase(oldest);
+        --idle;
+    }
+}
+
+void StatementCache::close() {
+    closed_ = true;
+    // Those still in use stay known, each finalized as it comes back.
+    std::erase_if(entries_, [](const Entry& entry) {
+        if (!entry.in_use) sqlite3_finalize(entry.stmt);
+        return !entry.in_use;
+    });
+}
+
 Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      cache_(std::move(other.cache_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        sqlite3_finalize(stmt_);
+        release();
         db_ = std::exchange(other.db_, nullptr);
         stmt_ = std::exchange(other.stmt_, nullptr);
+        cache_ = std::move(other.cache_);
     }
     return *this;
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(stmt_);
+    release();
+}
+
+void Statement::release() {
+    if (stmt_ != nullptr && cache_) {
+        cache_->give_back(stmt_);
+    } else {
+        sqlite3_finalize(stmt_);
+    }
+    stmt_ = nullptr;
+    cache_.reset();
 }
 
 Status<SqliteError> Statement::bind(int index, std::string_view text) {

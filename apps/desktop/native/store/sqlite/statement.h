@@ -3,9 +3,11 @@
 // columns read by their storage type.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apps/desktop/native/store/sqlite/error.h"
 #include "core/base/result.h"
@@ -15,10 +17,55 @@ struct sqlite3_stmt;
 
 namespace quorvane::store::sqlite {
 
+// The statements one connection has compiled, by their SQL text, so that
+// preparing a text again takes its compiled statement instead of parsing
+// and planning it anew. A statement is the cache's again, reset and its
+// bindings cleared, when its Statement goes; one still in use is never
+// handed out twice. Used, like its connection, by one thread at a time.
+class StatementCache {
+  public:
+    StatementCache() = default;
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // An idle statement compiled from exactly this text, now in use; null
+    // when there is none.
+    sqlite3_stmt* take(std::string_view sql);
+    // A statement just compiled from `sql`, in use.
+    void add(std::string_view sql, sqlite3_stmt* stmt);
+    // Back from use: kept for the next take, or finalized once the cache
+    // is closed or was never given it.
+    void give_back(sqlite3_stmt* stmt);
+    // Finalizes every idle statement; those still in use are finalized as
+    // they come back. Before the connection closes.
+    void close();
+
+  private:
+    // Idle ones beyond this many are finalized, the least recently used
+    // first: the program's statements are a fixed set, well below it.
+    static constexpr std::size_t kMaxIdle = 64;
+    struct Entry {
+        std::string sql;
+        sqlite3_stmt* stmt;
+        bool in_use;
+        std::uint64_t last_used;
+    };
+    void evict_beyond_limit();
+
+    std::vector<Entry> entries_;
+    std::uint64_t uses_ = 0;
+    bool closed_ = false;
+};
+
 class Statement {
   public:
     Statement() = default;
+    // Owned alone: finalized when it goes.
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    // The cache's: given back to it when it goes.
+    Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<StatementCache> cache)
+        : db_(db), stmt_(stmt), cache_(std::move(cache)) {}
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
@@ -75,8 +122,11 @@ class Statement {
     std::string column_name(int column) const;
 
   private:
+    void release();
+
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    std::shared_ptr<StatementCache> cache_;
     bool borrow_texts_ = false;
 };
 

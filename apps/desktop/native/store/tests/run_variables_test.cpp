@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "apps/desktop/native/store/environments.h"
 #include "apps/desktop/native/store/globals.h"
+#include "apps/desktop/native/store/project_cache.h"
 #include "apps/desktop/native/store/projects.h"
 #include "apps/desktop/native/store/run_variables.h"
 #include "apps/desktop/native/store/schema.h"
@@ -165,6 +167,46 @@ TEST_F(RunContextStore, LoadFailures) {
     EXPECT_EQ(bad_globals.error().store.kind, StoreError::Kind::Document);
 }
 
+// Through the cache the answer is the one without it after any write to the
+// row, whoever made it: a text decoded before answers from the cache, any
+// other is read as stored, a refused one refused.
+TEST_F(RunContextStore, ACachedLoadAnswersAsTheStoredTextDoes) {
+    ProjectCache cache;
+    model::Project renamed = load().project;
+    renamed.name = "renamed";
+    renamed.variables = {};  // as stored, before the local values
+    const std::string stored = query(db_, "SELECT doc FROM projects")[0][0];
+    struct Step {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Step steps[] = {
+        {"loaded before", [] {}},
+        {"saved", [&] { ASSERT_TRUE(put_project_doc(db_, renamed).ok()); }},
+        {"written as before", [&] { ASSERT_TRUE(db_.execute("UPDATE projects SET doc = ?1", stored).ok()); }},
+        {"not JSON", [&] { exec(db_, "UPDATE projects SET doc = '{\"id\":'"); }},
+        {"not a project", [&] { exec(db_, "UPDATE projects SET doc = '{\"name\":7}'"); }},
+        {"written as before again",
+         [&] { ASSERT_TRUE(db_.execute("UPDATE projects SET doc = ?1", stored).ok()); }},
+        {"deleted", [&] { ASSERT_TRUE(delete_project_rows(db_, id(1)).ok()); }},
+        {"saved again", [&] { ASSERT_TRUE(put_project_doc(db_, renamed).ok()); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.write();
+        for (int again = 0; again < 2; ++again) {
+            auto cached = load_run_context(db_, id(1), id(2), &cache);
+            auto fresh = load_run_context(db_, id(1), id(2));
+            ASSERT_EQ(cached.ok(), fresh.ok());
+            if (fresh.ok()) {
+                EXPECT_EQ(*cached, *fresh);
+            } else {
+                EXPECT_EQ(cached.error(), fresh.error());
+            }
+        }
+    }
+}
+
 TEST_F(RunContextStore, WriteBackStoresOnlyWhatScriptsChanged) {
     RunContext context = load();
     // As the scripts left the scopes: project host unchanged, path set;
@@ -172,6 +214,7 @@ TEST_F(RunContextStore, WriteBackStoresOnlyWhatScriptsChanged) {
     ScopeValues project = {{"host", "local host"}, {"path", "/v2"}};
     ScopeValues environment = {{"token", "t1"}, {"fresh", "new"}};
     ScopeValues globals = {{"g", "g1"}};
+    EXPECT_TRUE(has_script_variable_changes(context, environment, project, globals));
     ASSERT_TRUE(store_script_variable_changes(db_, context, environment, project, globals).ok());
     EXPECT_EQ(local_rows(), (Rows{{"environment", ids(2), ids(21), "t1"},
                                   {"environment", ids(2), "fresh", "new"},
@@ -181,6 +224,7 @@ TEST_F(RunContextStore, WriteBackStoresOnlyWhatScriptsChanged) {
 
     // Values equal to those loaded write nothing at all.
     context = load();
+    EXPECT_FALSE(has_script_variable_changes(context, {{"token", "t1"}, {"fresh", "new"}}, project, globals));
     const auto changes_before = sqlite3_total_changes64(db_.handle());
     ASSERT_TRUE(
         store_script_variable_changes(db_, context, {{"token", "t1"}, {"fresh", "new"}}, project, globals)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <optional>
 #include <string>
 
 #include "apps/desktop/native/store/sqlite/connection.h"
@@ -80,6 +82,62 @@ TEST(SqliteStatement, ColumnsAreReadByTheirStorageType) {
             EXPECT_EQ(optional->has_value(), c.text_ok);
         }
     }
+}
+
+// The statements compiled on the handle and not yet finalized.
+int compiled_statements(const Connection& db) {
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db.handle(), nullptr); s != nullptr;
+         s = sqlite3_next_stmt(db.handle(), s))
+        ++n;
+    return n;
+}
+
+TEST(SqliteStatement, ATextPreparedAgainIsTheSameStatementResetAndUnbound) {
+    Connection db = memory_db();
+    ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1)", "a").ok());
+    ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1)", "b").ok());
+    const std::string select = "SELECT ?1, count(*) FROM t";
+    {
+        auto first = db.prepare(select);
+        ASSERT_TRUE(first.ok());
+        ASSERT_TRUE(first->bind_all("bound").ok());
+        ASSERT_TRUE(first->step().value());  // left mid-way, its read still open
+    }
+    const int compiled = compiled_statements(db);
+    {
+        auto again = db.prepare(select);
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(compiled_statements(db), compiled) << "not compiled a second time";
+        ASSERT_TRUE(again->step().value());
+        EXPECT_FALSE(again->read_optional_text(0).value().has_value()) << "the binding did not stay";
+        EXPECT_EQ(again->read_int64(1).value(), 2);
+        // While that one is in use the same text is another statement.
+        auto beside = db.prepare(select);
+        ASSERT_TRUE(beside.ok());
+        EXPECT_EQ(compiled_statements(db), compiled + 1);
+        ASSERT_TRUE(beside->step().value());
+        EXPECT_FALSE(beside->step().value());
+    }
+    // Schema changes are not held up by any statement the cache keeps, and
+    // a kept one is compiled anew for the schema it meets.
+    ASSERT_TRUE(db.execute("DROP TABLE t").ok());
+    auto stale = db.prepare(select);
+    auto failed = stale.ok() ? stale->step() : Result<bool, SqliteError>(fail(stale.error()));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message, "no such table: t");
+}
+
+TEST(SqliteStatement, OneOutlivingItsConnectionIsStillFinalized) {
+    std::optional<Statement> left;
+    {
+        Connection db = memory_db();
+        auto statement = db.prepare("SELECT v FROM t");
+        ASSERT_TRUE(statement.ok());
+        left.emplace(std::move(*statement));
+    }
+    EXPECT_FALSE(left->step().value());
+    left.reset();  // closes the handle the connection left open for it
 }
 
 }  // namespace

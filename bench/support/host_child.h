@@ -1,0 +1,121 @@
+#pragma once
+// The headless command host as a benchmark's child, its input and output
+// on pipes: a line written, the answer line read back whole.
+
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+extern char** environ;
+
+namespace quorvane::bench {
+
+class HostChild {
+  public:
+    HostChild(const std::string& program, const std::filesystem::path& data_dir) {
+        int in[2], out[2];
+        if (::pipe(in) != 0) return;
+        if (::pipe(out) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string dir = data_dir.string();
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(dir.c_str()), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+    ~HostChild() {
+        if (to_ >= 0) ::close(to_);
+        if (from_ >= 0) ::close(from_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    HostChild(const HostChild&) = delete;
+    HostChild& operator=(const HostChild&) = delete;
+
+    // Writes the line (with its newline) and returns the next output line,
+    // whole, without its newline; empty when the host has gone.
+    std::string call(const std::string& line) {
+        for (std::size_t done = 0; done < line.size();) {
+            const ssize_t n = ::write(to_, line.data() + done, line.size() - done);
+            if (n <= 0) return {};
+            done += static_cast<std::size_t>(n);
+        }
+        for (;;) {
+            if (auto end = pending_.find('\n'); end != std::string::npos) {
+                std::string answer = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return answer;
+            }
+            char buffer[1 << 16];
+            const ssize_t n = ::read(from_, buffer, sizeof buffer);
+            if (n <= 0) return {};
+            pending_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    bool started() const { return pid_ > 0; }
+
+    // User and system CPU time of the whole process so far, in ms (from
+    // /proc, in clock ticks); negative when it cannot be read.
+    double cpu_ms() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The fields after the command name, which is in parentheses and
+        // may hold spaces: state is field 3, utime 14, stime 15.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) return -1;
+        std::size_t at = close + 2;
+        unsigned long long utime = 0, stime = 0;
+        for (int field = 3; field <= 15 && at < stat.size(); ++field) {
+            const std::size_t end = stat.find(' ', at);
+            const std::string value = stat.substr(at, end - at);
+            if (field == 14) utime = std::stoull(value);
+            if (field == 15) stime = std::stoull(value);
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
+    // The times its threads have gone to sleep so far (their voluntary
+    // context switches, from /proc): each is a wait for another thread, the
+    // network or input; negative when it cannot be read.
+    long sleeps() const {
+        std::error_code ec;
+        long total = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+            std::ifstream status(task.path() / "status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+            }
+        }
+        return ec ? -1 : total;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int to_ = -1;
+    int from_ = -1;
+    std::string pending_;
+};
+
+}  // namespace quorvane::bench
