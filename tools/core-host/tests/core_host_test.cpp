@@ -256,6 +256,11 @@ TEST_F(CoreHost, EncodedFormsOfSecretsAreMaskedInAnswersAndRunEvents) {
     EXPECT_EQ(finished, 1u);
 }
 
+// The last console line of a request whose scripts handed back too much.
+constexpr const char* kConsoleCut =
+    "Further console output was dropped: a script hands back at most 67108864 bytes of console lines, test "
+    "results and variables";
+
 TEST_F(CoreHost, AStepWritingAGibibyteOfConsoleOutputIsCutAndAnswered) {
     save_project(json::array({request_item(
         kA, "A", server_.url("/a"),
@@ -263,9 +268,7 @@ TEST_F(CoreHost, AStepWritingAGibibyteOfConsoleOutputIsCutAndAnswered) {
     const json run = ok("send_request", {{"projectId", kP}, {"requestId", kA}});
     EXPECT_EQ(run["response"]["status"], 200);
     ASSERT_EQ(run["console"].size(), 64u);
-    EXPECT_EQ(run["console"].back()["message"],
-              "Further console output was dropped: a script hands back at most 67108864 bytes of console "
-              "lines, test results and variables");
+    EXPECT_EQ(run["console"].back()["message"], kConsoleCut);
     // 64 MiB kept, held a few times over on its way to the answer, and the
     // engine's own 64 MiB: far below what a gibibyte held would take.
     EXPECT_LT(host_->peak_resident_bytes(), 600u << 20);
@@ -292,9 +295,7 @@ TEST_F(CoreHost, StepsOfOneRequestEachWritingAGibibyteShareOneCut) {
     const json run = ok("send_request", {{"projectId", kP}, {"requestId", kA}});
     EXPECT_EQ(run["response"]["status"], 200);
     ASSERT_EQ(run["console"].size(), 64u);
-    EXPECT_EQ(run["console"].back()["message"],
-              "Further console output was dropped: a script hands back at most 67108864 bytes of console "
-              "lines, test results and variables");
+    EXPECT_EQ(run["console"].back()["message"], kConsoleCut);
     // As for one step: 64 MiB kept in all, never fifteen times that.
     EXPECT_LT(host_->peak_resident_bytes(), 600u << 20);
 }
