@@ -4,12 +4,19 @@
 //
 //     async::post_holding_work(std::move(work), [h = std::move(handler)]() mutable { h(); });
 //
-// The work goes only once post() has returned. Were it released by the
-// posted handler instead, the handler could run on the executor's thread,
-// the last work end, and the context be destroyed while post() is still
-// waking a thread of it on this one (post unlocks the queue before it
-// signals the sleeping thread).
+// This thread is done with the executor's context before the handler runs.
+// Once the handler has run, the task it resumes may end and its owner
+// destroy the context (a thread pool's destructor stops it whatever work
+// is counted), so neither post() waking a thread of it (post unlocks the
+// queue before it signals the sleeping thread) nor the work's release may
+// still be under way then. The posted handler therefore waits, on the
+// executor's thread, until this thread has released the work and left
+// post(); that is a few instructions later, so the wait is almost always
+// over before it starts. The queued handler counts as work meanwhile, so
+// releasing ours cannot stop a context that runs until its work is done.
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -19,7 +26,15 @@ namespace quorvane::async {
 
 template <class Executor, class Handler>
 void post_holding_work(boost::asio::executor_work_guard<Executor> work, Handler&& handler) {
-    boost::asio::post(work.get_executor(), std::forward<Handler>(handler));
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    boost::asio::post(work.get_executor(),
+                      [posted, h = std::forward<Handler>(handler)]() mutable {
+                          posted->wait(false, std::memory_order_acquire);
+                          std::move(h)();
+                      });
+    work.reset();
+    posted->store(true, std::memory_order_release);
+    posted->notify_one();
 }
 
 }  // namespace quorvane::async

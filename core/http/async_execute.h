@@ -23,15 +23,19 @@ auto async_execute(const HttpExecutor& executor, run::PreparedRequest request, b
     return boost::asio::async_initiate<CompletionToken, void(ExecuteResult)>(
         [&executor](auto handler, run::PreparedRequest r, bool verify) {
             using Handler = decltype(handler);
-            auto target = boost::asio::get_associated_executor(handler);
             // Keeps the handler's context running until the exchange ends.
-            auto work = boost::asio::make_work_guard(target);
+            // The handler and the work move into the completion alone: once
+            // the exchange is started, it may end, and the task resume and
+            // finish, before this initiation has returned.
+            auto work = boost::asio::make_work_guard(boost::asio::get_associated_executor(handler));
             auto held = std::make_shared<Handler>(std::move(handler));
-            executor.execute(std::move(r), verify, [held, work](ExecuteResult result) mutable {
-                async::post_holding_work(std::move(work), [held, result = std::move(result)]() mutable {
-                    (*held)(std::move(result));
-                });
-            });
+            executor.execute(std::move(r), verify,
+                             [held = std::move(held), work = std::move(work)](ExecuteResult result) mutable {
+                                 async::post_holding_work(std::move(work),
+                                                          [h = std::move(held), result = std::move(result)]() mutable {
+                                                              (*h)(std::move(result));
+                                                          });
+                             });
         },
         token, std::move(request), verify_tls);
 }

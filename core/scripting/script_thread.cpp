@@ -8,11 +8,12 @@
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/async/post_holding_work.h"
 #include "core/scripting/engine_reserve.h"
 #include "core/scripting/sandbox.h"
 #include "core/text/unicode.h"
@@ -22,14 +23,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using Delivery = std::function<void(std::optional<ScriptThreadResult>)>;
-
-// What a step's handler receives: the thread's result, or why no thread
-// could be started for it.
+// What a step's caller receives: the thread's result (none when the thread
+// stopped unexpectedly), or why no thread could be started for it.
 struct StepAnswer {
     std::optional<ScriptThreadResult> result;
     std::optional<std::string> start_error;
 };
+
+// Called exactly once per step, with its answer.
+using Delivery = std::function<void(StepAnswer)>;
 
 struct ThreadStart {
     ScriptJob job;
@@ -96,11 +98,13 @@ ScriptThreadResult run_script_keeping_engine(ScriptJob job, PreparedEngine* prep
     return timed_run(job, *io, prepared, engine);
 }
 
-// Starts the step on a script thread; the reason when none could be started.
-std::optional<std::string> start_script_thread(ScriptJob job, Delivery deliver) {
+// Starts the step on a script thread. Every outcome reaches `deliver`, the
+// reason no thread could be started among them (then on this thread, before
+// the call returns).
+void start_script_thread(ScriptJob job, Delivery deliver) {
     const bool uses_chai = script_reaches_chai(job.script);
     auto start = std::make_shared<ThreadStart>(ThreadStart{std::move(job), std::move(deliver)});
-    return run_on_script_thread(
+    std::optional<std::string> error = run_on_script_thread(
         [start](std::optional<PreparedEngine> prepared) {
             // Nothing may escape the thread: a failure here is the caller's
             // "stopped unexpectedly", never the end of the process.
@@ -113,13 +117,15 @@ std::optional<std::string> start_script_thread(ScriptJob job, Delivery deliver) 
                 result.reset();
             }
             try {
-                start->deliver(std::move(result));
+                start->deliver(StepAnswer{std::move(result), std::nullopt});
             } catch (...) {
             }
             // The caller goes on while this thread frees the engine.
             engine.reset();
         },
         uses_chai);
+    // Not started: the body was never run and nothing has answered.
+    if (error) start->deliver(StepAnswer{std::nullopt, std::move(error)});
 }
 
 ScriptJob make_job(ScriptLimits limits, std::string_view script, const run::PreparedRequest& request,
@@ -161,35 +167,24 @@ boost::asio::awaitable<ScriptOutcome> run_script_on_thread(ScriptLimits limits, 
     // Once the step is handed over, its answer may resume this coroutine on
     // another thread of the runtime and free this frame, with the
     // initiation's own frame, before start_script_thread has even returned.
-    // So the initiation captures nothing: what it needs comes as arguments
-    // (onto its own stack), and a thread that could not be started answers
-    // through the handler like any other outcome.
+    // So the initiation captures nothing and keeps nothing: what it needs
+    // comes as arguments, and the handler and the work counted on the
+    // caller's executor move into the one delivery, which hands them on
+    // with the answer (post_holding_work: the script thread is done with
+    // the caller's executor before the answer can resume anything).
     StepAnswer answer = co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
                                                              void(StepAnswer)>(
         [](auto handler, ScriptJob job, decltype(caller) from) {
             using Handler = decltype(handler);
-            auto shared = std::make_shared<Handler>(std::move(handler));
-            // The result comes back on the caller's executor, which counts
-            // the step as outstanding work until then.
-            auto target = boost::asio::prefer(from, boost::asio::execution::outstanding_work.tracked);
-            // The script thread keeps its copy of this function until it
-            // exits, after the caller may have finished and its pool gone:
-            // so the handler moves into the posted work, and the work the
-            // executor counts ends with the call, once the post has returned
-            // (the caller's context cannot finish while it is waking it).
-            auto answer_with = [shared, target](StepAnswer a) mutable {
-                auto work = std::move(target);
-                auto via = boost::asio::prefer(work, boost::asio::execution::outstanding_work.untracked);
-                boost::asio::post(via, [handler = std::move(shared), a = std::move(a)]() mutable {
-                    (*handler)(std::move(a));
+            auto held = std::make_shared<Handler>(std::move(handler));
+            start_script_thread(
+                std::move(job), [held = std::move(held), work = boost::asio::make_work_guard(from)](
+                                    StepAnswer a) mutable {
+                    async::post_holding_work(std::move(work),
+                                             [h = std::move(held), a = std::move(a)]() mutable {
+                                                 (*h)(std::move(a));
+                                             });
                 });
-            };
-            Delivery deliver = [answer_with](std::optional<ScriptThreadResult> r) mutable {
-                answer_with(StepAnswer{std::move(r), std::nullopt});
-            };
-            // Only locals from here on: the thread may already have answered.
-            if (std::optional<std::string> error = start_script_thread(std::move(job), std::move(deliver)))
-                answer_with(StepAnswer{std::nullopt, std::move(error)});
         },
         boost::asio::use_awaitable,
         make_job(limits, script, request, scopes, output, executor, std::move(response), phase), caller);
@@ -203,13 +198,14 @@ ScriptOutcome run_script_and_wait(ScriptLimits limits, std::string_view script, 
                                   const http::HttpExecutor& executor,
                                   std::optional<run::HttpResponse> response, ScriptPhase phase) {
     if (is_blank(script)) return ScriptOutcome{};
-    auto promise = std::make_shared<std::promise<std::optional<ScriptThreadResult>>>();
+    auto promise = std::make_shared<std::promise<StepAnswer>>();
     auto future = promise->get_future();
-    auto start_error = start_script_thread(
-        make_job(limits, script, request, scopes, output, executor, std::move(response), phase),
-        [promise](std::optional<ScriptThreadResult> r) { promise->set_value(std::move(r)); });
-    if (start_error) return new_script_outcome("could not start the script thread: " + *start_error);
-    return apply_result(future.get(), request, scopes, output, phase);
+    start_script_thread(make_job(limits, script, request, scopes, output, executor, std::move(response), phase),
+                        [promise](StepAnswer a) { promise->set_value(std::move(a)); });
+    StepAnswer answer = future.get();
+    if (answer.start_error)
+        return new_script_outcome("could not start the script thread: " + *answer.start_error);
+    return apply_result(std::move(answer.result), request, scopes, output, phase);
 }
 
 }  // namespace quorvane::scripting

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,30 @@ TEST(ScriptThread, StepsAwaitedOnAPoolOfThreadsEachAnswerOnce) {
         EXPECT_EQ(caller.get(), "");
     EXPECT_EQ(answered.load(), kCallers * kStepsEach);
     pool.join();
+}
+
+// The owner of the runtime may destroy it as soon as the step's awaiting
+// task has ended: the script thread must be done with the caller's executor
+// before the answer resumes the task.
+TEST(ScriptThread, ARuntimeDestroyedAsSoonAsItsStepAnsweredIsNoLongerTouched) {
+    http::HttpExecutor executor;
+    for (int round = 0; round < 60; ++round) {
+        auto pool = std::make_unique<boost::asio::thread_pool>(1);
+        run::PreparedRequest request = testing::sample_request();
+        VariableScopes scopes;
+        ScriptOutput output;
+        auto outcome = boost::asio::co_spawn(
+            *pool,
+            [&]() -> boost::asio::awaitable<ScriptOutcome> {
+                co_return co_await run_script_on_thread(ScriptLimits{}, "qor.variables.set('a', 'b');", request,
+                                                        scopes, output, executor, std::nullopt,
+                                                        ScriptPhase::PreRequest);
+            },
+            boost::asio::use_future);
+        EXPECT_EQ(outcome.get(), ScriptOutcome{});
+        pool.reset();
+        EXPECT_EQ(scopes.local, (VariableMap{{"a", "b"}}));
+    }
 }
 
 }  // namespace
