@@ -33,24 +33,25 @@ function(quorvane_apply_options target)
   if(NOT QUORVANE_FULL_DEBUG_INFO)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   endif()
-  if(QUORVANE_ASAN)
+  if(QUORVANE_ASAN OR QUORVANE_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # clang 14's function-type check writes prologue data that its
+      # assembler cannot place in coroutine frames ("cannot represent a
+      # difference across sections"), so that one check is off.
+      target_compile_options(${target} PRIVATE -fno-sanitize=function)
+    endif()
   endif()
   if(QUORVANE_TSAN)
     target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
   if(QUORVANE_FUZZ)
-    # Coverage for the fuzz targets (fuzz/), which link the fuzzer itself.
-    # Undefined behaviour stops the run, so the fuzzer reports it as a crash.
-    # clang 14's function-type check writes prologue data that its assembler
-    # cannot place in coroutine frames ("cannot represent a difference across
-    # sections"), so that one check is off.
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
-                           -fno-sanitize=function
-                           -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    # Coverage for the fuzz targets (fuzz/), which link the fuzzer itself;
+    # the tests built beside them only carry it. Undefined behaviour stops
+    # the run, so the fuzzer reports it as a crash.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined)
   endif()
 endfunction()
 
