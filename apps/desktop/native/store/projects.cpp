@@ -42,8 +42,15 @@ Result<std::optional<model::Project>, StoreError> get_project_doc(Connection& db
 }
 
 Status<StoreError> put_project_doc(Connection& db, const model::Project& project, std::size_t expected_size) {
+    QV_TRY(put_project_doc_text(db, project, expected_size));
+    return {};
+}
+
+Result<std::string, StoreError> put_project_doc_text(Connection& db, const model::Project& project,
+                                                     std::size_t expected_size) {
     std::string text = QV_TRY(encode_project(project, expected_size));
-    return write_project_text(db, project.id, text);
+    QV_TRY(write_project_text(db, project.id, text));
+    return text;
 }
 
 Status<StoreError> put_project_docs(Connection& db, const std::vector<model::Project>& projects) {
