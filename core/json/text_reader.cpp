@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/large_buffer.h"
 #include "core/json/detail/string_bytes.h"
 #include "core/text/hex.h"
 #include "core/text/unicode.h"
@@ -179,7 +180,7 @@ Result<std::string_view, Error> TextReader::scan_string() {
             // long string is reserved once instead of grown step by step.
             if (!copied) {
                 const std::size_t end = closing_quote(text_, pos_);
-                if (end != std::string_view::npos) scratch_.reserve(end - first);
+                if (end != std::string_view::npos) reserve_large(scratch_, end - first);
             }
             scratch_.append(text_.data() + start, pos_ - start);
         }

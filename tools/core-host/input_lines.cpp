@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
+
+#include "core/base/large_buffer.h"
 
 namespace quorvane::core_host {
 
@@ -28,6 +31,14 @@ std::optional<std::string> InputLines::next() {
         if (n <= 0) {
             ended_ = true;
             continue;
+        }
+        // Growing by doubling; a line past a megabyte is likely to be much
+        // longer and goes straight to room that is asked for huge pages.
+        const std::size_t size = pending_.size() + static_cast<std::size_t>(n);
+        if (size > pending_.capacity()) {
+            std::size_t room = std::max(size, 2 * pending_.capacity());
+            if (room > (std::size_t{1} << 20)) room = std::max(room, kLargeBufferBytes);
+            reserve_large(pending_, room);
         }
         pending_.append(block, static_cast<std::size_t>(n));
     }

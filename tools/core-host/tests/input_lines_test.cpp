@@ -32,6 +32,7 @@ std::vector<std::string> lines_of(const std::string& input) {
 
 TEST(InputLines, SplitsAtEachNewlineAndKeepsALastLineWithoutOne) {
     const std::string long_line(200'000, 'x');  // about three reads
+    const std::string large_line(std::size_t{9} << 20, 'y');  // past the room taken for large lines
     struct Case {
         std::string input;
         std::vector<std::string> lines;
@@ -44,6 +45,7 @@ TEST(InputLines, SplitsAtEachNewlineAndKeepsALastLineWithoutOne) {
         {"\n\n", {"", ""}},
         {" a \r\n\nb\n", {" a \r", "", "b"}},
         {long_line + "\nb\n" + long_line, {long_line, "b", long_line}},
+        {"a\n" + large_line + "\n" + long_line, {"a", large_line, long_line}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.substr(0, 20));

@@ -37,8 +37,8 @@ Result<std::string, CommandError> import_postman_body(AppState& state, std::stri
     const std::size_t expected_size = json.size();
     std::string().swap(json);
     if (!collection) return fail(import_error_to_command_error(collection.error()));
-    const model::Project project = interchange::postman::convert_postman_records(std::move(collection).value());
-    auto stored = store::put_project_doc_text(guard.db(), project, expected_size);
+    auto stored = store::put_project_doc_text(
+        guard.db(), interchange::postman::convert_postman_records(std::move(collection).value()), expected_size);
     if (!stored) return fail(store_error_to_command_error(stored.error()));
     return std::move(stored).value();
 }

@@ -42,14 +42,18 @@ Result<std::optional<model::Project>, StoreError> get_project_doc(Connection& db
 }
 
 Status<StoreError> put_project_doc(Connection& db, const model::Project& project, std::size_t expected_size) {
-    QV_TRY(put_project_doc_text(db, project, expected_size));
-    return {};
+    std::string text = QV_TRY(encode_project(project, expected_size));
+    return write_project_text(db, project.id, text);
 }
 
-Result<std::string, StoreError> put_project_doc_text(Connection& db, const model::Project& project,
+Result<std::string, StoreError> put_project_doc_text(Connection& db, model::Project project,
                                                      std::size_t expected_size) {
     std::string text = QV_TRY(encode_project(project, expected_size));
-    QV_TRY(write_project_text(db, project.id, text));
+    const text::Uuid id = project.id;
+    // Once written as text the records are no longer needed: the database
+    // writes its pages into the room they leave.
+    project = model::Project();
+    QV_TRY(write_project_text(db, id, text));
     return text;
 }
 

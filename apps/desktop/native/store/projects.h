@@ -28,8 +28,9 @@ Result<std::optional<model::Project>, StoreError> get_project_doc(sqlite::Connec
 // import passes its file's), reserved before writing.
 Status<StoreError> put_project_doc(sqlite::Connection& db, const model::Project& project,
                                    std::size_t expected_size = 0);
-// The same, giving back the text it stored.
-Result<std::string, StoreError> put_project_doc_text(sqlite::Connection& db, const model::Project& project,
+// The same for a project the caller is done with, let go before the row is
+// written; gives back the text it stored.
+Result<std::string, StoreError> put_project_doc_text(sqlite::Connection& db, model::Project project,
                                                      std::size_t expected_size = 0);
 
 // All of them or, on the first error, none.
