@@ -119,8 +119,8 @@ struct ImportSamples {
 // One import_postman of `text` in a fresh host: the time from its line
 // written to its answer read, and its peak resident memory above what it
 // held idle (after its first call).
-bool import_once(const std::string& program, const fs::path& dir, const std::string& line, std::size_t file_bytes,
-                 ImportSamples& samples) {
+bool import_once(const std::string& program, const fs::path& dir, const std::string& line,
+                 std::size_t file_bytes, ImportSamples& samples) {
     bench::HostChild host(program, dir);
     if (!host.started()) return false;
     if (host.call("{\"id\":0,\"cmd\":\"list_projects\"}\n").find("\"ok\"") == std::string::npos) return false;
@@ -136,7 +136,8 @@ bool import_once(const std::string& program, const fs::path& dir, const std::str
     const auto mb = static_cast<double>(file_bytes) / 1e6;
     samples.rates.push_back(mb * 1e3 / ms);
     samples.cpu_rates.push_back(mb * 1e3 / cpu_ms);
-    samples.peaks.push_back(static_cast<double>(peak_kb - idle_kb) * 1024.0 / static_cast<double>(file_bytes));
+    samples.peaks.push_back(static_cast<double>(peak_kb - idle_kb) * 1024.0 /
+                            static_cast<double>(file_bytes));
     return true;
 }
 
@@ -193,11 +194,14 @@ int main(int argc, char** argv) {
     std::printf("  %-40s %10.1f ms\n", "through core-host, line in to answer out", host);
     if (ours_in_process > 0 && host > 0)
         std::printf("  core-host / in process: %.2fx (goal <= 2)\n", host / ours_in_process);
-    std::printf("import_postman of a collection of %zu bytes, median of %d runs\n", collection.size(), import_runs);
+    std::printf("import_postman of a collection of %zu bytes, median of %d runs\n", collection.size(),
+                import_runs);
     std::printf("  %-40s %10.1f MB/s\n", "reader and converter alone, in process", alone);
-    std::printf("  %-40s %10.1f MB/s (goal >= 50)\n", "through core-host, line in to answer out", imported.mb_per_s);
+    std::printf("  %-40s %10.1f MB/s (goal >= 50)\n", "through core-host, line in to answer out",
+                imported.mb_per_s);
     std::printf("  %-40s %10.1f MB/s\n", "the same per second of the host's CPU", imported.mb_per_cpu_s);
-    std::printf("  %-40s %10.2fx the file (goal <= 4)\n", "core-host peak resident above idle", imported.peak_per_file);
+    std::printf("  %-40s %10.2fx the file (goal <= 4)\n", "core-host peak resident above idle",
+                imported.peak_per_file);
     const bool import_ok = alone > 0 && imported.mb_per_s > 0;
     return ours_in_process > 0 && host > 0 && import_ok ? 0 : 1;
 }

@@ -106,7 +106,8 @@ BENCHMARK(BM_RewriteScript)->Unit(benchmark::kMillisecond);
 
 // The project the collection gives, written as an export document and read back.
 void BM_NativeExportRoundTrip(benchmark::State& state) {
-    const model::Project project = interchange::postman::convert_postman_collection(bench::postman_collection()).value();
+    const model::Project project =
+        interchange::postman::convert_postman_collection(bench::postman_collection()).value();
     std::size_t bytes = 0;
     Report r(state);
     for (auto _ : state) {

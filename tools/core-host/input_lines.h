@@ -18,8 +18,8 @@ class InputLines {
 
   private:
     int fd_;
-    std::string pending_;        // read, not handed out yet
-    std::size_t scanned_ = 0;    // how much of it is known to hold no "\n"
+    std::string pending_;      // read, not handed out yet
+    std::size_t scanned_ = 0;  // how much of it is known to hold no "\n"
     bool ended_ = false;
 };
 

@@ -180,7 +180,8 @@ model::Body convert_body(std::optional<PmBody>& body, Notes& notes) {
     if (mode == "raw") {
         std::optional<std::string> language;
         if (body->options && body->options->raw) language = body->options->raw->language;
-        out.variant = model::Body::Raw{std::move(body->raw).value_or(""), body_language_from_postman(language)};
+        out.variant =
+            model::Body::Raw{std::move(body->raw).value_or(""), body_language_from_postman(language)};
     } else if (mode == "urlencoded") {
         out.variant = model::Body::UrlEncoded{convert_rows(body->urlencoded)};
     } else if (mode == "formdata") {

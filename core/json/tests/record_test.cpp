@@ -289,8 +289,8 @@ TEST(RecordKinds, ArgumentsGivenUpHandTheirStringsOver) {
     ASSERT_TRUE(kept.ok() && taken.ok());
     EXPECT_EQ(*taken, *kept);
     EXPECT_EQ(taken->after, long_text);
-    EXPECT_EQ(given["after"], "");         // handed over
-    EXPECT_EQ(given["bytes"], "aGk=");     // read with its own codec, left
+    EXPECT_EQ(given["after"], "");      // handed over
+    EXPECT_EQ(given["bytes"], "aGk=");  // read with its own codec, left
     for (const json::Value& wrong : {json::Value{{"bytes", "aGk="}, {"after", 5}},
                                      json::Value{{"bytes", "aGk="}}, json::Value{{"bytes", 5}}}) {
         SCOPED_TRACE(wrong.dump());

@@ -140,7 +140,8 @@ TEST(TextReader, StringsWithAByteToLookAtAnywhereInAWord) {
             if (!read.ok()) {
                 EXPECT_EQ(read.error().text(), passed.error().text());
                 const std::size_t column = special.in == "\x01" ? at + 2 : text.size();
-                EXPECT_EQ(read.error().text(), special.failure + " at line 1 column " + std::to_string(column));
+                EXPECT_EQ(read.error().text(),
+                          special.failure + " at line 1 column " + std::to_string(column));
                 continue;
             }
             std::string written = plain;

@@ -31,7 +31,7 @@ std::vector<std::string> lines_of(const std::string& input) {
 }
 
 TEST(InputLines, SplitsAtEachNewlineAndKeepsALastLineWithoutOne) {
-    const std::string long_line(200'000, 'x');  // about three reads
+    const std::string long_line(200'000, 'x');                // about three reads
     const std::string large_line(std::size_t{9} << 20, 'y');  // past the room taken for large lines
     struct Case {
         std::string input;

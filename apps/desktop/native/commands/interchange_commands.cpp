@@ -38,7 +38,8 @@ Result<std::string, CommandError> import_postman_body(AppState& state, std::stri
     std::string().swap(json);
     if (!collection) return fail(import_error_to_command_error(collection.error()));
     auto stored = store::put_project_doc_text(
-        guard.db(), interchange::postman::convert_postman_records(std::move(collection).value()), expected_size);
+        guard.db(), interchange::postman::convert_postman_records(std::move(collection).value()),
+        expected_size);
     if (!stored) return fail(store_error_to_command_error(stored.error()));
     return std::move(stored).value();
 }
