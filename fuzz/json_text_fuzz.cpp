@@ -1,6 +1,6 @@
 // The JSON text reader on any bytes: a whole value, the same text skipped
 // to any depth and buffered. A value that reads writes back to a text that
-// reads as the same value.
+// reads as the same value; a string skipped fails exactly as one read.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,5 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     json::TextReader buffering(text);
     static_cast<void>(buffering.buffer_value());
+
+    // A string passed over fails as reading it does, at the same place, and
+    // read as a text of its own it is the same text.
+    if (!text.empty() && text[0] == '"') {
+        json::TextReader reading(text), passing(text), owning(text);
+        reading.eat();
+        passing.eat();
+        owning.eat();
+        auto read = reading.string();
+        auto passed = passing.skip_string();
+        auto owned = owning.owned_string();
+        if (read.ok() != passed.ok() || reading.offset() != passing.offset()) __builtin_trap();
+        if (!read.ok() && read.error().text() != passed.error().text()) __builtin_trap();
+        if (read.ok() != owned.ok() || (read.ok() && *read != *owned)) __builtin_trap();
+    }
     return 0;
 }

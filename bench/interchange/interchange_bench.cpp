@@ -1,7 +1,5 @@
-// A collection of about 20 MB: 10,000 requests in folders of 100, each with
-// headers, a URL object with query entries, a JSON body, auth, scripts
-// written against `pm` and a saved response, the shape of collections that
-// teams keep for years.
+// Reading, converting and importing the collection of
+// bench/support/postman_collection.h, about 20 MB.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +11,7 @@
 
 #include "apps/desktop/native/commands/interchange_commands.h"
 #include "apps/desktop/native/commands/open_app_state.h"
+#include "bench/support/postman_collection.h"
 #include "core/interchange/native/export_document.h"
 #include "core/interchange/postman/collection.h"
 #include "core/interchange/postman/conversion.h"
@@ -21,52 +20,6 @@
 namespace {
 
 using namespace quorvane;
-
-std::string request_json(int n) {
-    const std::string i = std::to_string(n);
-    std::string body = R"({\n  \"id\": )" + i + R"(,\n  \"name\": \"item )" + i + R"(\",\n  \"tags\": [)";
-    for (int t = 0; t < 40; ++t)
-        body += std::string(t ? "," : "") + R"(\"tag-)" + std::to_string(t) + R"(\")";
-    body += R"(],\n  \"note\": \")" + std::string(500, 'n') + R"(\"\n})";
-    return R"({"name":"Request )" + i +
-           R"( — ünïcode","event":[{"listen":"prerequest","script":{"exec":[)"
-           R"("const stamp = Date.now();","pm.variables.set('stamp', `${stamp}-${pm.info.iteration}`);"],)"
-           R"("type":"text/javascript"}},{"listen":"test","script":{"exec":[)"
-           R"("pm.test('status', function () {","  pm.response.to.have.status(200); // pm.expect","});",)"
-           R"("const json = pm.response.json();","pm.expect(json.id).to.eql()" +
-           i +
-           R"();"],"type":"text/javascript"}}],)"
-           R"("request":{"method":"POST","header":[{"key":"Content-Type","value":"application/json"},)"
-           R"({"key":"X-Trace","value":"{{trace}}","disabled":true},{"key":"Accept","value":"*/*"}],)"
-           R"("body":{"mode":"raw","raw":")" +
-           body +
-           R"(","options":{"raw":{"language":"json"}}},)"
-           R"("url":{"raw":"{{baseUrl}}/items/)" +
-           i + R"(?page=1&limit=50","host":["{{baseUrl}}"],"path":["items",")" + i +
-           R"("],"query":[{"key":"page","value":"1"},{"key":"limit","value":"50"}]},)"
-           R"("auth":{"type":"bearer","bearer":[{"key":"token","value":"{{token}}","type":"string"}]},)"
-           R"("description":"Creates item )" +
-           i +
-           R"( in the catalogue."},"response":[{"name":"Created","status":"Created","code":201,)"
-           R"("header":[{"key":"Content-Type","value":"application/json"}],"body":"{\"id\":)" +
-           i + R"(}"}]})";
-}
-
-const std::string& collection() {
-    static const std::string text = [] {
-        std::string out =
-            R"({"info":{"name":"Benchmark","schema":"https://schema.example/json/collection/v2.1.0/collection.json"},)"
-            R"("variable":[{"key":"baseUrl","value":"https://api.example.test"}],"item":[)";
-        for (int f = 0; f < 100; ++f) {
-            out += std::string(f ? "," : "") + R"({"name":"Folder )" + std::to_string(f) + R"(","item":[)";
-            for (int r = 0; r < 100; ++r)
-                out += std::string(r ? "," : "") + request_json(f * 100 + r);
-            out += "]}";
-        }
-        return out + "]}";
-    }();
-    return text;
-}
 
 long minor_faults() {
     rusage usage{};
@@ -94,7 +47,7 @@ class Report {
 };
 
 void BM_ReadPostmanCollection(benchmark::State& state) {
-    const std::string& text = collection();
+    const std::string& text = bench::postman_collection();
     Report r(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(interchange::postman::deserialize_pm_collection(text));
@@ -103,7 +56,7 @@ void BM_ReadPostmanCollection(benchmark::State& state) {
 BENCHMARK(BM_ReadPostmanCollection)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertPostmanCollection(benchmark::State& state) {
-    const std::string& text = collection();
+    const std::string& text = bench::postman_collection();
     Report r(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(interchange::postman::convert_postman_collection(text));
@@ -122,7 +75,7 @@ void BM_ImportPostmanIntoTheStore(benchmark::State& state) {
         state.SkipWithError(opened.error().c_str());
         return;
     }
-    const std::string& text = collection();
+    const std::string& text = bench::postman_collection();
     Report r(state);
     for (auto _ : state) {
         auto project = commands::import_postman_body(**opened, text);
@@ -153,7 +106,8 @@ BENCHMARK(BM_RewriteScript)->Unit(benchmark::kMillisecond);
 
 // The project the collection gives, written as an export document and read back.
 void BM_NativeExportRoundTrip(benchmark::State& state) {
-    const model::Project project = interchange::postman::convert_postman_collection(collection()).value();
+    const model::Project project =
+        interchange::postman::convert_postman_collection(bench::postman_collection()).value();
     std::size_t bytes = 0;
     Report r(state);
     for (auto _ : state) {

@@ -58,12 +58,15 @@ class HostChild {
             if (n <= 0) return {};
             done += static_cast<std::size_t>(n);
         }
-        for (;;) {
-            if (auto end = pending_.find('\n'); end != std::string::npos) {
+        // Only the bytes read since the last look are searched: an answer
+        // may be tens of megabytes.
+        for (std::size_t scanned = 0;;) {
+            if (auto end = pending_.find('\n', scanned); end != std::string::npos) {
                 std::string answer = pending_.substr(0, end);
                 pending_.erase(0, end + 1);
                 return answer;
             }
+            scanned = pending_.size();
             char buffer[1 << 16];
             const ssize_t n = ::read(from_, buffer, sizeof buffer);
             if (n <= 0) return {};
@@ -93,6 +96,25 @@ class HostChild {
             at = end + 1;
         }
         return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
+    // Its resident memory now ("VmRSS") or at its peak so far ("VmHWM"), in
+    // kB from /proc; negative when it cannot be read.
+    long resident_kb(const char* field = "VmRSS") const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        const std::string prefix = std::string(field) + ":";
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+        return -1;
+    }
+    long peak_resident_kb() const { return resident_kb("VmHWM"); }
+
+    // Starts the peak over from the memory resident now.
+    bool reset_peak() const {
+        std::ofstream refs("/proc/" + std::to_string(pid_) + "/clear_refs");
+        refs << "5";
+        refs.flush();
+        return static_cast<bool>(refs);
     }
 
     // The times its threads have gone to sleep so far (their voluntary

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,24 @@ inline void advise_large_buffer(void* data, std::size_t size) {
     (void)data;
     (void)size;
 #endif
+}
+
+// Room for at least `capacity` bytes in `text`, its contents kept. A large
+// room is taken fresh and asked for huge pages before the contents are
+// copied in, so that neither the copy nor the filling after it faults page
+// by page; a string grown step by step this way (by doubling) copies as
+// std::string would.
+inline void reserve_large(std::string& text, std::size_t capacity) {
+    if (capacity <= text.capacity()) return;
+    if (capacity < kLargeBufferBytes) {
+        text.reserve(capacity);
+        return;
+    }
+    std::string room;
+    room.reserve(capacity);
+    advise_large_buffer(room.data(), room.capacity());
+    room.append(text);
+    text.swap(room);
 }
 
 // Faults the pages of a large buffer in on threads of their own while the

@@ -78,6 +78,7 @@
 //     json::argument<T>(args, command, key)   a command's argument, wrapped as
 //                                    "invalid args `key` for command `command`: ..."
 //     json::arguments<T>(args, command)       a command's whole argument object
+//                                    (given as an rvalue: its strings moved out)
 //     json::to_compact(v), json::to_pretty(v), json::write(w, v), json::write_fields(w, v),
 //     json::to_value_tree(v)
 // A type with its own rules specializes json::Codec<T> with
@@ -302,12 +303,36 @@ Result<T, Error> argument(const Value& args, std::string_view command, std::stri
 }
 
 namespace detail {
-template <class F, class T>
-Status<Error> argument_field(const Value& args, std::string_view command, const F& field, T& out) {
-    if (field.presence != Presence::required && !argument_member(args, field.key)) return Unit{};
-    out.*(field.member) =
-        QV_TRY((argument<typename F::member_type, typename F::codec>(args, command, field.key)));
+// With `args` given up by the caller, a string member is moved out of it,
+// not copied: it may be a whole file's text.
+template <class F, class T, class Args>
+Status<Error> argument_field(Args& args, std::string_view command, const F& field, T& out) {
+    using M = typename F::member_type;
+    const Value* member = argument_member(args, field.key);
+    if (field.presence != Presence::required && !member) return Unit{};
+    if constexpr (!std::is_const_v<Args> && std::is_same_v<M, std::string> &&
+                  std::is_same_v<typename F::codec, Codec<std::string>>) {
+        if (member && member->is_string()) {
+            out.*(field.member) = std::move(args.find(field.key)->template get_ref<std::string&>());
+            return Unit{};
+        }
+    }
+    out.*(field.member) = QV_TRY((argument<M, typename F::codec>(args, command, field.key)));
     return Unit{};
+}
+
+template <class T, class Args>
+Result<T, Error> arguments(Args& args, std::string_view command) {
+    constexpr auto& fields = Record<T>::fields;
+    constexpr std::size_t n = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
+    T out{};
+    Status<Error> read{};
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (void)((read = argument_field(args, command, std::get<I>(fields), out)).ok() && ...);
+    }
+    (std::make_index_sequence<n>{});
+    if (!read.ok()) return fail(std::move(read).error());
+    return out;
 }
 }  // namespace detail
 
@@ -318,16 +343,12 @@ Status<Error> argument_field(const Value& args, std::string_view command, const 
 // T does not have are ignored.
 template <class T>
 Result<T, Error> arguments(const Value& args, std::string_view command) {
-    constexpr auto& fields = Record<T>::fields;
-    constexpr std::size_t n = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
-    T out{};
-    Status<Error> read{};
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (void)((read = detail::argument_field(args, command, std::get<I>(fields), out)).ok() && ...);
-    }
-    (std::make_index_sequence<n>{});
-    if (!read.ok()) return fail(std::move(read).error());
-    return out;
+    return detail::arguments<T>(args, command);
+}
+// The same, taking string members out of an object the caller is done with.
+template <class T>
+Result<T, Error> arguments(Value&& args, std::string_view command) {
+    return detail::arguments<T>(args, command);
 }
 
 }  // namespace quorvane::json

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
+#include "core/base/large_buffer.h"
+#include "core/json/detail/string_bytes.h"
 #include "core/text/hex.h"
 #include "core/text/unicode.h"
 #include "core/text/utf8.h"
@@ -90,8 +93,47 @@ Status<Error> TextReader::literal(std::string_view word) {
     return Unit{};
 }
 
+namespace {
+
+// The end of the string whose text starts at `from` (its opening quote
+// eaten): the index of its closing quote, or npos when it has none. Knows
+// nothing of what else may be wrong with it.
+std::size_t closing_quote(std::string_view text, std::size_t from) {
+    for (std::size_t at = from;;) {
+        const std::size_t quote = text.find('"', at);
+        if (quote == std::string_view::npos) return quote;
+        std::size_t backslashes = 0;
+        while (quote - backslashes > from && text[quote - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0) return quote;
+        at = quote + 1;
+    }
+}
+
+}  // namespace
+
 Result<std::string_view, Error> TextReader::string() {
-    scratch_.clear();
+    return scan_string<true>();
+}
+
+Status<Error> TextReader::skip_string() {
+    QV_TRY(scan_string<false>());
+    return Unit{};
+}
+
+Result<std::string, Error> TextReader::owned_string() {
+    const std::string_view text = QV_TRY(string());
+    // An unescaped text is already a string of its own: take it whole.
+    if (!scratch_.empty() && text.data() == scratch_.data()) return std::exchange(scratch_, std::string());
+    return std::string(text);
+}
+
+// One scan for reading and for skipping, so that both fail alike at the
+// same position; only a kept string is unescaped (into scratch_ from its
+// first escape on). Unkept, the view is empty.
+template <bool Keep>
+Result<std::string_view, Error> TextReader::scan_string() {
+    if constexpr (Keep) scratch_.clear();
     bool copied = false;
     unsigned char high = 0;  // the bits of every byte met: 0x80 set once one is not ASCII
     const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
@@ -99,6 +141,9 @@ Result<std::string_view, Error> TextReader::string() {
     const std::size_t first = pos_;
     std::size_t start = pos_;
     for (;;) {
+        std::uint64_t words = 0;
+        pos_ += detail::plain_words(p, pos_, n, words);
+        if (words & detail::kHighBits) high |= 0x80;
         while (pos_ < n) {
             unsigned char c = p[pos_];
             if (c == '"' || c == '\\' || c < 0x20) break;
@@ -109,11 +154,13 @@ Result<std::string_view, Error> TextReader::string() {
         unsigned char c = p[pos_];
         if (c == '"') {
             std::string_view out;
-            if (copied) {
-                scratch_.append(text_.data() + start, pos_ - start);
-                out = scratch_;
-            } else {
-                out = text_.substr(start, pos_ - start);
+            if constexpr (Keep) {
+                if (copied) {
+                    scratch_.append(text_.data() + start, pos_ - start);
+                    out = scratch_;
+                } else {
+                    out = text_.substr(start, pos_ - start);
+                }
             }
             ++pos_;
             // Stored text is UTF-8; a string that is not reads as no text at
@@ -128,35 +175,44 @@ Result<std::string_view, Error> TextReader::string() {
             ++pos_;
             return fail(error(kControl));
         }
-        scratch_.append(text_.data() + start, pos_ - start);
+        if constexpr (Keep) {
+            // The unescaped text is never longer than the escaped one: a
+            // long string is reserved once instead of grown step by step.
+            if (!copied) {
+                const std::size_t end = closing_quote(text_, pos_);
+                if (end != std::string_view::npos) reserve_large(scratch_, end - first);
+            }
+            scratch_.append(text_.data() + start, pos_ - start);
+        }
         copied = true;
         ++pos_;
         if (pos_ >= n) return fail(error(kEofString));
         char esc = text_[pos_++];
+        char plain = 0;
         switch (esc) {
             case '"':
-                scratch_ += '"';
+                plain = '"';
                 break;
             case '\\':
-                scratch_ += '\\';
+                plain = '\\';
                 break;
             case '/':
-                scratch_ += '/';
+                plain = '/';
                 break;
             case 'b':
-                scratch_ += '\b';
+                plain = '\b';
                 break;
             case 'f':
-                scratch_ += '\f';
+                plain = '\f';
                 break;
             case 'n':
-                scratch_ += '\n';
+                plain = '\n';
                 break;
             case 'r':
-                scratch_ += '\r';
+                plain = '\r';
                 break;
             case 't':
-                scratch_ += '\t';
+                plain = '\t';
                 break;
             case 'u': {
                 auto hex4 = [&]() -> Result<std::uint32_t, Error> {
@@ -195,11 +251,14 @@ Result<std::string_view, Error> TextReader::string() {
                     if (lo < 0xDC00 || lo > 0xDFFF) return fail(error(kLoneSurrogate));
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                 }
-                text::append_utf8(scratch_, static_cast<char32_t>(cp));
+                if constexpr (Keep) text::append_utf8(scratch_, static_cast<char32_t>(cp));
                 break;
             }
             default:
                 return fail(error(kInvalidEscape));
+        }
+        if constexpr (Keep) {
+            if (plain) scratch_ += plain;
         }
         start = pos_;
     }
@@ -489,7 +548,7 @@ Status<Error> TextReader::skip_value() {
                 break;
             case '"':
                 ++pos_;
-                QV_TRY(string());
+                QV_TRY(skip_string());
                 break;
             case '[':
             case '{': {
@@ -559,7 +618,7 @@ Result<bool, Error> TextReader::skipped_next(char container) {
     c = skip_ws();
     if (c != '"') return fail(peek_error(c < 0 ? kEofObject : kKeyString));
     ++pos_;
-    QV_TRY(string());
+    QV_TRY(skip_string());
     return true;
 }
 
@@ -578,7 +637,7 @@ Result<Buffered, Error> TextReader::buffer_value() {
             return Buffered::boolean(false);
         case '"':
             ++pos_;
-            return Buffered::string(std::string(QV_TRY(string())));
+            return Buffered::string(QV_TRY(owned_string()));
         case '[': {
             QV_TRY(enter());
             Buffered::Array items;
@@ -623,7 +682,7 @@ Result<Value, Error> TextReader::parse_value() {
             return Value(false);
         case '"':
             ++pos_;
-            return Value(std::string(QV_TRY(string())));
+            return Value(QV_TRY(owned_string()));
         case '[': {
             QV_TRY(enter());
             Value items = Value::array();

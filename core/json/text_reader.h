@@ -71,6 +71,12 @@ class TextReader {
     Status<Error> literal(std::string_view word);  // "null", "true", "false"
     // After the opening quote has been eaten. The view lasts until the next string.
     Result<std::string_view, Error> string();
+    // The same string as a text of its own (an unescaped one is handed over,
+    // not copied).
+    Result<std::string, Error> owned_string();
+    // The same checks and failures as string(), nothing unescaped: for a
+    // value only passed over.
+    Status<Error> skip_string();
     Result<Number, Error> number();
 
     // Containers. enter() checks the nesting limit at the bracket and eats it.
@@ -102,6 +108,8 @@ class TextReader {
     Status<Error> end();
 
   private:
+    template <bool Keep>
+    Result<std::string_view, Error> scan_string();
     Status<Error> skip_number();
     // With skip_like_values: after a skipped member, whether another follows
     // (its key read, for an object); false before the closing bracket.

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/base/large_buffer.h"
+#include "core/json/detail/string_bytes.h"
 #include "core/text/base64.h"
 
 namespace quorvane::json {
@@ -13,8 +15,12 @@ void append_string(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     std::size_t run = 0;  // start of the stretch that needs no escape
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
     for (std::size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::uint64_t seen = 0;
+        i += detail::plain_words(bytes, i, s.size(), seen);
+        if (i == s.size()) break;
+        unsigned char c = bytes[i];
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(s.data() + run, i - run);
         run = i + 1;

@@ -1,5 +1,7 @@
 #include "core/model/project.h"
 
+#include "core/base/large_buffer.h"
+
 namespace quorvane::model {
 
 Result<Project, json::Error> decode_project_doc(std::string_view text) {
@@ -12,7 +14,7 @@ void serialize_project_compact(const Project& p, std::string& out) {
 
 Result<std::string, json::Error> encode_project_doc(const Project& p, std::size_t expected_size) {
     std::string out;
-    out.reserve(expected_size);
+    reserve_large(out, expected_size);
     json::Writer w(out);
     json::write(w, p);
     json::ReadOptions limits;

@@ -38,8 +38,7 @@ std::string echoed_id(std::string_view text) {
 
 }  // namespace
 
-std::optional<RequestLine> parse_request_line(std::string_view line, std::string& id_json,
-                                              std::string& problem) {
+std::optional<RequestLine> parse_request_line(std::string line, std::string& id_json, std::string& problem) {
     id_json = "null";
     problem = std::string(kNotAnObject);
     json::TextReader reader(line, scan_options());
@@ -92,7 +91,15 @@ std::optional<RequestLine> parse_request_line(std::string_view line, std::string
     out.id_json = id_json;
     out.cmd = std::move(*cmd);
     out.call.name = out.cmd;
-    out.call.args = args ? std::string(*args) : std::string("{}");
+    if (args) {
+        const std::size_t start = static_cast<std::size_t>(args->data() - line.data());
+        const std::size_t size = args->size();
+        line.resize(start + size);
+        line.erase(0, start);
+        out.call.args = std::move(line);
+    } else {
+        out.call.args = "{}";
+    }
     out.call.bytes_payload = bytes;
     return out;
 }

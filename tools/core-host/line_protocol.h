@@ -22,9 +22,10 @@ struct RequestLine {
 };
 
 // Nothing for a line that is no JSON object with a string "cmd"; `problem`
-// then says why, and `id_json` holds the id when one could be read.
-std::optional<RequestLine> parse_request_line(std::string_view line, std::string& id_json,
-                                              std::string& problem);
+// then says why, and `id_json` holds the id when one could be read. The
+// call's argument text is cut out of the line in place, not copied: it may
+// be tens of megabytes.
+std::optional<RequestLine> parse_request_line(std::string line, std::string& id_json, std::string& problem);
 
 std::string answer_line(std::string_view id_json, bool ok, std::string_view json);
 // The answer line's text before the result; the result and "}" follow.

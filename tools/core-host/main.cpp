@@ -12,11 +12,12 @@
 // synchronisation starts at once, as at a desktop start, and its events are
 // output lines like every other event.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <initializer_list>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,7 @@
 #include "core/server/client/memory_token_store.h"
 #include "core/server/session/session.h"
 #include "core/server/session/settings_file.h"
+#include "input_lines.h"
 #include "line_protocol.h"
 
 namespace quorvane::core_host {
@@ -151,18 +153,19 @@ class LineReader {
     void read_line() {
         // Lines are read in bulk, not byte by byte through C's stdio: a line
         // may be tens of megabytes long. Output goes through C's stdio alone.
-        std::string line;
-        if (!std::getline(std::cin, line)) return outstanding_.done();
-        take(line);
+        std::optional<std::string> line = input_.next();
+        if (!line) return outstanding_.done();
+        take(std::move(*line));
         // Deferred, not posted: the same thread reads on once it is free, and
         // no other thread is woken for it.
         boost::asio::defer(host_->runtime(), [this] { read_line(); });
     }
 
-    void take(const std::string& line) {
+    // The line is the call's: its argument text is cut out of it.
+    void take(std::string line) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) return;
         std::string id_json, problem;
-        auto request = parse_request_line(line, id_json, problem);
+        auto request = parse_request_line(std::move(line), id_json, problem);
         if (!request) {
             out_.line(answer_line(id_json, false, commands::Rejection::text(problem).json));
             return;
@@ -172,13 +175,14 @@ class LineReader {
             out_.answer(id, ok, json);
             outstanding_.done();
         });
-        if (!commands::dispatch(host_, request->call, responder))
+        if (!commands::dispatch(host_, std::move(request->call), responder))
             responder.answer(fail(commands::Rejection::text(commands::command_not_found_text(request->cmd))));
     }
 
     std::shared_ptr<HeadlessHost> host_;
     Output& out_;
     Outstanding& outstanding_;
+    InputLines input_{STDIN_FILENO};
 };
 
 // The session as the desktop loads it, but with the server the test chose
@@ -211,7 +215,6 @@ int run(const Options& options) {
     // tasks it has to stop.
     sync::runtime::start_sync_runtime(*host->server_session(), host, *host->sync_handle());
 
-    std::ios::sync_with_stdio(false);
     LineReader reader(host, out, outstanding);
     reader.start();
     // The end of input, and the answer to every call before it.

@@ -47,8 +47,11 @@ std::string json_value_to_text(const json::Value& value) {
     if (value.is_string()) return value.get<std::string>();
     return json::to_compact_text(value);
 }
-std::string optional_value_text(const std::optional<json::Value>& value) {
-    return value ? json_value_to_text(*value) : std::string();
+// The same, a string taken out of the value.
+std::string take_value_text(std::optional<json::Value>& value) {
+    if (!value) return {};
+    if (value->is_string()) return std::move(value->get_ref<std::string&>());
+    return json_value_to_text(*value);
 }
 std::string optional_description_text(const std::optional<PmDescription>& description) {
     return description ? description_text(*description) : std::string();
@@ -128,26 +131,26 @@ model::Scripts convert_scripts(const std::vector<PmEvent>& events) {
     return {collect_event_script(events, "prerequest"), collect_event_script(events, "test")};
 }
 
-model::KeyValue convert_postman_key_value(const PmKeyValue& row) {
+model::KeyValue convert_postman_key_value(PmKeyValue& row) {
     model::KeyValue out;
-    out.key = row.key;
-    out.value = optional_value_text(row.value);
+    out.key = std::move(row.key);
+    out.value = take_value_text(row.value);
     out.description = optional_description_text(row.description);
     out.enabled = !row.disabled;
     return out;
 }
 
-std::vector<model::KeyValue> convert_rows(const std::vector<PmKeyValue>& rows) {
+std::vector<model::KeyValue> convert_rows(std::vector<PmKeyValue>& rows) {
     std::vector<model::KeyValue> out;
     out.reserve(rows.size());
-    for (const PmKeyValue& row : rows)
+    for (PmKeyValue& row : rows)
         out.push_back(convert_postman_key_value(row));
     return out;
 }
 
 // A file row names its files in "src": one text, or a list of them, each
 // becoming a row of its own under the same key.
-void append_form_row(const PmKeyValue& row, std::vector<model::KeyValue>& out) {
+void append_form_row(PmKeyValue& row, std::vector<model::KeyValue>& out) {
     if (row.type != "file") {
         out.push_back(convert_postman_key_value(row));
         return;
@@ -170,19 +173,20 @@ void append_form_row(const PmKeyValue& row, std::vector<model::KeyValue>& out) {
     if (out.size() == before) out.push_back(std::move(file));
 }
 
-model::Body convert_body(const std::optional<PmBody>& body, Notes& notes) {
+model::Body convert_body(std::optional<PmBody>& body, Notes& notes) {
     model::Body out;
     if (!body || body->disabled || !body->mode) return out;
     const std::string& mode = *body->mode;
     if (mode == "raw") {
         std::optional<std::string> language;
         if (body->options && body->options->raw) language = body->options->raw->language;
-        out.variant = model::Body::Raw{body->raw.value_or(""), body_language_from_postman(language)};
+        out.variant =
+            model::Body::Raw{std::move(body->raw).value_or(""), body_language_from_postman(language)};
     } else if (mode == "urlencoded") {
         out.variant = model::Body::UrlEncoded{convert_rows(body->urlencoded)};
     } else if (mode == "formdata") {
         model::Body::FormData form;
-        for (const PmKeyValue& row : body->formdata)
+        for (PmKeyValue& row : body->formdata)
             append_form_row(row, form.fields);
         out.variant = std::move(form);
     } else {
@@ -248,8 +252,10 @@ model::Item convert_postman_item(PmItem& item);
 std::vector<model::Item> convert_items(std::vector<PmItem>& items) {
     std::vector<model::Item> out;
     out.reserve(items.size());
-    for (PmItem& item : items)
+    for (PmItem& item : items) {
         out.push_back(convert_postman_item(item));
+        item = PmItem();
+    }
     return out;
 }
 
@@ -268,16 +274,17 @@ model::Item convert_postman_item(PmItem& item) {
     return model::Item{std::move(folder)};
 }
 
-model::Variable convert_postman_variable(const PmVariable& variable) {
+model::Variable convert_postman_variable(PmVariable& variable) {
     model::Variable out;
-    out.key = variable.key;
-    out.value = optional_value_text(variable.value);
+    out.key = std::move(variable.key);
+    out.value = take_value_text(variable.value);
     out.enabled = !variable.disabled;
     out.secret = variable.type == "secret";
     return out;
 }
 
-// The collection once read and its version checked.
+}  // namespace
+
 model::Project convert_postman_records(PmCollection collection) {
     Notes notes;
     model::Project project;
@@ -287,23 +294,25 @@ model::Project convert_postman_records(PmCollection collection) {
     project.auth = convert_postman_auth(collection.auth, notes);
     project.description = append_import_notes(optional_description_text(info.description), notes);
     project.variables.reserve(collection.variable.size());
-    for (const PmVariable& variable : collection.variable)
+    for (PmVariable& variable : collection.variable)
         project.variables.push_back(convert_postman_variable(variable));
     project.scripts = convert_scripts(collection.event);
     project.items = convert_items(collection.item);
     return project;
 }
 
-}  // namespace
-
-Result<model::Project, ImportError> convert_postman_collection(std::string_view text) {
+Result<PmCollection, ImportError> read_postman_collection(std::string_view text) {
     auto collection = deserialize_pm_collection(text);
     if (!collection) return fail(json_error_text(collection.error()));
     if (!collection->info) return fail(ImportError::missing_info());
     const std::string& schema = collection->info->schema;
     if (!schema.empty() && schema.find("v2.1") == std::string::npos)
         return fail(ImportError::unsupported_schema(schema));
-    return convert_postman_records(std::move(collection).value());
+    return std::move(collection).value();
+}
+
+Result<model::Project, ImportError> convert_postman_collection(std::string_view text) {
+    return convert_postman_records(QV_TRY(read_postman_collection(text)));
 }
 
 }  // namespace quorvane::interchange::postman

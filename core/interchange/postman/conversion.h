@@ -10,6 +10,7 @@
 
 #include "core/base/result.h"
 #include "core/interchange/import_error.h"
+#include "core/interchange/postman/collection.h"
 #include "core/model/project.h"
 
 namespace quorvane::interchange::postman {
@@ -18,5 +19,11 @@ namespace quorvane::interchange::postman {
 // position), checks that the info names version 2.1 (or no schema at all),
 // and converts.
 Result<model::Project, ImportError> convert_postman_collection(std::string_view text);
+
+// The same in its two steps, for a caller that lets the text go in between:
+// reading with the version check, then the conversion, which uses the
+// collection up (each item is let go once converted).
+Result<PmCollection, ImportError> read_postman_collection(std::string_view text);
+model::Project convert_postman_records(PmCollection collection);
 
 }  // namespace quorvane::interchange::postman

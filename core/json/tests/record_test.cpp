@@ -278,6 +278,30 @@ TEST(RecordKinds, MissingArgumentIsWordedByTheChannel) {
         "invalid args `sample` for command `save_sample`: command save_sample missing required key sample");
 }
 
+// An argument object the caller gives up hands its plain strings over, and
+// reads (or fails) exactly as one it keeps.
+TEST(RecordKinds, ArgumentsGivenUpHandTheirStringsOver) {
+    const std::string long_text(1000, 'x');
+    const json::Value args = {{"bytes", "aGk="}, {"after", long_text}};
+    json::Value given = args;
+    auto kept = json::arguments<sample::Blob>(args, "cmd");
+    auto taken = json::arguments<sample::Blob>(std::move(given), "cmd");
+    ASSERT_TRUE(kept.ok() && taken.ok());
+    EXPECT_EQ(*taken, *kept);
+    EXPECT_EQ(taken->after, long_text);
+    EXPECT_EQ(given["after"], "");      // handed over
+    EXPECT_EQ(given["bytes"], "aGk=");  // read with its own codec, left
+    for (const json::Value& wrong : {json::Value{{"bytes", "aGk="}, {"after", 5}},
+                                     json::Value{{"bytes", "aGk="}}, json::Value{{"bytes", 5}}}) {
+        SCOPED_TRACE(wrong.dump());
+        auto kept_failure = json::arguments<sample::Blob>(wrong, "cmd");
+        auto taken_failure = json::arguments<sample::Blob>(json::Value(wrong), "cmd");
+        ASSERT_FALSE(kept_failure.ok());
+        ASSERT_FALSE(taken_failure.ok());
+        EXPECT_EQ(taken_failure.error().text(), kept_failure.error().text());
+    }
+}
+
 TEST(RecordKinds, DefaultsAndTheLaterOfTwoKeysInAValue) {
     Sample s;
     ASSERT_EQ(read_as<Sample>(Kind::value, with_id(",\"name\":\"a\",\"name\":\"b\""), &s), "ok");

@@ -110,6 +110,57 @@ TEST(TextReader, SkippedValuesAreCheckedButTheirRangeIsNot) {
     EXPECT_TRUE(unlimited.skip_value().ok());
 }
 
+// Strings are scanned a word of eight bytes at a time: what needs a look
+// is found at every place of a word, a string passed over fails as one read
+// (same text, same place), and what reads writes back as it was.
+TEST(TextReader, StringsWithAByteToLookAtAnywhereInAWord) {
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz012345";  // four words
+    struct Special {
+        std::string in, written, failure;  // failure: its text before the position
+    };
+    const Special specials[] = {
+        {"\\\"", "\\\"", ""},
+        {"\\n", "\\n", ""},
+        {"\\u00e9", "\xc3\xa9", ""},
+        {"\xc3\xa9", "\xc3\xa9", ""},
+        {"\x01", "", "control character (\\u0000-\\u001F) found while parsing a string"},
+        {"\xff", "", "invalid unicode code point"},
+    };
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+        for (const Special& special : specials) {
+            std::string body = plain;
+            body.insert(at, special.in);
+            const std::string text = "\"" + body + "\"";
+            SCOPED_TRACE(text);
+            TextReader reading(text), passing(text);
+            auto read = reading.parse_value();
+            auto passed = passing.skip_value();
+            ASSERT_EQ(read.ok(), passed.ok());
+            EXPECT_EQ(reading.offset(), passing.offset());
+            if (!read.ok()) {
+                EXPECT_EQ(read.error().text(), passed.error().text());
+                const std::size_t column = special.in == "\x01" ? at + 2 : text.size();
+                EXPECT_EQ(read.error().text(),
+                          special.failure + " at line 1 column " + std::to_string(column));
+                continue;
+            }
+            std::string written = plain;
+            written.insert(at, special.written);
+            EXPECT_EQ(to_compact_text(*read), "\"" + written + "\"");
+        }
+    }
+    // A string of many megabytes with escapes throughout reads whole.
+    std::string many;
+    for (int i = 0; i < 10000; ++i)
+        many += std::string(1000, 'a') + "\\\"";
+    const std::string big = "[\"" + many + "\",1]";
+    auto value = parse_value(big);
+    ASSERT_TRUE(value.ok());
+    EXPECT_EQ((*value)[0].get_ref<const std::string&>().size(), 10000u * 1001u);
+    EXPECT_EQ((*value)[1], 1);
+    EXPECT_EQ(to_compact_text(*value), big);
+}
+
 TEST(Numbers, FloatLayoutAndFoundTexts) {
     struct Case {
         double d;

@@ -2,6 +2,7 @@
 // A call's arguments read into its command's argument record (command_args.h),
 // failures worded as the command channel words them.
 
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -26,8 +27,10 @@ ArgumentFailure unreadable_arguments(std::string_view command, std::string_view 
 // value, fails the first field with the reader's text (a record without
 // fields fails under the name `args`). A bytes payload fails the first field
 // with the channel's text; a record without fields takes one as it is.
+// The call is used up: its text is let go once read, and the record takes
+// its strings out of what was read (an argument may be a whole file).
 template <class A>
-Result<A, ArgumentFailure> read_arguments(const CommandCall& call) {
+Result<A, ArgumentFailure> read_arguments(CommandCall call) {
     constexpr auto& fields = json::Record<A>::fields;
     constexpr bool no_fields = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>> == 0;
     constexpr std::string_view first = [] {
@@ -41,13 +44,14 @@ Result<A, ArgumentFailure> read_arguments(const CommandCall& call) {
         return fail(bytes_payload_failure(call.name, first));
     }
     auto args = json::parse_value(call.args);
+    std::string().swap(call.args);
     if (!args.ok()) return fail(unreadable_arguments(call.name, first, args.error()));
     if (!args->is_object())
         return fail(unreadable_arguments(call.name, first, json::invalid_type(json::describe(*args), "a map")));
     if constexpr (no_fields) {
         return A{};
     } else {
-        auto read = json::arguments<A>(*args, call.name);
+        auto read = json::arguments<A>(std::move(*args), call.name);
         if (!read.ok()) return fail(ArgumentFailure{std::move(read).error().message});
         return std::move(read).value();
     }

@@ -23,7 +23,7 @@
 
 namespace quorvane::commands::entry {
 
-using Now = CallResult (*)(CommandHost&, const CommandCall&);
+using Now = CallResult (*)(CommandHost&, CommandCall);
 using Task = boost::asio::awaitable<CallResult> (*)(std::shared_ptr<CommandHost>, CommandCall);
 
 struct Command {
@@ -53,10 +53,10 @@ auto invoke(CommandHost& host, AppState* state, A&& args) {
 }
 
 template <class A, auto Body>
-CallResult run_now(CommandHost& host, const CommandCall& call) {
+CallResult run_now(CommandHost& host, CommandCall call) {
     std::shared_ptr<AppState> state;
     if constexpr (takes_state<Body, A>) state = QV_TRY(state_of(host));
-    A args = QV_TRY(read_arguments<A>(call));
+    A args = QV_TRY(read_arguments<A>(std::move(call)));
     return invoke<Body>(host, state.get(), std::move(args));
 }
 
@@ -66,7 +66,7 @@ boost::asio::awaitable<CallResult> run_task(std::shared_ptr<CommandHost> host, C
     if constexpr (takes_state<Body, A>) {
         QV_CO_TRY(state, state_of(*host));
     }
-    QV_CO_TRY(A args, read_arguments<A>(call));
+    QV_CO_TRY(A args, read_arguments<A>(std::move(call)));
     using Answer = decltype(invoke<Body>(*host, state.get(), std::move(args)));
     if constexpr (std::is_same_v<Answer, CallResult>)
         co_return invoke<Body>(*host, state.get(), std::move(args));
@@ -75,14 +75,14 @@ boost::asio::awaitable<CallResult> run_task(std::shared_ptr<CommandHost> host, C
 }
 
 template <class A>
-CallResult not_available(CommandHost&, const CommandCall& call) {
-    QV_TRY(read_arguments<A>(call));
+CallResult not_available(CommandHost&, CommandCall call) {
+    QV_TRY(read_arguments<A>(std::move(call)));
     return fail(command_error_new("internal", kNotAvailableYet));
 }
 
 template <class A>
 boost::asio::awaitable<CallResult> not_available_task(std::shared_ptr<CommandHost> host, CommandCall call) {
-    co_return not_available<A>(*host, call);
+    co_return not_available<A>(*host, std::move(call));
 }
 
 // The table's three kinds of entry.

@@ -97,14 +97,14 @@ Result<std::shared_ptr<AppState>, CommandError> entry::state_of(CommandHost& hos
     return state;
 }
 
-bool dispatch(const std::shared_ptr<CommandHost>& host, const CommandCall& call, Responder& responder) {
+bool dispatch(const std::shared_ptr<CommandHost>& host, CommandCall call, Responder& responder) {
     const entry::Command* command = find_command(call.name);
     if (!command) return false;
 
     if (command->runs_on == RunsOn::interface_thread) {
         CallResult result = fail(command_error_new("internal", kNotAvailableYet));
         try {
-            result = command->now(*host, call);
+            result = command->now(*host, std::move(call));
         } catch (...) {
             result = unexpected_failure(command->name);
         }
@@ -115,7 +115,7 @@ bool dispatch(const std::shared_ptr<CommandHost>& host, const CommandCall& call,
     // Detached: nobody keeps the task, and it runs to its end even when the
     // page that called it has gone. Every path, a thrown one included,
     // answers through the completion.
-    boost::asio::co_spawn(host->runtime(), command->task(host, call),
+    boost::asio::co_spawn(host->runtime(), command->task(host, std::move(call)),
                           [responder = std::move(responder), name = command->name](
                               std::exception_ptr failure, CallResult result) mutable {
                               responder.answer(failure ? unexpected_failure(name) : std::move(result));

@@ -17,8 +17,9 @@ enum class RunsOn { interface_thread, task };
 // False for a name that is no command (compared byte for byte): the
 // responder is left untouched and the channel answers "Command {} not
 // found". True otherwise: an interface-thread command has been answered,
-// a task command has taken the responder and answers when it ends.
-bool dispatch(const std::shared_ptr<CommandHost>& host, const CommandCall& call, Responder& responder);
+// a task command has taken the responder and answers when it ends. The
+// call is the command's to use up (its argument text may be a whole file).
+bool dispatch(const std::shared_ptr<CommandHost>& host, CommandCall call, Responder& responder);
 
 // Whether the name is one of the 56, compared byte for byte.
 bool is_command(std::string_view name);

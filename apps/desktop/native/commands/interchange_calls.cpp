@@ -32,7 +32,8 @@ CallResult import_native_call(AppState& state, JsonTextArgs args) {
 }
 
 CallResult import_postman_call(AppState& state, JsonTextArgs args) {
-    return json::to_compact(QV_TRY(import_postman_body(state, std::move(args.json))));
+    // The stored text is the project's compact JSON: answered as it is.
+    return QV_TRY(import_postman_body(state, std::move(args.json)));
 }
 
 }  // namespace quorvane::commands

@@ -30,14 +30,18 @@ Result<model::Project, CommandError> import_native_body(AppState& state, std::st
     return std::move(stored).value();
 }
 
-Result<model::Project, CommandError> import_postman_body(AppState& state, std::string json) {
+Result<std::string, CommandError> import_postman_body(AppState& state, std::string json) {
     DatabaseGuard guard = QV_TRY(lock_database(state));
-    auto project = interchange::postman::convert_postman_collection(json);
-    if (!project) return fail(import_error_to_command_error(project.error()));
+    auto collection = interchange::postman::read_postman_collection(json);
     // A first guess at the stored text's size; terse collections grow past it.
-    auto stored = store::put_project_doc(guard.db(), *project, json.size());
+    const std::size_t expected_size = json.size();
+    std::string().swap(json);
+    if (!collection) return fail(import_error_to_command_error(collection.error()));
+    auto stored = store::put_project_doc_text(
+        guard.db(), interchange::postman::convert_postman_records(std::move(collection).value()),
+        expected_size);
     if (!stored) return fail(store_error_to_command_error(stored.error()));
-    return std::move(project).value();
+    return std::move(stored).value();
 }
 
 }  // namespace quorvane::commands

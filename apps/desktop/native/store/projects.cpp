@@ -46,6 +46,17 @@ Status<StoreError> put_project_doc(Connection& db, const model::Project& project
     return write_project_text(db, project.id, text);
 }
 
+Result<std::string, StoreError> put_project_doc_text(Connection& db, model::Project project,
+                                                     std::size_t expected_size) {
+    std::string text = QV_TRY(encode_project(project, expected_size));
+    const text::Uuid id = project.id;
+    // Once written as text the records are no longer needed: the database
+    // writes its pages into the room they leave.
+    project = model::Project();
+    QV_TRY(write_project_text(db, id, text));
+    return text;
+}
+
 Status<StoreError> put_project_docs(Connection& db, const std::vector<model::Project>& projects) {
     sqlite::Transaction transaction = QV_TRY(sqlite::Transaction::begin(db));
     for (const model::Project& project : projects)

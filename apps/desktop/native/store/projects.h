@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "apps/desktop/native/store/sqlite/connection.h"
@@ -27,6 +28,10 @@ Result<std::optional<model::Project>, StoreError> get_project_doc(sqlite::Connec
 // import passes its file's), reserved before writing.
 Status<StoreError> put_project_doc(sqlite::Connection& db, const model::Project& project,
                                    std::size_t expected_size = 0);
+// The same for a project the caller is done with, let go before the row is
+// written; gives back the text it stored.
+Result<std::string, StoreError> put_project_doc_text(sqlite::Connection& db, model::Project project,
+                                                     std::size_t expected_size = 0);
 
 // All of them or, on the first error, none.
 Status<StoreError> put_project_docs(sqlite::Connection& db, const std::vector<model::Project>& projects);
