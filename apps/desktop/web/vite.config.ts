@@ -3,8 +3,11 @@ import { defineConfig } from 'vitest/config';
 // esbuild compiles the TypeScript and JSX (automatic runtime): no React
 // plugin is needed for a build, and the development server does without
 // fast refresh. tsc only checks (scripts/test runs it with --noEmit).
+// The script is written in ASCII, its other characters as escapes (the same
+// strings): the engine then holds its source in one byte a character rather
+// than two, and reads it the faster way.
 export default defineConfig({
-  esbuild: { jsx: 'automatic' },
+  esbuild: { jsx: 'automatic', charset: 'ascii' },
   server: { port: 1420, strictPort: true },
   build: {
     outDir: 'dist',
