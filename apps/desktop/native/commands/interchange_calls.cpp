@@ -27,12 +27,12 @@ CallResult export_native_call(AppState& state, const IdArgs& args) {
     return answer;
 }
 
-CallResult import_native_call(AppState& state, JsonTextArgs args) {
-    return json::to_compact(QV_TRY(import_native_body(state, std::move(args.json))));
+Answer<model::Project> import_native_call(AppState& state, JsonTextArgs args) {
+    return QV_TRY(import_native_body(state, std::move(args.json)));
 }
 
-CallResult import_postman_call(AppState& state, JsonTextArgs args) {
-    return json::to_compact(QV_TRY(import_postman_body(state, std::move(args.json))));
+Answer<model::Project> import_postman_call(AppState& state, JsonTextArgs args) {
+    return QV_TRY(import_postman_body(state, std::move(args.json)));
 }
 
 }  // namespace quorvane::commands
