@@ -154,6 +154,7 @@ struct Codec<text::DateTime> {
 // Bytes held in a std::string, as canonical Base64 text; a decoding fault is
 // the decoder's text alone.
 struct Base64 {
+    static constexpr std::string_view typescript = "string";
     template <class Src>
     static Result<std::string, Error> read(Src src) {
         return src.visit_str("a string", [](std::string_view s) -> Result<std::string, Error> {

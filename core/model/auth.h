@@ -59,6 +59,7 @@ namespace quorvane {
 
 template <>
 struct json::UnitEnum<model::ApiKeyLocation> {
+    static constexpr std::string_view typescript_name = "ApiKeyLocation";
     static constexpr std::array<std::string_view, 2> names{"header", "query"};
 };
 template <>

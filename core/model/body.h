@@ -53,6 +53,7 @@ namespace quorvane {
 
 template <>
 struct json::UnitEnum<model::BodyLanguage> {
+    static constexpr std::string_view typescript_name = "BodyLanguage";
     static constexpr std::array<std::string_view, 5> names{"json", "text", "xml", "html", "javascript"};
 };
 template <>

@@ -32,6 +32,7 @@ namespace quorvane {
 
 template <>
 struct json::UnitEnum<model::FormFieldKind> {
+    static constexpr std::string_view typescript_name = "FormFieldKind";
     static constexpr std::array<std::string_view, 2> names{"text", "file"};
 };
 

@@ -60,6 +60,16 @@ struct json::Codec<run::PreparedBody> {
     template <class Src>
     static Result<run::PreparedBody, Error> read(Src src);
     static void write(Writer& w, const run::PreparedBody& body);
+
+    // The page's form, the modes in the order above.
+    static constexpr std::string_view typescript_name = "PreparedBody";
+    static constexpr std::string_view typescript =
+        "\n  | { mode: 'none' }"
+        "\n  | { mode: 'bytes'; value: PreparedBodyBytes }"
+        "\n  | { mode: 'form'; value: [string, string][] }"
+        "\n  | { mode: 'multipart'; value: MultipartField[] }";
+    using typescript_uses =
+        std::tuple<std::type_identity<run::BytesBody>, std::type_identity<run::MultipartField>>;
 };
 
 template <>

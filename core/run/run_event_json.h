@@ -27,6 +27,13 @@ struct json::Record<run::RequestFinished> {
 template <>
 struct json::Codec<run::RunEvent> {
     static void write(Writer& w, const run::RunEvent& event);
+    // The page's form of what write() writes.
+    static constexpr std::string_view typescript_name = "RunEvent";
+    static constexpr std::string_view typescript =
+        "\n  | { type: 'iterationStarted'; data: number }"
+        "\n  | { type: 'requestFinished'; data: RunEventRequestFinished }"
+        "\n  | { type: 'finished'; data: RunSummary }";
+    using typescript_uses = std::tuple<std::type_identity<run::RequestFinished>, std::type_identity<run::RunSummary>>;
 };
 
 namespace run {

@@ -15,5 +15,6 @@ enum class DataFormat { Csv, Json };
 
 template <>
 struct quorvane::json::UnitEnum<quorvane::runner::DataFormat> {
+    static constexpr std::string_view typescript_name = "DataFormat";
     static constexpr std::array<std::string_view, 2> names{"csv", "json"};
 };

@@ -57,5 +57,6 @@ struct SnippetRequest {
 
 template <>
 struct quorvane::json::UnitEnum<quorvane::snippets::SnippetLanguage> {
+    static constexpr std::string_view typescript_name = "SnippetLanguage";
     static constexpr std::array<std::string_view, 2> names{"curl", "php"};
 };

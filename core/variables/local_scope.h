@@ -28,5 +28,6 @@ constexpr std::string_view local_scope_name(LocalScope scope) {
 
 template <>
 struct quorvane::json::UnitEnum<quorvane::variables::LocalScope> {
+    static constexpr std::string_view typescript_name = "LocalScope";
     static constexpr std::array<std::string_view, 3> names{"environment", "project", "globals"};
 };

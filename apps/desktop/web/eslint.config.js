@@ -6,14 +6,18 @@
 // above or beside it:
 //
 //   platform   the shell's bridge, errors and stored preferences
-//   model      the records and the pure operations over them
+//   contract   the records, commands, error codes and events of the core,
+//              written by the native build from the core's declarations
+//              (src/contract/index.ts): it calls the shell through platform
+//   model      the pure operations over the records (their types re-exported
+//              from the contract) and the page's own names for parts of them
 //   commands   the core's commands and events
 //   state      the stores
 //   features   the views; one feature reaches another only through its
 //              index.ts
 //
 // toolkit, the pieces every view stands on, is beside commands and state:
-// above platform and model, below the features. settings.ts (the build's
+// above platform, contract and model, below the features. settings.ts (the build's
 // settings) imports nothing, and any layer may import it. main.tsx puts the
 // page together from the layers and styles/, which nothing else imports.
 // Tests (*.test.*) stand above everything and may import anything. The
@@ -51,6 +55,7 @@ export default defineConfig(
       'import/resolver': { node: { extensions: ['.ts', '.tsx'] } },
       'boundaries/elements': [
         { type: 'platform', pattern: 'src/platform' },
+        { type: 'contract', pattern: 'src/contract' },
         { type: 'model', pattern: 'src/model' },
         { type: 'commands', pattern: 'src/commands' },
         { type: 'toolkit', pattern: 'src/toolkit' },
@@ -73,15 +78,16 @@ export default defineConfig(
         {
           default: 'disallow',
           policies: [
-            { from: { element: { type: 'model' } }, allow: layers('platform') },
-            { from: { element: { type: 'commands' } }, allow: layers('platform', 'model') },
-            { from: { element: { type: 'toolkit' } }, allow: layers('platform', 'model') },
-            { from: { element: { type: 'state' } }, allow: layers('platform', 'model', 'commands') },
-            { from: { element: { type: 'feature' } }, allow: [...layers('platform', 'model', 'commands', 'toolkit', 'state'), featureIndex] },
-            { from: { file: { categories: 'main' } }, allow: [...layers('platform', 'model', 'commands', 'toolkit', 'state', 'styles'), featureIndex] },
+            { from: { element: { type: 'contract' } }, allow: layers('platform') },
+            { from: { element: { type: 'model' } }, allow: layers('platform', 'contract') },
+            { from: { element: { type: 'commands' } }, allow: layers('platform', 'contract', 'model') },
+            { from: { element: { type: 'toolkit' } }, allow: layers('platform', 'contract', 'model') },
+            { from: { element: { type: 'state' } }, allow: layers('platform', 'contract', 'model', 'commands') },
+            { from: { element: { type: 'feature' } }, allow: [...layers('platform', 'contract', 'model', 'commands', 'toolkit', 'state'), featureIndex] },
+            { from: { file: { categories: 'main' } }, allow: [...layers('platform', 'contract', 'model', 'commands', 'toolkit', 'state', 'styles'), featureIndex] },
             {
               from: { file: { categories: 'testSupport' } },
-              allow: [...layers('platform', 'model', 'commands', 'toolkit', 'state'), { to: { file: { categories: 'testSupport' } } }],
+              allow: [...layers('platform', 'contract', 'model', 'commands', 'toolkit', 'state'), { to: { file: { categories: 'testSupport' } } }],
             },
             { allow: { to: { file: { categories: 'settings' } } } },
           ],

@@ -22,19 +22,23 @@ namespace quorvane {
 
 template <>
 struct json::UnitEnum<server::records::NotifyPolicy> {
+    static constexpr std::string_view typescript_name = "SuiteNotify";
     static constexpr std::array<std::string_view, 4> names{"everyFailure", "onChange", "always", "never"};
 };
 template <>
 struct json::UnitEnum<server::records::SuiteRunStatus> {
+    static constexpr std::string_view typescript_name = "SuiteRunStatus";
     static constexpr std::array<std::string_view, 5> names{"running", "passed", "failed", "error",
                                                            "interrupted"};
 };
 template <>
 struct json::UnitEnum<server::records::SuiteTrigger> {
+    static constexpr std::string_view typescript_name = "SuiteTrigger";
     static constexpr std::array<std::string_view, 2> names{"schedule", "manual"};
 };
 template <>
 struct json::UnitEnum<server::records::NotificationStatus> {
+    static constexpr std::string_view typescript_name = "SuiteNotification";
     static constexpr std::array<std::string_view, 5> names{"sent", "notNeeded", "failed", "disabled",
                                                            "throttled"};
 };

@@ -57,6 +57,7 @@ struct json::Record<server::records::FeedMessage> {
 
 template <>
 struct json::UnitEnum<server::records::ConflictReason> {
+    static constexpr std::string_view typescript_name = "ConflictReason";
     static constexpr std::array<std::string_view, 3> names{"versionConflict", "deletedOnServer", "forbidden"};
 };
 

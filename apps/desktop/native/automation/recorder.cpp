@@ -1,5 +1,6 @@
 #include "apps/desktop/native/automation/recorder.h"
 
+#include <array>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -93,6 +94,16 @@ void Recorder::context_menu(GtkMenu*) {
     ++context_menus_shown_;
 }
 
+// The automation build's own operations, tried before the shell's.
+const std::array<Recorder::Operation, 6> Recorder::kOperations{{
+    {"automation.menus", &Recorder::menus},
+    {"automation.pickMenu", &Recorder::pick_menu},
+    {"automation.dialogs", &Recorder::dialogs},
+    {"automation.answerDialog", &Recorder::answer_dialog},
+    {"automation.screenshot", &Recorder::screenshot},
+    {"automation.emit", &Recorder::emit},
+}};
+
 bool Recorder::operation(shell::MainWindow& window, shell::App& app, const shell::CommandCall& call,
                          shell::Reply& reply) {
     const json args = call.bytes_payload ? json() : json::parse(call.args, nullptr, false);
@@ -100,81 +111,95 @@ bool Recorder::operation(shell::MainWindow& window, shell::App& app, const shell
         reply.reject_text("invalid args for shell operation `" + call.name + "`: expected an object");
         return true;
     }
+    for (const Operation& operation : kOperations) {
+        if (operation.name == call.name) {
+            (this->*operation.run)(window, app, args, reply);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Recorder::menus(shell::MainWindow& window, shell::App&, const json&, shell::Reply& reply) {
     GtkWidget* context = window.menus().context_menu();
-    if (call.name == "automation.menus") {
-        GtkWidget* bar = window.menus().menubar();
-        reply.resolve(json_text({{"app", bar ? describe_menu(GTK_MENU_SHELL(bar)) : json::array()},
-                                 {"installed", window.app_menu_of_page()},
-                                 {"context", context ? describe_menu(GTK_MENU_SHELL(context)) : json()},
-                                 {"contextMenusShown", context_menus_shown_}}));
-    } else if (call.name == "automation.pickMenu") {
-        std::vector<std::string> path;
-        if (const auto p = args.find("path"); p != args.end() && p->is_array()) {
-            for (const json& label : *p) {
-                if (label.is_string()) path.push_back(label.get<std::string>());
-            }
+    GtkWidget* bar = window.menus().menubar();
+    reply.resolve(json_text({{"app", bar ? describe_menu(GTK_MENU_SHELL(bar)) : json::array()},
+                             {"installed", window.app_menu_of_page()},
+                             {"context", context ? describe_menu(GTK_MENU_SHELL(context)) : json()},
+                             {"contextMenusShown", context_menus_shown_}}));
+}
+
+void Recorder::pick_menu(shell::MainWindow& window, shell::App&, const json& args, shell::Reply& reply) {
+    std::vector<std::string> path;
+    if (const auto p = args.find("path"); p != args.end() && p->is_array()) {
+        for (const json& label : *p) {
+            if (label.is_string()) path.push_back(label.get<std::string>());
         }
-        const bool from_context = args.value("menu", std::string("app")) == "context";
-        GtkWidget* menu = from_context ? context : window.menus().menubar();
-        if (!menu) {
-            reply.reject_text(from_context ? "no context menu was shown" : "no application menu is set");
-            return true;
-        }
-        auto found = find_menu_item(GTK_MENU_SHELL(menu), path);
-        if (auto* why = std::get_if<std::string>(&found)) {
-            reply.reject_text(*why);
-            return true;
-        }
-        // As a click would: the entry's own handler runs, so the page hears
-        // of the choice before this answer.
-        gtk_menu_item_activate(std::get<GtkMenuItem*>(found));
-        reply.resolve("null");
-    } else if (call.name == "automation.dialogs") {
-        json shown = json::array();
-        for (const Pending& p : dialogs_)
-            shown.push_back(p.shown);
-        reply.resolve(json_text(shown));
-    } else if (call.name == "automation.answerDialog") {
-        if (dialogs_.empty()) {
-            reply.reject_text("no dialog is open");
-            return true;
-        }
-        const json answer = args.contains("answer") ? args["answer"] : json();
-        const std::string why = dialogs_.front().answer(answer);
-        if (!why.empty()) {
-            reply.reject_text(why);
-            return true;
-        }
-        dialogs_.pop_front();
-        reply.resolve("null");
-    } else if (call.name == "automation.screenshot") {
-        // The whole window as the X server shows it, menu bar included.
-        const std::string path = args.value("path", std::string());
-        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window.window()));
-        GdkPixbuf* shot = gdk ? gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk),
-                                                           gdk_window_get_height(gdk))
-                              : nullptr;
-        GError* error = nullptr;
-        const bool saved = shot && !path.empty() && gdk_pixbuf_save(shot, path.c_str(), "png", &error, nullptr);
-        if (shot) g_object_unref(shot);
-        if (saved) {
-            reply.resolve("null");
-        } else {
-            reply.reject_text(std::string("could not save the screenshot: ") + (error ? error->message : path));
-        }
-        g_clear_error(&error);
-    } else if (call.name == "automation.emit") {
-        const std::string event = args.value("event", std::string());
-        if (event.empty()) {
-            reply.reject_text("automation.emit needs an event name");
-            return true;
-        }
-        app.emit(event, json_text(args.contains("payload") ? args["payload"] : json()));
+    }
+    const bool from_context = args.value("menu", std::string("app")) == "context";
+    GtkWidget* menu = from_context ? window.menus().context_menu() : window.menus().menubar();
+    if (!menu) {
+        reply.reject_text(from_context ? "no context menu was shown" : "no application menu is set");
+        return;
+    }
+    auto found = find_menu_item(GTK_MENU_SHELL(menu), path);
+    if (auto* why = std::get_if<std::string>(&found)) {
+        reply.reject_text(*why);
+        return;
+    }
+    // As a click would: the entry's own handler runs, so the page hears
+    // of the choice before this answer.
+    gtk_menu_item_activate(std::get<GtkMenuItem*>(found));
+    reply.resolve("null");
+}
+
+void Recorder::dialogs(shell::MainWindow&, shell::App&, const json&, shell::Reply& reply) {
+    json shown = json::array();
+    for (const Pending& p : dialogs_)
+        shown.push_back(p.shown);
+    reply.resolve(json_text(shown));
+}
+
+void Recorder::answer_dialog(shell::MainWindow&, shell::App&, const json& args, shell::Reply& reply) {
+    if (dialogs_.empty()) {
+        reply.reject_text("no dialog is open");
+        return;
+    }
+    const json answer = args.contains("answer") ? args["answer"] : json();
+    const std::string why = dialogs_.front().answer(answer);
+    if (!why.empty()) {
+        reply.reject_text(why);
+        return;
+    }
+    dialogs_.pop_front();
+    reply.resolve("null");
+}
+
+void Recorder::screenshot(shell::MainWindow& window, shell::App&, const json& args, shell::Reply& reply) {
+    // The whole window as the X server shows it, menu bar included.
+    const std::string path = args.value("path", std::string());
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window.window()));
+    GdkPixbuf* shot =
+        gdk ? gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk)) : nullptr;
+    GError* error = nullptr;
+    const bool saved = shot && !path.empty() && gdk_pixbuf_save(shot, path.c_str(), "png", &error, nullptr);
+    if (shot) g_object_unref(shot);
+    if (saved) {
         reply.resolve("null");
     } else {
-        return false;
+        reply.reject_text(std::string("could not save the screenshot: ") + (error ? error->message : path));
     }
-    return true;
+    g_clear_error(&error);
+}
+
+void Recorder::emit(shell::MainWindow&, shell::App& app, const json& args, shell::Reply& reply) {
+    const std::string event = args.value("event", std::string());
+    if (event.empty()) {
+        reply.reject_text("automation.emit needs an event name");
+        return;
+    }
+    app.emit(event, json_text(args.contains("payload") ? args["payload"] : json()));
+    reply.resolve("null");
 }
 
 }  // namespace quorvane::automation

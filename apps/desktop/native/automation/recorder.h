@@ -6,12 +6,14 @@
 // "automation.dialogs", "automation.answerDialog", "automation.screenshot"
 // (the whole window, to a PNG file) and "automation.emit".
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "apps/desktop/native/shell/automation.h"
 
@@ -29,6 +31,22 @@ class Recorder : public shell::Automation {
                    shell::Reply& reply) override;
 
   private:
+    // One operation of the table: what it does with the call's argument
+    // object (known to be an object) and how it answers.
+    using Run = void (Recorder::*)(shell::MainWindow&, shell::App&, const nlohmann::json&, shell::Reply&);
+    struct Operation {
+        std::string_view name;
+        Run run;
+    };
+    static const std::array<Operation, 6> kOperations;
+
+    void menus(shell::MainWindow& window, shell::App& app, const nlohmann::json& args, shell::Reply& reply);
+    void pick_menu(shell::MainWindow& window, shell::App& app, const nlohmann::json& args, shell::Reply& reply);
+    void dialogs(shell::MainWindow& window, shell::App& app, const nlohmann::json& args, shell::Reply& reply);
+    void answer_dialog(shell::MainWindow& window, shell::App& app, const nlohmann::json& args, shell::Reply& reply);
+    void screenshot(shell::MainWindow& window, shell::App& app, const nlohmann::json& args, shell::Reply& reply);
+    void emit(shell::MainWindow& window, shell::App& app, const nlohmann::json& args, shell::Reply& reply);
+
     struct Pending {
         nlohmann::json shown;
         // Takes the test's answer (a text or null); a text saying why it does

@@ -45,6 +45,7 @@ struct json::Record<commands::AuthStatus> {
 template <>
 struct json::Record<commands::ServerSettingsAnswer> {
     static constexpr std::string_view expecting = "struct ServerSettings";
+    static constexpr std::string_view typescript_name = "ServerSettingsView";
     static constexpr auto fields = std::tuple{
         json::nullable("baseUrl", &commands::ServerSettingsAnswer::base_url),
     };

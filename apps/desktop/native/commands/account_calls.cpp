@@ -18,8 +18,8 @@ namespace {
 using server::ServerErrorKind;
 using server::session::CodeReceiver;
 
-CallResult answer_status(const AuthStatus& status) {
-    return json::to_compact(status);
+Answer<AuthStatus> answer_status(AuthStatus status) {
+    return status;
 }
 
 CommandError exchange_error(const server::ServerError& error) {
@@ -30,7 +30,7 @@ CommandError exchange_error(const server::ServerError& error) {
 
 }  // namespace
 
-boost::asio::awaitable<CallResult> auth_status_call(CommandHost& host, NoArgs) {
+boost::asio::awaitable<Answer<AuthStatus>> auth_status_call(CommandHost& host, NoArgs) {
     const auto session = host.server_session();
     if (!session) co_return answer_status(signed_out());
     auto client = session->server_state_snapshot();
@@ -53,7 +53,7 @@ boost::asio::awaitable<CallResult> auth_status_call(CommandHost& host, NoArgs) {
     co_return answer_status(AuthStatus{true, std::move(user).value(), false});
 }
 
-boost::asio::awaitable<CallResult> login_call(CommandHost& host, NoArgs) {
+boost::asio::awaitable<Answer<AuthStatus>> login_call(CommandHost& host, NoArgs) {
     const auto session = host.server_session();
     // The attempt keeps this client to its end, whatever the settings do.
     const ServerClientPtr client = session ? session->current_client() : nullptr;
@@ -89,7 +89,7 @@ boost::asio::awaitable<CallResult> login_call(CommandHost& host, NoArgs) {
     co_return answer_status(AuthStatus{true, std::move(user).value(), false});
 }
 
-boost::asio::awaitable<CallResult> logout_call(CommandHost& host, NoArgs) {
+boost::asio::awaitable<Answer<AuthStatus>> logout_call(CommandHost& host, NoArgs) {
     if (const auto handle = host.sync_handle())
         sync::runtime::stop_sync(*handle, sync::SyncEventSink(host.shared_from_this()));
     const auto session = host.server_session();
@@ -103,13 +103,13 @@ boost::asio::awaitable<CallResult> logout_call(CommandHost& host, NoArgs) {
     co_return answer_status(signed_out());
 }
 
-boost::asio::awaitable<CallResult> get_server_settings_call(CommandHost& host, NoArgs) {
+boost::asio::awaitable<Answer<ServerSettingsAnswer>> get_server_settings_call(CommandHost& host, NoArgs) {
     const auto session = host.server_session();
     const std::optional<std::string> base = session ? session->current_base_url() : std::nullopt;
-    co_return json::to_compact(ServerSettingsAnswer{base});
+    co_return ServerSettingsAnswer{base};
 }
 
-boost::asio::awaitable<CallResult> set_server_settings_call(CommandHost& host, ServerSettingsArgs args) {
+boost::asio::awaitable<Answer<ServerSettingsAnswer>> set_server_settings_call(CommandHost& host, ServerSettingsArgs args) {
     const auto session = host.server_session();
     if (!session)
         co_return fail(session_error_to_command_error(server::session::SessionError::invalid_url()));
@@ -121,7 +121,7 @@ boost::asio::awaitable<CallResult> set_server_settings_call(CommandHost& host, S
         if (const auto handle = host.sync_handle())
             sync::runtime::stop_sync(*handle, sync::SyncEventSink(host.shared_from_this()));
     }
-    co_return json::to_compact(ServerSettingsAnswer{std::move(saved).value()});
+    co_return ServerSettingsAnswer{std::move(saved).value()};
 }
 
 }  // namespace quorvane::commands

@@ -39,6 +39,11 @@ struct Rejection {
 // Success: the result as JSON text ("null" for none).
 using CallResult = Result<std::string, Rejection>;
 
+// Success as a record, which the command's entry writes as JSON (Unit:
+// null); the command table names which record each command answers.
+template <class T>
+using Answer = Result<T, Rejection>;
+
 // Answers one call exactly once, from any thread. A responder dropped
 // without an answer answers "command {} ended without an answer", so a
 // page never waits for a task that was lost.

@@ -27,7 +27,6 @@ struct CommandError {
 
 inline constexpr std::string_view kDatabaseUnavailable =
     "the local database is unavailable after an earlier failure";
-inline constexpr std::string_view kNotAvailableYet = "not available yet";
 
 CommandError command_error_new(std::string_view code, std::string_view message);
 // "notFound", "{kind} {id} not found", the id in its lower-case form

@@ -27,7 +27,6 @@ bool is_command(std::string_view name);
 struct CommandInfo {
     std::string_view name;
     RunsOn runs_on;
-    bool available;  // false: answers {"internal", "not available yet"}
 };
 
 // The whole command set, in the table's order.

@@ -4,17 +4,17 @@
 
 namespace quorvane::commands {
 
-CallResult list_environments_call(AppState& state, const ProjectIdArgs& args) {
-    return json::to_compact(QV_TRY(list_environments(state, args.project_id)));
+Answer<std::vector<model::Environment>> list_environments_call(AppState& state, const ProjectIdArgs& args) {
+    return QV_TRY(list_environments(state, args.project_id));
 }
 
-CallResult save_environment_call(AppState& state, SaveEnvironmentArgs args) {
-    return json::to_compact(QV_TRY(save_environment(state, std::move(args.environment))));
+Answer<model::Environment> save_environment_call(AppState& state, SaveEnvironmentArgs args) {
+    return QV_TRY(save_environment(state, std::move(args.environment)));
 }
 
-boost::asio::awaitable<CallResult> delete_environment_call(CommandHost& host, AppState& state, IdArgs args) {
+boost::asio::awaitable<Answer<Unit>> delete_environment_call(CommandHost& host, AppState& state, IdArgs args) {
     QV_CO_TRY([[maybe_unused]] Unit deleted, co_await delete_environment(host, state, args.id));
-    co_return std::string("null");
+    co_return Unit{};
 }
 
 }  // namespace quorvane::commands

@@ -27,13 +27,14 @@ CallResult export_native_call(AppState& state, const IdArgs& args) {
     return answer;
 }
 
-CallResult import_native_call(AppState& state, JsonTextArgs args) {
-    return json::to_compact(QV_TRY(import_native_body(state, std::move(args.json))));
+Answer<model::Project> import_native_call(AppState& state, JsonTextArgs args) {
+    return QV_TRY(import_native_body(state, std::move(args.json)));
 }
 
+// The stored text is the project's compact JSON: answered as it is (the
+// entry's answer record, Project, in the body's own text).
 CallResult import_postman_call(AppState& state, JsonTextArgs args) {
-    // The stored text is the project's compact JSON: answered as it is.
-    return QV_TRY(import_postman_body(state, std::move(args.json)));
+    return import_postman_body(state, std::move(args.json));
 }
 
 }  // namespace quorvane::commands

@@ -47,21 +47,21 @@ Result<std::string, CommandError> docs_address(AppState& state, const OpenDocsAr
 
 }  // namespace
 
-CallResult open_docs_call(CommandHost& host, AppState& state, const OpenDocsArgs& args) {
+Answer<Unit> open_docs_call(CommandHost& host, AppState& state, const OpenDocsArgs& args) {
     const std::optional<std::string> base = signed_in_base_url(host);
     // The lock is released before the browser is asked.
     const std::string url = QV_TRY(docs_address(state, args, base));
     if (!host.open_link(url)) return fail(command_error_new("openFailed", "Could not open the docs."));
-    return std::string("null");
+    return Unit{};
 }
 
-CallResult open_suite_run_call(CommandHost& host, const OpenSuiteRunArgs& args) {
+Answer<Unit> open_suite_run_call(CommandHost& host, const OpenSuiteRunArgs& args) {
     const std::optional<std::string> base = signed_in_base_url(host);
     if (!base) return fail(command_error_new("noServer", "Sign in to a Quorvane server to open the run."));
     const std::string url = *base + "/docs/" + text::to_string(args.workspace_id) + "/" +
                             text::to_string(args.project_id) + "/runs/" + text::to_string(args.run_id);
     if (!host.open_link(url)) return fail(command_error_new("openFailed", "Could not open the run."));
-    return std::string("null");
+    return Unit{};
 }
 
 }  // namespace quorvane::commands

@@ -9,6 +9,7 @@
 #include "core/base/version.h"
 #include "core/json/record.h"
 #include "core/model/example.h"
+#include "core/run/run_event_json.h"
 
 namespace quorvane::commands {
 
@@ -35,9 +36,27 @@ struct SavedExample {
     friend bool operator==(const SavedExample&, const SavedExample&) = default;
 };
 
+// The payload of "run://event": one progress event of the run the page
+// started, under the page's own run id. Written by run_event_payload_json;
+// declared here for the page's contract.
+struct RunEventPayload {
+    std::string run_id;
+    run::RunEvent event;
+};
+
 }  // namespace quorvane::commands
 
 namespace quorvane {
+
+template <>
+struct json::Record<commands::RunEventPayload> {
+    static constexpr std::string_view expecting = "struct RunEventPayload";
+    static constexpr Forms forms = Forms::object_only;
+    static constexpr auto fields = std::tuple{
+        json::required("runId", &commands::RunEventPayload::run_id),
+        json::required("event", &commands::RunEventPayload::event),
+    };
+};
 
 template <>
 struct json::Record<commands::AppInfo> {

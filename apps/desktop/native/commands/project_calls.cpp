@@ -9,25 +9,25 @@ CallResult list_projects_call(AppState& state, const NoArgs&) {
     return run::project_summaries_json(QV_TRY(list_projects(state)));
 }
 
-CallResult get_project_call(AppState& state, const IdArgs& args) {
-    return json::to_compact(QV_TRY(get_project(state, args.id)));
+Answer<model::Project> get_project_call(AppState& state, const IdArgs& args) {
+    return QV_TRY(get_project(state, args.id));
 }
 
-CallResult save_project_call(AppState& state, SaveProjectArgs args) {
-    return json::to_compact(QV_TRY(save_project(state, std::move(args.project))));
+Answer<model::Project> save_project_call(AppState& state, SaveProjectArgs args) {
+    return QV_TRY(save_project(state, std::move(args.project)));
 }
 
-CallResult save_projects_call(AppState& state, SaveProjectsArgs args) {
-    return json::to_compact(QV_TRY(save_projects(state, std::move(args.projects))));
+Answer<std::vector<model::Project>> save_projects_call(AppState& state, SaveProjectsArgs args) {
+    return QV_TRY(save_projects(state, std::move(args.projects)));
 }
 
-CallResult create_project_call(AppState& state, const NameArgs& args) {
-    return json::to_compact(QV_TRY(create_project(state, args.name)));
+Answer<model::Project> create_project_call(AppState& state, const NameArgs& args) {
+    return QV_TRY(create_project(state, args.name));
 }
 
-boost::asio::awaitable<CallResult> delete_project_call(CommandHost& host, AppState& state, IdArgs args) {
+boost::asio::awaitable<Answer<Unit>> delete_project_call(CommandHost& host, AppState& state, IdArgs args) {
     QV_CO_TRY([[maybe_unused]] Unit deleted, co_await delete_project(host, state, args.id));
-    co_return std::string("null");
+    co_return Unit{};
 }
 
 }  // namespace quorvane::commands

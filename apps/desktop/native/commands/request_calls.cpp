@@ -12,10 +12,10 @@ boost::asio::awaitable<CallResult> send_request_call(AppState& state, SendReques
     co_return run::request_run_to_json(std::move(run));
 }
 
-boost::asio::awaitable<CallResult> run_project_call(CommandHost& host, AppState& state, RunProjectArgs args) {
+boost::asio::awaitable<Answer<run::RunSummary>> run_project_call(CommandHost& host, AppState& state, RunProjectArgs args) {
     QV_CO_TRY(auto summary, co_await run_project(host, state, std::move(args.run_id), args.project_id,
                                                  args.environment_id, std::move(args.options)));
-    co_return json::to_compact(summary);
+    co_return summary;
 }
 
 // The answer is written as the file is read: the rows are never held.
@@ -25,9 +25,9 @@ CallResult parse_run_data_call(const ParseRunDataArgs& args) {
     return std::move(rows).value();
 }
 
-CallResult save_example_call(AppState& state, const SaveExampleArgs& args) {
-    return json::to_compact(
-        QV_TRY(save_example(state, args.project_id, args.request_id, args.name, args.run)));
+Answer<SavedExample> save_example_call(AppState& state, const SaveExampleArgs& args) {
+    return 
+        QV_TRY(save_example(state, args.project_id, args.request_id, args.name, args.run));
 }
 
 }  // namespace quorvane::commands

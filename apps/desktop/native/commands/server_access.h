@@ -31,23 +31,20 @@ template <class T, class... P>
 using ServerCall = boost::asio::awaitable<Result<T, server::ServerError>> (*)(ServerClientPtr, P...);
 
 // The signed-in client's `call` with `args`: the record its 2xx answer was
-// read as, as JSON text (null for a call that reads none), or the call's
-// error through `map`.
+// read as (Unit for a call that reads none), or the call's error through
+// `map`.
 template <class T, class... P, class... A>
-boost::asio::awaitable<CallResult> mapped_server_call(CommandHost& host, ServerErrorMap map,
-                                                      ServerCall<T, P...> call, A... args) {
+boost::asio::awaitable<Answer<T>> mapped_server_call(CommandHost& host, ServerErrorMap map, ServerCall<T, P...> call,
+                                                     A... args) {
     QV_CO_TRY(ServerClientPtr client, signed_in_client(host));
     auto answer = co_await call(std::move(client), std::move(args)...);
     if (!answer) co_return fail(map(answer.error()));
-    if constexpr (std::is_same_v<T, Unit>)
-        co_return std::string("null");
-    else
-        co_return json::to_compact(*answer);
+    co_return std::move(answer).value();
 }
 
 // The same with every error mapped by server_error_to_command_error.
 template <class T, class... P, class... A>
-boost::asio::awaitable<CallResult> server_call(CommandHost& host, ServerCall<T, P...> call, A... args) {
+boost::asio::awaitable<Answer<T>> server_call(CommandHost& host, ServerCall<T, P...> call, A... args) {
     return mapped_server_call(host, server_error_to_command_error, call, std::move(args)...);
 }
 

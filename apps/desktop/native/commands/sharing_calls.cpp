@@ -53,7 +53,7 @@ boost::asio::awaitable<CallResult> sync_now_call(CommandHost& host, NoArgs) {
     co_return sync::serialize_sync_status(applied.status);
 }
 
-boost::asio::awaitable<CallResult> share_project_call(CommandHost& host, ShareProjectArgs args) {
+boost::asio::awaitable<Answer<model::Project>> share_project_call(CommandHost& host, ShareProjectArgs args) {
     QV_CO_TRY(ServerClientPtr client, signed_in_client(host));
     QV_CO_TRY(const auto handle, sync_handle_of(host));
     const std::shared_ptr<sync::SyncHost> app = host.shared_from_this();
@@ -64,10 +64,10 @@ boost::asio::awaitable<CallResult> share_project_call(CommandHost& host, SharePr
     sync::SyncEventSink{app}(sync::DocumentsChanged{});
     auto project = model::deserialize_project_value(shared->doc);
     if (!project) co_return fail(command_error_new("decode", project.error().text()));
-    co_return json::to_compact(*project);
+    co_return *project;
 }
 
-boost::asio::awaitable<CallResult> move_project_call(CommandHost& host, MoveProjectArgs args) {
+boost::asio::awaitable<Answer<Unit>> move_project_call(CommandHost& host, MoveProjectArgs args) {
     QV_CO_TRY(ServerClientPtr client, signed_in_client(host));
     QV_CO_TRY(const auto handle, sync_handle_of(host));
     const std::shared_ptr<sync::SyncHost> app = host.shared_from_this();
@@ -82,7 +82,7 @@ boost::asio::awaitable<CallResult> move_project_call(CommandHost& host, MoveProj
     }
     if (!done) co_return fail(move_error(done.error()));
     sync::SyncEventSink{app}(sync::DocumentsChanged{});
-    co_return std::string("null");
+    co_return Unit{};
 }
 
 }  // namespace quorvane::commands

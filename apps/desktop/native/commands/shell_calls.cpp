@@ -4,8 +4,8 @@
 
 namespace quorvane::commands {
 
-CallResult app_info_call(const NoArgs&) {
-    return json::to_compact(AppInfo{std::string(kVersion), std::string(kPlatform)});
+Answer<AppInfo> app_info_call(const NoArgs&) {
+    return AppInfo{std::string(kVersion), std::string(kPlatform)};
 }
 
 CallResult get_sync_status_call(CommandHost& host, const NoArgs&) {
@@ -13,9 +13,9 @@ CallResult get_sync_status_call(CommandHost& host, const NoArgs&) {
     return sync::serialize_sync_status(handle ? sync::runtime::get_sync_status(*handle) : sync::SyncStatus{});
 }
 
-CallResult open_external_call(CommandHost& host, const UrlArgs& args) {
+Answer<Unit> open_external_call(CommandHost& host, const UrlArgs& args) {
     QV_TRY(open_external(host, args.url));
-    return std::string("null");
+    return Unit{};
 }
 
 }  // namespace quorvane::commands

@@ -37,7 +37,7 @@ CommandError unreadable(const std::string& host) {
 
 }  // namespace
 
-boost::asio::awaitable<CallResult> check_for_update_call(CommandHost& host, NoArgs) {
+boost::asio::awaitable<Answer<UpdateInfo>> check_for_update_call(CommandHost& host, NoArgs) {
     const std::string downloads = host.update_feed_url();
     const std::string feed = downloads + "latest.json";
     const auto parsed = url::parse_url(feed);
@@ -68,8 +68,8 @@ boost::asio::awaitable<CallResult> check_for_update_call(CommandHost& host, NoAr
     const auto latest = parse_version_parts(manifest->version);
     const auto current = parse_version_parts(kVersion);
     if (!latest || !current) co_return fail(unreadable(host_name));
-    co_return json::to_compact(UpdateInfo{std::string(kVersion), manifest->version, *latest > *current,
-                                          download_page_url(downloads)});
+    co_return UpdateInfo{std::string(kVersion), manifest->version, *latest > *current,
+                                          download_page_url(downloads)};
 }
 
 }  // namespace quorvane::commands

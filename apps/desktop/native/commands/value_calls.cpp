@@ -19,12 +19,12 @@ std::string local_values_json(const store::LocalValues& values) {
 
 }  // namespace
 
-CallResult get_globals_call(AppState& state, const NoArgs&) {
-    return json::to_compact(QV_TRY(get_globals(state)));
+Answer<std::vector<model::Variable>> get_globals_call(AppState& state, const NoArgs&) {
+    return QV_TRY(get_globals(state));
 }
 
-CallResult save_globals_call(AppState& state, SaveGlobalsArgs args) {
-    return json::to_compact(QV_TRY(save_globals(state, std::move(args.variables))));
+Answer<std::vector<model::Variable>> save_globals_call(AppState& state, SaveGlobalsArgs args) {
+    return QV_TRY(save_globals(state, std::move(args.variables)));
 }
 
 CallResult get_local_values_call(AppState& state, const LocalValuesArgs& args) {

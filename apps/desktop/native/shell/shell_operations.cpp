@@ -1,5 +1,8 @@
 #include "apps/desktop/native/shell/shell_operations.h"
 
+#include <array>
+#include <string_view>
+
 #include <gtk/gtk.h>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +11,7 @@
 #include "apps/desktop/native/shell/dialogs.h"
 #include "apps/desktop/native/shell/main_window.h"
 #include "apps/desktop/native/shell/menu_model.h"
+#include "apps/desktop/native/shell/shell_operation_names.h"
 #include "core/json/text_reader.h"
 
 namespace quorvane::shell {
@@ -52,6 +56,137 @@ std::function<void(std::optional<std::string>)> answer_path(Reply reply) {
     };
 }
 
+// One operation: what it does with the call's argument object (already
+// known to be an object) and how it answers.
+using Run = void (*)(MainWindow& window, const CommandCall& call, const json& args, Reply& reply);
+
+struct Operation {
+    std::string_view name;
+    Run run;
+};
+
+void answer_null(Reply& reply) {
+    reply.resolve("null");
+}
+
+void set_theme(MainWindow& window, const CommandCall&, const json& args, Reply& reply) {
+    const auto theme = args.find("theme");
+    if (theme == args.end() || theme->is_null()) {
+        window.set_theme(std::nullopt);
+    } else if (theme->is_string() && (*theme == "light" || *theme == "dark")) {
+        window.set_theme(*theme == "dark");
+    } else {
+        reply.reject_text(
+            "invalid args for shell operation `window.setTheme`: theme must be \"light\", \"dark\" or "
+            "null");
+        return;
+    }
+    answer_null(reply);
+}
+
+void show_message(MainWindow& window, const CommandCall&, const json& args, Reply& reply) {
+    MessageDialog dialog;
+    dialog.title = text_member(args, "title");
+    dialog.message = text_member(args, "message");
+    const std::string kind = text_member(args, "kind", "info");
+    dialog.kind = kind == "warning" ? MessageDialog::Kind::Warning
+                  : kind == "error" ? MessageDialog::Kind::Error
+                                    : MessageDialog::Kind::Info;
+    dialog.ok_label = text_member(args, "okLabel", "OK");
+    if (args.contains("cancelLabel") && args["cancelLabel"].is_string()) {
+        dialog.cancel_label = args["cancelLabel"].get<std::string>();
+    }
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    window.show_message(dialog, [shared](std::string label) { shared->resolve(json_text(json(label))); });
+}
+
+template <FileDialogKind Kind>
+void show_file_dialog(MainWindow& window, const CommandCall&, const json& args, Reply& reply) {
+    window.show_file_dialog(Kind, file_dialog_from(args), answer_path(std::move(reply)));
+}
+
+// The menu itself is read from the argument text by the menu model.
+template <bool Popup>
+void menu(MainWindow& window, const CommandCall& call, const json& args, Reply& reply) {
+    auto menu = parse_menu(call.args);
+    if (!menu) {
+        reply.reject_text(menu.error().message);
+        return;
+    }
+    if constexpr (!Popup) {
+        window.set_app_menu(*menu);
+    } else {
+        std::optional<std::pair<double, double>> at;
+        const auto position = args.find("position");
+        if (position != args.end() && position->is_object() && position->contains("x") && position->contains("y") &&
+            position->at("x").is_number() && position->at("y").is_number()) {
+            at.emplace(position->at("x").get<double>(), position->at("y").get<double>());
+        }
+        window.popup_menu(*menu, at);
+    }
+    answer_null(reply);
+}
+
+// The table, in the order of kShellOperationNames.
+constexpr std::array kOperations{
+    Operation{"window.close",
+              [](MainWindow& window, const CommandCall&, const json&, Reply& reply) {
+                  answer_null(reply);
+                  window.close();
+              }},
+    Operation{"window.minimize",
+              [](MainWindow& window, const CommandCall&, const json&, Reply& reply) {
+                  gtk_window_iconify(window.window());
+                  answer_null(reply);
+              }},
+    Operation{"window.toggleMaximize",
+              [](MainWindow& window, const CommandCall&, const json&, Reply& reply) {
+                  window.toggle_maximize();
+                  answer_null(reply);
+              }},
+    Operation{"window.startDragging",
+              [](MainWindow& window, const CommandCall&, const json&, Reply& reply) {
+                  window.start_dragging();
+                  answer_null(reply);
+              }},
+    Operation{"window.setTheme", set_theme},
+    Operation{"window.theme",
+              [](MainWindow&, const CommandCall&, const json&, Reply& reply) {
+                  gboolean dark = FALSE;
+                  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+                  reply.resolve(dark ? "\"dark\"" : "\"light\"");
+              }},
+    Operation{"window.isMaximized",
+              [](MainWindow& window, const CommandCall&, const json&, Reply& reply) {
+                  reply.resolve(window.maximized() ? "true" : "false");
+              }},
+    Operation{"window.innerSize",
+              [](MainWindow& window, const CommandCall&, const json&, Reply& reply) {
+                  int width = 0;
+                  int height = 0;
+                  gtk_window_get_size(window.window(), &width, &height);
+                  reply.resolve(json_text(json{{"width", width}, {"height", height}}));
+              }},
+    Operation{"window.title",
+              [](MainWindow& window, const CommandCall&, const json&, Reply& reply) {
+                  const char* title = gtk_window_get_title(window.window());
+                  reply.resolve(json_text(json(title ? title : "")));
+              }},
+    Operation{"dialog.message", show_message},
+    Operation{"dialog.open", show_file_dialog<FileDialogKind::open>},
+    Operation{"dialog.save", show_file_dialog<FileDialogKind::save>},
+    Operation{"menu.setApp", menu<false>},
+    Operation{"menu.popup", menu<true>},
+};
+
+constexpr bool follows_the_names() {
+    if (kOperations.size() != kShellOperationNames.size()) return false;
+    for (std::size_t i = 0; i < kOperations.size(); ++i)
+        if (kOperations[i].name != kShellOperationNames[i].name) return false;
+    return true;
+}
+static_assert(follows_the_names(), "one operation per declared name, in the same order");
+
 }  // namespace
 
 void handle_shell_operation(MainWindow& window, App&, const CommandCall& call, Reply reply) {
@@ -64,86 +199,13 @@ void handle_shell_operation(MainWindow& window, App&, const CommandCall& call, R
         reply.reject_text("invalid args for shell operation `" + op + "`: expected an object");
         return;
     }
-    GtkWindow* gtk_window = window.window();
-
-    if (op == "window.close") {
-        reply.resolve("null");
-        window.close();
-    } else if (op == "window.minimize") {
-        gtk_window_iconify(gtk_window);
-        reply.resolve("null");
-    } else if (op == "window.toggleMaximize") {
-        window.toggle_maximize();
-        reply.resolve("null");
-    } else if (op == "window.startDragging") {
-        window.start_dragging();
-        reply.resolve("null");
-    } else if (op == "window.setTheme") {
-        const auto theme = args.find("theme");
-        if (theme == args.end() || theme->is_null()) {
-            window.set_theme(std::nullopt);
-        } else if (theme->is_string() && (*theme == "light" || *theme == "dark")) {
-            window.set_theme(*theme == "dark");
-        } else {
-            reply.reject_text(
-                "invalid args for shell operation `window.setTheme`: theme must be \"light\", \"dark\" or "
-                "null");
+    for (const Operation& operation : kOperations) {
+        if (operation.name == op) {
+            operation.run(window, call, args, reply);
             return;
         }
-        reply.resolve("null");
-    } else if (op == "window.theme") {
-        gboolean dark = FALSE;
-        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-        reply.resolve(dark ? "\"dark\"" : "\"light\"");
-    } else if (op == "window.isMaximized") {
-        reply.resolve(window.maximized() ? "true" : "false");
-    } else if (op == "window.innerSize") {
-        int width = 0;
-        int height = 0;
-        gtk_window_get_size(gtk_window, &width, &height);
-        reply.resolve(json_text(json{{"width", width}, {"height", height}}));
-    } else if (op == "window.title") {
-        reply.resolve(
-            json_text(json(gtk_window_get_title(gtk_window) ? gtk_window_get_title(gtk_window) : "")));
-    } else if (op == "dialog.message") {
-        MessageDialog dialog;
-        dialog.title = text_member(args, "title");
-        dialog.message = text_member(args, "message");
-        const std::string kind = text_member(args, "kind", "info");
-        dialog.kind = kind == "warning" ? MessageDialog::Kind::Warning
-                      : kind == "error" ? MessageDialog::Kind::Error
-                                        : MessageDialog::Kind::Info;
-        dialog.ok_label = text_member(args, "okLabel", "OK");
-        if (args.contains("cancelLabel") && args["cancelLabel"].is_string()) {
-            dialog.cancel_label = args["cancelLabel"].get<std::string>();
-        }
-        auto shared = std::make_shared<Reply>(std::move(reply));
-        window.show_message(dialog, [shared](std::string label) { shared->resolve(json_text(json(label))); });
-    } else if (op == "dialog.open") {
-        window.show_file_dialog(FileDialogKind::open, file_dialog_from(args), answer_path(std::move(reply)));
-    } else if (op == "dialog.save") {
-        window.show_file_dialog(FileDialogKind::save, file_dialog_from(args), answer_path(std::move(reply)));
-    } else if (op == "menu.setApp" || op == "menu.popup") {
-        auto menu = parse_menu(call.args);
-        if (!menu) {
-            reply.reject_text(menu.error().message);
-            return;
-        }
-        if (op == "menu.setApp") {
-            window.set_app_menu(*menu);
-        } else {
-            std::optional<std::pair<double, double>> at;
-            const auto position = args.find("position");
-            if (position != args.end() && position->is_object() && position->contains("x") &&
-                position->contains("y") && position->at("x").is_number() && position->at("y").is_number()) {
-                at.emplace(position->at("x").get<double>(), position->at("y").get<double>());
-            }
-            window.popup_menu(*menu, at);
-        }
-        reply.resolve("null");
-    } else {
-        reply.reject_text("shell operation `" + op + "` is not allowed");
     }
+    reply.reject_text("shell operation `" + op + "` is not allowed");
 }
 
 }  // namespace quorvane::shell

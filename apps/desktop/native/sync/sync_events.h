@@ -9,6 +9,7 @@
 
 #include "apps/desktop/native/sync/sync_host.h"
 #include "apps/desktop/native/sync/sync_status.h"
+#include "core/json/record.h"
 #include "core/text/uuid.h"
 
 namespace quorvane::sync {
@@ -48,3 +49,19 @@ class SyncEventSink {
 };
 
 }  // namespace quorvane::sync
+
+namespace quorvane {
+
+// The payload of "suites://changed".
+template <>
+struct json::Record<sync::SuitesChanged> {
+    using T = sync::SuitesChanged;
+    static constexpr std::string_view expecting = "struct SuitesChanged";
+    static constexpr auto fields = std::tuple{
+        json::required("kind", &T::kind),
+        json::required("suiteId", &T::suite_id),
+        json::required("workspaceId", &T::workspace_id),
+    };
+};
+
+}  // namespace quorvane

@@ -81,6 +81,7 @@ namespace quorvane {
 
 template <>
 struct json::UnitEnum<sync::SyncState> {
+    static constexpr std::string_view typescript_name = "SyncState";
     static constexpr std::array<std::string_view, 4> names{"loggedOut", "offline", "syncing", "idle"};
 };
 

@@ -106,8 +106,6 @@ TEST_F(CommandTest, ExtraMembersAreIgnoredAndAppInfoNeedsNoState) {
 }
 
 TEST_F(CommandTest, EveryCommandHasItsBodyAndAHostWithoutASessionIsSignedOut) {
-    for (const auto& command : command_table())
-        EXPECT_TRUE(command.available) << command.name;
     const std::pair<const char*, const char*> calls[] = {
         {"sync_now", "{}"},
         {"list_workspaces", "{}"},

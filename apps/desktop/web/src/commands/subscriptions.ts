@@ -3,7 +3,7 @@
 // it goes; one confirmed after that is called at once.
 
 import { useEffect, useRef } from 'react';
-import type { Unlisten } from './events';
+import type { Unlisten } from '../contract';
 
 export class Subscriptions {
   private held: Unlisten[] = [];

@@ -15,7 +15,7 @@ import {
   renameItem,
   updateFolder,
 } from './items';
-import type { Project } from './document';
+import type { Project } from '../contract';
 import type { RequestNode } from './items';
 
 // Auth holds a sub-folder Tokens; Health sits at the root.

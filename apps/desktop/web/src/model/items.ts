@@ -2,7 +2,7 @@
 // and shares every unchanged branch with the old one; an operation that
 // changes nothing returns its input itself, so callers can tell.
 
-import type { Item, Project } from './document';
+import type { Item, Project } from '../contract';
 import { newUuidV7 } from './uuid';
 
 export type FolderNode = Extract<Item, { type: 'folder' }>;

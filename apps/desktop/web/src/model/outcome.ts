@@ -1,6 +1,6 @@
 // What a request's run came to.
 
-import type { RequestRun } from './run';
+import type { RequestRun } from '../contract';
 
 // Failed: no response came, a script failed, or a test did.
 export function runFailed(run: Pick<RequestRun, 'error' | 'tests' | 'preScriptError' | 'testScriptError'>): boolean {

@@ -3,6 +3,8 @@
 // page asks of the shell or the core passes through the port below, so
 // tests can put a fake in its place and nothing else ever sees the bridge.
 
+import type { ShellOperation } from './shellOperations';
+
 export interface Point {
   x: number;
   y: number;
@@ -30,21 +32,6 @@ export type NativeMenuItem =
   | { type: 'submenu'; label: string; items: NativeMenuItem[]; enabled?: boolean }
   | { type: 'separator' }
   | { type: 'predefined'; item: PredefinedMenuItem; text?: string };
-
-// The operations of the shell itself that the page may call.
-export type ShellOperation =
-  | 'window.close'
-  | 'window.minimize'
-  | 'window.toggleMaximize'
-  | 'window.startDragging'
-  | 'window.setTheme'
-  | 'window.theme'
-  | 'window.isMaximized'
-  | 'window.innerSize'
-  | 'window.title'
-  | 'dialog.message'
-  | 'dialog.open'
-  | 'dialog.save';
 
 export interface ShellPort {
   // Calls a core command; rejects with the failure exactly as received.

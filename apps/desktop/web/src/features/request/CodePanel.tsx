@@ -35,7 +35,7 @@ export function CodePanel({ target, onClose }: CodePanelProps) {
   useEffect(() => {
     const call = ++calls.current;
     const ask = () =>
-      requestSnippet({ projectId, requestId, environmentId, draft }, language).then(
+      requestSnippet(projectId, requestId, environmentId, draft, language).then(
         (text) => {
           if (call !== calls.current) return;
           setSnippet(text);

@@ -83,7 +83,7 @@ export const RUN_RECEIVED_MARK = 'quorvane:run-received';
 export async function sendTab(projectId: string, requestId: string, environmentId: string | null, draft: RequestItem): Promise<string | null> {
   tabs.getState().setSending(requestId, true);
   try {
-    const run = await sendRequest({ projectId, requestId, environmentId, draft });
+    const run = await sendRequest(projectId, requestId, environmentId, draft);
     performance.mark(RUN_RECEIVED_MARK);
     tabs.getState().setRun(requestId, run);
     return null;

@@ -101,7 +101,8 @@ export function sentBodyText(body: PreparedBody, indent: number): string {
     case 'form':
       return body.value.map(([key, value]) => `${key}=${value}`).join('\n');
     case 'multipart':
-      return body.value.map((field) => ('src' in field ? `${field.key}=@${field.src}` : `${field.key}=${field.value}`)).join('\n');
+      // A text field is the pair [key, value]; a file field names its file.
+      return body.value.map((field) => (Array.isArray(field) ? `${field[0]}=${field[1]}` : `${field.key}=@${field.src}`)).join('\n');
   }
 }
 

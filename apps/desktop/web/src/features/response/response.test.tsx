@@ -128,7 +128,7 @@ describe('response facts', () => {
     const cases: [PreparedBody, string][] = [
       [{ mode: 'none' }, ''],
       [{ mode: 'form', value: [['a', '1'], ['b', '2']] }, 'a=1\nb=2'],
-      [{ mode: 'multipart', value: [{ key: 'a', value: '1' }, { key: 'f', src: '/tmp/x.png' }] }, 'a=1\nf=@/tmp/x.png'],
+      [{ mode: 'multipart', value: [['a', '1'], { key: 'f', src: '/tmp/x.png' }] }, 'a=1\nf=@/tmp/x.png'],
       [{ mode: 'bytes', value: { content: b64('{"a":[1]}'), contentType: 'text/plain' } }, '{\n  "a": [\n    1\n  ]\n}'],
       [{ mode: 'bytes', value: { content: b64('{"a":'), contentType: 'application/json' } }, '{"a":'],
       [{ mode: 'bytes', value: { content: b64([0xc3, 0xa9]), contentType: null } }, 'é'],

@@ -30,7 +30,7 @@ function suite(id: string, over: Partial<Suite> = {}): Suite {
     workspaceId: 'w',
     projectId: 'p',
     version: 1,
-    updatedBy: null,
+    updatedBy: 'u',
     updatedAt: '',
     lastRun: null,
     nextRunAt: null,

@@ -15,7 +15,7 @@ afterEach(() => shell?.uninstall());
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 const signedIn = () => useAccountStore.setState({ status: { loggedIn: true, offline: false } });
-const conflict = (id: string, name: string, reason: SyncConflict['reason']): SyncConflict => ({ id, kind: 'project', itemId: id, name, reason, at: '' });
+const conflict = (id: string, name: string, reason: SyncConflict['reason']): SyncConflict => ({ id, kind: 'project', itemId: id, name, copyId: null, reason, at: '' });
 const status = (state: SyncStatus['state'], conflicts: SyncConflict[] = []): SyncStatus => ({ state, lastSyncAt: null, conflicts, lastError: null });
 
 function deferred() {

@@ -120,13 +120,13 @@ export function MembersView({ workspaceId }: { workspaceId: string }) {
             <span className="member-person">{personText(m)}</span>
             {owner ? (
               <>
-                <RoleSelect label={`Role for ${m.email}`} value={m.role} onChange={(role) => void changeRole(m.userId, role)} />
+                <RoleSelect label={`Role for ${m.email}`} value={m.role as WorkspaceRole} onChange={(role) => void changeRole(m.userId, role)} />
                 <ConfirmButton label={`Remove ${m.email}`} confirmLabel={`Confirm remove ${m.email}`} onConfirm={() => void remove(m.userId)}>
                   Remove
                 </ConfirmButton>
               </>
             ) : (
-              <span className="member-role">{ROLE_LABELS[m.role]}</span>
+              <span className="member-role">{ROLE_LABELS[m.role as WorkspaceRole]}</span>
             )}
           </li>
         ))}

@@ -14,8 +14,8 @@ afterEach(() => shell?.uninstall());
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 const ws = (id: string, name: string, role: WorkspaceRole): Workspace => ({ id, name, role, createdAt: '' });
-const user = (id: string, name: string, email: string): UserInfo => ({ id, name, email, avatarUrl: null, isAdmin: false });
-const member = (u: UserInfo, role: WorkspaceRole): Member => ({ userId: u.id, email: u.email, name: u.name, avatarUrl: null, role });
+const user = (id: string, name: string, email: string): UserInfo => ({ id, name, email, avatarUrl: '', isAdmin: false });
+const member = (u: UserInfo, role: WorkspaceRole): Member => ({ userId: u.id, email: u.email, name: u.name, avatarUrl: '', role });
 const ME = user('me', 'Me', 'me@x.test');
 const ADA = user('ada', 'Ada', 'ada@x.test');
 const BOB = user('bob', '', 'bob@x.test');
