@@ -34,7 +34,7 @@ Answer<model::Project> import_native_call(AppState& state, JsonTextArgs args) {
 // The stored text is the project's compact JSON: answered as it is (the
 // entry's answer record, Project, in the body's own text).
 CallResult import_postman_call(AppState& state, JsonTextArgs args) {
-    return import_postman_body(state, std::move(args.json));
+    return QV_TRY(import_postman_body(state, std::move(args.json)));
 }
 
 }  // namespace quorvane::commands
