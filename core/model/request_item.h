@@ -2,8 +2,12 @@
 // One HTTP request of a project, and its TLS setting. The setting travels as
 // two keys among the request's own, "tlsVerification" and "verifyTls".
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -58,6 +62,7 @@ namespace quorvane {
 
 template <>
 struct json::UnitEnum<model::TlsVerification> {
+    static constexpr std::string_view typescript_name = "TlsVerification";
     static constexpr std::array<std::string_view, 3> names{"inherit", "on", "off"};
 };
 template <>
@@ -67,6 +72,12 @@ struct json::Record<model::TlsKeys> {
         json::optional("tlsVerification", &model::TlsKeys::tls_verification),
         json::defaulted("verifyTls", &model::TlsKeys::verify_tls),
     };
+    // The page's form of the keys where they are flattened into a request:
+    // tls_to_keys writes the setting always and the older key beside it,
+    // which the page need not send.
+    static constexpr std::array<std::string_view, 2> typescript_members{"tlsVerification: TlsVerification;",
+                                                                        "verifyTls?: boolean;"};
+    using typescript_uses = std::tuple<std::type_identity<model::TlsVerification>>;
 };
 template <>
 struct json::Record<model::RequestItem> {

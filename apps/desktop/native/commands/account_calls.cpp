@@ -24,7 +24,7 @@ Answer<AuthStatus> answer_status(AuthStatus status) {
 
 CommandError exchange_error(const server::ServerError& error) {
     if (error.kind == ServerErrorKind::SessionExpired)
-        return command_error_new("loginExpired", "The sign-in link expired. Please try again.");
+        return command_error_new(ErrorCode::LoginExpired, "The sign-in link expired. Please try again.");
     return server_error_to_command_error(error);
 }
 
@@ -57,7 +57,7 @@ boost::asio::awaitable<Answer<AuthStatus>> login_call(CommandHost& host, NoArgs)
     const auto session = host.server_session();
     // The attempt keeps this client to its end, whatever the settings do.
     const ServerClientPtr client = session ? session->current_client() : nullptr;
-    if (!client) co_return fail(command_error_new("noServer", "Set the Quorvane server URL first."));
+    if (!client) co_return fail(command_error_new(ErrorCode::NoServer, "Set the Quorvane server URL first."));
 
     auto started = server::session::start_sign_in_listener(*session, host.runtime());
     if (!started) co_return fail(session_error_to_command_error(started.error()));
@@ -65,14 +65,14 @@ boost::asio::awaitable<Answer<AuthStatus>> login_call(CommandHost& host, NoArgs)
         server::client::sign_in_start_url(client->base_url(), started->nonce, started->port);
     // Dropping the receiver with the call ends the listener.
     if (!host.open_link(start_url))
-        co_return fail(command_error_new("openBrowser", "Could not open the web browser."));
+        co_return fail(command_error_new(ErrorCode::OpenBrowser, "Could not open the web browser."));
 
     const CodeReceiver::Received received = co_await started->receiver->wait(server::session::kSignInWait);
     started->receiver.reset();
     if (received.outcome == CodeReceiver::Outcome::cancelled)
-        co_return fail(command_error_new("loginCancelled", "Sign-in was cancelled."));
+        co_return fail(command_error_new(ErrorCode::LoginCancelled, "Sign-in was cancelled."));
     if (received.outcome == CodeReceiver::Outcome::timed_out)
-        co_return fail(command_error_new("loginTimeout", "Sign-in timed out. Please try again."));
+        co_return fail(command_error_new(ErrorCode::LoginTimeout, "Sign-in timed out. Please try again."));
 
     auto user = co_await server::client::exchange_code_call(client, received.code);
     if (!user) co_return fail(exchange_error(user.error()));

@@ -5,7 +5,11 @@
 
 namespace quorvane::commands {
 
-CommandError command_error_new(std::string_view code, std::string_view message) {
+CommandError command_error_new(ErrorCode code, std::string_view message) {
+    return {std::string(error_code_text(code)), std::string(message)};
+}
+
+CommandError server_code_error(std::string_view code, std::string_view message) {
     return {std::string(code), std::string(message)};
 }
 
@@ -14,7 +18,7 @@ CommandError not_found_error(std::string_view kind, const text::Uuid& id) {
     message.push_back(' ');
     text::append_uuid(message, id);
     message.append(" not found");
-    return {"notFound", std::move(message)};
+    return command_error_new(ErrorCode::NotFound, message);
 }
 
 std::string serialize_command_error(const CommandError& error) {
@@ -36,7 +40,7 @@ std::string command_error_to_invoke_error(const CommandError& error) {
 }
 
 CommandError store_error_to_command_error(const store::StoreError& error) {
-    return {store::kStoreErrorCode, error.message()};
+    return command_error_new(ErrorCode::Store, error.message());
 }
 
 CommandError run_context_error_to_command_error(const store::RunContextError& error) {
@@ -48,37 +52,37 @@ CommandError run_context_error_to_command_error(const store::RunContextError& er
 CommandError example_error_to_command_error(const examples::ExampleError& error) {
     if (error.kind == examples::ExampleError::Kind::RequestNotFound)
         return not_found_error("request", error.request_id);
-    return {"noResponse", error.message()};
+    return command_error_new(ErrorCode::NoResponse, error.message());
 }
 
 CommandError data_file_error_to_command_error(const runner::DataFileError& error) {
-    return {"data", error.message()};
+    return command_error_new(ErrorCode::Data, error.message());
 }
 
 CommandError import_error_to_command_error(const interchange::ImportError& error) {
-    return {"import", error.message()};
+    return command_error_new(ErrorCode::Import, error.message());
 }
 
 CommandError snippet_error_to_command_error(const snippets::SnippetError& error) {
     if (error.kind == snippets::SnippetError::Kind::RequestNotFound)
         return not_found_error("request", error.request_id);
-    return {"invalid", error.reason};
+    return command_error_new(ErrorCode::Invalid, error.reason);
 }
 
 CommandError server_error_to_command_error(const server::ServerError& error) {
-    return {server::server_error_code(error), server::server_error_display(error)};
+    return server_code_error(server::server_error_code(error), server::server_error_display(error));
 }
 
 CommandError session_error_to_command_error(const server::session::SessionError& error) {
     using Kind = server::session::SessionErrorKind;
-    std::string_view code = "notLoggedIn";
+    ErrorCode code = ErrorCode::NotLoggedIn;
     switch (error.kind) {
         case Kind::Settings:
         case Kind::Client:
-            code = "settings";
+            code = ErrorCode::Settings;
             break;
         case Kind::Listener:
-            code = "loginListener";
+            code = ErrorCode::LoginListener;
             break;
         case Kind::NoServer:
             break;
@@ -93,24 +97,26 @@ CommandError cache_error_to_command_error(const sync::CacheError& error) {
             return server_error_to_command_error(error.server);
         case Kind::Sqlite:
         case Kind::Document:
-            return command_error_new("sync", sync::cache_error_display(error));
+            return command_error_new(ErrorCode::Sync, sync::cache_error_display(error));
         case Kind::NotFound:
-            return command_error_new("notFound", sync::cache_error_display(error));
+            return command_error_new(ErrorCode::NotFound, sync::cache_error_display(error));
         case Kind::AlreadyShared:
-            return command_error_new("alreadyShared", sync::cache_error_display(error));
+            return command_error_new(ErrorCode::AlreadyShared, sync::cache_error_display(error));
         case Kind::NotShared:
-            return command_error_new("notShared", sync::cache_error_display(error));
+            return command_error_new(ErrorCode::NotShared, sync::cache_error_display(error));
         case Kind::Unsynced:
             return command_error_new(
-                "unsynced", "Some changes to this project couldn't be uploaded yet. Try again after sync.");
+                ErrorCode::Unsynced,
+                "Some changes to this project couldn't be uploaded yet. Try again after sync.");
     }
-    return command_error_new("internal", sync::cache_error_display(error));
+    return command_error_new(ErrorCode::Internal, sync::cache_error_display(error));
 }
 
 CommandError server_error_with_messages(const server::ServerError& error, std::string_view offline,
                                         std::string_view forbidden) {
-    if (error.kind == server::ServerErrorKind::Offline) return command_error_new("offline", offline);
-    if (error.kind == server::ServerErrorKind::Forbidden) return command_error_new("forbidden", forbidden);
+    if (error.kind == server::ServerErrorKind::Offline) return command_error_new(ErrorCode::Offline, offline);
+    if (error.kind == server::ServerErrorKind::Forbidden)
+        return command_error_new(ErrorCode::Forbidden, forbidden);
     return server_error_to_command_error(error);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "apps/desktop/native/commands/error_codes.h"
 #include "apps/desktop/native/store/run_variables.h"
 #include "apps/desktop/native/store/store_error.h"
 #include "apps/desktop/native/sync/cache_error.h"
@@ -20,7 +21,7 @@
 namespace quorvane::commands {
 
 struct CommandError {
-    std::string code;
+    std::string code;  // a declared code's text, or the server's own code
     std::string message;
     friend bool operator==(const CommandError&, const CommandError&) = default;
 };
@@ -28,7 +29,11 @@ struct CommandError {
 inline constexpr std::string_view kDatabaseUnavailable =
     "the local database is unavailable after an earlier failure";
 
-CommandError command_error_new(std::string_view code, std::string_view message);
+// A failure with one of the declared codes (error_codes.h).
+CommandError command_error_new(ErrorCode code, std::string_view message);
+// A failure with the server's own code, passed on as the server named it:
+// only the sets marked `server_own` let it through.
+CommandError server_code_error(std::string_view code, std::string_view message);
 // "notFound", "{kind} {id} not found", the id in its lower-case form
 // whatever case the caller sent.
 CommandError not_found_error(std::string_view kind, const text::Uuid& id);

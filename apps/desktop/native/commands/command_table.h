@@ -41,8 +41,9 @@ using server::records::SuiteSummary;
 using server::records::UserInfo;
 using server::records::Workspace;
 using LocalValues = std::map<std::string, std::string>;
+using enum ErrorCode;
 
-inline constexpr ErrorCodes local_lookup = errors::local | error_codes("notFound");
+inline constexpr ErrorCodes local_lookup = errors::local | error_codes(NotFound);
 inline constexpr ErrorCodes run_context = local_lookup;
 
 }  // namespace table
@@ -56,11 +57,11 @@ inline constexpr auto kCommands = [] {
         ui<IdArgs, Project, get_project_call>("get_project", local_lookup),
         ui<SaveProjectArgs, Project, save_project_call>("save_project", errors::local),
         ui<SaveProjectsArgs, std::vector<Project>, save_projects_call>("save_projects", errors::local),
-        ui<NameArgs, Project, create_project_call>("create_project", errors::local | error_codes("invalid")),
+        ui<NameArgs, Project, create_project_call>("create_project", errors::local | error_codes(Invalid)),
         task<IdArgs, Unit, delete_project_call>("delete_project", errors::shared_delete),
         ui<ProjectIdArgs, std::vector<Environment>, list_environments_call>("list_environments", errors::local),
         ui<SaveEnvironmentArgs, Environment, save_environment_call>(
-            "save_environment", errors::local | error_codes("invalid", "notFound")),
+            "save_environment", errors::local | error_codes(Invalid, NotFound)),
         task<IdArgs, Unit, delete_environment_call>("delete_environment", errors::shared_delete),
         ui<NoArgs, std::vector<Variable>, get_globals_call>("get_globals", errors::local),
         ui<SaveGlobalsArgs, std::vector<Variable>, save_globals_call>("save_globals", errors::local),
@@ -68,30 +69,31 @@ inline constexpr auto kCommands = [] {
         ui<SaveLocalValuesArgs, LocalValues, save_local_values_call>("save_local_values", errors::local),
         task<SendRequestArgs, run::RequestRun, send_request_call>("send_request", run_context),
         task<RequestSnippetArgs, std::string, request_snippet_call>("request_snippet",
-                                                                    run_context | error_codes("invalid")),
+                                                                    run_context | error_codes(Invalid)),
         task<RunProjectArgs, run::RunSummary, run_project_call>("run_project", run_context),
         ui<ParseRunDataArgs, std::vector<run::DataRow>, parse_run_data_call>("parse_run_data",
-                                                                            error_codes("data")),
-        task<JsonTextArgs, Project, import_postman_call>("import_postman", errors::local | error_codes("import")),
-        task<JsonTextArgs, Project, import_native_call>("import_native", errors::local | error_codes("import")),
-        ui<IdArgs, std::string, export_native_call>("export_native", local_lookup | error_codes("export")),
+                                                                            error_codes(Data)),
+        task<JsonTextArgs, Project, import_postman_call>("import_postman",
+                                                         errors::local | error_codes(Import)),
+        task<JsonTextArgs, Project, import_native_call>("import_native", errors::local | error_codes(Import)),
+        ui<IdArgs, std::string, export_native_call>("export_native", local_lookup | error_codes(Export)),
         ui<SaveExampleArgs, SavedExample, save_example_call>("save_example",
-                                                             local_lookup | error_codes("noResponse")),
+                                                             local_lookup | error_codes(NoResponse)),
         ui<MarkdownArgs, std::string, render_markdown_call>("render_markdown", errors::none),
         ui<NoArgs, sync::SyncStatus, get_sync_status_call>("get_sync_status", errors::none),
-        ui<UrlArgs, Unit, open_external_call>("open_external", error_codes("invalidUrl", "openFailed")),
+        ui<UrlArgs, Unit, open_external_call>("open_external", error_codes(InvalidUrl, OpenFailed)),
         // Server-backed.
         ui<OpenDocsArgs, Unit, open_docs_call>(
-            "open_docs", local_lookup | error_codes("notShared", "noServer", "openFailed")),
-        ui<OpenSuiteRunArgs, Unit, open_suite_run_call>("open_suite_run", error_codes("noServer", "openFailed")),
-        task<NoArgs, UpdateInfo, check_for_update_call>("check_for_update", error_codes("updateCheckFailed")),
+            "open_docs", local_lookup | error_codes(NotShared, NoServer, OpenFailed)),
+        ui<OpenSuiteRunArgs, Unit, open_suite_run_call>("open_suite_run", error_codes(NoServer, OpenFailed)),
+        task<NoArgs, UpdateInfo, check_for_update_call>("check_for_update", error_codes(UpdateCheckFailed)),
         task<NoArgs, ServerSettingsAnswer, get_server_settings_call>("get_server_settings", errors::none),
         task<ServerSettingsArgs, ServerSettingsAnswer, set_server_settings_call>("set_server_settings",
-                                                                                 error_codes("settings")),
+                                                                                 error_codes(Settings)),
         task<NoArgs, AuthStatus, auth_status_call>("auth_status", errors::server),
         task<NoArgs, AuthStatus, login_call>(
-            "login", error_codes("noServer", "openBrowser", "loginTimeout", "loginExpired", "loginCancelled",
-                                 "loginListener") |
+            "login", error_codes(NoServer, OpenBrowser, LoginTimeout, LoginExpired, LoginCancelled,
+                                 LoginListener) |
                          errors::server),
         task<NoArgs, AuthStatus, logout_call>("logout", errors::server),
         task<NoArgs, std::vector<Workspace>, list_workspaces_call>("list_workspaces", errors::server),
@@ -105,7 +107,7 @@ inline constexpr auto kCommands = [] {
         task<EmailArgs, Invite, create_invite_call>("create_invite", errors::server),
         task<EmailArgs, Unit, delete_invite_call>("delete_invite", errors::server),
         task<ShareProjectArgs, Project, share_project_call>("share_project", errors::cache),
-        task<MoveProjectArgs, Unit, move_project_call>("move_project", error_codes("offline", "forbidden") |
+        task<MoveProjectArgs, Unit, move_project_call>("move_project", error_codes(Offline, Forbidden) |
                                                                            errors::cache),
         task<NoArgs, sync::SyncStatus, sync_now_call>("sync_now", errors::server),
         task<SuiteIdArgs, Unit, send_test_email_call>("send_test_email", errors::server),

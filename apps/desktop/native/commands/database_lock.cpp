@@ -23,7 +23,7 @@ Result<DatabaseGuard, CommandError> lock_database(AppState& state) {
 }
 
 Status<CommandError> check_database_usable(const AppState& state) {
-    if (state.db_failed) return fail(command_error_new("internal", kDatabaseUnavailable));
+    if (state.db_failed) return fail(command_error_new(ErrorCode::Internal, kDatabaseUnavailable));
     return Unit{};
 }
 

@@ -59,7 +59,7 @@ boost::asio::awaitable<Status<CommandError>> check_shared_delete(
     // Deleting only the local copy would let the next sync restore it.
     std::string offline = "Connect to the server to delete a shared ";
     offline.append(kind.word).append(".");
-    if (!signed_in(client)) co_return fail(command_error_new("offline", offline));
+    if (!signed_in(client)) co_return fail(command_error_new(ErrorCode::Offline, offline));
     if (!sync) co_return co_await delete_shared(state, std::move(client), kind, id, offline);
     co_return co_await sync::runtime::with_pass_lock(
         *sync, [&] { return delete_shared(state, client, kind, id, offline); });

@@ -23,14 +23,14 @@ const entry::Command* find_command(std::string_view name) {
 }
 
 CallResult unexpected_failure(std::string_view command) {
-    return fail(command_error_new("internal", "unexpected failure in " + std::string(command)));
+    return fail(command_error_new(ErrorCode::Internal, "unexpected failure in " + std::string(command)));
 }
 
 }  // namespace
 
 Result<std::shared_ptr<AppState>, CommandError> entry::state_of(CommandHost& host) {
     auto state = host.app_state();
-    if (!state) return fail(command_error_new("internal", kDatabaseUnavailable));
+    if (!state) return fail(command_error_new(ErrorCode::Internal, kDatabaseUnavailable));
     return state;
 }
 

@@ -13,7 +13,8 @@ Result<std::vector<model::Environment>, CommandError> list_environments(AppState
 
 Result<model::Environment, CommandError> save_environment(AppState& state, model::Environment environment) {
     DatabaseGuard guard = QV_TRY(lock_database(state));
-    if (!environment.project_id) return fail(command_error_new("invalid", "an environment needs a project"));
+    if (!environment.project_id)
+        return fail(command_error_new(ErrorCode::Invalid, "an environment needs a project"));
     auto project = store::get_project_doc(guard.db(), *environment.project_id);
     if (!project) return fail(store_error_to_command_error(project.error()));
     if (!*project) return fail(not_found_error("project", *environment.project_id));

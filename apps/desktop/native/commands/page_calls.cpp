@@ -36,9 +36,10 @@ Result<std::string, CommandError> docs_address(AppState& state, const OpenDocsAr
         return fail(not_found_error("request", *args.request_id));
     auto row = sync::cache::select_cached_row(guard.db(), server::records::DocKind::project, args.project_id);
     if (!row) return fail(store_error_to_command_error(store::StoreError(row.error())));
-    if (!base) return fail(command_error_new("noServer", "Sign in to a Quorvane server to open the docs."));
+    if (!base)
+        return fail(command_error_new(ErrorCode::NoServer, "Sign in to a Quorvane server to open the docs."));
     if (!*row || !(*row)->workspace_id)
-        return fail(command_error_new("notShared", "Share the project to publish its docs."));
+        return fail(command_error_new(ErrorCode::NotShared, "Share the project to publish its docs."));
     std::string url =
         *base + "/docs/" + text::to_string(*(*row)->workspace_id) + "/" + text::to_string(args.project_id);
     if (args.request_id) url += "/" + text::to_string(*args.request_id);
@@ -51,16 +52,19 @@ Answer<Unit> open_docs_call(CommandHost& host, AppState& state, const OpenDocsAr
     const std::optional<std::string> base = signed_in_base_url(host);
     // The lock is released before the browser is asked.
     const std::string url = QV_TRY(docs_address(state, args, base));
-    if (!host.open_link(url)) return fail(command_error_new("openFailed", "Could not open the docs."));
+    if (!host.open_link(url))
+        return fail(command_error_new(ErrorCode::OpenFailed, "Could not open the docs."));
     return Unit{};
 }
 
 Answer<Unit> open_suite_run_call(CommandHost& host, const OpenSuiteRunArgs& args) {
     const std::optional<std::string> base = signed_in_base_url(host);
-    if (!base) return fail(command_error_new("noServer", "Sign in to a Quorvane server to open the run."));
+    if (!base)
+        return fail(command_error_new(ErrorCode::NoServer, "Sign in to a Quorvane server to open the run."));
     const std::string url = *base + "/docs/" + text::to_string(args.workspace_id) + "/" +
                             text::to_string(args.project_id) + "/runs/" + text::to_string(args.run_id);
-    if (!host.open_link(url)) return fail(command_error_new("openFailed", "Could not open the run."));
+    if (!host.open_link(url))
+        return fail(command_error_new(ErrorCode::OpenFailed, "Could not open the run."));
     return Unit{};
 }
 

@@ -34,7 +34,7 @@ Result<std::vector<model::Project>, CommandError> save_projects(AppState& state,
 Result<model::Project, CommandError> create_project(AppState& state, std::string_view name) {
     DatabaseGuard guard = QV_TRY(lock_database(state));
     const std::string_view trimmed = text::trim_unicode_whitespace(name);
-    if (trimmed.empty()) return fail(command_error_new("invalid", "a project needs a name"));
+    if (trimmed.empty()) return fail(command_error_new(ErrorCode::Invalid, "a project needs a name"));
     model::Project project;
     project.id = text::new_uuid_v7();
     project.name = std::string(trimmed);

@@ -25,7 +25,7 @@ CommandError move_error(const sync::CacheError& error) {
 
 Result<std::shared_ptr<sync::runtime::SyncHandle>, CommandError> sync_handle_of(CommandHost& host) {
     auto handle = host.sync_handle();
-    if (!handle) return fail(command_error_new("internal", "synchronisation is not available"));
+    if (!handle) return fail(command_error_new(ErrorCode::Internal, "synchronisation is not available"));
     return handle;
 }
 
@@ -63,7 +63,7 @@ boost::asio::awaitable<Answer<model::Project>> share_project_call(CommandHost& h
     if (!shared) co_return fail(cache_error_to_command_error(shared.error()));
     sync::SyncEventSink{app}(sync::DocumentsChanged{});
     auto project = model::deserialize_project_value(shared->doc);
-    if (!project) co_return fail(command_error_new("decode", project.error().text()));
+    if (!project) co_return fail(command_error_new(ErrorCode::Decode, project.error().text()));
     co_return *project;
 }
 

@@ -12,13 +12,13 @@ namespace client = server::client;
 
 CommandError send_test_email_error(const server::ServerError& error) {
     if (error.kind == server::ServerErrorKind::Server && !error.code.empty())
-        return command_error_new(error.code, error.message);
+        return server_code_error(error.code, error.message);
     return server_error_to_command_error(error);
 }
 
 CommandError preview_schedule_error(const server::ServerError& error) {
     if (error.kind == server::ServerErrorKind::Server && error.status == 400)
-        return command_error_new(error.code, error.message);
+        return server_code_error(error.code, error.message);
     return server_error_to_command_error(error);
 }
 

@@ -28,11 +28,13 @@ http::ExecutorOptions feed_client_options() {
 }
 
 CommandError unreachable(const std::string& host) {
-    return command_error_new("updateCheckFailed", "Couldn't reach " + host + " to check for updates.");
+    return command_error_new(ErrorCode::UpdateCheckFailed,
+                             "Couldn't reach " + host + " to check for updates.");
 }
 
 CommandError unreadable(const std::string& host) {
-    return command_error_new("updateCheckFailed", "The update information on " + host + " couldn't be read.");
+    return command_error_new(ErrorCode::UpdateCheckFailed,
+                             "The update information on " + host + " couldn't be read.");
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ constexpr std::string_view kListen =
 std::string codes_union(const commands::ErrorCodes& codes) {
     std::string out;
     for (std::size_t i = 0; i < codes.size; ++i)
-        out += (out.empty() ? "" : " | ") + quoted(codes.codes[i]);
+        out += (out.empty() ? "" : " | ") + quoted(commands::error_code_text(codes.codes[i]));
     // The server's own code passes through as it is.
     if (codes.server_own) out += (out.empty() ? "" : " | ") + std::string("(string & {})");
     return out.empty() ? "never" : out;
@@ -65,7 +65,7 @@ struct Writer {
     std::string events;
     std::string payloads;
     std::string event_names;
-    std::vector<std::string_view> every_code;
+    std::vector<commands::ErrorCode> every_code;
 
     template <class D>
     void command(const D& declared) {
@@ -138,8 +138,8 @@ Result<std::string, std::vector<std::string>> page_module() {
     out += "// ---------------------------------------------------------------- error codes\n\n";
     out += "// Every code a command fails with, beside the server's own.\n";
     std::string every;
-    for (std::string_view code : w.every_code)
-        every += "\n  | " + quoted(code);
+    for (commands::ErrorCode code : w.every_code)
+        every += "\n  | " + quoted(commands::error_code_text(code));
     out += "export type ErrorCode =" + every + ";\n\n";
     out += w.error_codes;
     out += "\n// ---------------------------------------------------------------- commands\n\n";

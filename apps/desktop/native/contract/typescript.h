@@ -8,7 +8,10 @@
 // left out exactly when it holds none). A type with a codec of its own
 // declares its form in the codec: `typescript` (the type), and for a named
 // one `typescript_name` and `typescript_uses` (a std::tuple of the types the
-// form names).
+// form names). A unit enum is named by its `typescript_name` (else written
+// as the union of its words); a group flattened into a record whose
+// conversion writes more than its table says declares `typescript_members`
+// and `typescript_uses` in its record.
 
 #include <array>
 #include <cstddef>
@@ -26,34 +29,10 @@
 
 #include "core/base/result.h"
 #include "core/json/record.h"
-#include "core/model/request_item.h"
 #include "core/text/rfc3339.h"
 #include "core/text/uuid.h"
 
 namespace quorvane::contract {
-
-// The page's form of a flattened group, one member a line (`members`) and
-// the types they name (`uses`, a std::tuple of std::type_identity), where
-// the group's table says less than what is written.
-template <class G>
-struct GroupForm {};
-
-// The name of a unit enum whose own declaration names none.
-template <class T>
-struct EnumName {};
-template <>
-struct EnumName<model::TlsVerification> {
-    static constexpr std::string_view name = "TlsVerification";
-};
-
-// tls_to_keys writes the setting always and the older key beside it, which
-// the page need not send.
-template <>
-struct GroupForm<model::TlsKeys> {
-    static constexpr std::array<std::string_view, 2> members{"tlsVerification: TlsVerification;",
-                                                             "verifyTls?: boolean;"};
-    using uses = std::tuple<std::type_identity<model::TlsVerification>>;
-};
 
 namespace detail {
 template <class T>
@@ -210,15 +189,17 @@ std::string Declarations::field(const F& f, std::string_view indent) {
 }
 
 // The keys of a group flattened into a record: those of its table, or the
-// form GroupForm<G> declares where the conversion that writes the group
-// decides more than its table says.
+// form its record declares (`typescript_members`, one member a line, and
+// `typescript_uses`, the types they name) where the conversion that writes
+// the group decides more than its table says.
 template <class G>
 std::string Declarations::group(std::string_view indent) {
-    if constexpr (requires { GroupForm<G>::members; }) {
+    using R = json::Record<G>;
+    if constexpr (requires { R::typescript_members; }) {
         std::apply([&](auto... used) { ((void)type<typename decltype(used)::type>(), ...); },
-                   typename GroupForm<G>::uses{});
+                   typename R::typescript_uses{});
         std::string out;
-        for (std::string_view line : GroupForm<G>::members)
+        for (std::string_view line : R::typescript_members)
             out += std::string(indent) + std::string(line) + "\n";
         return out;
     } else {
@@ -313,13 +294,8 @@ std::string Declarations::unit_enum() {
     std::string words;
     for (std::string_view n : U::names)
         words += (words.empty() ? "" : " | ") + quoted(n);
-    if constexpr (requires { U::typescript_name; } || requires { EnumName<T>::name; }) {
-        const std::string name = [] {
-            if constexpr (requires { U::typescript_name; })
-                return std::string(U::typescript_name);
-            else
-                return std::string(EnumName<T>::name);
-        }();
+    if constexpr (requires { U::typescript_name; }) {
+        const std::string name(U::typescript_name);
         if (claim(name, typeid(T))) declare("export type " + name + " = " + words + ";\n\n");
         return name;
     } else {

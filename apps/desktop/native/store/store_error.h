@@ -33,7 +33,4 @@ struct StoreError {
     friend bool operator==(const StoreError&, const StoreError&) = default;
 };
 
-// The command layer answers every store error with this code.
-inline constexpr const char* kStoreErrorCode = "store";
-
 }  // namespace quorvane::store
