@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { failWith, installFakeShell } from '../test/fakeShell';
 import type { AnswerTable, FakeShell } from '../test/fakeShell';
+import type { CommandName } from '../contract';
 import { createAccountStore, selectSignedIn } from './account';
 
 let shell: FakeShell;
@@ -28,7 +29,7 @@ describe('AccountStore', () => {
     expect(shell.calls.map((c) => [c.name, c.args])).toEqual([
       ['set_server_settings', { baseUrl: 'https://q.test' }],
       ['login', {}],
-    ]);
+    ] satisfies [CommandName, object][]);
     shell.uninstall();
     shell = installFakeShell({ set_server_settings: { baseUrl: 'https://q.test' }, login: failWith({ code: 'loginTimeout', message: 'Sign-in timed out. Please try again.' }) });
     expect(await store.getState().signIn('https://q.test')).toBe(false);

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { failWith, installFakeShell } from '../test/fakeShell';
 import type { AnswerTable, FakeShell } from '../test/fakeShell';
+import type { CommandName } from '../contract';
 import { projectOf, shapeOf } from '../test/documents';
 import { PREF_KEYS } from '../platform';
 import { findItem, renameItem } from '../model';
@@ -87,7 +88,7 @@ describe('loadAtStart', () => {
     shell = installFakeShell({ list_projects: [summary('p1', 'Shop')], get_project: () => document.promise });
     const store = createProjectsStore();
     const starting = store.getState().loadAtStart();
-    expect(shell.calls.map((c) => c.name)).toEqual(['list_projects', 'get_project']);
+    expect(shell.calls.map((c) => c.name)).toEqual(['list_projects', 'get_project'] satisfies CommandName[]);
     expect(store.getState().loadAtStart()).toBe(starting);
     await starting;
     expect(store.getState().currentId).toBe('p1');
@@ -95,10 +96,10 @@ describe('loadAtStart', () => {
     document.resolve(project);
     expect(await opened).toBe(project);
     expect([store.getState().projects.p1, store.getState().error]).toEqual([project, null]);
-    expect(shell.calls.map((c) => c.name)).toEqual(['list_projects', 'get_project']);
+    expect(shell.calls.map((c) => c.name)).toEqual(['list_projects', 'get_project'] satisfies CommandName[]);
   });
 
-  it.each<[string, string | null, AnswerTable, string[], string | null]>([
+  it.each<[string, string | null, AnswerTable, CommandName[], string | null]>([
     ['no stored selection: nothing is read ahead', null, {}, ['list_projects', 'get_project'], null],
     ['a stored project that is gone: its failed read is not reported', '0190-gone', {}, ['list_projects', 'get_project', 'get_project'], null],
     [
@@ -164,7 +165,7 @@ describe('update', () => {
     expect(await a).toBeNull();
     await new Promise((r) => setTimeout(r));
     expect(shapeOf(store.getState().projects.p1!)).toBe('A B');
-    expect(shell.calls.map((c) => c.name)).toEqual(['save_project', 'save_project', 'get_project']);
+    expect(shell.calls.map((c) => c.name)).toEqual(['save_project', 'save_project', 'get_project'] satisfies CommandName[]);
   });
 
   it('rolls back to the document it replaced when nothing newer came in between', async () => {
@@ -175,7 +176,7 @@ describe('update', () => {
     await store.getState().update('p1', (p) => renameItem(p, 'Login', 'A'));
     await store.getState().update('p1', (p) => renameItem(p, 'Logout', 'B'));
     expect(shapeOf(store.getState().projects.p1!)).toBe('A Logout');
-    expect(shell.calls.map((c) => c.name)).toEqual(['save_project', 'save_project']);
+    expect(shell.calls.map((c) => c.name)).toEqual(['save_project', 'save_project'] satisfies CommandName[]);
   });
 });
 

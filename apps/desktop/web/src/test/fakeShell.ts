@@ -2,6 +2,7 @@
 // a table, shell operations and menus are recorded, events are emitted by
 // the test. Installed in place of the bridge for one test at a time.
 
+import type { CommandName } from '../contract';
 import { replaceShellPort } from '../platform';
 import type { NativeMenuItem, Point, ShellOperation, ShellPort } from '../platform';
 
@@ -14,12 +15,18 @@ export const failWith = (failure: unknown) => new Failure(failure);
 // A value, a Failure, or a function of the call's arguments giving either
 // (or a promise of one, for answers that take their time).
 export type Answer = unknown;
-export type AnswerTable = Record<string, Answer>;
+// Keyed by the core's command names, so a name the core does not declare
+// fails the type check.
+export type AnswerTable = Partial<Record<CommandName, Answer>>;
 
-export interface Recorded {
-  name: string;
+export interface Recorded<Name extends string> {
+  name: Name;
   args: object;
 }
+// A command the page called, as the fake received it.
+export type Call = Recorded<CommandName>;
+// The answers of the shell's own operations and of setting the app menu.
+export type OperationTable = Partial<Record<ShellOperation | 'menu.setApp', Answer>>;
 
 function settle(answer: unknown, args: object): Promise<unknown> {
   const value = typeof answer === 'function' ? (answer as (a: object) => unknown)(args) : answer;
@@ -27,8 +34,8 @@ function settle(answer: unknown, args: object): Promise<unknown> {
 }
 
 export interface FakeShell {
-  calls: Recorded[];
-  operations: Recorded[];
+  calls: Call[];
+  operations: Recorded<ShellOperation>[];
   appMenus: NativeMenuItem[][];
   contextMenus: { items: NativeMenuItem[]; at: Point | undefined }[];
   emit(event: string, payload: unknown): void;
@@ -40,7 +47,7 @@ export interface FakeShell {
 
 export function installFakeShell(
   commands: AnswerTable = {},
-  operations: Partial<Record<ShellOperation | 'menu.setApp', Answer>> = {},
+  operations: OperationTable = {},
 ): FakeShell {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const fake: Omit<FakeShell, 'uninstall'> = {
@@ -67,9 +74,12 @@ export function installFakeShell(
   };
   const port: ShellPort = {
     invoke(command, args) {
-      fake.calls.push({ name: command, args });
-      if (!(command in commands)) return Promise.reject(`Command ${command} not found`);
-      return settle(commands[command], args);
+      // The page calls through the contract's wrappers, which send only the
+      // core's own names.
+      const name = command as CommandName;
+      fake.calls.push({ name, args });
+      if (!(name in commands)) return Promise.reject(`Command ${command} not found`);
+      return settle(commands[name], args);
     },
     listen(event, handler) {
       let set = listeners.get(event);

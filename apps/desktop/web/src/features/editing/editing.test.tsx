@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
-import type { FakeShell } from '../../test/fakeShell';
+import type { Call, FakeShell } from '../../test/fakeShell';
 import type { Auth, KeyValue } from '../../model';
 import { COMMAND_EVENT } from '../../toolkit';
 import { EditorView } from '@codemirror/view';
@@ -241,7 +241,7 @@ describe('the open-docs button', () => {
     rerender(<OpenDocsButton projectId="p1" shared signedIn />);
     expect([button.disabled, button.title]).toEqual([false, 'Open the published docs in your browser']);
     await act(async () => fireEvent.click(button));
-    expect(shell.calls.at(-1)).toEqual({ name: 'open_docs', args: { projectId: 'p1', requestId: null } });
+    expect(shell.calls.at(-1)).toEqual({ name: 'open_docs', args: { projectId: 'p1', requestId: null } } satisfies Call);
     expect(screen.getByRole('alert').textContent).toBe('The server cannot be reached');
   });
 });

@@ -1,7 +1,8 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
-import type { AnswerTable, FakeShell } from '../../test/fakeShell';
+import type { AnswerTable, Call, FakeShell } from '../../test/fakeShell';
+import type { CommandName } from '../../contract';
 import { projectOf } from '../../test/documents';
 import { useProjectsStore } from '../../state';
 import { ExportSheet, ImportSheet } from '.';
@@ -37,7 +38,7 @@ describe('the import sheet', () => {
     fireEvent.click(screen.getByLabelText('Quorvane export'));
     fireEvent.click(importButton());
     await settle();
-    expect(shell!.calls).toEqual([{ name: 'import_native', args: { json: '{"format":1}' } }]);
+    expect(shell!.calls).toEqual([{ name: 'import_native', args: { json: '{"format":1}' } }] satisfies Call[]);
     expect(useProjectsStore.getState()).toMatchObject({ currentId: 'new-1', projects: { 'new-1': imported } });
     expect(useProjectsStore.getState().summaries.map((s) => s.name)).toEqual(['Imported']);
     expect(onClose).toHaveBeenCalledTimes(1);
@@ -66,7 +67,7 @@ describe('the import sheet', () => {
       'not json',
       0,
     ]);
-    expect(shell!.calls.map((c) => c.name)).toEqual(['import_postman']);
+    expect(shell!.calls.map((c) => c.name)).toEqual(['import_postman'] satisfies CommandName[]);
     expect(importButton().disabled).toBe(false);
   });
 });
@@ -86,7 +87,7 @@ describe('the export sheet', () => {
     await settle();
     expect(writeText).toHaveBeenCalledWith('{"format":"quorvane"}');
     expect(screen.getByRole('button', { name: 'Copied' })).not.toBeNull();
-    expect(shell.calls).toEqual([{ name: 'export_native', args: { id: 'p1' } }]);
+    expect(shell.calls).toEqual([{ name: 'export_native', args: { id: 'p1' } }] satisfies Call[]);
   });
 
   it('shows a failure without a copy button', async () => {

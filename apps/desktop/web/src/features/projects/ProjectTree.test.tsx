@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell, menuText, pickContextMenu } from '../../test/fakeShell';
-import type { AnswerTable, FakeShell } from '../../test/fakeShell';
+import type { AnswerTable, Call, FakeShell } from '../../test/fakeShell';
 import { projectOf, shapeOf } from '../../test/documents';
 import type { Shape } from '../../test/documents';
 import { findItem } from '../../model';
@@ -317,6 +317,6 @@ describe('opening the selected project', () => {
     useProjectsStore.setState({ summaries: [{ id: 'p7', name: 'Fresh', workspaceId: null }], currentId: 'p7' });
     render(<ProjectTree onProjectMenu={() => {}} onOpenRequest={() => {}} onMoveProject={() => {}} />);
     await waitFor(() => expect(screen.getAllByRole('treeitem').map((i) => i.getAttribute('aria-label'))).toEqual(['GET Ping']));
-    expect(shell.calls).toEqual([{ name: 'get_project', args: { id: 'p7' } }]);
+    expect(shell.calls).toEqual([{ name: 'get_project', args: { id: 'p7' } }] satisfies Call[]);
   });
 });

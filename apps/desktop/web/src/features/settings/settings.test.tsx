@@ -85,7 +85,7 @@ describe('project settings', () => {
     expect(shell!.calls.filter((c) => c.name === 'get_local_values')).toHaveLength(1);
 
     shell!.uninstall();
-    const kept = installCore({ 'dialog.message': null });
+    const kept = installCore();
     expect(await mayClose([tabOf('projectSettings:p1')])).toBe(false);
     expect(shell!.operations.map((o) => o.name)).toEqual(['dialog.message']);
     fireEvent.click(saveButton());

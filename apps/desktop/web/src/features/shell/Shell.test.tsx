@@ -2,6 +2,7 @@ import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { failWith, pickContextMenu } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
+import type { CommandName } from '../../contract';
 import { EditorView } from '@codemirror/view';
 import type { Project, RequestItem } from '../../model';
 import { useLayoutStore, useProjectsStore, useTabsStore, useThemeStore } from '../../state';
@@ -30,7 +31,7 @@ describe('the shell at start', () => {
       true,
       true,
     ]);
-    expect(new Set(core.calls.map((c) => c.name))).toEqual(new Set(['check_for_update', 'app_info', 'list_projects', 'auth_status', 'get_globals', 'get_sync_status']));
+    expect(new Set(core.calls.map((c) => c.name))).toEqual(new Set<CommandName>(['check_for_update', 'app_info', 'list_projects', 'auth_status', 'get_globals', 'get_sync_status']));
   });
 
   it('shows an app_info failure until it is dismissed', async () => {
@@ -190,7 +191,7 @@ describe('typing a script in a request tab', () => {
     act(() => view.dispatch({ changes: { from: 1, insert: 'y' }, userEvent: 'input.type' }));
     expect(screen.getByRole('tab', { name: 'GET Login •' }).getAttribute('aria-selected')).toBe('true');
     await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS + 50)));
-    const script = (name: string) => core.calls.filter((c) => c.name === name).map((c) => (c.args as { draft: RequestItem }).draft.scripts.preRequest);
+    const script = (name: CommandName) => core.calls.filter((c) => c.name === name).map((c) => (c.args as { draft: RequestItem }).draft.scripts.preRequest);
     expect(script('request_snippet').at(-1)).toBe('xy');
     act(() => dispatchCommand('send'));
     await settle();

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { FakeShell } from '../../test/fakeShell';
+import type { AnswerTable, FakeShell } from '../../test/fakeShell';
 import { menuText, pickContextMenu } from '../../test/fakeShell';
 import { findItem } from '../../model';
 import { shownTabs, useProjectsStore, useTabsStore, useThemeStore, useWorkspacesStore } from '../../state';
@@ -13,7 +13,7 @@ let core: FakeShell;
 afterEach(() => core.uninstall());
 
 const admin = { id: 'u1', name: 'Ada', email: 'ada@example.com', avatarUrl: null, isAdmin: true };
-const signedIn = {
+const signedIn: AnswerTable = {
   auth_status: { loggedIn: true, user: admin, offline: false },
   list_workspaces: [
     { id: 'w-team', name: 'Team', role: 'owner', createdAt: '' },

@@ -5,6 +5,7 @@ import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { failWith } from '../../test/fakeShell';
 import type { AnswerTable, FakeShell } from '../../test/fakeShell';
+import type { CommandName } from '../../contract';
 import type { SyncStatus, Workspace } from '../../model';
 import { fakeCore, renderShell, settle } from './shellFixture';
 
@@ -34,7 +35,7 @@ function signedIn(answers: AnswerTable = {}) {
   });
   return core;
 }
-const count = (name: string) => core.calls.filter((c) => c.name === name).length;
+const count = (name: CommandName) => core.calls.filter((c) => c.name === name).length;
 
 describe('the shell signed in', () => {
   it('reloads after "Sync Now" and after "sync://changed", and shows a failing sync', async () => {

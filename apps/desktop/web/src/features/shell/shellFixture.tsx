@@ -4,7 +4,7 @@
 
 import { act, render } from '@testing-library/react';
 import { failWith, installFakeShell, menuText } from '../../test/fakeShell';
-import type { AnswerTable, FakeShell } from '../../test/fakeShell';
+import type { AnswerTable, FakeShell, OperationTable } from '../../test/fakeShell';
 import { projectOf } from '../../test/documents';
 import type { Shape } from '../../test/documents';
 import type { Project, ProjectSummary } from '../../model';
@@ -15,7 +15,7 @@ export const NOT_YET = failWith({ code: 'internal', message: 'not available yet'
 export interface CoreOptions {
   projects?: { id: string; name: string; shapes?: Shape[]; workspaceId?: string | null }[];
   answers?: AnswerTable;
-  operations?: Record<string, unknown>;
+  operations?: OperationTable;
 }
 
 export function fakeCore({ projects = [], answers = {}, operations = {} }: CoreOptions = {}): FakeShell {

@@ -282,7 +282,7 @@ describe('the suites view', () => {
   });
 
   it('keeps unsaved input across tab switches and marks the tab dirty', async () => {
-    const answers = { list_suites: [suite('s1', { schedule: '30 7 * * 1-5', environmentId: 'deleted' })], get_suite: suite('s1', { schedule: '30 7 * * 1-5', environmentId: 'deleted' }) };
+    const answers: AnswerTable = { list_suites: [suite('s1', { schedule: '30 7 * * 1-5', environmentId: 'deleted' })], get_suite: suite('s1', { schedule: '30 7 * * 1-5', environmentId: 'deleted' }) };
     const first = mount(answers);
     await settle();
     expect(screen.getByLabelText('Suite details').textContent).toBe('Unknown environment · All requests · 1 iteration');

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { AnswerTable, FakeShell } from '../../test/fakeShell';
+import type { CommandName } from '../../contract';
 import type { Member, UserInfo, Workspace, WorkspaceRole } from '../../model';
 import { useAccountStore, useProjectsStore, useTabsStore, useWorkspacesStore } from '../../state';
 import { InvitesView } from './InvitesView';
@@ -27,7 +28,7 @@ function signedInAs(u: UserInfo) {
 }
 
 describe('the move flow', () => {
-  it.each<[string, string | null, string | null, string, string]>([
+  it.each<[string, string | null, string | null, CommandName, string]>([
     ['a shared project whose workspace is unlisted names "its workspace"', 'lost', 'w2', 'move_project', '“Team”'],
     ['an unlisted target is "the workspace"', 'w2', 'nope', 'move_project', '“the workspace”'],
     ['a local project is shared', null, 'w2', 'share_project', 'Everyone in “Team”'],
@@ -133,7 +134,7 @@ describe('the share sheet', () => {
 
   it('deletes its new workspace when it goes without Cancel, and keeps a shared one', async () => {
     let shareFails = true;
-    const answers = {
+    const answers: AnswerTable = {
       create_workspace: ws('new', 'Shop', 'owner'),
       share_project: () => (shareFails ? failWith({ code: 'server', message: 'boom.' }) : {}),
       delete_workspace: null,
