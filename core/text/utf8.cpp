@@ -6,11 +6,11 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 struct Decoded {
-    char32_t code_point;  // kInvalid when the bytes form no scalar value
+    char32_t code_point;  // kNoScalar when the bytes form no scalar value
     std::size_t length;   // bytes consumed: the sequence, or the maximal invalid subpart
 };
 
-constexpr char32_t kInvalid = 0xFFFFFFFF;
+constexpr char32_t kNoScalar = 0xFFFFFFFF;
 
 // Decodes the sequence at `pos` the way the WHATWG decoder does: an invalid
 // sequence ends at the first byte that cannot continue it, and that byte is
@@ -39,14 +39,14 @@ Decoded decode_at(std::string_view s, std::size_t pos) {
         if (lead == 0xF0) lower = 0x90;  // overlong
         if (lead == 0xF4) upper = 0x8F;  // above U+10FFFF
     } else {
-        return {kInvalid, 1};
+        return {kNoScalar, 1};
     }
 
     std::size_t i = pos + 1;
     for (std::size_t k = 0; k < needed; ++k, ++i) {
-        if (i >= s.size()) return {kInvalid, i - pos};
+        if (i >= s.size()) return {kNoScalar, i - pos};
         unsigned char b = byte(i);
-        if (b < lower || b > upper) return {kInvalid, i - pos};
+        if (b < lower || b > upper) return {kNoScalar, i - pos};
         lower = 0x80;
         upper = 0xBF;
         cp = cp << 6 | (b & 0x3F);
@@ -64,7 +64,7 @@ std::size_t first_invalid_utf8(std::string_view bytes) {
             continue;
         }
         Decoded d = decode_at(bytes, pos);
-        if (d.code_point == kInvalid) return pos;
+        if (d.code_point == kNoScalar) return pos;
         pos += d.length;
     }
     return std::string_view::npos;
@@ -72,7 +72,7 @@ std::size_t first_invalid_utf8(std::string_view bytes) {
 
 std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) {
     Decoded d = decode_at(bytes, pos);
-    return d.code_point == kInvalid ? 0 : d.length;
+    return d.code_point == kNoScalar ? 0 : d.length;
 }
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -93,7 +93,7 @@ std::string utf8_lossy(std::string_view bytes) {
             continue;
         }
         Decoded d = decode_at(bytes, pos);
-        if (d.code_point == kInvalid) {
+        if (d.code_point == kNoScalar) {
             out.append(bytes.substr(run, pos - run));
             append_utf8(out, kReplacement);
             run = pos + d.length;
@@ -131,7 +131,7 @@ char32_t next_code_point(std::string_view valid, std::size_t& pos) {
     // yields U+FFFD per invalid subpart instead of reading past the end.
     Decoded d = decode_at(valid, pos);
     pos += d.length;
-    return d.code_point == kInvalid ? kReplacement : d.code_point;
+    return d.code_point == kNoScalar ? kReplacement : d.code_point;
 }
 
 std::string_view truncate_utf8(std::string_view valid, std::size_t max_bytes) {

@@ -90,7 +90,7 @@ Answer users(Context& ctx, const Call&) {
     return record_answer(all);
 }
 
-constexpr Route routes[] = {
+constexpr Route kAuthRoutes[] = {
     {"GET", "/auth/google/start", Access::anyone, start_page},
     {"POST", "/api/v1/auth/exchange", Access::anyone, exchange},
     {"POST", "/api/v1/auth/refresh", Access::anyone, refresh},
@@ -102,7 +102,7 @@ constexpr Route routes[] = {
 }  // namespace
 
 std::span<const Route> auth_routes() {
-    return routes;
+    return kAuthRoutes;
 }
 
 }  // namespace quorvane::vendor_server

@@ -201,7 +201,7 @@ Answer list_runs(Context& ctx, const Call&) {
     return record_answer(ctx.state.runs);
 }
 
-constexpr Route routes[] = {
+constexpr Route kControlRoutes[] = {
     {"POST", "/_control/users", Access::anyone, add_user},
     {"POST", "/_control/tokens", Access::anyone, issue_tokens},
     {"POST", "/_control/workspaces", Access::anyone, add_workspace},
@@ -213,7 +213,7 @@ constexpr Route routes[] = {
 }  // namespace
 
 std::span<const Route> control_routes() {
-    return routes;
+    return kControlRoutes;
 }
 
 }  // namespace quorvane::vendor_server

@@ -149,7 +149,7 @@ Answer move_project(Context& ctx, const Call& call) {
     return record_answer(answer);
 }
 
-constexpr Route routes[] = {
+constexpr Route kDocumentsRoutes[] = {
     {"GET", "/api/v1/workspaces/{}/projects", Access::signed_in, list_documents<DocKind::project>},
     {"GET", "/api/v1/workspaces/{}/environments", Access::signed_in, list_documents<DocKind::environment>},
     {"POST", "/api/v1/workspaces/{}/projects", Access::signed_in, create_document<DocKind::project>},
@@ -166,7 +166,7 @@ constexpr Route routes[] = {
 }  // namespace
 
 std::span<const Route> document_routes() {
-    return routes;
+    return kDocumentsRoutes;
 }
 
 }  // namespace quorvane::vendor_server

@@ -168,7 +168,7 @@ Answer set_clock(Context& ctx, const Call& call) {
     return no_content();
 }
 
-constexpr Route routes[] = {
+constexpr Route kHarnessRoutes[] = {
     {"POST", "/_control/sign-in-as", Access::anyone, sign_in_as},
     {"POST", "/_control/script", Access::anyone, add_script},
     {"GET", "/_control/log", Access::anyone, read_log},
@@ -183,7 +183,7 @@ constexpr Route routes[] = {
 }  // namespace
 
 std::span<const Route> harness_routes() {
-    return routes;
+    return kHarnessRoutes;
 }
 
 }  // namespace quorvane::vendor_server

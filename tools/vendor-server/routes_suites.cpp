@@ -199,7 +199,7 @@ Answer preview_schedule(Context& ctx, const Call& call) {
     return record_answer(preview);
 }
 
-constexpr Route routes[] = {
+constexpr Route kSuitesRoutes[] = {
     {"GET", "/api/v1/projects/{}/suites", Access::signed_in, list_suites},
     {"POST", "/api/v1/projects/{}/suites", Access::signed_in, create_suite},
     {"GET", "/api/v1/suites/{}", Access::signed_in, get_suite},
@@ -215,7 +215,7 @@ constexpr Route routes[] = {
 }  // namespace
 
 std::span<const Route> suite_routes() {
-    return routes;
+    return kSuitesRoutes;
 }
 
 }  // namespace quorvane::vendor_server

@@ -30,14 +30,14 @@ Answer latest(Context& ctx, const Call&) {
     return record_answer(Manifest{ctx.state.latest_version});
 }
 
-constexpr Route routes[] = {
+constexpr Route kUpdatesRoutes[] = {
     {"GET", "/downloads/latest.json", Access::anyone, latest},
 };
 
 }  // namespace
 
 std::span<const Route> update_routes() {
-    return routes;
+    return kUpdatesRoutes;
 }
 
 }  // namespace quorvane::vendor_server

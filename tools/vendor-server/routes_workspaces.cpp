@@ -140,7 +140,7 @@ Answer delete_invite(Context& ctx, const Call& call) {
     return no_content();
 }
 
-constexpr Route routes[] = {
+constexpr Route kWorkspacesRoutes[] = {
     {"GET", "/api/v1/workspaces", Access::signed_in, list_workspaces},
     {"POST", "/api/v1/workspaces", Access::signed_in, create_workspace},
     {"DELETE", "/api/v1/workspaces/{}", Access::signed_in, delete_workspace},
@@ -155,7 +155,7 @@ constexpr Route routes[] = {
 }  // namespace
 
 std::span<const Route> workspace_routes() {
-    return routes;
+    return kWorkspacesRoutes;
 }
 
 }  // namespace quorvane::vendor_server

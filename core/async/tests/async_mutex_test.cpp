@@ -19,6 +19,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "core/async/async_mutex.h"
+#include "core/async/tests/eventually.h"
 
 namespace quorvane::async {
 namespace {
@@ -26,13 +27,7 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 
-bool eventually(const std::function<bool()>& holds) {
-    for (int i = 0; i < 500; ++i) {
-        if (holds()) return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return false;
-}
+using testing::eventually;
 
 struct Seen {
     std::mutex mutex;

@@ -20,6 +20,7 @@
 #include "core/async/channel.h"
 #include "core/async/clock.h"
 #include "core/async/task.h"
+#include "core/async/tests/eventually.h"
 
 namespace quorvane::async {
 namespace {
@@ -32,14 +33,7 @@ T run(asio::thread_pool& pool, asio::awaitable<T> task) {
     return asio::co_spawn(pool, std::move(task), asio::use_future).get();
 }
 
-// Polls a condition that another thread makes true.
-bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return done();
-}
+using testing::eventually;
 
 TEST(Channel, ClosesWhenTheLastSenderGoesAndNothingIsLeft) {
     asio::thread_pool pool(2);

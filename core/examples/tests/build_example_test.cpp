@@ -8,7 +8,7 @@
 namespace quorvane::examples {
 namespace {
 
-const std::string M(MASKED_VALUE);
+const std::string kMasked(MASKED_VALUE);
 
 text::Uuid id(const char* text) {
     return *text::parse_uuid(text);
@@ -59,9 +59,9 @@ TEST(BuildExample, CopiesTheStoredRequestAndMasksTheResponse) {
     EXPECT_EQ(example->request.body, stored_request().body) << "form rows are kept, enabled or not";
     EXPECT_EQ(example->status, 200);
     ASSERT_EQ(example->headers.size(), 2u);
-    EXPECT_EQ(example->headers[0].value, "Bearer " + M);
+    EXPECT_EQ(example->headers[0].value, "Bearer " + kMasked);
     EXPECT_EQ(example->headers[1].value, "application/json");
-    EXPECT_EQ(example->body, R"({"b":1,"token":")" + M + R"("})");
+    EXPECT_EQ(example->body, R"({"b":1,"token":")" + kMasked + R"("})");
     EXPECT_EQ(example->saved_at, saved_at);
     EXPECT_EQ(example->id.bytes[6] >> 4, 7) << "a version 7 id";
 }

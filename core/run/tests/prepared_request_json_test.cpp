@@ -20,10 +20,7 @@ using testing::write;
 
 constexpr std::string_view kOneOfModes = "expected one of `none`, `bytes`, `form`, `multipart`";
 
-std::string base64_fault(std::string_view text) {
-    auto decoded = text::base64_decode(text);
-    return decoded.ok() ? std::string("(decodes)") : decoded.error();
-}
+using testing::base64_fault;
 
 PreparedRequest sample_request() {
     return {"POST",

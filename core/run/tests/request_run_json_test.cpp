@@ -34,10 +34,7 @@ std::string uuid_fault(std::string_view text) {
     return parsed.ok() ? std::string("(parses)") : parsed.error();
 }
 
-std::string base64_fault(std::string_view text) {
-    auto decoded = text::base64_decode(text);
-    return decoded.ok() ? std::string("(decodes)") : decoded.error();
-}
+using testing::base64_fault;
 
 RequestRun sample_run() {
     RequestRun run;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/json/record.h"
+#include "core/text/base64.h"
 #include "core/run/project_summary_json.h"
 #include "core/run/request_run_json.h"
 #include "core/run/run_event_json.h"
@@ -92,5 +93,10 @@ template Result<RequestRun, std::string> read_held<RequestRun>(std::string_view)
 template Result<RunOptions, std::string> read_arg<RunOptions>(std::string_view);
 
 #undef QV_READERS
+
+std::string base64_fault(std::string_view text) {
+    auto decoded = text::base64_decode(text);
+    return decoded.ok() ? std::string("(decodes)") : decoded.error();
+}
 
 }  // namespace quorvane::run::testing

@@ -48,4 +48,7 @@ inline std::string at(std::string_view message, int column) {
     return std::string(message) + " at line 1 column " + std::to_string(column);
 }
 
+// What decoding `text` as Base64 fails with ("(decodes)" when it does not).
+std::string base64_fault(std::string_view text);
+
 }  // namespace quorvane::run::testing

@@ -50,13 +50,13 @@ TEST(RunOptionsJson, ReadsBothFormsWithDefaults) {
     }
 }
 
-struct Refusal {
+struct OptionsRefusal {
     std::string_view input;
     std::string error;
 };
 
 TEST(RunOptionsJson, Refusals) {
-    const Refusal cases[] = {
+    const OptionsRefusal cases[] = {
         {R"("x")", "invalid type: string \"x\", expected struct RunOptions"},
         {R"(null)", "invalid type: null, expected struct RunOptions"},
         {R"({"iterations":"2"})", "invalid type: string \"2\", expected u32"},

@@ -5,7 +5,7 @@
 namespace quorvane::runner {
 namespace {
 
-model::KeyValue row(std::string key, std::string value, bool enabled = true) {
+model::KeyValue plain_row(std::string key, std::string value, bool enabled = true) {
     model::KeyValue r;
     r.key = std::move(key);
     r.value = std::move(value);
@@ -14,13 +14,13 @@ model::KeyValue row(std::string key, std::string value, bool enabled = true) {
 }
 
 model::KeyValue file_row(std::string key, std::string src) {
-    model::KeyValue r = row(std::move(key), "ignored");
+    model::KeyValue r = plain_row(std::move(key), "ignored");
     r.kind = model::FormFieldKind::file;
     r.src = std::move(src);
     return r;
 }
 
-model::RequestItem request(std::string url, std::string method = "GET") {
+model::RequestItem request_to(std::string url, std::string method = "GET") {
     model::RequestItem r;
     r.url = std::move(url);
     r.method = std::move(method);
@@ -67,7 +67,7 @@ TEST(PrepareRequest, BuildsTheUrlOrNamesWhyItCannot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.url));
-        EXPECT_EQ(url_or_error(request(std::string(c.url))), c.expected);
+        EXPECT_EQ(url_or_error(request_to(std::string(c.url))), c.expected);
     }
 }
 
@@ -88,7 +88,7 @@ TEST(PrepareRequest, AppendsApiKeyQueryPairsBeforeTheFragment) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.url) + " " + std::string(c.key));
         const auto auth = api_key(std::string(c.key), std::string(c.value), model::ApiKeyLocation::query);
-        EXPECT_EQ(url_or_error(request(std::string(c.url)), auth), c.expected);
+        EXPECT_EQ(url_or_error(request_to(std::string(c.url)), auth), c.expected);
     }
 }
 
@@ -106,7 +106,7 @@ TEST(PrepareRequest, NormalisesTheMethodWithoutSubstitution) {
                            "STRASSE"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method));
-        auto prepared = prepare_request(request("h", std::string(c.method)), {}, sample_scopes());
+        auto prepared = prepare_request(request_to("h", std::string(c.method)), {}, sample_scopes());
         ASSERT_TRUE(prepared.ok());
         EXPECT_EQ(prepared->method, c.expected);
     }
@@ -119,8 +119,8 @@ TEST(PrepareRequest, KeepsCountedHeaderRowsAndAddsAuthOnce) {
         model::Auth auth;
         run::HeaderList expected;
     };
-    const std::vector<model::KeyValue> base = {row("X-Id", "{{id}}"), row("Off", "x", false),
-                                               row("", "empty"), row(" \t", "blank"), row(" Sp ", "kept")};
+    const std::vector<model::KeyValue> base = {plain_row("X-Id", "{{id}}"), plain_row("Off", "x", false),
+                                               plain_row("", "empty"), plain_row(" \t", "blank"), plain_row(" Sp ", "kept")};
     const run::HeaderList base_pairs = {{"X-Id", "7"}, {" Sp ", "kept"}};
     auto with = [&](std::vector<model::KeyValue> extra) {
         auto rows = base;
@@ -137,28 +137,28 @@ TEST(PrepareRequest, KeepsCountedHeaderRowsAndAddsAuthOnce) {
         {"noAuth", base, model::Auth{model::Auth::NoAuth{}}, base_pairs},
         {"bearer", base, model::Auth{model::Auth::Bearer{"{{tok}}"}},
          plus({{"Authorization", "Bearer t0k"}})},
-        {"bearer beside a row", with({row("AUTHORIZATION", "mine")}), model::Auth{model::Auth::Bearer{"t"}},
+        {"bearer beside a row", with({plain_row("AUTHORIZATION", "mine")}), model::Auth{model::Auth::Bearer{"t"}},
          plus({{"AUTHORIZATION", "mine"}})},
-        {"bearer, row disabled", with({row("authorization", "mine", false)}),
+        {"bearer, row disabled", with({plain_row("authorization", "mine", false)}),
          model::Auth{model::Auth::Bearer{"t"}}, plus({{"Authorization", "Bearer t"}})},
-        {"bearer, row spaced", with({row(" Authorization", "mine")}), model::Auth{model::Auth::Bearer{"t"}},
+        {"bearer, row spaced", with({plain_row(" Authorization", "mine")}), model::Auth{model::Auth::Bearer{"t"}},
          plus({{" Authorization", "mine"}, {"Authorization", "Bearer t"}})},
         {"basic", base, model::Auth{model::Auth::Basic{"{{user}}", "p\xC3\xA9"}},
          plus({{"Authorization", "Basic YW5uOnDDqQ=="}})},
         {"basic empty", {}, model::Auth{model::Auth::Basic{"", ""}}, {{"Authorization", "Basic Og=="}}},
         {"basic beside a row",
-         {row("authorization", "x")},
+         {plain_row("authorization", "x")},
          model::Auth{model::Auth::Basic{"", ""}},
          {{"authorization", "x"}}},
         {"api key header beside a row",
-         {row("Authorization", "x")},
+         {plain_row("Authorization", "x")},
          api_key("X-Key", "{{tok}}", model::ApiKeyLocation::header),
          {{"Authorization", "x"}, {"X-Key", "t0k"}}},
         {"api key empty", {}, api_key("{{blank}}", "v", model::ApiKeyLocation::header), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label));
-        model::RequestItem r = request("h");
+        model::RequestItem r = request_to("h");
         r.headers = c.headers;
         auto prepared = prepare_request(r, c.auth, sample_scopes());
         ASSERT_TRUE(prepared.ok());
@@ -186,21 +186,21 @@ TEST(PrepareRequest, BuildsEachBodyKind) {
          run::BytesBody{"", "application/javascript"}},
         {"url-encoded",
          model::Body{
-             model::Body::UrlEncoded{{row("{{user}}", "{{id}}"), row("off", "", false), row(" ", "x")}}},
+             model::Body::UrlEncoded{{plain_row("{{user}}", "{{id}}"), plain_row("off", "", false), plain_row(" ", "x")}}},
          run::FormBody{{{"ann", "7"}}}},
-        {"url-encoded, no counted rows", model::Body{model::Body::UrlEncoded{{row("", "x")}}},
+        {"url-encoded, no counted rows", model::Body{model::Body::UrlEncoded{{plain_row("", "x")}}},
          run::FormBody{}},
         {"form data",
          model::Body{model::Body::FormData{
-             {row("t{{id}}", "{{tok}}"), file_row("f{{id}}", "/data/{{id}}.png"), file_row("off", "/x")}}},
+             {plain_row("t{{id}}", "{{tok}}"), file_row("f{{id}}", "/data/{{id}}.png"), file_row("off", "/x")}}},
          run::MultipartBody{{run::MultipartText{"t7", "t0k"}, run::MultipartFile{"f7", "/data/{{id}}.png"},
                              run::MultipartFile{"off", "/x"}}}},
-        {"form data, no counted rows", model::Body{model::Body::FormData{{row("k", "v", false)}}},
+        {"form data, no counted rows", model::Body{model::Body::FormData{{plain_row("k", "v", false)}}},
          run::MultipartBody{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label));
-        model::RequestItem r = request("h");
+        model::RequestItem r = request_to("h");
         r.body = c.body;
         auto prepared = prepare_request(r, {}, sample_scopes());
         ASSERT_TRUE(prepared.ok());

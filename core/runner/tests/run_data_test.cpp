@@ -18,7 +18,7 @@ struct Case {
 
 // The answer is the rows' JSON text, exactly as the rows would write it.
 void expect_rows(DataFormat format, const Case& c) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.content)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.content)));
     auto rows = parse_run_data(c.content, format);
     ASSERT_TRUE(rows.ok()) << rows.error().message();
     EXPECT_EQ(*rows, json::to_compact(c.rows));
@@ -127,7 +127,7 @@ TEST(ParseRunData, RefusesATablePastItsLimitsWhereverItPassesThem) {
         {"kkkkkkkkkkkkkkk\n1\n2\n", DataFormat::Csv, forty_bytes, bytes},
     };
     for (const LimitCase& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.content)));
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.content)));
         auto rows = parse_run_data(c.content, c.format, c.limits);
         EXPECT_EQ(rows.ok() ? *rows : rows.error().message(), c.expected);
     }

@@ -19,8 +19,10 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "core/base/result.h"
 #include "core/server/client/memory_token_store.h"
 #include "core/server/client/server_client.h"
+#include "core/server/server_error.h"
 #include "tools/vendor-server/tests/vendor_process.h"
 
 namespace quorvane::server::testing {
@@ -86,5 +88,14 @@ std::optional<std::string> raw_exchange(std::uint16_t port, const std::string& b
 std::optional<std::string> raw_get(const std::string& url);
 // The value of one header of a raw answer (first match, any case).
 std::string raw_header(const std::string& answer, const std::string& name);
+
+// "code | display text" of a failure; "ok" for a value.
+inline std::string outcome(const ServerError& e) {
+    return server_error_code(e) + " | " + server_error_display(e);
+}
+template <class T>
+std::string outcome(const Result<T, ServerError>& r) {
+    return r.ok() ? "ok" : outcome(r.error());
+}
 
 }  // namespace quorvane::server::testing

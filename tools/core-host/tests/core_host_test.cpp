@@ -20,9 +20,9 @@ namespace {
 using nlohmann::json;
 using testing::HostProcess;
 
-constexpr const char* kP = "0190a000-0000-7000-8000-0000000000a1";
+using testing::kP;
 constexpr const char* kE = "0190a000-0000-7000-8000-0000000000e1";
-constexpr const char* kA = "0190a000-0000-7000-8000-0000000000c1";
+using testing::kA;
 constexpr const char* kB = "0190a000-0000-7000-8000-0000000000c2";
 const std::string M = "\u2022\u2022\u2022\u2022\u2022\u2022";
 

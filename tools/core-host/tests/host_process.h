@@ -70,4 +70,8 @@ class HostProcess {
     int exit_status_ = -1;
 };
 
+// A project id and a request id the host tests share.
+inline constexpr const char* kP = "0190a000-0000-7000-8000-0000000000a1";
+inline constexpr const char* kA = "0190a000-0000-7000-8000-0000000000c1";
+
 }  // namespace quorvane::core_host::testing

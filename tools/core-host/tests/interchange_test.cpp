@@ -19,7 +19,7 @@ namespace {
 using nlohmann::json;
 using testing::HostProcess;
 
-constexpr const char* kP = "0190b000-0000-7000-8000-0000000000a1";
+constexpr const char* kImportProject = "0190b000-0000-7000-8000-0000000000a1";
 constexpr const char* kQ = "0190b000-0000-7000-8000-0000000000a2";
 constexpr const char* kF = "0190b000-0000-7000-8000-0000000000f1";
 constexpr const char* kR = "0190b000-0000-7000-8000-0000000000c1";
@@ -219,25 +219,25 @@ const std::string kExport = R"({
 
 TEST(Interchange, ExportThenImportIntoTheSameStoreAndIntoAFreshOne) {
     Store store;
-    store.ok("save_project", {{"project", project(kP)}});
-    store.ok("save_environment", {{"environment", environment(kE2, "Prod", kP, json::array(), false)}});
+    store.ok("save_project", {{"project", project(kImportProject)}});
+    store.ok("save_environment", {{"environment", environment(kE2, "Prod", kImportProject, json::array(), false)}});
     store.ok("save_environment",
-             {{"environment", environment(kE1, "dev", kP,
+             {{"environment", environment(kE1, "dev", kImportProject,
                                           json::array({variable(nullptr, "password", "pw", true),
                                                        variable(nullptr, "user", "u", false)}))}});
-    const json stored = store.ok("get_project", {{"id", kP}});
-    const json stored_environments = store.ok("list_environments", {{"projectId", kP}});
+    const json stored = store.ok("get_project", {{"id", kImportProject}});
+    const json stored_environments = store.ok("list_environments", {{"projectId", kImportProject}});
 
-    const json text = store.ok("export_native", {{"id", kP}});
+    const json text = store.ok("export_native", {{"id", kImportProject}});
     ASSERT_TRUE(text.is_string());
     EXPECT_EQ(text.get<std::string>(), kExport);
     // The stored documents keep their secrets.
-    EXPECT_EQ(store.ok("get_project", {{"id", kP}}), stored);
+    EXPECT_EQ(store.ok("get_project", {{"id", kImportProject}}), stored);
     EXPECT_EQ(stored["variables"][1]["value"], "k3y");
 
     // Into the same store: a copy with all-new ids beside the first.
     const json copy = store.ok("import_native", {{"json", text}});
-    EXPECT_NE(copy["id"], kP);
+    EXPECT_NE(copy["id"], kImportProject);
     std::vector<std::string> ids;
     collect_ids(copy["items"], ids);
     ASSERT_EQ(ids.size(), 3u);
@@ -254,8 +254,8 @@ TEST(Interchange, ExportThenImportIntoTheSameStoreAndIntoAFreshOne) {
         EXPECT_EQ(e["projectId"], copy["id"]);
     }
     EXPECT_EQ(copied_environments[0]["variables"][0]["value"], "");
-    EXPECT_EQ(store.ok("get_project", {{"id", kP}}), stored);
-    EXPECT_EQ(store.ok("list_environments", {{"projectId", kP}}), stored_environments);
+    EXPECT_EQ(store.ok("get_project", {{"id", kImportProject}}), stored);
+    EXPECT_EQ(store.ok("list_environments", {{"projectId", kImportProject}}), stored_environments);
     EXPECT_EQ(store.ok("list_projects").size(), 2u);
 
     // Into a fresh store: the document's ids stay.
@@ -264,8 +264,8 @@ TEST(Interchange, ExportThenImportIntoTheSameStoreAndIntoAFreshOne) {
     json expected = stored;
     expected["variables"][1]["value"] = "";
     EXPECT_EQ(restored, expected);
-    EXPECT_EQ(fresh.ok("get_project", {{"id", kP}}), expected);
-    const json restored_environments = fresh.ok("list_environments", {{"projectId", kP}});
+    EXPECT_EQ(fresh.ok("get_project", {{"id", kImportProject}}), expected);
+    const json restored_environments = fresh.ok("list_environments", {{"projectId", kImportProject}});
     ASSERT_EQ(restored_environments.size(), 2u);
     EXPECT_EQ(restored_environments[0]["id"], kE1);
     EXPECT_EQ(restored_environments[1]["id"], kE2);
@@ -277,18 +277,18 @@ TEST(Interchange, NativeImportRenewsTakenEnvironmentIdsAndStoresAllOrNothing) {
     const json theirs = environment(kE1, "theirs", kQ, json::array({variable(nullptr, "a", "1", false)}));
     store.ok("save_environment", {{"environment", theirs}});
 
-    json doc = project(kP);
+    json doc = project(kImportProject);
     doc["format"] = "quorvane.collection.v1";
     doc["environments"] = json::array({environment(kE1, "mine", kQ), environment(kE2, "twin", nullptr),
-                                       environment(kE2, "twin again", kP)});
+                                       environment(kE2, "twin again", kImportProject)});
     const json imported = store.ok("import_native", {{"json", doc.dump()}});
-    EXPECT_EQ(imported["id"], kP);
-    const json mine = store.ok("list_environments", {{"projectId", kP}});
+    EXPECT_EQ(imported["id"], kImportProject);
+    const json mine = store.ok("list_environments", {{"projectId", kImportProject}});
     ASSERT_EQ(mine.size(), 3u);
     std::set<std::string> ids;
     for (const json& e : mine) {
         ids.insert(e["id"]);
-        EXPECT_EQ(e["projectId"], kP);
+        EXPECT_EQ(e["projectId"], kImportProject);
     }
     EXPECT_EQ(ids.size(), 3u);
     EXPECT_FALSE(ids.contains(kE1));
@@ -299,12 +299,12 @@ TEST(Interchange, NativeImportRenewsTakenEnvironmentIdsAndStoresAllOrNothing) {
     store.sql(
         "CREATE TRIGGER refuse BEFORE INSERT ON environments WHEN json_extract(NEW.doc, '$.name') = "
         "'second' BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    json failing = project(kP);
+    json failing = project(kImportProject);
     failing["id"] = "0190b000-0000-7000-8000-0000000000a9";
     failing["format"] = "quorvane.project.v1";
-    failing["environments"] = json::array({environment(kE3, "first", kP),
-                                           environment("0190b000-0000-7000-8000-0000000000e4", "second", kP),
-                                           environment("0190b000-0000-7000-8000-0000000000e5", "third", kP)});
+    failing["environments"] = json::array({environment(kE3, "first", kImportProject),
+                                           environment("0190b000-0000-7000-8000-0000000000e4", "second", kImportProject),
+                                           environment("0190b000-0000-7000-8000-0000000000e5", "third", kImportProject)});
     EXPECT_EQ(store.err("import_native", {{"json", failing.dump()}}),
               (json{{"code", "store"}, {"message", "database error: refused"}}));
     EXPECT_EQ(store.err("get_project", {{"id", failing["id"]}})["code"], "notFound");

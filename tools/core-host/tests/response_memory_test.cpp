@@ -21,8 +21,8 @@ namespace {
 using nlohmann::json;
 using testing::HostProcess;
 
-constexpr const char* kP = "0190a000-0000-7000-8000-0000000000a1";
-constexpr const char* kA = "0190a000-0000-7000-8000-0000000000c1";
+using testing::kP;
+using testing::kA;
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 

@@ -8,8 +8,8 @@
 namespace quorvane::vendor_server::testing {
 namespace {
 
-const std::string project_id = "01900000-0000-7000-8000-0000000000a1";
-const std::string env_id = "01900000-0000-7000-8000-0000000000e1";
+using testing::project_id;
+using testing::env_id;
 
 Json project_doc(const std::string& name) {
     return {{"id", project_id}, {"name", name}, {"items", Json::array()}};

@@ -9,7 +9,7 @@
 namespace quorvane::vendor_server::testing {
 namespace {
 
-const std::string project_id = "01900000-0000-7000-8000-0000000000a1";
+using testing::project_id;
 
 Json changed(const std::string& kind, const std::string& id, const std::string& workspace) {
     return {{"type", "changed"}, {"kind", kind}, {"id", id}, {"workspaceId", workspace}};

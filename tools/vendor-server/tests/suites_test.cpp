@@ -10,8 +10,8 @@
 namespace quorvane::vendor_server::testing {
 namespace {
 
-const std::string project_id = "01900000-0000-7000-8000-0000000000a1";
-const std::string env_id = "01900000-0000-7000-8000-0000000000e1";
+using testing::project_id;
+using testing::env_id;
 const std::string noon = "2025-03-03T12:00:00Z";  // a Monday
 
 Json settings(const Json& changes = Json::object()) {

@@ -68,4 +68,8 @@ class VendorProcess {
 // A port no one listens on at the moment.
 std::uint16_t free_port();
 
+// A project id and an environment id the server tests share.
+inline const std::string project_id = "01900000-0000-7000-8000-0000000000a1";
+inline const std::string env_id = "01900000-0000-7000-8000-0000000000e1";
+
 }  // namespace quorvane::vendor_server::testing

@@ -8,7 +8,7 @@
 namespace quorvane::interchange::postman {
 namespace {
 
-struct Case {
+struct RewriteCase {
     std::string input;
     std::string expected;
 };
@@ -21,7 +21,7 @@ std::size_t count(const std::string& text, const std::string& part) {
 }
 
 TEST(ScriptRewrite, PrefixOnlyInCodeAtAnIdentifierBoundary) {
-    const std::vector<Case> cases = {
+    const std::vector<RewriteCase> cases = {
         {"", ""},
         {"console.log(1);", "console.log(1);"},
         {"pm.test('a', () => {});", "qor.test('a', () => {});"},
@@ -74,7 +74,7 @@ TEST(ScriptRewrite, PrefixOnlyInCodeAtAnIdentifierBoundary) {
          "/* $pm.x stays */ const $pm = {}; $pm.y = `${base}/users/${qor.variables.get(\"id\")}`;\n"
          "qor.test(`status of ${qor.info.requestName}`, () => qor.response.to.have.status(200));"},
     };
-    for (const Case& c : cases) {
+    for (const RewriteCase& c : cases) {
         SCOPED_TRACE(c.input);
         const std::string out = rewrite_script_text(c.input);
         EXPECT_EQ(out, c.expected);

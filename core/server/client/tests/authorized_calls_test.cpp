@@ -17,14 +17,6 @@ namespace {
 
 using namespace client;
 
-std::string outcome(const ServerError& e) {
-    return server_error_code(e) + " | " + server_error_display(e);
-}
-
-template <class T>
-std::string outcome(const Result<T, ServerError>& r) {
-    return r.ok() ? "ok" : outcome(r.error());
-}
 
 // "METHOD path [Bearer token] [body]" for each logged request.
 std::vector<std::string> lines(const Json& log) {

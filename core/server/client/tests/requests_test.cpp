@@ -35,13 +35,6 @@ using test_server::TestServer;
 const char* kWorkspaceId = "0190a000-0000-7000-8000-0000000000aa";
 const char* kDocId = "0190a000-0000-7000-8000-0000000000d1";
 
-std::string outcome(const ServerError& e) {
-    return server_error_code(e) + " | " + server_error_display(e);
-}
-template <class T>
-std::string outcome(const Result<T, ServerError>& r) {
-    return r.ok() ? "ok" : outcome(r.error());
-}
 
 TestResponse answer(int status, std::string body, std::string content_type = "application/json") {
     TestResponse r;

@@ -13,7 +13,7 @@
 namespace quorvane::server::records {
 namespace {
 
-using model::testing::Case;
+using KindCase = model::testing::Case;
 using model::testing::Kind;
 using model::testing::run_table;
 using testing::ids;
@@ -99,7 +99,7 @@ std::string suite_answer(std::string_view extra = "") {
 }
 
 TEST(Suites, SettingsAreReadFromTheKeysTheSuiteLeaves) {
-    const Case cases[] = {
+    const KindCase cases[] = {
         {suite_answer(), "ok"},
         {suite_answer(R"(,"stats":{"a":[1,{"b":null}]},"Name":"x")"), "ok"},
         {suite_answer(R"(,"nextRunAt":null,"lastRun":null,"schedule":null,"requestIds":null)"), "ok"},
@@ -125,7 +125,7 @@ TEST(Suites, SettingsAreReadFromTheKeysTheSuiteLeaves) {
         {suite_answer().replace(suite_answer().find(R"(2,)"), 1, "null"), "invalid type: null, expected u32"},
         {"[]", "invalid type: sequence, expected struct Suite"},
     };
-    for (const Case& c : cases) {
+    for (const KindCase& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(outcome(decode_suite(c.input)), c.all);
     }

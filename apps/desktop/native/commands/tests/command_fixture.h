@@ -76,4 +76,10 @@ class CommandTest : public ::testing::Test {
     std::shared_ptr<RecordingHost> host_;
 };
 
+// Ids the command tests share, and the mask a secret is shown as.
+inline constexpr const char* kP1 = "0190a000-0000-7000-8000-0000000000a1";
+inline constexpr const char* kE1 = "0190a000-0000-7000-8000-0000000000e1";
+inline const std::string M = "\u2022\u2022\u2022\u2022\u2022\u2022";
+inline const std::string kSuite = "0190a000-0000-7000-8000-00000000005e";
+
 }  // namespace quorvane::commands::testing

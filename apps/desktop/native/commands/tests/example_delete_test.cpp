@@ -12,12 +12,12 @@ namespace {
 using testing::CommandTest;
 using Error = std::pair<std::string, std::string>;
 
-constexpr const char* kP1 = "0190a000-0000-7000-8000-0000000000a1";
-constexpr const char* kE1 = "0190a000-0000-7000-8000-0000000000e1";
+using testing::kP1;
+using testing::kE1;
 constexpr const char* kF1 = "0190a000-0000-7000-8000-0000000000f1";
 constexpr const char* kR1 = "0190a000-0000-7000-8000-0000000000c1";
 
-const std::string M = "\u2022\u2022\u2022\u2022\u2022\u2022";
+using testing::M;
 
 std::string id_arg(const char* key, const char* id) {
     return std::string("\"") + key + "\":\"" + id + "\"";

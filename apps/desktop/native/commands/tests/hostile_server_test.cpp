@@ -28,7 +28,7 @@ using test_server::TestResponse;
 using test_server::TestServer;
 using Error = std::pair<std::string, std::string>;
 
-const std::string kSuite = "0190a000-0000-7000-8000-00000000005e";
+using testing::kSuite;
 const char* const kUser =
     R"({"id":"0190a000-0000-7000-8000-000000000001","email":"ada@example.test","name":"Ada",)"
     R"("avatarUrl":"","isAdmin":true})";

@@ -12,10 +12,10 @@ namespace {
 using testing::CommandTest;
 using Error = std::pair<std::string, std::string>;
 
-constexpr const char* kP1 = "0190a000-0000-7000-8000-0000000000a1";
+using testing::kP1;
 constexpr const char* kP2 = "0190a000-0000-7000-8000-0000000000a2";
 constexpr const char* kP3 = "0190a000-0000-7000-8000-0000000000a3";
-constexpr const char* kE1 = "0190a000-0000-7000-8000-0000000000e1";
+using testing::kE1;
 
 std::string project(const char* id, const char* name) {
     return std::string(R"({"id":")") + id + R"(","name":")" + name + R"("})";

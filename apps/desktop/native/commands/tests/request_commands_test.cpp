@@ -21,7 +21,7 @@ constexpr const char* kP = "0190a000-0000-7000-8000-0000000000a1";
 constexpr const char* kE = "0190a000-0000-7000-8000-0000000000e1";
 constexpr const char* kA = "0190a000-0000-7000-8000-0000000000c1";
 constexpr const char* kB = "0190a000-0000-7000-8000-0000000000c2";
-const std::string M = "\u2022\u2022\u2022\u2022\u2022\u2022";
+using testing::M;
 
 Value request(const char* id, const std::string& name, const std::string& url, const std::string& pre = "",
               const std::string& test = "") {

@@ -29,7 +29,7 @@ using Error = std::pair<std::string, std::string>;
 
 const std::string kP1 = "0190a000-0000-7000-8000-000000000001";
 const std::string kE1 = "0190a000-0000-7000-8000-0000000000e1";
-const std::string kSuite = "0190a000-0000-7000-8000-00000000005e";
+using testing::kSuite;
 const std::string kSuiteBraced = "{0190A000-0000-7000-8000-00000000005E}";
 const std::string kNotSignedIn = "Sign in to a Quorvane server first.";
 

@@ -19,14 +19,8 @@ using testing::exec;
 using testing::query;
 using Rows = std::vector<std::vector<std::string>>;
 
-text::Uuid id(int n) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "0190dddd-0000-7000-8000-%012d", n);
-    return text::parse_uuid(buffer).value();
-}
-std::string ids(int n) {
-    return text::to_string(id(n));
-}
+using testing::id;
+using testing::ids;
 
 model::Project project(int n, std::string name) {
     model::Project p;

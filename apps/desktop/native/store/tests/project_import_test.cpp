@@ -19,11 +19,7 @@ namespace {
 using testing::query;
 using Rows = std::vector<std::vector<std::string>>;
 
-text::Uuid id(int n) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "0190eeee-0000-7000-8000-%012d", n);
-    return text::parse_uuid(buffer).value();
-}
+using testing::id;
 
 model::Environment environment(int n, std::string name, int owner) {
     model::Environment e;

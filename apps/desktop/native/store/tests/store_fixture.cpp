@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace quorvane::store::testing {
@@ -91,6 +92,16 @@ void make_database(const std::string& path, int version, const std::string& extr
     }
     if (!extra_sql.empty()) exec(db, extra_sql);
     exec(db, "PRAGMA user_version = " + std::to_string(version));
+}
+
+text::Uuid id(int n) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "0190aaaa-0000-7000-8000-%012d", n);
+    return text::parse_uuid(buffer).value();
+}
+
+std::string ids(int n) {
+    return text::to_string(id(n));
 }
 
 }  // namespace quorvane::store::testing

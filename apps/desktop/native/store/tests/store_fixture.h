@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/desktop/native/store/sqlite/connection.h"
+#include "core/text/uuid.h"
 
 namespace quorvane::store::testing {
 
@@ -34,5 +35,9 @@ std::string query_one(sqlite::Connection& db, const std::string& sql);
 // Writes a file at schema version `version` (0 to 3), exactly as the
 // migration steps left it, with `extra_sql` run after the tables exist.
 void make_database(const std::string& path, int version, const std::string& extra_sql = "");
+
+// The n-th of a family of fixed ids, and its text.
+text::Uuid id(int n);
+std::string ids(int n);
 
 }  // namespace quorvane::store::testing

@@ -53,4 +53,9 @@ struct SyncWorld : server::testing::VendorWorld {
 Json project_doc(const std::string& id, const std::string& name);
 Json environment_doc(const std::string& id, const std::string& name, const std::string& project_id);
 
+// Ids the sync tests share: two projects and an environment.
+inline const std::string kOrders = "0190aaaa-0000-7000-8000-000000000001";
+inline const std::string kEnv = "0190aaaa-0000-7000-8000-0000000000e1";
+inline const std::string kShop = "0190aaaa-0000-7000-8000-000000000002";
+
 }  // namespace quorvane::sync::testing

@@ -25,10 +25,10 @@ using testing::Json;
 using testing::project_doc;
 using testing::Rows;
 
-const std::string kOrders = "0190aaaa-0000-7000-8000-000000000001";
+using testing::kOrders;
 const std::string kShared = "0190aaaa-0000-7000-8000-000000000002";
 const std::string kPrivate = "0190aaaa-0000-7000-8000-0000000000f1";
-const std::string kEnv = "0190aaaa-0000-7000-8000-0000000000e1";
+using testing::kEnv;
 
 const std::string kOverLocal = "server document refused: it would replace a document that is not shared";
 const std::string kProjectNotShared = "server document refused: its project is not shared in its workspace";

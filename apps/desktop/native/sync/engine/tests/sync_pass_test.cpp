@@ -19,9 +19,9 @@ using testing::kAda;
 using testing::project_doc;
 using testing::Rows;
 
-const std::string kOrders = "0190aaaa-0000-7000-8000-000000000001";
-const std::string kShop = "0190aaaa-0000-7000-8000-000000000002";
-const std::string kEnv = "0190aaaa-0000-7000-8000-0000000000e1";
+using testing::kOrders;
+using testing::kShop;
+using testing::kEnv;
 const std::string kLocal = "0190aaaa-0000-7000-8000-0000000000f1";
 
 class PassTest : public ::testing::Test, public testing::SyncWorld {

@@ -19,10 +19,10 @@ using testing::kAda;
 using testing::project_doc;
 using testing::Rows;
 
-const std::string kOrders = "0190aaaa-0000-7000-8000-000000000001";
-const std::string kShop = "0190aaaa-0000-7000-8000-000000000002";
+using testing::kOrders;
+using testing::kShop;
 const std::string kThird = "0190aaaa-0000-7000-8000-000000000003";
-const std::string kEnv = "0190aaaa-0000-7000-8000-0000000000e1";
+using testing::kEnv;
 
 class UploadTest : public ::testing::Test, public testing::SyncWorld {
   protected:
