@@ -41,6 +41,12 @@ function(quorvane_apply_options target)
   target_compile_options(${target} PRIVATE ${QUORVANE_WARNINGS})
   if(QUORVANE_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # g++ warns when a type of a header has a member of a type local to a
+      # source file; in a batch every source is included, so it takes each
+      # coroutine frame over a file's own lambda for such a header type.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   if(NOT QUORVANE_FULL_DEBUG_INFO)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
