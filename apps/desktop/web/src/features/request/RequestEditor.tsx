@@ -136,7 +136,6 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   useCommand('save', () => void save());
 
   const params = useMemo(() => readParams(draft.url), [draft.url]);
-  const methods = METHODS.includes(draft.method) ? METHODS : [...METHODS, draft.method];
   const sendKeys = platformText('⌘↵', 'Ctrl+Enter');
   const saveKeys = platformText('⌘S', 'Ctrl+S');
 
@@ -212,19 +211,50 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
     return content;
   }, [section, shownPart, readOnly, verifies, examples, projectId, requestId, shared, signedIn, deleteExample, update, set]);
 
-  const sections = (
-    <div className="request-sections">
-      <TabStrip label="Request sections" tabs={SECTIONS} selected={section} onSelect={(id) => tabs.getState().setSection(requestId, id)}>
-        {content}
-      </TabStrip>
-    </div>
+  // What a key in the URL field does not change is the same element again,
+  // and not drawn again for it.
+  const sections = useMemo(
+    () => (
+      <div className="request-sections">
+        <TabStrip label="Request sections" tabs={SECTIONS} selected={section} onSelect={(id) => tabs.getState().setSection(requestId, id)}>
+          {content}
+        </TabStrip>
+      </div>
+    ),
+    [section, requestId, content],
   );
-  const main = (
-    <div className="request-editor-main">
-      {response ? <SplitPane pane={requestPane(layout)} first={sections} second={response} /> : sections}
-    </div>
+  const pane = useMemo(() => requestPane(layout), [layout]);
+  const main = useMemo(
+    () => <div className="request-editor-main">{response ? <SplitPane pane={pane} first={sections} second={response} /> : sections}</div>,
+    [response, pane, sections],
   );
   const setCodePanelOpen = useLayoutStore.getState().setCodePanelOpen;
+  const body = useMemo(
+    () => (
+      <div className="request-editor-body">
+        <SplitPane
+          pane={CODE_PANEL_PANE}
+          collapsed={!codePanelOpen}
+          first={main}
+          second={codePanelOpen && <LiveCodePanel projectId={projectId} requestId={requestId} environmentId={environmentId} onClose={() => setCodePanelOpen(false)} />}
+        />
+      </div>
+    ),
+    [codePanelOpen, main, projectId, requestId, environmentId, setCodePanelOpen],
+  );
+  const { method } = draft;
+  const methodSelect = useMemo(
+    () => (
+      <select aria-label="Method" className="method-select" data-method={methodLabel(method)} value={method} disabled={readOnly} onChange={(e) => set('method', e.target.value)}>
+        {(METHODS.includes(method) ? METHODS : [...METHODS, method]).map((m) => (
+          <option key={m} value={m}>
+            {m}
+          </option>
+        ))}
+      </select>
+    ),
+    [method, readOnly, set],
+  );
 
   return (
     <section className="request-editor" aria-label="Request editor">
@@ -236,13 +266,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
           send();
         }}
       >
-        <select aria-label="Method" className="method-select" data-method={methodLabel(draft.method)} value={draft.method} disabled={readOnly} onChange={(e) => set('method', e.target.value)}>
-          {methods.map((m) => (
-            <option key={m} value={m}>
-              {m}
-            </option>
-          ))}
-        </select>
+        {methodSelect}
         <UrlField value={draft.url} onChange={setUrl} defined={defined} readOnly={readOnly} />
         <button type="submit" className="primary send-button" title={`Send (${sendKeys})`} disabled={tab.sending}>
           {tab.sending ? 'Sending…' : 'Send'}
@@ -262,14 +286,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
           {error}
         </p>
       )}
-      <div className="request-editor-body">
-        <SplitPane
-          pane={CODE_PANEL_PANE}
-          collapsed={!codePanelOpen}
-          first={main}
-          second={codePanelOpen && <LiveCodePanel projectId={projectId} requestId={requestId} environmentId={environmentId} onClose={() => setCodePanelOpen(false)} />}
-        />
-      </div>
+      {body}
     </section>
   );
 }

@@ -145,14 +145,34 @@ function useOverflow(strip: React.RefObject<HTMLDivElement | null>, count: numbe
   return overflows;
 }
 
+// The tabs the bar shows and the active one's key: the same object again
+// while nothing the bar shows of them changed, so that a key typed in a
+// request does not draw the bar again.
+function useShownTabs(): { tabs: Tab[]; active: string | undefined } {
+  const held = useRef<{ tabs: Tab[]; active: string | undefined } | null>(null);
+  return useTabsStore((s) => {
+    const tabs = [...shownTabs(s), ...s.globalTabs];
+    const active = activeTab(s)?.key;
+    const before = held.current;
+    const same =
+      before !== null &&
+      before.active === active &&
+      before.tabs.length === tabs.length &&
+      tabs.every((t, i) => {
+        const b = before.tabs[i]!;
+        return sameFace(t, b) && (t.kind !== 'request' || (b.kind === 'request' && t.draft.name === b.draft.name));
+      });
+    if (!same) held.current = { tabs, active };
+    return held.current!;
+  });
+}
+
 export function TabBar({ onError }: TabBarProps) {
-  const state = useTabsStore();
+  const { tabs, active } = useShownTabs();
   const summaries = useProjectsStore((s) => s.summaries);
   const projects = useProjectsStore((s) => s.projects);
   const workspaces = useWorkspacesStore((s) => s.workspaces);
   const strip = useRef<HTMLDivElement>(null);
-  const tabs: Tab[] = [...shownTabs(state), ...state.globalTabs];
-  const active = activeTab(state)?.key;
   const overflows = useOverflow(strip, tabs.length);
 
   // The active tab is scrolled into view whenever it changes.
