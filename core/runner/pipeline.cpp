@@ -240,7 +240,8 @@ boost::asio::awaitable<run::RequestRun> execute_request_pipeline(
 
     const bool verify = verify_certificates(effective.tls_verification, context.environment);
     http::ExecuteResult sent =
-        co_await http::async_execute(executor, std::move(*prepared), verify, boost::asio::use_awaitable);
+        co_await http::async_execute(executor, std::move(*prepared), verify, http::Resume::in_place_when_small,
+                                     boost::asio::use_awaitable);
     if (!sent.ok()) {
         record.error = sent.error().text();
         co_return record;
