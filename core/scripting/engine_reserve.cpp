@@ -16,13 +16,8 @@ constexpr std::size_t kScriptThreadStack = 8 * 1024 * 1024;
 
 // Pool threads per kind. Steps of one request run one after another, so a
 // couple of each kind cover the next step while one runs and the one
-// before makes its next engine. Where steps come faster than two threads
-// make engines (an engine with the library takes longer than a short
-// request with both scripts, and longer still while the other kind makes
-// its own), a step that finds no engine waiting adds a thread to its kind,
-// up to the most; more would only hold memory.
+// before makes its next engine; more would only hold memory.
 constexpr int kPoolThreads = 2;
-constexpr int kMostPoolThreads = 4;
 
 using ThreadMain = std::function<void()>;
 
@@ -63,14 +58,12 @@ class Pool {
 
     // Queues `body` for a thread of the kind that waits with its engine or
     // is making it now; false (body untouched) when every one is running a
-    // step, which may last seconds. `short_of_engines` tells that no engine
-    // was waiting: the step waits for one still being made.
-    bool hand_over(ScriptThreadBody& body, bool with_library, bool& short_of_engines) {
+    // step, which may last seconds.
+    bool hand_over(ScriptThreadBody& body, bool with_library) {
         {
             std::lock_guard lock(mutex_);
             Kind& kind = kinds_[with_library];
             if (kind.unavailable || kind.waiting + kind.preparing <= kind.queued.size()) return false;
-            short_of_engines = kind.waiting <= kind.queued.size();
             kind.queued.push_back(std::move(body));
         }
         kinds_[with_library].wake.notify_one();
@@ -79,34 +72,24 @@ class Pool {
 
     // Starts the kind's threads until it has its number.
     void fill(bool with_library) {
-        while (add_thread(with_library, kPoolThreads)) {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                Kind& kind = kinds_[with_library];
+                if (kind.unavailable || kind.threads >= kPoolThreads) return;
+                ++kind.threads;
+                ++kind.preparing;
+            }
+            if (start_thread([this, with_library] { serve(with_library); })) {
+                std::lock_guard lock(mutex_);
+                --kinds_[with_library].threads;
+                --kinds_[with_library].preparing;
+                return;
+            }
         }
     }
-
-    // One thread more for a kind whose steps found no engine waiting, while
-    // it has fewer than the most.
-    void grow(bool with_library) { add_thread(with_library, kMostPoolThreads); }
 
   private:
-    // Starts one thread of the kind while it has fewer than `limit`; false
-    // when it has them, or the thread could not be started.
-    bool add_thread(bool with_library, int limit) {
-        {
-            std::lock_guard lock(mutex_);
-            Kind& kind = kinds_[with_library];
-            if (kind.unavailable || kind.threads >= limit) return false;
-            ++kind.threads;
-            ++kind.preparing;
-        }
-        if (start_thread([this, with_library] { serve(with_library); })) {
-            std::lock_guard lock(mutex_);
-            --kinds_[with_library].threads;
-            --kinds_[with_library].preparing;
-            return false;
-        }
-        return true;
-    }
-
     struct Kind {
         std::deque<ScriptThreadBody> queued;  // steps handed over, not yet taken
         std::condition_variable wake;
@@ -233,11 +216,7 @@ std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai, bool w
 
 std::optional<std::string> run_on_script_thread(ScriptThreadBody body, bool uses_chai) {
     Pool& pool = Pool::process();
-    bool short_of_engines = false;
-    if (pool.hand_over(body, uses_chai, short_of_engines)) {
-        if (short_of_engines) pool.grow(uses_chai);
-        return std::nullopt;
-    }
+    if (pool.hand_over(body, uses_chai)) return std::nullopt;
     // Every pool thread of the kind is running a step: this one gets a
     // thread of its own, which ends with it.
     auto shared = std::make_shared<ScriptThreadBody>(std::move(body));

@@ -7,10 +7,8 @@
 // step survives into the next, the set-up overlaps the step before instead
 // of delaying the next one, and a step costs no thread start and no fresh
 // stack. A step waits for a thread of its kind that is still making its
-// engine rather than start one (and the kind gets one pool thread more, up
-// to a few, so that the steps after it find an engine made); only when
-// every thread of the kind is running a step does it get a thread of its
-// own, which ends with it.
+// engine rather than start one; only when every thread of the kind is
+// running a step does it get a thread of its own, which ends with it.
 
 #include <functional>
 #include <memory>
