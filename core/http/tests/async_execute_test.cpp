@@ -88,7 +88,8 @@ TEST(AsyncExecute, OnlyASmallExchangeResumesWhereItEnded) {
                 run::PreparedBody body;
                 if (c.body_bytes > 0) body = run::BytesBody{std::string(c.body_bytes, 'b'), std::nullopt};
                 run::PreparedRequest rq{c.method, server.url(c.path), {}, std::move(body)};
-                ExecuteResult r = co_await async_execute(ex, std::move(rq), true, c.resume, asio::use_awaitable);
+                ExecuteResult r =
+                    co_await async_execute(ex, std::move(rq), true, c.resume, asio::use_awaitable);
                 EXPECT_EQ(r.ok(), !c.method.empty()) << c.name;
                 resumed_on = std::this_thread::get_id();
             },
