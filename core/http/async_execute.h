@@ -30,7 +30,7 @@ enum class Resume {
     // wakes no other thread to go on. Until its next wait it runs on that
     // thread, which serves every other exchange meanwhile, so whatever may
     // wait or take long (a lock, the store, a large answer) it first hands
-    // back to its executor: `co_await boost::asio::dispatch(use_awaitable)`.
+    // back to its executor: `co_await async::back_on_executor()`.
     // Larger exchanges, and a refusal found before any I/O, complete through
     // the executor as above.
     in_place_when_small,

@@ -5,11 +5,11 @@
 #include <limits>
 #include <utility>
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/async/back_on_executor.h"
 #include "core/runner/pipeline.h"
 #include "core/runner/secret_masking.h"
 #include "core/variables/build_scopes.h"
@@ -116,7 +116,7 @@ boost::asio::awaitable<ProjectRunResult> execute_project_run(const variables::Ru
             // A run goes on on the runtime, not on the I/O thread the
             // exchange may have left it on: its events and next requests
             // would hold every other exchange up.
-            co_await boost::asio::dispatch(boost::asio::use_awaitable);
+            co_await async::back_on_executor();
             count_run_summary(result.summary, record);
             mask_secrets(record, secrets);
             emit(run::RequestFinished{iteration, std::move(record)});

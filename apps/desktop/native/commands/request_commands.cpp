@@ -4,12 +4,11 @@
 #include <variant>
 #include <vector>
 
-#include <boost/asio/dispatch.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "apps/desktop/native/commands/payloads.h"
 #include "apps/desktop/native/commands/request_context.h"
 #include "apps/desktop/native/store/run_variables.h"
+#include "core/async/back_on_executor.h"
 #include "core/model/item_tree.h"
 #include "core/run/run_event_json.h"
 #include "core/runner/pipeline.h"
@@ -29,7 +28,7 @@ boost::asio::awaitable<Status<CommandError>> write_back(AppState& state, const v
                                                         const variables::VariableScopes& scopes) {
     if (!store::has_script_variable_changes(context, scopes.environment, scopes.project, scopes.globals))
         co_return check_database_usable(state);
-    co_await boost::asio::dispatch(boost::asio::use_awaitable);
+    co_await async::back_on_executor();
     QV_CO_TRY(DatabaseGuard guard, lock_database(state));
     auto stored = store::store_script_variable_changes(guard.db(), context, scopes.environment,
                                                        scopes.project, scopes.globals);
