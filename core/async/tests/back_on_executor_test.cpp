@@ -22,13 +22,14 @@ namespace {
 namespace asio = boost::asio;
 
 // Completes on a thread started for it, at once there, as a completion
-// that goes on where it ended does.
+// that goes on where it ended does. The initiation captures nothing: the
+// task may go on, and this frame go, before it has returned.
 asio::awaitable<void> complete_on_a_fresh_thread(std::thread& completer) {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-        [&completer](auto handler) {
-            completer = std::thread([h = std::move(handler)]() mutable { std::move(h)(); });
+        [](auto handler, std::thread* out) {
+            *out = std::thread([h = std::move(handler)]() mutable { std::move(h)(); });
         },
-        asio::use_awaitable);
+        asio::use_awaitable, &completer);
 }
 
 TEST(BackOnExecutor, ATaskLeftOnAForeignThreadGoesOnOnItsPool) {
