@@ -17,8 +17,10 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <utility>
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 
@@ -32,6 +34,22 @@ void post_holding_work(boost::asio::executor_work_guard<Executor> work, Handler&
                           posted->wait(false, std::memory_order_acquire);
                           std::move(h)();
                       });
+    work.reset();
+    posted->store(true, std::memory_order_release);
+    posted->notify_one();
+}
+
+// The same from a thread that may be one of the executor's own: there the
+// handler runs at once, within this call, as dispatch() runs it (the context
+// cannot be destroyed under a thread of its own that is still running).
+template <class Executor, class Handler>
+void dispatch_holding_work(boost::asio::executor_work_guard<Executor> work, Handler&& handler) {
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    boost::asio::dispatch(work.get_executor(),
+                          [posted, from = std::this_thread::get_id(), h = std::forward<Handler>(handler)]() mutable {
+                              if (std::this_thread::get_id() != from) posted->wait(false, std::memory_order_acquire);
+                              std::move(h)();
+                          });
     work.reset();
     posted->store(true, std::memory_order_release);
     posted->notify_one();

@@ -239,8 +239,16 @@ boost::asio::awaitable<run::RequestRun> execute_request_pipeline(
     record.prepared = *prepared;
 
     const bool verify = verify_certificates(effective.tls_verification, context.environment);
-    http::ExecuteResult sent =
-        co_await http::async_execute(executor, std::move(*prepared), verify, boost::asio::use_awaitable);
+    // With no test step to hand over, what is left is short: the caller may
+    // go on where a small exchange ended. Test steps start from the runtime,
+    // as before.
+    const std::vector<ScriptStep> tests = test_script_chain(project, folders, request);
+    const bool tests_follow = std::any_of(tests.begin(), tests.end(),
+                                          [](const ScriptStep& step) { return !step.script.empty(); });
+    const http::Resume resume =
+        tests_follow ? http::Resume::on_handler_executor : http::Resume::in_place_when_small;
+    http::ExecuteResult sent = co_await http::async_execute(executor, std::move(*prepared), verify, resume,
+                                                            boost::asio::use_awaitable);
     if (!sent.ok()) {
         record.error = sent.error().text();
         co_return record;
@@ -248,7 +256,7 @@ boost::asio::awaitable<run::RequestRun> execute_request_pipeline(
     const run::HttpResponse& response = *sent;
 
     errors.clear();
-    for (const ScriptStep& step : test_script_chain(project, folders, request)) {
+    for (const ScriptStep& step : tests) {
         // The test phase sees what was sent; the runner never hands a
         // request back in this phase, so the record's copy serves.
         scripting::ScriptOutcome outcome =

@@ -87,7 +87,10 @@ bool verify_certificates(model::TlsVerification setting,
 
 // Never fails as a whole: every failure is text inside the record. `scopes`
 // holds on return every value the scripts set. Everything is borrowed until
-// the awaitable completes.
+// the awaitable completes. After a small exchange with no test step after
+// it, the caller goes on on the HTTP engine's I/O thread (see
+// http::Resume::in_place_when_small): whatever may wait or take long, it
+// first hands back to its executor. Test steps start from the runtime.
 boost::asio::awaitable<run::RequestRun> execute_request_pipeline(const variables::RunContext& context,
                                                                  const FolderChain& folders,
                                                                  const model::RequestItem& request,

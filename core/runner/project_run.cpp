@@ -9,6 +9,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/async/back_on_executor.h"
 #include "core/runner/pipeline.h"
 #include "core/runner/secret_masking.h"
 #include "core/variables/build_scopes.h"
@@ -112,6 +113,10 @@ boost::asio::awaitable<ProjectRunResult> execute_project_run(const variables::Ru
             first_request = false;
             run::RequestRun record = co_await execute_request_pipeline(context, entry.folders, *entry.request,
                                                                        result.scopes, executor, scripts);
+            // A run goes on on the runtime, not on the I/O thread the
+            // exchange may have left it on: its events and next requests
+            // would hold every other exchange up.
+            co_await async::back_on_executor();
             count_run_summary(result.summary, record);
             mask_secrets(record, secrets);
             emit(run::RequestFinished{iteration, std::move(record)});

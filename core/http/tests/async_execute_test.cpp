@@ -6,6 +6,8 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "tools/test_server/test_server.h"
@@ -43,6 +45,59 @@ TEST(AsyncExecute, CompletesOnTheAwaitingContext) {
     io.run();
     EXPECT_EQ(statuses, (std::vector<std::uint16_t>{204, 200, 0}));
     EXPECT_EQ(resumed_on, std::this_thread::get_id());
+}
+
+// Where the awaiting task goes on after its exchange, with the caller's
+// leave to go on where a small one ended: on the I/O thread for a small
+// exchange, through its own context (here the test's thread) otherwise.
+TEST(AsyncExecute, OnlyASmallExchangeResumesWhereItEnded) {
+    test_server::TestServer server;
+    server.route("/small", [](const test_server::TestRequest&) {
+        test_server::TestResponse r;
+        r.body = "small";
+        return r;
+    });
+    server.route("/large", [](const test_server::TestRequest&) {
+        test_server::TestResponse r;
+        r.body = std::string(kResumeInPlaceBytes + 1, 'x');
+        return r;
+    });
+    struct Case {
+        const char* name;
+        Resume resume;
+        std::string method;
+        std::string path;
+        std::size_t body_bytes;
+        bool in_place;
+    };
+    const Case cases[] = {
+        {"a small exchange", Resume::in_place_when_small, "POST", "/small", kResumeInPlaceBytes, true},
+        {"a response body over the limit", Resume::in_place_when_small, "GET", "/large", 0, false},
+        {"a request body over the limit", Resume::in_place_when_small, "POST", "/small",
+         kResumeInPlaceBytes + 1, false},
+        {"a refusal found before any I/O", Resume::in_place_when_small, "", "/small", 0, false},
+        {"without the caller's leave", Resume::on_handler_executor, "GET", "/small", 0, false},
+    };
+    HttpExecutor ex = build_http_clients({}).value();
+    for (const Case& c : cases) {
+        asio::io_context io;
+        std::optional<std::thread::id> resumed_on;
+        asio::co_spawn(
+            io,
+            [&]() -> asio::awaitable<void> {
+                run::PreparedBody body;
+                if (c.body_bytes > 0) body = run::BytesBody{std::string(c.body_bytes, 'b'), std::nullopt};
+                run::PreparedRequest rq{c.method, server.url(c.path), {}, std::move(body)};
+                ExecuteResult r =
+                    co_await async_execute(ex, std::move(rq), true, c.resume, asio::use_awaitable);
+                EXPECT_EQ(r.ok(), !c.method.empty()) << c.name;
+                resumed_on = std::this_thread::get_id();
+            },
+            asio::detached);
+        io.run();
+        ASSERT_TRUE(resumed_on.has_value()) << c.name;
+        EXPECT_EQ(*resumed_on != std::this_thread::get_id(), c.in_place) << c.name;
+    }
 }
 
 }  // namespace

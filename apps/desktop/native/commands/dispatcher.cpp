@@ -5,7 +5,9 @@
 #include <tuple>
 #include <utility>
 
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/system_executor.hpp>
 
 #include "apps/desktop/native/commands/command_table.h"
 
@@ -52,12 +54,17 @@ bool dispatch(const std::shared_ptr<CommandHost>& host, CommandCall call, Respon
 
     // Detached: nobody keeps the task, and it runs to its end even when the
     // page that called it has gone. Every path, a thrown one included,
-    // answers through the completion.
+    // answers through the completion, on the thread that finished the task
+    // (a responder answers from any thread): a task that a small exchange
+    // left on the HTTP engine's I/O thread answers from there, instead of
+    // waking a thread of the runtime only to hand the answer on.
     boost::asio::co_spawn(host->runtime(), command->task(host, std::move(call)),
-                          [responder = std::move(responder), name = command->name](
-                              std::exception_ptr failure, CallResult result) mutable {
-                              responder.answer(failure ? unexpected_failure(name) : std::move(result));
-                          });
+                          boost::asio::bind_executor(
+                              boost::asio::system_executor(),
+                              [responder = std::move(responder), name = command->name](
+                                  std::exception_ptr failure, CallResult result) mutable {
+                                  responder.answer(failure ? unexpected_failure(name) : std::move(result));
+                              }));
     return true;
 }
 

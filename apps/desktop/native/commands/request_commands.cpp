@@ -4,9 +4,11 @@
 #include <variant>
 #include <vector>
 
+
 #include "apps/desktop/native/commands/payloads.h"
 #include "apps/desktop/native/commands/request_context.h"
 #include "apps/desktop/native/store/run_variables.h"
+#include "core/async/back_on_executor.h"
 #include "core/model/item_tree.h"
 #include "core/run/run_event_json.h"
 #include "core/runner/pipeline.h"
@@ -20,15 +22,18 @@ namespace {
 // The values of the three scopes that scripts may have changed, stored
 // against the context as loaded. With nothing changed the lock is not
 // waited for; a database marked unusable still fails as the lock would.
-Status<CommandError> write_back(AppState& state, const variables::RunContext& context,
-                                const variables::VariableScopes& scopes) {
+// The lock is waited for on the runtime, never on the HTTP engine's I/O
+// thread, where a small exchange may have left the task.
+boost::asio::awaitable<Status<CommandError>> write_back(AppState& state, const variables::RunContext& context,
+                                                        const variables::VariableScopes& scopes) {
     if (!store::has_script_variable_changes(context, scopes.environment, scopes.project, scopes.globals))
-        return check_database_usable(state);
-    DatabaseGuard guard = QV_TRY(lock_database(state));
+        co_return check_database_usable(state);
+    co_await async::back_on_executor();
+    QV_CO_TRY(DatabaseGuard guard, lock_database(state));
     auto stored = store::store_script_variable_changes(guard.db(), context, scopes.environment,
                                                        scopes.project, scopes.globals);
-    if (!stored) return fail(store_error_to_command_error(stored.error()));
-    return Unit{};
+    if (!stored) co_return fail(store_error_to_command_error(stored.error()));
+    co_return Unit{};
 }
 
 run::RequestRun request_not_found_run(const text::Uuid& request_id) {
@@ -106,7 +111,7 @@ boost::asio::awaitable<Result<run::RequestRun, CommandError>> send_request(
     }
 
     runner::mask_secrets(run, runner::collect_secret_values(context));
-    if (auto stored = write_back(state, context, scopes); !stored)
+    if (auto stored = co_await write_back(state, context, scopes); !stored)
         run.console.push_back(write_back_failure_line(stored.error()));
     co_return run;
 }
@@ -124,7 +129,7 @@ boost::asio::awaitable<Result<run::RunSummary, CommandError>> run_project(
     runner::ProjectRunResult result =
         co_await runner::execute_project_run(context, options, state.executor, emit, scripts);
 
-    if (auto stored = write_back(state, context, result.scopes); !stored) {
+    if (auto stored = co_await write_back(state, context, result.scopes); !stored) {
         // With no request run, there is no event to carry the line.
         if (run::RequestRun* last = sink.pending_run())
             last->console.push_back(write_back_failure_line(stored.error()));
