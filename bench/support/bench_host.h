@@ -16,6 +16,10 @@ class BenchHost : public commands::CommandHost {
   public:
     explicit BenchHost(std::shared_ptr<commands::AppState> state, std::size_t threads = 1)
         : state_(std::move(state)), pool_(threads) {}
+    // Joined, not stopped: a task that ended on another thread (the HTTP
+    // engine's, after a small exchange) may still be letting go of its
+    // hold on the pool when its answer is in, and join() waits for that.
+    ~BenchHost() override { pool_.join(); }
     std::shared_ptr<commands::AppState> app_state() override { return state_; }
     void emit(std::string_view, std::string) override {}
     boost::asio::any_io_executor runtime() override { return pool_.get_executor(); }
