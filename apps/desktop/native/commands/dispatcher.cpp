@@ -10,6 +10,7 @@
 #include <boost/asio/system_executor.hpp>
 
 #include "apps/desktop/native/commands/command_table.h"
+#include "apps/desktop/native/commands/log_checkpoint.h"
 
 namespace quorvane::commands {
 namespace {
@@ -49,6 +50,7 @@ bool dispatch(const std::shared_ptr<CommandHost>& host, CommandCall call, Respon
             }
         }();
         responder.answer(std::move(result));
+        checkpoint_when_due(host->app_state(), host->runtime());
         return true;
     }
 
@@ -57,13 +59,17 @@ bool dispatch(const std::shared_ptr<CommandHost>& host, CommandCall call, Respon
     // answers through the completion, on the thread that finished the task
     // (a responder answers from any thread): a task that a small exchange
     // left on the HTTP engine's I/O thread answers from there, instead of
-    // waking a thread of the runtime only to hand the answer on.
+    // waking a thread of the runtime only to hand the answer on. Until the
+    // completion has returned, the task still counts as the runtime's work,
+    // so the runtime is there for a checkpoint its writes made due.
     boost::asio::co_spawn(host->runtime(), command->task(host, std::move(call)),
                           boost::asio::bind_executor(
                               boost::asio::system_executor(),
-                              [responder = std::move(responder), name = command->name](
+                              [responder = std::move(responder), name = command->name,
+                               state = std::weak_ptr<AppState>(host->app_state()), runtime = host->runtime()](
                                   std::exception_ptr failure, CallResult result) mutable {
                                   responder.answer(failure ? unexpected_failure(name) : std::move(result));
+                                  checkpoint_when_due(state.lock(), runtime);
                               }));
     return true;
 }

@@ -72,6 +72,9 @@ Status<StoreError> configure_and_migrate(Connection& db) {
     QV_TRY(db.execute_batch("PRAGMA journal_mode = WAL"));
     QV_TRY(db.execute_batch("PRAGMA synchronous = NORMAL"));
     QV_TRY(db.execute_batch("PRAGMA busy_timeout = 5000"));
+    // The commands run the log's checkpoints after answering (see
+    // commands::dispatch), not inside the write that made one due.
+    db.defer_checkpoints();
     return ensure_schema(db);
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "apps/desktop/native/commands/database_lock.h"
 #include "command_fixture.h"
@@ -118,6 +120,21 @@ TEST_F(CommandTest, AFailureWhileHoldingTheLockMakesEveryStoreCommandInternal) {
     EXPECT_TRUE(call("app_info").ok);
     // The lock itself is free again: a refused holder does not keep it.
     EXPECT_FALSE(lock_database(*state_).ok());
+}
+
+// A save large enough to make the log's checkpoint due is answered first;
+// the checkpoint follows on the runtime, so the log does not stay due.
+TEST_F(CommandTest, ALargeSaveIsAnsweredAndItsCheckpointFollows) {
+    const std::string large = std::string(R"({"project":{"id":")") + kP1 + R"(","name":"big","description":")" +
+                              std::string(6 << 20, 'd') + "\"}}";
+    ok("save_project", large);
+    bool done = false;
+    for (int i = 0; i < 2000 && !done; ++i) {
+        done = !state_->db.checkpoint_due();
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ok("get_project", std::string(R"({"id":")") + kP1 + "\"}")["name"], "big");
 }
 
 }  // namespace

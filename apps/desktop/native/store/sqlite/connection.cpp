@@ -33,13 +33,16 @@ Result<Connection, SqliteError> Connection::open(const std::string& path) {
 Connection::Connection(sqlite3* db) : db_(db), statements_(std::make_shared<StatementCache>()) {}
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), statements_(std::move(other.statements_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      statements_(std::move(other.statements_)),
+      wal_pages_(std::exchange(other.wal_pages_, std::make_unique<std::atomic<int>>(0))) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
         db_ = std::exchange(other.db_, nullptr);
         statements_ = std::move(other.statements_);
+        wal_pages_ = std::exchange(other.wal_pages_, std::make_unique<std::atomic<int>>(0));
     }
     return *this;
 }
@@ -53,6 +56,35 @@ void Connection::close() {
     if (statements_) statements_->close();
     statements_.reset();
     sqlite3_close_v2(db_);
+}
+
+namespace {
+
+// After each commit in WAL mode, with the log's size in pages.
+int on_wal_commit(void* context, sqlite3* db, const char* schema, int pages) {
+    auto* counted = static_cast<std::atomic<int>*>(context);
+    if (pages >= Connection::kInlineCheckpointPages &&
+        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK)
+        pages = 0;
+    counted->store(pages, std::memory_order_relaxed);
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+void Connection::defer_checkpoints() {
+    if (db_ != nullptr) sqlite3_wal_hook(db_, on_wal_commit, wal_pages_.get());
+}
+
+bool Connection::checkpoint_due() const {
+    return wal_pages_->load(std::memory_order_relaxed) >= kCheckpointPages;
+}
+
+Status<SqliteError> Connection::checkpoint() {
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(error_from(db_, rc));
+    wal_pages_->store(0, std::memory_order_relaxed);
+    return {};
 }
 
 Status<SqliteError> Connection::execute_batch(const std::string& sql) {

@@ -1,6 +1,7 @@
 #pragma once
 // One open database handle, closed when the object goes.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,12 +54,32 @@ class Connection {
 
     sqlite3* handle() const { return db_; }
 
+    // Checkpoints of the write-ahead log. A commit does not copy the log
+    // into the database itself unless the log has grown past
+    // kInlineCheckpointPages (a bound on its size for writers nobody
+    // checkpoints after); past kCheckpointPages a checkpoint is due, for
+    // the caller to run once the work that wrote it has been answered.
+    // Takes over the library's own automatic checkpoint; a connection not
+    // in WAL mode is never due.
+    void defer_checkpoints();
+    // Any thread: read without the connection's lock, as a hint.
+    bool checkpoint_due() const;
+    // Copies what it can of the log into the database (a passive
+    // checkpoint); done, nothing is due.
+    Status<SqliteError> checkpoint();
+
+    static constexpr int kCheckpointPages = 1000;
+    static constexpr int kInlineCheckpointPages = 16000;
+
   private:
     explicit Connection(sqlite3* db);
     void close();
 
     sqlite3* db_ = nullptr;
     std::shared_ptr<StatementCache> statements_;
+    // The pages in the log after the latest commit, as the library reports
+    // them; on the heap so that the hook's pointer survives a move.
+    std::unique_ptr<std::atomic<int>> wal_pages_ = std::make_unique<std::atomic<int>>(0);
 };
 
 // The error the handle holds after a call returned `code`.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -138,6 +139,40 @@ TEST(SqliteStatement, OneOutlivingItsConnectionIsStillFinalized) {
     }
     EXPECT_FALSE(left->step().value());
     left.reset();  // closes the handle the connection left open for it
+}
+
+// A commit leaves the log's checkpoint due instead of running it, up to the
+// bound past which it still runs inside the commit. Small pages keep the
+// bound's write small.
+TEST(SqliteConnection, ACheckpointIsDueAfterALargeCommitAndRunsWhenAsked) {
+    store::testing::TempDir dir;
+    Connection db = store::testing::open_raw(dir.file("log.db"));
+    exec(db, "PRAGMA page_size = 512");
+    exec(db, "PRAGMA journal_mode = WAL");
+    exec(db, "CREATE TABLE t (v)");
+    db.defer_checkpoints();
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        bool due;
+    };
+    const Case cases[] = {
+        {"a small write", 10'000, false},
+        {"past the due mark", Connection::kCheckpointPages * 600, true},
+        {"past the bound", Connection::kInlineCheckpointPages * 600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.checkpoint().ok());
+        ASSERT_FALSE(db.checkpoint_due());
+        ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1)", std::string(c.bytes, 'x')).ok());
+        EXPECT_EQ(db.checkpoint_due(), c.due);
+    }
+    ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1)", std::string(Connection::kCheckpointPages * 600, 'y')).ok());
+    ASSERT_TRUE(db.checkpoint_due());
+    ASSERT_TRUE(db.checkpoint().ok());
+    EXPECT_FALSE(db.checkpoint_due());
+    EXPECT_EQ(query_one(db, "SELECT count(*) FROM t"), "4");
 }
 
 }  // namespace
