@@ -29,6 +29,16 @@ CallResult unexpected_failure(std::string_view command) {
     return fail(command_error_new(ErrorCode::Internal, "unexpected failure in " + std::string(command)));
 }
 
+// The state for the checkpoint after an answer; none where the host has
+// none to give, or fails to give it (the command's own answer says so).
+std::shared_ptr<AppState> state_for_checkpoint(CommandHost& host) {
+    try {
+        return host.app_state();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 Result<std::shared_ptr<AppState>, CommandError> entry::state_of(CommandHost& host) {
@@ -50,7 +60,7 @@ bool dispatch(const std::shared_ptr<CommandHost>& host, CommandCall call, Respon
             }
         }();
         responder.answer(std::move(result));
-        checkpoint_when_due(host->app_state(), host->runtime());
+        checkpoint_when_due(state_for_checkpoint(*host), host->runtime());
         return true;
     }
 
@@ -62,15 +72,16 @@ bool dispatch(const std::shared_ptr<CommandHost>& host, CommandCall call, Respon
     // waking a thread of the runtime only to hand the answer on. Until the
     // completion has returned, the task still counts as the runtime's work,
     // so the runtime is there for a checkpoint its writes made due.
-    boost::asio::co_spawn(host->runtime(), command->task(host, std::move(call)),
-                          boost::asio::bind_executor(
-                              boost::asio::system_executor(),
-                              [responder = std::move(responder), name = command->name,
-                               state = std::weak_ptr<AppState>(host->app_state()), runtime = host->runtime()](
-                                  std::exception_ptr failure, CallResult result) mutable {
-                                  responder.answer(failure ? unexpected_failure(name) : std::move(result));
-                                  checkpoint_when_due(state.lock(), runtime);
-                              }));
+    boost::asio::co_spawn(
+        host->runtime(), command->task(host, std::move(call)),
+        boost::asio::bind_executor(
+            boost::asio::system_executor(),
+            [responder = std::move(responder), name = command->name,
+             state = std::weak_ptr<AppState>(state_for_checkpoint(*host)),
+             runtime = host->runtime()](std::exception_ptr failure, CallResult result) mutable {
+                responder.answer(failure ? unexpected_failure(name) : std::move(result));
+                checkpoint_when_due(state.lock(), runtime);
+            }));
     return true;
 }
 

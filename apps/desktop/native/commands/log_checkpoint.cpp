@@ -6,7 +6,8 @@
 
 namespace quorvane::commands {
 
-void checkpoint_when_due(const std::shared_ptr<AppState>& state, const boost::asio::any_io_executor& runtime) {
+void checkpoint_when_due(const std::shared_ptr<AppState>& state,
+                         const boost::asio::any_io_executor& runtime) {
     if (!state || !state->db.checkpoint_due()) return;
     boost::asio::post(runtime, [weak = std::weak_ptr<AppState>(state)] {
         const std::shared_ptr<AppState> held = weak.lock();

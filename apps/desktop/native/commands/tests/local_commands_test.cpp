@@ -125,8 +125,8 @@ TEST_F(CommandTest, AFailureWhileHoldingTheLockMakesEveryStoreCommandInternal) {
 // A save large enough to make the log's checkpoint due is answered first;
 // the checkpoint follows on the runtime, so the log does not stay due.
 TEST_F(CommandTest, ALargeSaveIsAnsweredAndItsCheckpointFollows) {
-    const std::string large = std::string(R"({"project":{"id":")") + kP1 + R"(","name":"big","description":")" +
-                              std::string(6 << 20, 'd') + "\"}}";
+    const std::string large = std::string(R"({"project":{"id":")") + kP1 +
+                              R"(","name":"big","description":")" + std::string(6 << 20, 'd') + "\"}}";
     ok("save_project", large);
     bool done = false;
     for (int i = 0; i < 2000 && !done; ++i) {

@@ -168,7 +168,8 @@ TEST(SqliteConnection, ACheckpointIsDueAfterALargeCommitAndRunsWhenAsked) {
         ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1)", std::string(c.bytes, 'x')).ok());
         EXPECT_EQ(db.checkpoint_due(), c.due);
     }
-    ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1)", std::string(Connection::kCheckpointPages * 600, 'y')).ok());
+    ASSERT_TRUE(
+        db.execute("INSERT INTO t VALUES (?1)", std::string(Connection::kCheckpointPages * 600, 'y')).ok());
     ASSERT_TRUE(db.checkpoint_due());
     ASSERT_TRUE(db.checkpoint().ok());
     EXPECT_FALSE(db.checkpoint_due());
