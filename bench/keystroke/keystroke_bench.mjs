@@ -85,7 +85,11 @@ async function measure(app, kind, env) {
     await painted(i);
   }
   const letters = Array.from({ length: BURST }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]).join('');
-  await run('xdotool', ['type', '--delay', String(BURST_GAP_MS), letters], { env });
+  // One xdotool call presses the keys one after another. Its `type`
+  // command spaces them about 6 ms apart for a delay of 10; `key` spaces
+  // them by the delay plus about 1 ms of its own, so it is given 1 ms less.
+  // The span the X server stamped is printed beside the figure.
+  await run('xdotool', ['key', '--delay', String(BURST_GAP_MS - 1), ...letters], { env });
   await painted(singles + BURST);
   const { keys, stamps, painted: at } = await app.session.execute('const { keys, stamps, painted } = window.__bench; return { keys, stamps, painted };');
   const perKey = keys.slice(0, singles).map((k, i) => at[i] - k);
@@ -182,7 +186,7 @@ try {
   const ours = await programFields(screen.display);
   const row = (name, m) =>
     `${name.padEnd(34)} per key median ${m.median.toFixed(1).padStart(6)} ms, p90 ${m.p90.toFixed(1).padStart(6)} ms; ` +
-    `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms): last key painted after ${m.burst.toFixed(1).padStart(6)} ms`;
+    `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms, ${(m.burstSpan / (BURST - 1)).toFixed(1)} ms a key): last key painted after ${m.burst.toFixed(1).padStart(6)} ms`;
   console.log(`load average ${load()}`);
   console.log(row('floor (bare page, one <input>)', floor));
   console.log(row(`bare editable block, ${LINES} lines`, editable));
