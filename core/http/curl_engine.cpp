@@ -9,6 +9,7 @@
 #include <atomic>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -274,12 +275,24 @@ struct OptionSetter {
 
 }  // namespace
 
+// A hint to the processor that this thread is waiting in a loop.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 struct CurlEngine::Loop {
     CURLM* multi = nullptr;
     CURLSH* share = nullptr;
     std::thread::id thread_id;
     std::mutex mutex;
     std::deque<std::function<void()>> queue;
+    // Set with each post, cleared as the loop takes the queue: read without
+    // the lock by the loop while it waits a moment for more work.
+    std::atomic<bool> queued{false};
     bool stop = false;
     std::unordered_set<Transfer*> active;
     std::vector<CURL*> idle_handles;
@@ -300,6 +313,7 @@ struct CurlEngine::Loop {
         {
             std::lock_guard lock(mutex);
             queue.push_back(std::move(task));
+            queued.store(true, std::memory_order_release);
         }
         curl_multi_wakeup(multi);
     }
@@ -340,6 +354,18 @@ struct CurlEngine::Loop {
         t.reset();
         done(std::move(result));
     }
+
+    // Up to kAwaitWork, whether work has been posted.
+    bool await_more_work() const {
+        const auto until = std::chrono::steady_clock::now() + kAwaitWork;
+        do {
+            if (queued.load(std::memory_order_acquire)) return true;
+            for (int i = 0; i < 32; ++i)
+                spin_pause();
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
+    static constexpr std::chrono::microseconds kAwaitWork{100};
 
     void start(std::unique_ptr<Transfer> t);
     void run();
@@ -445,6 +471,7 @@ void CurlEngine::Loop::run() {
             std::lock_guard lock(mutex);
             if (stop) break;
             tasks.swap(queue);
+            queued.store(false, std::memory_order_relaxed);
         }
         for (auto& task : tasks) {
             // An exception must not end the I/O thread and with it every
@@ -457,16 +484,22 @@ void CurlEngine::Loop::run() {
         int running = 0;
         curl_multi_perform(multi, &running);
         int left = 0;
+        bool finished = false;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             void* priv = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
             const CURLcode code = msg->data.result;
+            finished = true;
             try {
                 finish(static_cast<Transfer*>(priv), code);
             } catch (...) {
             }
         }
+        // The last exchange has just ended: the next is often on its way (a
+        // run's next request, a caller's next call). A short wait for it on
+        // this thread costs less than a sleep in poll and the wake after.
+        if (finished && active.empty() && await_more_work()) continue;
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 }
