@@ -293,6 +293,8 @@ struct CurlEngine::Loop {
     // Set with each post, cleared as the loop takes the queue: read without
     // the lock by the loop while it waits a moment for more work.
     std::atomic<bool> queued{false};
+    // The I/O thread's own: whether its last waits for more work paid.
+    bool waiting_pays = true;
     bool stop = false;
     std::unordered_set<Transfer*> active;
     std::vector<CURL*> idle_handles;
@@ -498,9 +500,21 @@ void CurlEngine::Loop::run() {
         }
         // The last exchange has just ended: the next is often on its way (a
         // run's next request, a caller's next call). A short wait for it on
-        // this thread costs less than a sleep in poll and the wake after.
-        if (finished && active.empty() && await_more_work()) continue;
+        // this thread costs less than a sleep in poll and the wake after. It
+        // is made only while it pays: a wait that found nothing stops them,
+        // and an idle spell that the next exchange ended as soon starts
+        // them again, so that calls spaced out (a person's, or a run's with
+        // scripts between its requests) cost no waiting at all.
+        const bool idle = finished && active.empty();
+        const auto idle_from = std::chrono::steady_clock::now();
+        if (idle && waiting_pays) {
+            if (await_more_work()) continue;
+            waiting_pays = false;
+        }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (idle && !waiting_pays)
+            waiting_pays = queued.load(std::memory_order_acquire) &&
+                           std::chrono::steady_clock::now() - idle_from < kAwaitWork;
     }
 }
 
