@@ -13,6 +13,10 @@
 //     then) plus the distance between the two keys' own event times, which
 //     the X server stamps. (The event times themselves are on another clock
 //     than the page's.)
+// Beside the burst: the CPU time the program's processes spent on it, per
+// key, and the part of it on the web engine's main thread, which handles
+// the page's every key and frame in turn: at 10 ms a key, a thread busy
+// for more than that a key falls behind whatever else happens.
 // Fields: the URL field of a request and its pre-request script editor
 // holding 2,000 lines, beside the floor: the same on a bare page of one
 // <input> in the same program and engine (its document replaced). Goals:
@@ -21,6 +25,7 @@
 //
 //   node bench/keystroke/keystroke_bench.mjs [keys]   (BUILD_DIR as for the e2e tests)
 
+import { readdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { launch, run, startDisplay } from '../../apps/desktop/e2e/harness.mjs';
 import { reload, requestItem, seedProject, treeRow } from '../../apps/desktop/e2e/steps.mjs';
@@ -30,6 +35,50 @@ const singles = Number(process.argv[2] ?? 40);
 const BURST = 100;
 const BURST_GAP_MS = 10;
 const LINES = 2000;
+
+const TICK_MS = 10; // the kernel's clock tick (USER_HZ 100)
+
+// The fields of a /proc stat line after the command's name.
+const statFields = (path) => {
+  const text = readFileSync(path, 'utf8');
+  return text.slice(text.lastIndexOf(')') + 2).split(' ');
+};
+const cpuMs = (fields) => (Number(fields[11]) + Number(fields[12])) * TICK_MS;
+
+// The CPU time so far of `pid` and its descendants, and of the web
+// engine's main thread among them (the main thread of each process named
+// WebKitWebProcess, which the kernel cuts to 15 characters).
+function programCpu(pid) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      parents.set(Number(entry), Number(statFields(`/proc/${entry}/stat`)[1]));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const ours = new Set([pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [child, parent] of parents)
+      if (ours.has(parent) && !ours.has(child)) {
+        ours.add(child);
+        grew = true;
+      }
+  }
+  let all = 0;
+  let engine = 0;
+  for (const p of ours) {
+    try {
+      all += cpuMs(statFields(`/proc/${p}/stat`));
+      if (readFileSync(`/proc/${p}/comm`, 'utf8').trim() === 'WebKitWebProces') engine += cpuMs(statFields(`/proc/${p}/task/${p}/stat`));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return { all, engine };
+}
 
 const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -89,15 +138,24 @@ async function measure(app, kind, env) {
   // command spaces them about 6 ms apart for a delay of 10; `key` spaces
   // them by the delay plus about 1 ms of its own, so it is given 1 ms less.
   // The span the X server stamped is printed beside the figure.
+  const before = programCpu(app.pid);
   await run('xdotool', ['key', '--delay', String(BURST_GAP_MS - 1), ...letters], { env });
   await painted(singles + BURST);
+  const after = programCpu(app.pid);
   const { keys, stamps, painted: at } = await app.session.execute('const { keys, stamps, painted } = window.__bench; return { keys, stamps, painted };');
   const perKey = keys.slice(0, singles).map((k, i) => at[i] - k);
   const first = singles;
   const last = singles + BURST - 1;
   const burstSpan = stamps[last] - stamps[first];
   const lastKey = keys[first] + burstSpan;
-  return { median: quantile(perKey, 0.5), p90: quantile(perKey, 0.9), burst: at[last] - lastKey, burstSpan };
+  return {
+    median: quantile(perKey, 0.5),
+    p90: quantile(perKey, 0.9),
+    burst: at[last] - lastKey,
+    burstSpan,
+    cpu: (after.all - before.all) / BURST,
+    engineCpu: (after.engine - before.engine) / BURST,
+  };
 }
 
 // A project with one request whose pre-request script has 2,000 lines; the
@@ -186,7 +244,8 @@ try {
   const ours = await programFields(screen.display);
   const row = (name, m) =>
     `${name.padEnd(34)} per key median ${m.median.toFixed(1).padStart(6)} ms, p90 ${m.p90.toFixed(1).padStart(6)} ms; ` +
-    `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms, ${(m.burstSpan / (BURST - 1)).toFixed(1)} ms a key): last key painted after ${m.burst.toFixed(1).padStart(6)} ms`;
+    `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms, ${(m.burstSpan / (BURST - 1)).toFixed(1)} ms a key): last key painted after ${m.burst.toFixed(1).padStart(6)} ms, ` +
+    `CPU ${m.cpu.toFixed(1)} ms a key (engine's main thread ${m.engineCpu.toFixed(1)} ms)`;
   console.log(`load average ${load()}`);
   console.log(row('floor (bare page, one <input>)', floor));
   console.log(row(`bare editable block, ${LINES} lines`, editable));
