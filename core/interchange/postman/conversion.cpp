@@ -257,8 +257,10 @@ model::Variable convert_postman_variable(PmVariable& variable) {
 }
 
 // The collection's own items; those inside folders were converted as they
-// were read.
-std::vector<model::Item> convert_items(std::vector<PmItem>& items) {
+// were read. The list is let go here, not with the collection: the store
+// writes into the room the project leaves, and the list would stand in the
+// middle of it.
+std::vector<model::Item> convert_items(std::vector<PmItem> items) {
     std::vector<model::Item> out;
     out.reserve(items.size());
     for (PmItem& item : items) {
@@ -297,7 +299,7 @@ model::Project convert_postman_records(PmCollection collection) {
     for (PmVariable& variable : collection.variable)
         project.variables.push_back(convert_postman_variable(variable));
     project.scripts = convert_scripts(collection.event);
-    project.items = convert_items(collection.item);
+    project.items = convert_items(std::move(collection.item));
     return project;
 }
 
