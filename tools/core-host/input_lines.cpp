@@ -9,6 +9,12 @@
 #include "core/base/large_buffer.h"
 
 namespace quorvane::core_host {
+namespace {
+
+// A collection of tens of megabytes, as an import's argument.
+constexpr std::size_t kLongLineRoom = std::size_t{64} << 20;
+
+}  // namespace
 
 std::optional<std::string> InputLines::next() {
     for (;;) {
@@ -33,11 +39,14 @@ std::optional<std::string> InputLines::next() {
             continue;
         }
         // Growing by doubling; a line past a megabyte is likely to be much
-        // longer and goes straight to room that is asked for huge pages.
+        // longer and goes straight to room for the longest lines the host
+        // is sent, asked for huge pages: it is not copied into fresh memory
+        // again at each doubling, and room it does not fill is never
+        // touched, so it costs address space, not memory.
         const std::size_t size = pending_.size() + static_cast<std::size_t>(n);
         if (size > pending_.capacity()) {
             std::size_t room = std::max(size, 2 * pending_.capacity());
-            if (room > (std::size_t{1} << 20)) room = std::max(room, kLargeBufferBytes);
+            if (room > (std::size_t{1} << 20)) room = std::max(room, kLongLineRoom);
             reserve_large(pending_, room);
         }
         pending_.append(block, static_cast<std::size_t>(n));
