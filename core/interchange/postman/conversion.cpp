@@ -257,9 +257,8 @@ model::Variable convert_postman_variable(PmVariable& variable) {
 }
 
 // The collection's own items; those inside folders were converted as they
-// were read. The list is let go here, not with the collection: the store
-// writes into the room the project leaves, and the list would stand in the
-// middle of it.
+// were read. The list is let go here, not with the collection at the end of
+// the import.
 std::vector<model::Item> convert_items(std::vector<PmItem> items) {
     std::vector<model::Item> out;
     out.reserve(items.size());
