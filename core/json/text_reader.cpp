@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,10 @@ template <bool Keep>
 Result<std::string_view, Error> TextReader::scan_string() {
     if constexpr (Keep) scratch_.clear();
     bool copied = false;
+    // Over the room of a long unescaped text: its pages are faulted in on
+    // threads of their own a little ahead of the unescaping. Held by pointer:
+    // every string passes here, and only a long one needs it.
+    std::unique_ptr<Prefault> prefault;
     unsigned char high = 0;  // the bits of every byte met: 0x80 set once one is not ASCII
     const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
     const std::size_t n = text_.size();
@@ -181,8 +186,11 @@ Result<std::string_view, Error> TextReader::scan_string() {
             if (!copied) {
                 const std::size_t end = closing_quote(text_, pos_);
                 if (end != std::string_view::npos) reserve_large(scratch_, end - first);
+                if (end != std::string_view::npos && end - first >= kLargeBufferBytes)
+                    prefault = std::make_unique<Prefault>(scratch_.data(), end - first, 2 * Prefault::kStep);
             }
             scratch_.append(text_.data() + start, pos_ - start);
+            if (prefault) prefault->filled(scratch_.size());
         }
         copied = true;
         ++pos_;

@@ -13,8 +13,14 @@ void serialize_project_compact(const Project& p, std::string& out) {
 }
 
 Result<std::string, json::Error> encode_project_doc(const Project& p, std::size_t expected_size) {
-    std::string out;
-    reserve_large(out, expected_size);
+    std::string room;
+    reserve_large(room, expected_size);
+    return encode_project_doc(p, std::move(room));
+}
+
+Result<std::string, json::Error> encode_project_doc(const Project& p, std::string room) {
+    std::string out = std::move(room);
+    out.clear();
     json::Writer w(out);
     json::write(w, p);
     json::ReadOptions limits;

@@ -34,6 +34,10 @@ void serialize_project_compact(const Project& p, std::string& out);
 // megabytes step by step copies it and touches fresh memory again and again,
 // which costs several times the writing itself.
 Result<std::string, json::Error> encode_project_doc(const Project& p, std::size_t expected_size = 0);
+// The same written into `room`: its text is dropped, its storage kept. A
+// caller done with a large text hands it in so that the document fills
+// memory already in use instead of fresh pages.
+Result<std::string, json::Error> encode_project_doc(const Project& p, std::string room);
 
 // Command arguments, failures worded as the command channel words them.
 Result<Project, json::Error> decode_project_argument(const json::Value& args);

@@ -1,5 +1,8 @@
 #include "core/text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quorvane::text {
 namespace {
 
@@ -11,6 +14,8 @@ struct Decoded {
 };
 
 constexpr char32_t kNoScalar = 0xFFFFFFFF;
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 // Decodes the sequence at `pos` the way the WHATWG decoder does: an invalid
 // sequence ends at the first byte that cannot continue it, and that byte is
@@ -59,6 +64,15 @@ Decoded decode_at(std::string_view s, std::size_t pos) {
 std::size_t first_invalid_utf8(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
+        // Texts are mostly ASCII: eight bytes at a time while no byte has
+        // its high bit set.
+        std::uint64_t word;
+        while (bytes.size() - pos >= sizeof word) {
+            std::memcpy(&word, bytes.data() + pos, sizeof word);
+            if (word & kHighBits) break;
+            pos += sizeof word;
+        }
+        if (pos == bytes.size()) break;
         if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
             ++pos;
             continue;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/base/large_buffer.h"
+
 namespace quorvane::core_host {
 
 class InputLines {
@@ -21,6 +23,7 @@ class InputLines {
     std::string pending_;      // read, not handed out yet
     std::size_t scanned_ = 0;  // how much of it is known to hold no "\n"
     bool ended_ = false;
+    std::optional<Prefault> prefault_;  // over the room of a long line being read
 };
 
 }  // namespace quorvane::core_host

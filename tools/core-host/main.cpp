@@ -12,6 +12,7 @@
 // synchronisation starts at once, as at a desktop start, and its events are
 // output lines like every other event.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,19 @@ class Output {
 
     std::mutex mutex_;
 };
+
+// A pipe of the host's input or output gets a buffer of a megabyte instead
+// of 64 KiB: a line of tens of megabytes then crosses in a few dozen steps,
+// each side going on while the other drains or fills the buffer, instead of
+// waking the other for every 64 KiB. Not a pipe, or a system that allows
+// less: it stays as it is.
+void widen_pipe(int fd) {
+#ifdef F_SETPIPE_SZ
+    (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#else
+    (void)fd;
+#endif
+}
 
 struct Options {
     std::string data_dir;
@@ -203,6 +217,8 @@ int run(const Options& options) {
         std::fprintf(stderr, "core-host: %s\n", state.error().c_str());
         return 1;
     }
+    widen_pipe(STDIN_FILENO);
+    widen_pipe(STDOUT_FILENO);
     Output out;
     Outstanding outstanding;
     // One thread more than the tasks have: the line reader's.

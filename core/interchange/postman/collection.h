@@ -4,7 +4,9 @@
 // the collection variables. Only what the conversion uses is kept; every
 // other key is read over. The text is read in one pass straight into these
 // records; only untagged choices, auth members and variable values are held
-// as values on the way.
+// as values on the way. The items inside a folder are converted as they are
+// read (conversion.h), each record let go at once: a collection's records
+// never stand whole beside the project they become.
 
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "core/interchange/postman/request.h"
 #include "core/json/error.h"
 #include "core/json/record.h"
+#include "core/model/item.h"
 
 namespace quorvane::interchange::postman {
 
@@ -56,9 +59,9 @@ struct PmVariable {
 struct PmItem {
     std::string name;
     std::optional<PmDescription> description;
-    // The one list where absence and emptiness differ: an empty list still
-    // makes the item a folder.
-    std::optional<std::vector<PmItem>> item;
+    // The folder's items, already converted. The one list where absence and
+    // emptiness differ: an empty list still makes the item a folder.
+    std::optional<std::vector<model::Item>> item;
     std::optional<PmRequest> request;
     std::vector<PmEvent> event;
     std::optional<PmAuth> auth;
@@ -73,6 +76,26 @@ struct PmCollection {
     std::vector<PmEvent> event;
     std::vector<PmVariable> variable;
     friend bool operator==(const PmCollection&, const PmCollection&) = default;
+};
+
+// The item as the project holds it, its strings moved out (conversion.cpp).
+model::Item convert_postman_item(PmItem& item);
+
+// A folder's list of items, each converted as soon as it is read; read as a
+// list of PmItem is, and failing alike.
+struct PmConvertedItems {
+    template <class Src>
+    static Result<std::vector<model::Item>, json::Error> read(Src src) {
+        return src.template read_struct<std::vector<model::Item>>(
+            "a sequence", json::reject, [](auto& arr) -> Result<std::vector<model::Item>, json::Error> {
+                std::vector<model::Item> out;
+                while (QV_TRY(arr.next())) {
+                    PmItem item = QV_TRY(json::read<PmItem>(arr.element()));
+                    out.push_back(convert_postman_item(item));
+                }
+                return out;
+            });
+    }
 };
 
 // The whole text. A failure is the reader's sentence followed by
@@ -135,7 +158,8 @@ struct json::Record<interchange::postman::PmItem> {
     static constexpr auto fields = std::tuple{
         json::defaulted("name", &interchange::postman::PmItem::name),
         json::optional("description", &interchange::postman::PmItem::description),
-        json::optional("item", &interchange::postman::PmItem::item),
+        json::optional("item", &interchange::postman::PmItem::item)
+            .with<json::OptionalOf<interchange::postman::PmConvertedItems>>(),
         json::optional("request", &interchange::postman::PmItem::request),
         json::defaulted("event", &interchange::postman::PmItem::event),
         json::optional("auth", &interchange::postman::PmItem::auth),

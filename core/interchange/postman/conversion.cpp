@@ -247,9 +247,19 @@ model::Item convert_request(PmItem& item) {
     return model::Item{std::move(request)};
 }
 
-model::Item convert_postman_item(PmItem& item);
+model::Variable convert_postman_variable(PmVariable& variable) {
+    model::Variable out;
+    out.key = std::move(variable.key);
+    out.value = take_value_text(variable.value);
+    out.enabled = !variable.disabled;
+    out.secret = variable.type == "secret";
+    return out;
+}
 
-std::vector<model::Item> convert_items(std::vector<PmItem>& items) {
+// The collection's own items; those inside folders were converted as they
+// were read. The list is let go here, not with the collection at the end of
+// the import.
+std::vector<model::Item> convert_items(std::vector<PmItem> items) {
     std::vector<model::Item> out;
     out.reserve(items.size());
     for (PmItem& item : items) {
@@ -258,6 +268,8 @@ std::vector<model::Item> convert_items(std::vector<PmItem>& items) {
     }
     return out;
 }
+
+}  // namespace
 
 // An item with a list is a folder, even when it also holds a request
 // (which is then left out) or the list is empty.
@@ -269,21 +281,10 @@ model::Item convert_postman_item(PmItem& item) {
     folder.name = std::move(item.name);
     folder.auth = convert_postman_auth(item.auth, notes);
     folder.scripts = convert_scripts(item.event);
-    if (item.item) folder.items = convert_items(*item.item);
+    if (item.item) folder.items = std::move(*item.item);
     folder.description = append_import_notes(optional_description_text(item.description), notes);
     return model::Item{std::move(folder)};
 }
-
-model::Variable convert_postman_variable(PmVariable& variable) {
-    model::Variable out;
-    out.key = std::move(variable.key);
-    out.value = take_value_text(variable.value);
-    out.enabled = !variable.disabled;
-    out.secret = variable.type == "secret";
-    return out;
-}
-
-}  // namespace
 
 model::Project convert_postman_records(PmCollection collection) {
     Notes notes;
@@ -297,7 +298,7 @@ model::Project convert_postman_records(PmCollection collection) {
     for (PmVariable& variable : collection.variable)
         project.variables.push_back(convert_postman_variable(variable));
     project.scripts = convert_scripts(collection.event);
-    project.items = convert_items(collection.item);
+    project.items = convert_items(std::move(collection.item));
     return project;
 }
 

@@ -31,8 +31,9 @@ std::vector<std::string> lines_of(const std::string& input) {
 }
 
 TEST(InputLines, SplitsAtEachNewlineAndKeepsALastLineWithoutOne) {
-    const std::string long_line(200'000, 'x');                // about three reads
-    const std::string large_line(std::size_t{9} << 20, 'y');  // past the room taken for large lines
+    const std::string long_line(200'000, 'x');                   // about three reads
+    const std::string large_line(std::size_t{9} << 20, 'y');     // into the room taken for long lines
+    const std::string longest_line(std::size_t{65} << 20, 'z');  // past that room
     struct Case {
         std::string input;
         std::vector<std::string> lines;
@@ -46,6 +47,7 @@ TEST(InputLines, SplitsAtEachNewlineAndKeepsALastLineWithoutOne) {
         {" a \r\n\nb\n", {" a \r", "", "b"}},
         {long_line + "\nb\n" + long_line, {long_line, "b", long_line}},
         {"a\n" + large_line + "\n" + long_line, {"a", large_line, long_line}},
+        {longest_line + "\nb", {longest_line, "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.substr(0, 20));

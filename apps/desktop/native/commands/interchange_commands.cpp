@@ -33,13 +33,12 @@ Result<model::Project, CommandError> import_native_body(AppState& state, std::st
 Result<std::string, CommandError> import_postman_body(AppState& state, std::string json) {
     DatabaseGuard guard = QV_TRY(lock_database(state));
     auto collection = interchange::postman::read_postman_collection(json);
-    // A first guess at the stored text's size; terse collections grow past it.
-    const std::size_t expected_size = json.size();
-    std::string().swap(json);
     if (!collection) return fail(import_error_to_command_error(collection.error()));
+    // The stored text is written where the file's was: memory already in
+    // use, about the size it needs (terse collections grow past it).
     auto stored = store::put_project_doc_text(
         guard.db(), interchange::postman::convert_postman_records(std::move(collection).value()),
-        expected_size);
+        std::move(json));
     if (!stored) return fail(store_error_to_command_error(stored.error()));
     return std::move(stored).value();
 }

@@ -20,9 +20,9 @@ Result<std::string, CommandError> export_native_body(AppState& state, const text
 // The project as stored, with whatever ids it was given to land beside
 // what the store holds.
 Result<model::Project, CommandError> import_native_body(AppState& state, std::string json);
-// The new project's stored text, which is also its JSON. The file's text is
-// let go once read, and the project once written: a collection may be tens
-// of megabytes.
+// The new project's stored text, which is also its JSON, written into the
+// storage of the file's text once that has been read; the project is let go
+// once written: a collection may be tens of megabytes.
 Result<std::string, CommandError> import_postman_body(AppState& state, std::string json);
 
 }  // namespace quorvane::commands

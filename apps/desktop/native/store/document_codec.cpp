@@ -27,6 +27,10 @@ Result<std::string, StoreError> encode_project(const model::Project& project, st
     return document_result(model::encode_project_doc(project, expected_size));
 }
 
+Result<std::string, StoreError> encode_project(const model::Project& project, std::string room) {
+    return document_result(model::encode_project_doc(project, std::move(room)));
+}
+
 std::string encode_environment(const model::Environment& environment) {
     std::string out;
     model::serialize_environment_compact(environment, out);

@@ -20,6 +20,8 @@ Result<std::vector<model::Variable>, StoreError> decode_globals(std::string_view
 
 // Refused when the text would nest deeper than the readers accept.
 Result<std::string, StoreError> encode_project(const model::Project& project, std::size_t expected_size = 0);
+// The same written into the storage of `room` (see model::encode_project_doc).
+Result<std::string, StoreError> encode_project(const model::Project& project, std::string room);
 std::string encode_environment(const model::Environment& environment);
 std::string encode_globals(const std::vector<model::Variable>& globals);
 

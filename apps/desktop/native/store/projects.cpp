@@ -47,8 +47,8 @@ Status<StoreError> put_project_doc(Connection& db, const model::Project& project
 }
 
 Result<std::string, StoreError> put_project_doc_text(Connection& db, model::Project project,
-                                                     std::size_t expected_size) {
-    std::string text = QV_TRY(encode_project(project, expected_size));
+                                                     std::string room) {
+    std::string text = QV_TRY(encode_project(project, std::move(room)));
     const text::Uuid id = project.id;
     // Once written as text the records are no longer needed: the database
     // writes its pages into the room they leave.

@@ -29,9 +29,10 @@ Result<std::optional<model::Project>, StoreError> get_project_doc(sqlite::Connec
 Status<StoreError> put_project_doc(sqlite::Connection& db, const model::Project& project,
                                    std::size_t expected_size = 0);
 // The same for a project the caller is done with, let go before the row is
-// written; gives back the text it stored.
+// written; gives back the text it stored, written into the storage of
+// `room` (a text the caller is done with too; see model::encode_project_doc).
 Result<std::string, StoreError> put_project_doc_text(sqlite::Connection& db, model::Project project,
-                                                     std::size_t expected_size = 0);
+                                                     std::string room = {});
 
 // All of them or, on the first error, none.
 Status<StoreError> put_project_docs(sqlite::Connection& db, const std::vector<model::Project>& projects);

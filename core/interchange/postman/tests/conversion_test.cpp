@@ -280,5 +280,59 @@ TEST(PostmanConversion, ItemKindsScriptsAndIds) {
         EXPECT_EQ(id.bytes[6] >> 4, 7) << text::to_string(id);
 }
 
+model::Item without_ids(model::Item item) {
+    if (auto* folder = std::get_if<model::Folder>(&item.variant)) {
+        folder->id = {};
+        for (model::Item& child : folder->items)
+            child = without_ids(std::move(child));
+    } else {
+        std::get<model::RequestItem>(item.variant).id = {};
+    }
+    return item;
+}
+
+// An item inside a folder is converted as it is read: it comes out as the
+// same item does at the top, and a fault inside it fails the whole file with
+// the reader's text and position.
+TEST(PostmanConversion, ItemsInsideFoldersConvertAsAtTheTop) {
+    const std::vector<std::string> items = {
+        R"({"name":"both","item":[{"name":"child","request":"u"}],"request":"lost"})",
+        R"({"name":"neither","event":[{"listen":"test","script":{"exec":["pm.a","pm.b"]}}]})",
+        R"({"name":"empty list","item":[],"request":{"method":"POST"},"auth":{"type":"digest"}})",
+        R"({"name":"leaf","request":"v","item":null})",
+        R"(["array form",null,[["inner",null,null,"w"]]])",
+        R"({"name":"r","request":{"method":"put","url":{"raw":"x","query":[{"key":"q","disabled":true}]}}})",
+    };
+    for (const std::string& item : items) {
+        SCOPED_TRACE(item);
+        const model::Item top = convert_item(item);
+        const model::Item outer = convert_item(R"({"name":"outer","item":[)" + item + "]}");
+        const auto* folder = std::get_if<model::Folder>(&outer.variant);
+        ASSERT_TRUE(folder);
+        ASSERT_EQ(folder->items.size(), 1u);
+        EXPECT_EQ(without_ids(folder->items[0]), without_ids(top));
+    }
+
+    const std::string info = R"({"info":{"name":"C","schema":"v2.1"},"item":[)";
+    struct Failure {
+        std::string items, message;
+    };
+    const std::vector<Failure> failures = {
+        {R"({"name":"f","item":[{"name":1}]}]})",
+         "invalid type: integer `1`, expected a string at line 1 column 74"},
+        {R"({"name":"f","item":[5]}]})",
+         "invalid type: integer `5`, expected struct PmItem at line 1 column 66"},
+        {R"({"name":"f","item":{}}]})", "invalid type: map, expected a sequence at line 1 column 64"},
+        {R"({"name":"f","item":[{"item":[{"request":{"url":7}}]}]}]})",
+         "data did not match any variant of untagged enum PmRequest at line 1 column 95"},
+        {R"({"name":"f","item":[{"name":"x","item":[]},]}]})", "trailing comma at line 1 column 89"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.items);
+        auto r = convert_postman_collection(info + f.items);
+        EXPECT_EQ(r.ok() ? "ok" : r.error().message(), "the file is not valid JSON: " + f.message);
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::interchange::postman
