@@ -83,6 +83,16 @@ export function loadTabViews(): Promise<unknown> {
   return tabViews.load();
 }
 
+// A press in the sidebar or the toolbar may open a tab once it is let go (a
+// request in the tree, the new-request or settings button): the views start
+// loading at the press, and the first tab waits for them about as long as
+// it did when they came with the page. A press elsewhere (the welcome view,
+// a sheet) leaves the page as quick as it was. A load that fails here is
+// tried again by the tab.
+const preloadTabViews = () => {
+  if (!tabViews.module) tabViews.load().catch(() => {});
+};
+
 function SidebarToggle({ onToggle }: { onToggle: () => void }) {
   return (
     <IconButton label="Toggle sidebar" onClick={onToggle}>
@@ -331,7 +341,7 @@ export function Shell() {
   else content = <views.TabView key={activeKey} tabKey={activeKey} />;
 
   const sidebar = (
-    <aside className="shell-sidebar" aria-label="Sidebar">
+    <aside className="shell-sidebar" aria-label="Sidebar" onPointerDownCapture={preloadTabViews}>
       <div className="shell-sidebar-top" onMouseDown={drag}>
         <SidebarToggle onToggle={toggleSidebar} />
       </div>
@@ -353,7 +363,7 @@ export function Shell() {
   );
   const work = (
     <main className="shell-work">
-      <div className="shell-toolbar" onMouseDown={drag}>
+      <div className="shell-toolbar" onMouseDown={drag} onPointerDownCapture={preloadTabViews}>
         {collapsed && <SidebarToggle onToggle={toggleSidebar} />}
         <TabBar onError={report} />
         <span className="shell-spacer" onMouseDown={drag} />
