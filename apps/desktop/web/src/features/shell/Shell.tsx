@@ -84,11 +84,11 @@ export function loadTabViews(): Promise<unknown> {
 }
 
 // A press in the sidebar or the toolbar may open a tab once it is let go (a
-// request in the tree, the new-request or settings button): the views start
-// loading at the press, and the first tab waits for them about as long as
-// it did when they came with the page. A press elsewhere (the welcome view,
-// a sheet) leaves the page as quick as it was. A load that fails here is
-// tried again by the tab.
+// request in the tree, the new-request or settings button), and keys in the
+// sidebar lead to the tree's Enter: the views start loading then, and the
+// first tab waits for them about as long as it did when they came with the
+// page. A press elsewhere (the welcome view, a sheet) leaves the page as
+// quick as it was. A load that fails here is tried again by the tab.
 const preloadTabViews = () => {
   if (!tabViews.module) tabViews.load().catch(() => {});
 };
@@ -341,7 +341,7 @@ export function Shell() {
   else content = <views.TabView key={activeKey} tabKey={activeKey} />;
 
   const sidebar = (
-    <aside className="shell-sidebar" aria-label="Sidebar" onPointerDownCapture={preloadTabViews}>
+    <aside className="shell-sidebar" aria-label="Sidebar" onPointerDownCapture={preloadTabViews} onKeyDownCapture={preloadTabViews}>
       <div className="shell-sidebar-top" onMouseDown={drag}>
         <SidebarToggle onToggle={toggleSidebar} />
       </div>
