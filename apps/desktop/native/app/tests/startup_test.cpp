@@ -193,7 +193,22 @@ TEST(Context, TheEmbeddedPageIsServedWithThePolicy) {
     EXPECT_EQ(page.headers[0].second,
               "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: http:; "
               "connect-src ipc: http://ipc.localhost; frame-src blob:");
-    EXPECT_EQ(context->assets.size(), 3u) << "one page, one script, one stylesheet";
+    // One page, one stylesheet, the entry script, and the chunks the entry
+    // loads on demand: each is embedded, so the page's import() finds it.
+    const auto src = page.body.find("src=\"/assets/");
+    ASSERT_NE(src, std::string_view::npos);
+    const std::string_view entry_path = page.body.substr(src + 5, page.body.find('"', src + 5) - src - 5);
+    ASSERT_TRUE(context->assets.contains(entry_path)) << entry_path;
+    const std::string_view entry = context->assets.lookup(entry_path).bytes;
+    std::set<std::string> chunks;
+    for (auto at = entry.find("\"assets/"); at != std::string_view::npos; at = entry.find("\"assets/", at + 1)) {
+        const auto end = entry.find('"', at + 1);
+        const std::string path = "/" + std::string(entry.substr(at + 1, end - at - 1));
+        if (path.ends_with(".js")) chunks.insert(path);
+    }
+    EXPECT_FALSE(chunks.empty()) << "the code editor and the views of tabs load on demand";
+    for (const std::string& chunk : chunks) EXPECT_TRUE(context->assets.contains(chunk)) << chunk;
+    EXPECT_EQ(context->assets.size(), 3u + chunks.size());
 }
 
 TEST(Context, ACorruptTableStopsTheStartWithStatus101) {

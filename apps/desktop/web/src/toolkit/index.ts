@@ -20,3 +20,4 @@ export type { SegmentedChoiceProps } from './SegmentedChoice';
 export * from './scrollView';
 export * from './marks';
 export * from './latest';
+export * from './chunk';

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { Call, FakeShell } from '../../test/fakeShell';
 import type { Auth, KeyValue } from '../../model';
@@ -8,7 +8,7 @@ import { COMMAND_EVENT } from '../../toolkit';
 import { EditorView } from '@codemirror/view';
 import { StateEffect } from '@codemirror/state';
 import { undo } from '@codemirror/commands';
-import { AuthEditor, CodeEditor, KeyValueTable, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
+import { AuthEditor, CodeEditor, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
 
 let shell: FakeShell | undefined;
 afterEach(() => {
@@ -247,6 +247,9 @@ describe('the open-docs button', () => {
 });
 
 describe('the code editor', () => {
+  // Its chunk loaded first, an editor is drawn as it is rendered.
+  beforeAll(() => loadCodeEditor());
+
   it('sends and saves from its own keys, which the window then leaves alone', () => {
     const signals: string[] = [];
     const listener = (e: Event) => signals.push((e as CustomEvent<string>).detail);

@@ -2,7 +2,7 @@
 // settings views share.
 export { TabStrip } from './TabStrip';
 export type { TabDescriptor, TabStripProps } from './TabStrip';
-export { CodeEditor } from './CodeEditor';
+export { CodeEditor, loadCodeEditor } from './LazyCodeEditor';
 export type { CodeEditorProps } from './CodeEditor';
 export { KeyValueTable, baseName, emptyRow } from './KeyValueTable';
 export type { KeyValueTableProps } from './KeyValueTable';

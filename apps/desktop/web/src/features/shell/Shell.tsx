@@ -26,6 +26,7 @@ import {
 import type { MoveTarget } from '../../state';
 import {
   belowLeftEdge,
+  chunk,
   closeWindow,
   confirmCloseTabs,
   currentPlatform,
@@ -43,12 +44,15 @@ import {
   SplitPane,
   startWindowDrag,
   toggleMaximizeWindow,
+  useChunk,
   useLatestEffect,
 } from '../../toolkit';
+import type { CommandName } from '../../toolkit';
 import { IMPRINT_URL, PRIVACY_URL } from '../../settings';
 import { ProjectSwitcher, ProjectTree } from '../projects';
 import { closeActiveTab, dirtyTabCount, TabBar } from '../tabs';
 import { AccountButton } from '../account';
+import { loadCodeEditor } from '../editing';
 import { EnvironmentSelector } from '../environments';
 import { createReloadRunner, syncNowAndReload, useSyncFollow } from '../sync';
 import { moveProjectTo } from '../workspaces';
@@ -60,7 +64,6 @@ import { SheetHost } from './SheetHost';
 import type { SheetKind, SheetState } from './sheets';
 import { StatusBar } from './StatusBar';
 import type { StatusError } from './StatusBar';
-import { TabView } from './TabView';
 import { ThemeToggle } from './ThemeToggle';
 import { checkForUpdates } from './updateCheck';
 import { WelcomeView } from './WelcomeView';
@@ -69,6 +72,26 @@ const BACKEND_ERROR = 'Could not reach the app backend: ';
 export const STARTED_MARK = 'quorvane:started';
 const NO_TAB_HINT = 'Open a request from the sidebar, or create one with the + button.';
 const SAVABLE = new Set(['request', 'projectSettings', 'folderSettings', 'environments', 'suites']);
+
+// The views of tabs, with all they stand on and the code editor most of them
+// show, load as one when a tab is first shown, so that a view comes with its
+// editors drawn. The content keeps its hint meanwhile.
+const tabViews = chunk(() => Promise.all([import('./TabView'), loadCodeEditor()]).then(([views]) => views));
+
+// Loads them ahead of a tab, for a shell drawn with its views at hand.
+export function loadTabViews(): Promise<unknown> {
+  return tabViews.load();
+}
+
+// A press in the sidebar or the toolbar may open a tab once it is let go (a
+// request in the tree, the new-request or settings button), and keys in the
+// sidebar lead to the tree's Enter: the views start loading then, and the
+// first tab waits for them about as long as it did when they came with the
+// page. A press elsewhere (the welcome view, a sheet) leaves the page as
+// quick as it was. A load that fails here is tried again by the tab.
+const preloadTabViews = () => {
+  if (!tabViews.module) tabViews.load().catch(() => {});
+};
 
 function SidebarToggle({ onToggle }: { onToggle: () => void }) {
   return (
@@ -112,8 +135,26 @@ export function Shell() {
   const reload = useMemo(() => createReloadRunner({ setError: setAppError, clearError: () => setAppError(null) }), []);
   useSyncFollow(reload);
   // Menu entries and shortcuts act on the state of the moment they fire.
-  const now = useRef({ sheet, currentId, readOnly });
-  now.current = { sheet, currentId, readOnly };
+  const now = useRef({ sheet, currentId, readOnly, activeKey });
+  now.current = { sheet, currentId, readOnly, activeKey };
+
+  const views = useChunk(tabViews, activeKey !== undefined);
+  // "send" and "save" given while the active tab's view is still loading
+  // wait for it: this effect runs after the view's own, once it listens.
+  // Another tab shown first takes none of them.
+  const viewsShown = useRef(false);
+  const held = useRef<{ name: CommandName; tabKey: string | undefined }[]>([]);
+  const signal = useCallback((name: CommandName) => {
+    if (viewsShown.current) dispatchCommand(name);
+    else held.current.push({ name, tabKey: now.current.activeKey });
+  }, []);
+  useEffect(() => {
+    viewsShown.current = views !== null;
+    if (!views) return;
+    const waiting = held.current;
+    held.current = [];
+    for (const command of waiting) if (command.tabKey === activeKey) dispatchCommand(command.name);
+  }, [views, activeKey]);
 
   const openSheet = useCallback((kind: SheetKind, projectId?: string) => {
     setSheet(projectId === undefined ? { kind } : { kind, projectId });
@@ -181,7 +222,7 @@ export function Shell() {
         if (!blocked() && id !== null) void moveProjectTo(id, target.workspaceId, reload, setAppError);
       },
       save: () => {
-        if (!blocked() && !now.current.readOnly) dispatchCommand('save');
+        if (!blocked() && !now.current.readOnly) signal('save');
       },
       closeTab: () => {
         if (!blocked()) closeActiveTab().catch(report);
@@ -200,7 +241,7 @@ export function Shell() {
       },
       toggleSidebar: () => layoutStore().toggleSidebar(),
       send: () => {
-        if (!blocked()) dispatchCommand('send');
+        if (!blocked()) signal('send');
       },
       signIn: () => openSheet('login'),
       signOut: () => void useAccountStore.getState().signOut(),
@@ -213,7 +254,7 @@ export function Shell() {
       minimize: () => void minimizeWindow().catch(report),
       toggleMaximize: () => void toggleMaximizeWindow().catch(report),
     };
-  }, [openSheet, report, reload]);
+  }, [openSheet, report, reload, signal]);
 
   const menuState = useMemo<AppMenuState>(
     () => ({
@@ -296,11 +337,11 @@ export function Shell() {
 
   let content;
   if (loaded && currentId === null) content = <WelcomeView onCreate={() => openSheet('newProject')} onImport={() => openSheet('import')} />;
-  else if (activeKey === undefined) content = <p className="shell-hint">{NO_TAB_HINT}</p>;
-  else content = <TabView key={activeKey} tabKey={activeKey} />;
+  else if (activeKey === undefined || !views) content = <p className="shell-hint">{NO_TAB_HINT}</p>;
+  else content = <views.TabView key={activeKey} tabKey={activeKey} />;
 
   const sidebar = (
-    <aside className="shell-sidebar" aria-label="Sidebar">
+    <aside className="shell-sidebar" aria-label="Sidebar" onPointerDownCapture={preloadTabViews} onKeyDownCapture={preloadTabViews}>
       <div className="shell-sidebar-top" onMouseDown={drag}>
         <SidebarToggle onToggle={toggleSidebar} />
       </div>
@@ -322,7 +363,7 @@ export function Shell() {
   );
   const work = (
     <main className="shell-work">
-      <div className="shell-toolbar" onMouseDown={drag}>
+      <div className="shell-toolbar" onMouseDown={drag} onPointerDownCapture={preloadTabViews}>
         {collapsed && <SidebarToggle onToggle={toggleSidebar} />}
         <TabBar onError={report} />
         <span className="shell-spacer" onMouseDown={drag} />

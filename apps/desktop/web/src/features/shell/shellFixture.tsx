@@ -8,7 +8,7 @@ import type { AnswerTable, FakeShell, OperationTable } from '../../test/fakeShel
 import { projectOf } from '../../test/documents';
 import type { Shape } from '../../test/documents';
 import type { Project, ProjectSummary } from '../../model';
-import { Shell } from './Shell';
+import { loadTabViews, Shell } from './Shell';
 
 export const NOT_YET = failWith({ code: 'internal', message: 'not available yet' });
 
@@ -50,7 +50,10 @@ export function fakeCore({ projects = [], answers = {}, operations = {} }: CoreO
 
 export const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 
-export async function renderShell(core: FakeShell) {
+// The views of tabs are loaded before the shell is drawn unless `loadViews`
+// is false: a tab then shows as soon as it opens.
+export async function renderShell(core: FakeShell, { loadViews = true } = {}) {
+  if (loadViews) await loadTabViews();
   const view = render(<Shell />);
   for (let i = 0; i < 4; ++i) await settle();
   return { core, ...view };
