@@ -100,15 +100,17 @@ namespace {
 // eaten): the index of its closing quote, or npos when it has none. Knows
 // nothing of what else may be wrong with it.
 std::size_t closing_quote(std::string_view text, std::size_t from) {
-    for (std::size_t at = from;;) {
-        const std::size_t quote = text.find('"', at);
-        if (quote == std::string_view::npos) return quote;
-        std::size_t backslashes = 0;
-        while (quote - backslashes > from && text[quote - backslashes - 1] == '\\')
-            ++backslashes;
-        if (backslashes % 2 == 0) return quote;
-        at = quote + 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint64_t seen = 0;
+    for (std::size_t at = from; at < text.size();) {
+        at += detail::plain_words(p, at, text.size(), seen);
+        if (at == text.size()) break;
+        if (p[at] == '"') return at;
+        // A backslash takes the byte after it along: an escaped quote is
+        // passed over.
+        at += p[at] == '\\' ? 2 : 1;
     }
+    return std::string_view::npos;
 }
 
 }  // namespace

@@ -159,6 +159,15 @@ TEST(TextReader, StringsWithAByteToLookAtAnywhereInAWord) {
     EXPECT_EQ((*value)[0].get_ref<const std::string&>().size(), 10000u * 1001u);
     EXPECT_EQ((*value)[1], 1);
     EXPECT_EQ(to_compact_text(*value), big);
+    // The same with escaped backslashes before quotes, and before the end.
+    std::string backslashes;
+    for (int i = 0; i < 10000; ++i)
+        backslashes += std::string(1000, 'b') + "\\\\\\\"";
+    const std::string ending = "{\"k\":\"" + backslashes + "\\\\\"}";
+    auto object = parse_value(ending);
+    ASSERT_TRUE(object.ok());
+    EXPECT_EQ((*object)["k"].get_ref<const std::string&>().size(), 10000u * 1002u + 1u);
+    EXPECT_EQ(to_compact_text(*object), ending);
 }
 
 TEST(Numbers, FloatLayoutAndFoundTexts) {
