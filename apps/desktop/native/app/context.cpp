@@ -34,7 +34,8 @@ Result<shell::Context, ContextError> generate_context(std::span<const shell::Emb
     return shell::Context{app_config(), std::move(*store)};
 }
 
-Result<shell::Context, StartupStop> build_context_on_thread(std::span<const shell::EmbeddedAsset> assets) {
+Result<shell::Context, StartupStop> build_context_on_thread(std::span<const shell::EmbeddedAsset> assets,
+                                                           const std::function<void()>& meanwhile) {
     Job job{assets, std::nullopt};
     pthread_attr_t attr;
     pthread_t thread;
@@ -46,6 +47,7 @@ Result<shell::Context, StartupStop> build_context_on_thread(std::span<const shel
     }
     if (!created) return fail(StartupStop{"unable to create thread with 8MiB stack", 101});
     pthread_setname_np(thread, "qor-context");
+    if (meanwhile) meanwhile();
     pthread_join(thread, nullptr);
     if (!job.result || !*job.result) {
         const std::string why = job.result ? job.result->error().message : "no result";

@@ -2,6 +2,7 @@
 // Builds the shell's context: the configuration and the decompressed web
 // assets. Start-up runs this on a thread of its own (8 MiB stack).
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -22,7 +23,9 @@ struct StartupStop {
     int status = 101;
 };
 
-// Runs generate_context on a new thread with an 8 MiB stack and waits for it.
-Result<shell::Context, StartupStop> build_context_on_thread(std::span<const shell::EmbeddedAsset> assets);
+// Runs generate_context on a new thread with an 8 MiB stack and waits for
+// it; `meanwhile` runs on the calling thread in the while.
+Result<shell::Context, StartupStop> build_context_on_thread(std::span<const shell::EmbeddedAsset> assets,
+                                                           const std::function<void()>& meanwhile = {});
 
 }  // namespace quorvane::app

@@ -1,5 +1,7 @@
 #include "apps/desktop/native/app/run.h"
 
+#include <gtk/gtk.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,7 +19,9 @@ Status<shell::ShellError> start(std::shared_ptr<shell::Automation> automation) {
     builder.setup(setup).handler(invoke_handler);
     if (automation) builder.automation(std::move(automation));
 
-    auto context = build_context_on_thread(embedded_web_assets());
+    // The display opens while the web assets are decompressed; the shell's
+    // own opening then finds it open, or reports the display it cannot open.
+    auto context = build_context_on_thread(embedded_web_assets(), [] { gtk_init_check(nullptr, nullptr); });
     if (!context) {
         std::fprintf(stderr, "%s\n", context.error().message.c_str());
         std::exit(context.error().status);
