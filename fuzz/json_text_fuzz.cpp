@@ -1,6 +1,7 @@
 // The JSON text reader on any bytes: a whole value, the same text skipped
 // to any depth and buffered. A value that reads writes back to a text that
-// reads as the same value; a string skipped fails exactly as one read.
+// reads as the same value; a string skipped fails exactly as one read; a
+// lone text member taken where it stands is the one the reader reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read.ok() != passed.ok() || reading.offset() != passing.offset()) __builtin_trap();
         if (!read.ok() && read.error().text() != passed.error().text()) __builtin_trap();
         if (read.ok() != owned.ok() || (read.ok() && *read != *owned)) __builtin_trap();
+    }
+
+    // A lone text member taken where it stands reads as the general reader
+    // reads it; what it leaves is left as it was.
+    std::string lone(text);
+    if (auto taken = json::take_lone_string_member(lone, "json")) {
+        auto value = json::parse_value(text);
+        if (!value.ok() || !value->is_object()) __builtin_trap();
+        auto member = value->find("json");
+        if (member == value->end() || !member->is_string() || member->get_ref<const std::string&>() != *taken)
+            __builtin_trap();
+    } else if (lone != text) {
+        __builtin_trap();
     }
     return 0;
 }

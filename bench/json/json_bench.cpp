@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/json/text_reader.h"
+#include "core/json/writer.h"
 #include "core/model/project.h"
 
 namespace {
@@ -99,5 +100,19 @@ void BM_ReadProjectFromValue(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ReadProjectFromValue)->Unit(benchmark::kMillisecond);
+
+// A whole document handed over as one string value, as a command's
+// argument carries a file: every quote inside it is escaped.
+void BM_ReadEscapedDocument(benchmark::State& state) {
+    std::string text = "{\"json\":";
+    json::append_string(text, document());
+    text += "}";
+    for (auto _ : state) {
+        auto v = json::parse_value(text);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadEscapedDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,11 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
+
+#include "core/base/large_buffer.h"
 
 extern char** environ;
 
@@ -59,18 +64,25 @@ class HostChild {
             done += static_cast<std::size_t>(n);
         }
         // Only the bytes read since the last look are searched: an answer
-        // may be tens of megabytes.
+        // may be tens of megabytes. It is read a megabyte at a time (the
+        // host's pipe holds that much) and gathered the way the host gathers
+        // a long line, so that the client's own copying and page faults
+        // weigh little in the time it measures.
         for (std::size_t scanned = 0;;) {
             if (auto end = pending_.find('\n', scanned); end != std::string::npos) {
-                std::string answer = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
+                // The answer keeps the gathered text; what follows it moves.
+                std::string answer = std::exchange(pending_, std::string());
+                pending_ = answer.substr(end + 1);
+                answer.resize(end);
                 return answer;
             }
             scanned = pending_.size();
-            char buffer[1 << 16];
-            const ssize_t n = ::read(from_, buffer, sizeof buffer);
+            if (!buffer_) buffer_ = std::make_unique<char[]>(kReadBytes);
+            const ssize_t n = ::read(from_, buffer_.get(), kReadBytes);
             if (n <= 0) return {};
-            pending_.append(buffer, static_cast<std::size_t>(n));
+            const std::size_t size = pending_.size() + static_cast<std::size_t>(n);
+            if (size > pending_.capacity()) reserve_large(pending_, std::max(size, 2 * pending_.capacity()));
+            pending_.append(buffer_.get(), static_cast<std::size_t>(n));
         }
     }
 
@@ -134,10 +146,12 @@ class HostChild {
     }
 
   private:
+    static constexpr std::size_t kReadBytes = std::size_t{1} << 20;
     pid_t pid_ = -1;
     int to_ = -1;
     int from_ = -1;
     std::string pending_;
+    std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace quorvane::bench

@@ -65,6 +65,22 @@ inline void reserve_large(std::string& text, std::size_t capacity) {
     text.swap(room);
 }
 
+// Gives back the whole pages of a large text's room past its end, such as
+// those faulted in ahead of a filling that stopped short; the room stays,
+// and a page costs memory again only once the text grows into it.
+inline void release_room_past_end(std::string& text) {
+#ifdef MADV_DONTNEED
+    constexpr std::uintptr_t kPage = 4096;
+    if (text.capacity() < kLargeBufferBytes) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t first = (start + text.size() + 1 + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + text.capacity() + 1) & ~(kPage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+    (void)text;
+#endif
+}
+
 // Faults the pages of a large buffer in on threads of their own while the
 // caller fills it from the front, so that filling it mostly finds its
 // memory there instead of waiting for each fresh page in turn. Fresh pages

@@ -1,8 +1,11 @@
 #include "core/json/text_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -96,6 +99,87 @@ Status<Error> TextReader::literal(std::string_view word) {
 
 namespace {
 
+// What a one-letter escape stands for (after its backslash), or 0 for
+// none ("u" included).
+constexpr char simple_escape(char esc) {
+    switch (esc) {
+        case '"':
+            return '"';
+        case '\\':
+            return '\\';
+        case '/':
+            return '/';
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return 0;
+    }
+}
+
+// simple_escape by the byte's value.
+constexpr std::array<char, 256> kSimpleEscapes = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = simple_escape(static_cast<char>(c));
+    return table;
+}();
+
+// The four hex digits at `at`, checked already.
+std::uint32_t checked_hex4(const char* at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v * 16 + static_cast<std::uint32_t>(text::hex_value(at[i]));
+    return v;
+}
+
+// Unescapes the string text [from, to) of `text`, already checked by the
+// scan, to the text's front; its length. The output never overtakes the
+// input: an escape is never shorter than what it stands for, and the front
+// starts before `from`. A word of plain bytes is stored whole only where
+// it lands wholly on bytes already read.
+std::size_t unescape_to_front(char* text, std::size_t from, std::size_t to) {
+    std::size_t at = from;
+    std::size_t out = 0;
+    while (at < to) {
+        if (text[at] != '\\') {
+            if (to - at >= sizeof(std::uint64_t) && at - out >= sizeof(std::uint64_t)) {
+                std::uint64_t word;
+                std::memcpy(&word, text + at, sizeof word);
+                std::memcpy(text + out, &word, sizeof word);
+                const std::uint64_t flags = detail::escape_flags(word);
+                const std::size_t plain =
+                    flags ? static_cast<std::size_t>(std::countr_zero(flags) / 8) : sizeof word;
+                at += plain;
+                out += plain;
+            } else {
+                text[out++] = text[at++];
+            }
+            continue;
+        }
+        const char esc = text[at + 1];
+        if (esc != 'u') {
+            text[out++] = simple_escape(esc);
+            at += 2;
+            continue;
+        }
+        std::uint32_t cp = checked_hex4(text + at + 2);
+        at += 6;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            const std::uint32_t lo = checked_hex4(text + at + 2);
+            at += 6;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+        }
+        out += text::encode_utf8(static_cast<char32_t>(cp), text + out);
+    }
+    return out;
+}
+
 // The end of the string whose text starts at `from` (its opening quote
 // eaten): the index of its closing quote, or npos when it has none. Knows
 // nothing of what else may be wrong with it.
@@ -134,6 +218,12 @@ Result<std::string, Error> TextReader::owned_string() {
 // One scan for reading and for skipping, so that both fail alike at the
 // same position; only a kept string is unescaped (into scratch_ from its
 // first escape on). Unkept, the view is empty.
+//
+// Once unescaping, the text is gathered a few kilobytes at a time in a
+// buffer on the stack and appended to scratch_ from there: an escape then
+// costs the bytes it writes, not two calls that grow the string. Each word
+// of plain bytes is stored whole and counted up to the first byte to look
+// at, which the next step overwrites.
 template <bool Keep>
 Result<std::string_view, Error> TextReader::scan_string() {
     if constexpr (Keep) scratch_.clear();
@@ -142,6 +232,42 @@ Result<std::string_view, Error> TextReader::scan_string() {
     // threads of their own a little ahead of the unescaping. Held by pointer:
     // every string passes here, and only a long one needs it.
     std::unique_ptr<Prefault> prefault;
+    // The gathered text: a word may be stored past kGather, and then the
+    // few bytes before the next check (the tail of the text, an escape).
+    constexpr std::size_t kGather = 4096;
+    char gather[Keep ? kGather + 32 : 1];
+    std::size_t gathered = 0;
+    // The unescaped text is never longer than the escaped one. Once it is
+    // long it is reserved whole, from where the closing quote stands, instead
+    // of grown step by step; a short one (most) is never looked ahead of.
+    bool reserved = false;
+    auto reserve_rest = [&](std::size_t at) {
+        reserved = true;
+        const std::size_t end = closing_quote(text_, at);
+        if (end == std::string_view::npos) return;
+        const std::size_t total = scratch_.size() + gathered + (end - at);
+        reserve_large(scratch_, total);
+        if (total >= kLargeBufferBytes) {
+            prefault = std::make_unique<Prefault>(scratch_.data(), total, 2 * Prefault::kStep);
+            prefault->filled(scratch_.size());
+        }
+    };
+    constexpr std::size_t kLong = std::size_t{64} << 10;
+    // `at`: where the scan stands.
+    auto flush = [&](std::size_t at) {
+        if constexpr (Keep) {
+            if (!reserved && scratch_.size() + gathered >= kLong) reserve_rest(at);
+            scratch_.append(gather, gathered);
+            gathered = 0;
+            if (prefault) prefault->filled(scratch_.size());
+        }
+    };
+    auto keep_copying = [&] {
+        if constexpr (Keep)
+            return copied;
+        else
+            return false;
+    };
     unsigned char high = 0;  // the bits of every byte met: 0x80 set once one is not ASCII
     const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
     const std::size_t n = text_.size();
@@ -149,12 +275,74 @@ Result<std::string_view, Error> TextReader::scan_string() {
     std::size_t start = pos_;
     for (;;) {
         std::uint64_t words = 0;
-        pos_ += detail::plain_words(p, pos_, n, words);
+        // Words of plain bytes, and the one-letter escapes between them,
+        // passed in one loop; anything else is left for the steps below.
+        // Before the first escape of a kept string nothing is gathered yet,
+        // and that escape is left for them too.
+        if (keep_copying()) {
+            std::size_t at = pos_;
+            std::size_t g = gathered;
+            while (n - at >= sizeof(std::uint64_t)) {
+                std::uint64_t word;
+                std::memcpy(&word, p + at, sizeof word);
+                if (g > kGather) {
+                    gathered = g;
+                    flush(at);
+                    g = 0;
+                }
+                std::memcpy(gather + g, &word, sizeof word);
+                const std::uint64_t flags = detail::escape_flags(word);
+                if (!flags) {
+                    words |= word;
+                    at += sizeof word;
+                    g += sizeof word;
+                    continue;
+                }
+                const auto plain = static_cast<std::size_t>(std::countr_zero(flags) / 8);
+                if (plain) words |= word & ((std::uint64_t{1} << (8 * plain)) - 1);
+                at += plain;
+                g += plain;
+                if (p[at] == '\\' && at + 1 < n) {
+                    if (const char unescaped = kSimpleEscapes[p[at + 1]]) {
+                        gather[g++] = unescaped;
+                        at += 2;
+                        continue;
+                    }
+                }
+                break;
+            }
+            pos_ = at;
+            gathered = g;
+        } else if (!Keep) {
+            std::size_t at = pos_;
+            while (n - at >= sizeof(std::uint64_t)) {
+                std::uint64_t word;
+                std::memcpy(&word, p + at, sizeof word);
+                const std::uint64_t flags = detail::escape_flags(word);
+                if (!flags) {
+                    words |= word;
+                    at += sizeof word;
+                    continue;
+                }
+                const auto plain = static_cast<std::size_t>(std::countr_zero(flags) / 8);
+                if (plain) words |= word & ((std::uint64_t{1} << (8 * plain)) - 1);
+                at += plain;
+                if (p[at] == '\\' && at + 1 < n && kSimpleEscapes[p[at + 1]]) {
+                    at += 2;
+                    continue;
+                }
+                break;
+            }
+            pos_ = at;
+        } else {
+            pos_ += detail::plain_words(p, pos_, n, words);
+        }
         if (words & detail::kHighBits) high |= 0x80;
         while (pos_ < n) {
             unsigned char c = p[pos_];
             if (c == '"' || c == '\\' || c < 0x20) break;
             high |= c;
+            if (keep_copying()) gather[gathered++] = static_cast<char>(c);
             ++pos_;
         }
         if (pos_ >= n) return fail(error(kEofString));
@@ -163,7 +351,7 @@ Result<std::string_view, Error> TextReader::scan_string() {
             std::string_view out;
             if constexpr (Keep) {
                 if (copied) {
-                    scratch_.append(text_.data() + start, pos_ - start);
+                    flush(pos_);
                     out = scratch_;
                 } else {
                     out = text_.substr(start, pos_ - start);
@@ -183,46 +371,28 @@ Result<std::string_view, Error> TextReader::scan_string() {
             return fail(error(kControl));
         }
         if constexpr (Keep) {
-            // The unescaped text is never longer than the escaped one: a
-            // long string is reserved once instead of grown step by step.
             if (!copied) {
-                const std::size_t end = closing_quote(text_, pos_);
-                if (end != std::string_view::npos) reserve_large(scratch_, end - first);
-                if (end != std::string_view::npos && end - first >= kLargeBufferBytes)
-                    prefault = std::make_unique<Prefault>(scratch_.data(), end - first, 2 * Prefault::kStep);
+                if (pos_ - start >= kLong) reserve_rest(pos_);
+                scratch_.append(text_.data() + start, pos_ - start);
+                if (prefault) prefault->filled(scratch_.size());
+            } else if (gathered > kGather) {
+                flush(pos_);
             }
-            scratch_.append(text_.data() + start, pos_ - start);
-            if (prefault) prefault->filled(scratch_.size());
         }
         copied = true;
         ++pos_;
         if (pos_ >= n) return fail(error(kEofString));
         char esc = text_[pos_++];
-        char plain = 0;
+        const char plain = simple_escape(esc);
         switch (esc) {
             case '"':
-                plain = '"';
-                break;
             case '\\':
-                plain = '\\';
-                break;
             case '/':
-                plain = '/';
-                break;
             case 'b':
-                plain = '\b';
-                break;
             case 'f':
-                plain = '\f';
-                break;
             case 'n':
-                plain = '\n';
-                break;
             case 'r':
-                plain = '\r';
-                break;
             case 't':
-                plain = '\t';
                 break;
             case 'u': {
                 auto hex4 = [&]() -> Result<std::uint32_t, Error> {
@@ -261,14 +431,14 @@ Result<std::string_view, Error> TextReader::scan_string() {
                     if (lo < 0xDC00 || lo > 0xDFFF) return fail(error(kLoneSurrogate));
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                 }
-                if constexpr (Keep) text::append_utf8(scratch_, static_cast<char32_t>(cp));
+                if constexpr (Keep) gathered += text::encode_utf8(static_cast<char32_t>(cp), gather + gathered);
                 break;
             }
             default:
                 return fail(error(kInvalidEscape));
         }
         if constexpr (Keep) {
-            if (plain) scratch_ += plain;
+            if (plain) gather[gathered++] = plain;
         }
         start = pos_;
     }
@@ -736,6 +906,26 @@ Result<Value, Error> TextReader::parse_value() {
 Status<Error> TextReader::end() {
     if (skip_ws() >= 0) return fail(peek_error(kTrailingCharacters));
     return Unit{};
+}
+
+std::optional<std::string> take_lone_string_member(std::string& text, std::string_view key) {
+    TextReader reader(text);
+    if (reader.skip_ws() != '{') return std::nullopt;
+    reader.eat();
+    bool first = true;
+    auto name = reader.object_next_key(first);
+    if (!name.ok() || !*name || **name != key) return std::nullopt;
+    if (!reader.colon().ok() || reader.skip_ws() != '"') return std::nullopt;
+    reader.eat();
+    const std::size_t from = reader.offset();
+    if (!reader.skip_string().ok()) return std::nullopt;
+    const std::size_t to = reader.offset() - 1;
+    auto next = reader.object_next_key(first);
+    if (!next.ok() || *next || !reader.end_object().ok() || !reader.end().ok()) return std::nullopt;
+    text.resize(unescape_to_front(text.data(), from, to));
+    std::optional<std::string> taken(std::move(text));
+    text.clear();
+    return taken;
 }
 
 Result<Value, Error> parse_value(std::string_view text, ReadOptions options) {

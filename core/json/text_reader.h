@@ -127,4 +127,12 @@ class TextReader {
 // wins), with the stored-text rules: positions, nesting limit, no trailing text.
 Result<Value, Error> parse_value(std::string_view text, ReadOptions options = {});
 
+// The string value of a text that is one object of one member, `key`
+// (whitespace allowed between its tokens), as a command's argument carries a
+// whole file: unescaped where it stands, in the text's own storage, which it
+// takes over (the text is left empty). It reads exactly as parse_value would
+// read it. Any other text, or a fault, leaves the text as it was and gives
+// nullopt, for a general reader to read and word.
+std::optional<std::string> take_lone_string_member(std::string& text, std::string_view key);
+
 }  // namespace quorvane::json

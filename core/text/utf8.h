@@ -20,6 +20,9 @@ std::string utf8_lossy(std::string_view bytes);
 
 // Appends the UTF-8 encoding of a scalar value (no surrogates).
 void append_utf8(std::string& out, char32_t c);
+// The same encoding written at `out`, which has room for four bytes; its
+// length.
+std::size_t encode_utf8(char32_t c, char* out);
 
 // Decodes one scalar value at `pos` of valid UTF-8 and advances `pos`.
 // An invalid subpart yields U+FFFD; at or past the end, U+FFFD and no advance.

@@ -27,6 +27,9 @@ std::optional<std::string> InputLines::next() {
             pending_.resize(end);
             scanned_ = 0;
             prefault_.reset();
+            // What was faulted in ahead of a long line past its end is not
+            // kept resident while the line is handled.
+            release_room_past_end(pending_);
             return std::exchange(pending_, std::move(rest));
         }
         scanned_ = pending_.size();
@@ -34,6 +37,7 @@ std::optional<std::string> InputLines::next() {
             if (pending_.empty()) return std::nullopt;
             scanned_ = 0;
             prefault_.reset();
+            release_room_past_end(pending_);
             return std::exchange(pending_, std::string());
         }
         char block[1 << 16];

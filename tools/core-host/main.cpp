@@ -37,6 +37,7 @@
 #include "core/server/client/memory_token_store.h"
 #include "core/server/session/session.h"
 #include "core/server/session/settings_file.h"
+#include "heap_pages.h"
 #include "input_lines.h"
 #include "line_protocol.h"
 
@@ -287,6 +288,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 }  // namespace quorvane::core_host
 
 int main(int argc, char** argv) {
+    quorvane::core_host::restart_with_large_heap_pages(argv);
     std::string problem;
     const auto options =
         quorvane::core_host::parse_options(std::vector<std::string>(argv + 1, argv + argc), problem);

@@ -170,6 +170,50 @@ TEST(TextReader, StringsWithAByteToLookAtAnywhereInAWord) {
     EXPECT_EQ(to_compact_text(*object), ending);
 }
 
+// A command's lone text argument, unescaped where it stands: it reads as
+// the general reader reads it, and every other text is left for that reader.
+TEST(TextReader, LoneStringMemberTakenWhereItStands) {
+    const std::string long_plain(100, 'p');
+    const std::string taken_cases[] = {
+        R"({"json":"plain"})",
+        R"({"json":""})",
+        " \n{ \"json\" :\t\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\" }\n",
+        R"({"json":"\u00e9\u20ac\ud83d\ude00 and ü"})",
+        R"({"json":"{\"key\":\"value\",\"n\":[1,2]})" + long_plain + R"(\"\"\"\"\"\"\"\"\"x"})",
+        R"({"j":"short key, words start close to the front \" and \\ at the end\\"})",
+        "{\"json\":\"" + long_plain + "\\u0041" + long_plain + "\"}",
+    };
+    for (const std::string& input : taken_cases) {
+        const std::string key = input.find("\"j\":") != std::string::npos ? "j" : "json";
+        auto expected = parse_value(input);
+        ASSERT_TRUE(expected.ok()) << input;
+        std::string text = input;
+        auto taken = take_lone_string_member(text, key);
+        ASSERT_TRUE(taken.has_value()) << input;
+        EXPECT_EQ(*taken, expected->at(key).get_ref<const std::string&>()) << input;
+        EXPECT_TRUE(text.empty());
+    }
+    const std::string left_cases[] = {
+        R"({"json":"a","json":"b"})",
+        R"({"json":"a","other":1})",
+        R"({"other":"a"})",
+        R"({"json":1})",
+        R"({"json":"a"} x)",
+        R"({"json":"bad \q escape"})",
+        R"({"json":"lone \udc00"})",
+        "{\"json\":\"\xff\"}",
+        R"({"json":"unterminated)",
+        R"(["json","a"])",
+        R"({})",
+        "",
+    };
+    for (const std::string& input : left_cases) {
+        std::string text = input;
+        EXPECT_FALSE(take_lone_string_member(text, "json").has_value()) << input;
+        EXPECT_EQ(text, input);
+    }
+}
+
 TEST(Numbers, FloatLayoutAndFoundTexts) {
     struct Case {
         double d;

@@ -29,6 +29,20 @@ ArgumentFailure unreadable_arguments(std::string_view command, std::string_view 
 // with the channel's text; a record without fields takes one as it is.
 // The call is used up: its text is let go once read, and the record takes
 // its strings out of what was read (an argument may be a whole file).
+// A record of one text field, read by its codec as it stands: its argument
+// may be a whole file, taken where it stands (json::take_lone_string_member).
+template <class A>
+constexpr bool lone_text_record() {
+    using Fields = std::remove_cvref_t<decltype(json::Record<A>::fields)>;
+    if constexpr (std::tuple_size_v<Fields> != 1) {
+        return false;
+    } else {
+        using F = std::tuple_element_t<0, Fields>;
+        return std::is_same_v<typename F::member_type, std::string> &&
+               std::is_same_v<typename F::codec, json::Codec<std::string>>;
+    }
+}
+
 template <class A>
 Result<A, ArgumentFailure> read_arguments(CommandCall call) {
     constexpr auto& fields = json::Record<A>::fields;
@@ -42,6 +56,14 @@ Result<A, ArgumentFailure> read_arguments(CommandCall call) {
     if (call.bytes_payload) {
         if constexpr (no_fields) return A{};
         return fail(bytes_payload_failure(call.name, first));
+    }
+    if constexpr (lone_text_record<A>()) {
+        const auto& field = std::get<0>(json::Record<A>::fields);
+        if (auto text = json::take_lone_string_member(call.args, field.key)) {
+            A read{};
+            read.*(field.member) = std::move(*text);
+            return read;
+        }
     }
     auto args = json::parse_value(call.args);
     std::string().swap(call.args);

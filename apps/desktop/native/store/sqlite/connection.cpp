@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "apps/desktop/native/store/sqlite/memory.h"
+
 namespace quorvane::store::sqlite {
 
 SqliteError error_from(sqlite3* db, int code) {
@@ -17,6 +19,7 @@ SqliteError error_from(sqlite3* db, int code) {
 }
 
 Result<Connection, SqliteError> Connection::open(const std::string& path) {
+    install_memory();
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
