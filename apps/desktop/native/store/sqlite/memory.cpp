@@ -6,16 +6,20 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/base/large_buffer.h"
 
 namespace quorvane::store::sqlite {
 namespace {
 
-// Before every block: its size as asked for, and whether it is mapped on
-// its own. Sixteen bytes keep the heap's alignment.
+// Before every block: its size as asked for, and for a block mapped on its
+// own, the threads that fault its pages in while the library fills it (a
+// record is copied in as soon as its block is there). A multiple of sixteen
+// bytes keeps the heap's alignment.
 struct alignas(16) Header {
     std::size_t size;
+    Prefault* prefault;
     bool mapped;
 };
 
@@ -38,10 +42,12 @@ void* allocate(int bytes) {
         advise_large_buffer(map, total);
         header = static_cast<Header*>(map);
         header->mapped = true;
+        header->prefault = new (std::nothrow) Prefault(map, total);
     } else {
         header = static_cast<Header*>(std::malloc(total));
         if (header == nullptr) return nullptr;
         header->mapped = false;
+        header->prefault = nullptr;
     }
     header->size = size;
     return block_of(header);
@@ -50,10 +56,12 @@ void* allocate(int bytes) {
 void release(void* block) {
     if (block == nullptr) return;
     Header* header = header_of(block);
-    if (header->mapped)
+    if (header->mapped) {
+        delete header->prefault;
         ::munmap(header, header->size + sizeof(Header));
-    else
+    } else {
         std::free(header);
+    }
 }
 
 int size_of(void* block) {

@@ -2,9 +2,10 @@
 // The library's memory: what it asks for is taken from the C heap as
 // before, except a block of many megabytes (a project document's record,
 // assembled whole before it is written to its pages, and read back whole),
-// which is mapped on its own and asked for huge pages. Filling such a block
-// fresh from the heap costs a page fault every 4 KiB, which on a
-// virtualised machine is most of what writing a large document costs.
+// which is mapped on its own, asked for huge pages and faulted in on
+// threads of its own while the library fills it. Filling such a block fresh
+// from the heap costs a page fault every 4 KiB, which on a virtualised
+// machine is most of what writing a large document costs.
 
 namespace quorvane::store::sqlite {
 
