@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/base/large_buffer.h"
 #include "core/json/detail/string_bytes.h"
 #include "core/text/hex.h"
@@ -131,6 +135,60 @@ constexpr std::array<char, 256> kSimpleEscapes = [] {
     return table;
 }();
 
+// How far from `from` whole blocks of 64 bytes pass as the inside of a
+// string: no quote that would end it, no control byte, and only one-letter
+// escapes. Returns where to go on from: the start of the first block that
+// holds anything else (for the byte-exact steps to read), or the backslash
+// of an escape that spans two blocks. `high` is set when a byte passed is
+// not ASCII. A block's bytes are compared sixteen at a time into masks, so
+// that its escapes cost a few operations each, not a byte read after a
+// byte read.
+std::size_t plain_blocks(const unsigned char* text, std::size_t from, std::size_t size, bool& high) {
+#ifdef __SSE2__
+    constexpr std::size_t kBlock = 64;
+    std::size_t at = from;
+    bool carried = false;  // the block's first byte is the letter of an escape begun before it
+    while (size - at >= kBlock) {
+        std::uint64_t quotes = 0, backslashes = 0, controls = 0, highs = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * k));
+            auto mask = [k](__m128i m) {
+                return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(m))) << (16 * k);
+            };
+            quotes |= mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+            backslashes |= mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+            controls |= mask(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F)));
+            highs |= mask(v);
+        }
+        // Each backslash that is not itself escaped escapes the byte after
+        // it; past the block's last byte, that is the next block's first.
+        std::uint64_t escaped = carried ? 1 : 0;
+        std::uint64_t escapers = backslashes & ~escaped;
+        bool carries = false;
+        while (escapers) {
+            const int i = std::countr_zero(escapers);
+            escaped |= std::uint64_t{2} << i;
+            carries |= i == 63;
+            escapers &= ~(std::uint64_t{3} << i);
+        }
+        if ((quotes & ~escaped) | controls) break;
+        bool simple = true;
+        for (std::uint64_t e = escaped; e; e &= e - 1)
+            simple &= kSimpleEscapes[text[at + static_cast<std::size_t>(std::countr_zero(e))]] != 0;
+        if (!simple) break;
+        if (highs) high = true;
+        at += kBlock;
+        carried = carries;
+    }
+    return carried ? at - 1 : at;
+#else
+    (void)text;
+    (void)size;
+    (void)high;
+    return from;
+#endif
+}
+
 // The four hex digits at `at`, checked already.
 std::uint32_t checked_hex4(const char* at) {
     std::uint32_t v = 0;
@@ -186,7 +244,13 @@ std::size_t unescape_to_front(char* text, std::size_t from, std::size_t to) {
 std::size_t closing_quote(std::string_view text, std::size_t from) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     std::uint64_t seen = 0;
+    std::size_t blocks_from = from;
     for (std::size_t at = from; at < text.size();) {
+        if (at >= blocks_from) {
+            bool high = false;
+            at = plain_blocks(p, at, text.size(), high);
+            blocks_from = at + 64;
+        }
         at += detail::plain_words(p, at, text.size(), seen);
         if (at == text.size()) break;
         if (p[at] == '"') return at;
@@ -262,6 +326,8 @@ Result<std::string_view, Error> TextReader::scan_string() {
             if (prefault) prefault->filled(scratch_.size());
         }
     };
+    // Where whole blocks are tried again after one that did not pass.
+    std::size_t blocks_from = 0;
     auto keep_copying = [&] {
         if constexpr (Keep)
             return copied;
@@ -315,6 +381,12 @@ Result<std::string_view, Error> TextReader::scan_string() {
             gathered = g;
         } else if (!Keep) {
             std::size_t at = pos_;
+            if (at >= blocks_from) {
+                bool passed_high = false;
+                at = plain_blocks(p, at, n, passed_high);
+                if (passed_high) high |= 0x80;
+                blocks_from = at + 64;
+            }
             while (n - at >= sizeof(std::uint64_t)) {
                 std::uint64_t word;
                 std::memcpy(&word, p + at, sizeof word);

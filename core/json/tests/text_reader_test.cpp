@@ -170,6 +170,33 @@ TEST(TextReader, StringsWithAByteToLookAtAnywhereInAWord) {
     EXPECT_EQ(to_compact_text(*object), ending);
 }
 
+// Long strings are passed over in blocks of many bytes: whatever stands at a
+// block's edge (an escape split across it, an escaped backslash or quote
+// before it, a \u escape, a control or non-ASCII byte, the closing quote),
+// passing over a string ends where reading it does, and fails alike.
+TEST(TextReader, StringsPassedOverInBlocksEndAndFailAsTheyRead) {
+    const std::string specials[] = {"\\\"", "\\\\", "\\n", "\\\\\\\"", "\\u00e9", "\\ud83d\\ude00",
+                                    "\"",      "\x01",   "\xc3\xa9", "\xff",      "\\q",      "\\u12",
+                                    "\\ud83d"};
+    for (const std::string& special : specials) {
+        for (std::size_t at = 58; at <= 70; ++at) {
+            for (std::size_t tail : {std::size_t{0}, std::size_t{3}, std::size_t{80}}) {
+                const std::string text = "\"" + std::string(at, 'a') + special + std::string(tail, 'b') + "\\\\\"";
+                TextReader reading(text), passing(text);
+                reading.eat();
+                passing.eat();
+                auto read = reading.string();
+                auto passed = passing.skip_string();
+                ASSERT_EQ(read.ok(), passed.ok()) << text;
+                EXPECT_EQ(reading.offset(), passing.offset()) << text;
+                if (!read.ok()) {
+                    EXPECT_EQ(read.error().text(), passed.error().text()) << text;
+                }
+            }
+        }
+    }
+}
+
 // A command's lone text argument, unescaped where it stands: it reads as
 // the general reader reads it, and every other text is left for that reader.
 TEST(TextReader, LoneStringMemberTakenWhereItStands) {
