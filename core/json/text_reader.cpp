@@ -444,9 +444,8 @@ Result<std::string_view, Error> TextReader::scan_string() {
         }
         if constexpr (Keep) {
             if (!copied) {
-                if (pos_ - start >= kLong) reserve_rest(pos_);
                 scratch_.append(text_.data() + start, pos_ - start);
-                if (prefault) prefault->filled(scratch_.size());
+                if (scratch_.size() >= kLong) reserve_rest(pos_);
             } else if (gathered > kGather) {
                 flush(pos_);
             }
