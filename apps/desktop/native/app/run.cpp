@@ -9,12 +9,14 @@
 #include "apps/desktop/native/app/invoke_handler.h"
 #include "apps/desktop/native/app/setup.h"
 #include "apps/desktop/native/app/web_assets.h"
+#include "apps/desktop/native/shell/page_engine.h"
 
 namespace quorvane::app {
 
 namespace {
 
 Status<shell::ShellError> start(std::shared_ptr<shell::Automation> automation) {
+    shell::set_page_engine_options();
     shell::Builder builder;
     builder.setup(setup).handler(invoke_handler);
     if (automation) builder.automation(std::move(automation));
