@@ -191,7 +191,11 @@ async function measure(display, kind, seed, i) {
       row.store = (db.birthtimeMs || db.mtimeMs) - exec;
     }
     await new Promise((r) => setTimeout(r, SETTLE_MS));
-    return { ...row, ...memory(pid) };
+    const measured = memory(pid);
+    // The welcome view can come before app_info's answer: its mark is read
+    // again once the memory is measured.
+    if (Number.isNaN(row.started)) row.started = at((await app.session.execute(marks, mark)).started);
+    return { ...row, ...measured };
   } finally {
     await app.close();
   }
