@@ -1,5 +1,6 @@
 #pragma once
-// The update feed's record: the newest release's version text.
+// The update feed's record: the newest release's version text. The feed is
+// one JSON object; an array, however it reads, is no feed.
 
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ namespace quorvane {
 template <>
 struct json::Record<server::records::Manifest> {
     static constexpr std::string_view expecting = "struct Manifest";
+    static constexpr json::Forms forms = json::Forms::object_only;
     static constexpr auto fields = std::tuple{json::required("version", &server::records::Manifest::version)};
 };
 

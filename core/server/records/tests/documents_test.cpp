@@ -129,9 +129,10 @@ TEST(Documents, FeedMessagesAndTheUpdateManifest) {
     }
     const Case manifests[] = {
         {R"({"version":"1.4.0","notes":"x","url":{"a":[]}})", "ok"},
-        {R"(["1.4.0"])", "ok"},
-        {"[]", "invalid length 0, expected struct Manifest with 1 element"},
-        {R"(["1.4.0","x"])", "trailing characters"},
+        {R"(["1.4.0"])", "invalid type: sequence, expected struct Manifest"},
+        {"[]", "invalid type: sequence, expected struct Manifest"},
+        {R"(["1.4.0","x"])", "invalid type: sequence, expected struct Manifest"},
+        {R"("1.4.0")", "invalid type: string \"1.4.0\", expected struct Manifest"},
         {R"({"version":1})", "invalid type: integer `1`, expected a string"},
         {R"({"version":"1","version":"1"})", "duplicate field `version`"},
         {"{}", "missing field `version`"},

@@ -542,6 +542,35 @@ TEST_F(ServerCommandsTest, UpdateCheck) {
     EXPECT_EQ(error("check_for_update"), (Error{"updateCheckFailed", reach}));
 }
 
+TEST_F(ServerCommandsTest, TheUpdateFeedIsOneObjectAndAnythingElseIsUnreadable) {
+    host_->update_feed = server.url() + "/downloads/";
+    const std::string read = "The update information on 127.0.0.1 couldn't be read.";
+    struct Case {
+        const char* feed;
+        bool readable;
+    };
+    const Case cases[] = {
+        {R"({"version":"0.3.0"})", true},
+        {" \t\r\n{\"notes\":[\"0.9.0\"],\"version\":\"0.3.0\"}\n", true},
+        {R"(["0.3.0"])", false},
+        {R"([{"version":"0.3.0"}])", false},
+        {R"("0.3.0")", false},
+        {"3", false},
+        {"null", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feed);
+        script("GET", "/downloads/latest.json", {{"status", 200}, {"body", c.feed}});
+        if (!c.readable) {
+            EXPECT_EQ(error("check_for_update"), (Error{"updateCheckFailed", read}));
+            continue;
+        }
+        const auto info = ok("check_for_update");
+        EXPECT_EQ(info["latestVersion"], "0.3.0");
+        EXPECT_EQ(info["updateAvailable"], true);
+    }
+}
+
 TEST(VersionParts, ThreeRunsOfDigits) {
     const std::uint64_t max = ~std::uint64_t{0};
     const std::pair<const char*, std::optional<VersionParts>> cases[] = {
