@@ -11,6 +11,8 @@ std::string document_message(std::string_view failure, std::string_view id) {
 }
 
 void merge_sync_report(SyncReport& total, SyncReport part) {
+    for (ShadowedCopy& copy : part.shadowed)
+        copy.message += total.messages.size();
     total.pulled += part.pulled;
     total.uploaded += part.uploaded;
     total.removed += part.removed;
@@ -18,6 +20,8 @@ void merge_sync_report(SyncReport& total, SyncReport part) {
                            std::make_move_iterator(part.conflicts.end()));
     total.messages.insert(total.messages.end(), std::make_move_iterator(part.messages.begin()),
                           std::make_move_iterator(part.messages.end()));
+    total.shadowed.insert(total.shadowed.end(), std::make_move_iterator(part.shadowed.begin()),
+                          std::make_move_iterator(part.shadowed.end()));
     if (part.workspaces) total.workspaces = std::move(part.workspaces);
 }
 

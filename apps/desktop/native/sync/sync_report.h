@@ -2,6 +2,7 @@
 // SyncReport: what one sync pass, or one step of it, did, before it reaches
 // the sync status.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/server/records/people.h"
 #include "core/server/records/sync_records.h"
+#include "core/text/uuid.h"
 
 namespace quorvane::sync {
 
@@ -17,9 +19,24 @@ using server::records::ConflictReason;
 using server::records::DocKind;
 using server::records::SyncConflict;
 
+// A server copy refused because it would take the place of a local
+// document that is not shared (a share the server answered with a copy of
+// its own under the same id). The server goes on listing it, so every full
+// pass meets it again: the status shows it once for each copy of it the
+// server holds (the copy's workspace and version), not at every pass.
+struct ShadowedCopy {
+    DocKind kind = DocKind::project;
+    text::Uuid id;
+    text::Uuid workspace_id;   // of the server's copy
+    std::int64_t version = 0;  // of the server's copy
+    std::size_t message = 0;   // its place among the report's messages
+    friend bool operator==(const ShadowedCopy&, const ShadowedCopy&) = default;
+};
+
 struct SyncReport {
     std::vector<SyncConflict> conflicts;  // in the order they were recorded
     std::vector<std::string> messages;    // failures that did not end the pass
+    std::vector<ShadowedCopy> shadowed;   // of these messages, those of shadowed copies
     std::uint32_t pulled = 0;             // server documents written into clean rows
     std::uint32_t uploaded = 0;           // documents the server accepted
     std::uint32_t removed = 0;            // local documents the server no longer offers, without conflict
@@ -36,8 +53,8 @@ struct SyncReport {
 // A message about one document: "{failure} (id {id})".
 std::string document_message(std::string_view failure, std::string_view id);
 
-// Adds `part` into `total`: counters summed, conflicts then messages
-// appended, and the workspace list of `part` when it has one.
+// Adds `part` into `total`: counters summed, conflicts, messages and
+// shadowed copies appended, and the workspace list of `part` when it has one.
 void merge_sync_report(SyncReport& total, SyncReport part);
 
 }  // namespace quorvane::sync

@@ -1,5 +1,7 @@
 #include "apps/desktop/native/sync/sync_status.h"
 
+#include <algorithm>
+
 namespace quorvane::sync {
 
 namespace {
@@ -20,19 +22,48 @@ void apply_failure(SyncStatus& status, const CacheError& error) {
     }
 }
 
+bool same_document(const ShadowedCopy& a, const ShadowedCopy& b) {
+    return a.kind == b.kind && a.id == b.id;
+}
+
+bool same_server_copy(const ShadowedCopy& a, const ShadowedCopy& b) {
+    return same_document(a, b) && a.workspace_id == b.workspace_id && a.version == b.version;
+}
+
+// The report's first message that `shown` does not pass over, as the last
+// error; the copy it is about joins `shown`.
+void show_first_message(SyncStatus& status, const SyncReport& report, std::vector<ShadowedCopy>& shown) {
+    for (std::size_t i = 0; i < report.messages.size(); ++i) {
+        const auto about = std::find_if(report.shadowed.begin(), report.shadowed.end(),
+                                        [&](const ShadowedCopy& copy) { return copy.message == i; });
+        if (about != report.shadowed.end()) {
+            const auto same = [&](const ShadowedCopy& seen) { return same_server_copy(seen, *about); };
+            if (std::any_of(shown.begin(), shown.end(), same)) continue;
+            std::erase_if(shown, [&](const ShadowedCopy& seen) { return same_document(seen, *about); });
+            shown.push_back(*about);
+        }
+        status.last_error = report.messages[i];
+        return;
+    }
+    status.last_error.reset();
+}
+
 }  // namespace
 
 bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now) {
+    std::vector<ShadowedCopy> shown;
+    return apply_sync_error(status, outcome, now, shown);
+}
+
+bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now,
+                      std::vector<ShadowedCopy>& shown) {
     const SyncReport& report = outcome.report;
     if (outcome.error) {
         apply_failure(status, *outcome.error);
     } else {
         status.state = SyncState::idle;
         status.last_sync_at = now;
-        if (report.messages.empty())
-            status.last_error.reset();
-        else
-            status.last_error = report.messages.front();
+        show_first_message(status, report, shown);
     }
     status.conflicts.insert(status.conflicts.end(), report.conflicts.begin(), report.conflicts.end());
     if (status.conflicts.size() > kMaxConflicts)

@@ -65,7 +65,13 @@ inline constexpr const char* kFeedUnreachableText = "change feed: could not conn
 // documents: a conflict was recorded, or something was pulled or removed.
 // A failure sets the state and the last error by its kind and keeps the last
 // sync time; the conflicts of what the pass did before it are added all the
-// same.
+// same. Otherwise the last error is the report's first message, passing
+// over those of the shadowed copies in `shown`, which the status showed
+// before; when it is one of a shadowed copy, that copy joins `shown` in
+// place of any earlier copy of the same document.
+bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now,
+                      std::vector<ShadowedCopy>& shown);
+// The same with no shadowed copy shown before.
 bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now);
 
 // Applies the end of one feed connection attempt; true when the status changed.

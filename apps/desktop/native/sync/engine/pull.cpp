@@ -8,7 +8,7 @@ namespace quorvane::sync::engine {
 namespace {
 
 constexpr std::string_view kOverLocal =
-    "server document refused: it would replace a document that is not shared";
+    "server document refused: it would replace a document that is not shared, the ";
 constexpr std::string_view kProjectNotShared =
     "server document refused: its project is not shared in its workspace";
 
@@ -23,7 +23,18 @@ Result<bool, CacheError> admit_downloaded_document(SyncHost& host, DocKind kind,
     if (auto fault = server::records::downloaded_document_fault(kind, id, remote)) return refuse(*fault);
     const cache::RemotePlace place =
         QV_TRY(cache::as_cache_error(cache::db_remote_document_place(host, kind, remote)));
-    if (place == cache::RemotePlace::local_row) return refuse(kOverLocal);
+    if (place == cache::RemotePlace::local_row) {
+        // Named, since the user knows the document by its name: "… the
+        // project "Orders" (id …)".
+        const auto local = QV_TRY(cache::as_cache_error(cache::db_select_cached_row(host, kind, id)));
+        std::string failure(kOverLocal);
+        failure.append(kind == DocKind::project ? "project \"" : "environment \"")
+            .append(local ? document_name(*local) : std::string())
+            .append("\"");
+        report.shadowed.push_back(
+            ShadowedCopy{kind, id, remote.workspace_id, remote.version, report.messages.size()});
+        return refuse(failure);
+    }
     if (place == cache::RemotePlace::project_not_shared) return refuse(kProjectNotShared);
     return true;
 }

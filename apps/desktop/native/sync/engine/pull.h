@@ -30,7 +30,9 @@ boost::asio::awaitable<Result<std::optional<RemoteDoc>, CacheError>> fetch_remot
 // One that does not read back as such a document under that id, that would
 // take the place of a document that is not shared, or an environment under
 // a project not shared in its workspace is not stored: the report gets a
-// message "{failure} (id {id})" for it and the pass goes on.
+// message "{failure} (id {id})" for it and the pass goes on. One that would
+// replace a document that is not shared names that document, and is a
+// shadowed copy of the report too.
 Result<bool, CacheError> admit_downloaded_document(SyncHost& host, DocKind kind, const text::Uuid& id,
                                                    const RemoteDoc& remote, SyncReport& report);
 

@@ -29,7 +29,7 @@ AppliedOutcome apply_pass_outcome(SharedStatus& shared, const SyncEventSink& sin
             return out;
         }
         const SyncStatus before = shared.status;
-        reload = apply_sync_error(shared.status, outcome, text::now_utc());
+        reload = apply_sync_error(shared.status, outcome, text::now_utc(), shared.shown_shadowed);
         if (outcome.report.workspaces) {
             std::vector<WorkspaceRole> seen = workspace_roles(*outcome.report.workspaces);
             if (shared.workspaces && *shared.workspaces != seen) reload = true;

@@ -41,6 +41,8 @@ void spawn_sync_tasks(SyncHandle& handle, Client client, std::shared_ptr<SyncHos
     {
         std::lock_guard lock(handle.status->mutex);
         stops = handle.status->stops;
+        // The last error was cleared: what it showed is news again.
+        handle.status->shown_shadowed.clear();
     }
     const auto runtime = app->runtime();
     async::Task loop = async::Task::spawn(
@@ -85,6 +87,7 @@ void stop_sync(SyncHandle& handle, const SyncEventSink& sink) {
         ++handle.status->stops;
         handle.status->status = reset;
         handle.status->workspaces.reset();
+        handle.status->shown_shadowed.clear();
         handle.status->feed_rest.reset();
     }
     sink(StatusChanged{std::move(reset)});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,41 @@ TEST(SyncStatus, AFailedPassStillReportsTheConflictsItMade) {
     EXPECT_EQ(status.state, SyncState::offline);
 }
 
+TEST(SyncStatus, AShadowedCopyIsShownOnceForEachCopyTheServerHolds) {
+    text::Uuid doc;
+    doc.bytes[0] = 1;
+    text::Uuid team, ops;
+    team.bytes[0] = 2;
+    ops.bytes[0] = 3;
+    const auto pass = [&](const text::Uuid& workspace, std::int64_t version, bool fails) {
+        SyncReport report;
+        report.messages = {"refused"};
+        report.shadowed = {ShadowedCopy{DocKind::project, doc, workspace, version, 0}};
+        if (!fails) return PassOutcome(std::move(report));
+        return PassOutcome(std::move(report), CacheError::from_server(ServerError::offline("gone")));
+    };
+    struct Step {
+        const char* what;
+        PassOutcome outcome;
+        std::optional<std::string> last_error;
+    };
+    const Step steps[] = {
+        {"a pass that failed shows its failure", pass(team, 1, true), "gone"},
+        {"so the next shows the copy", pass(team, 1, false), "refused"},
+        {"the same copy again", pass(team, 1, false), std::nullopt},
+        {"a new version", pass(team, 2, false), "refused"},
+        {"the same version elsewhere", pass(ops, 2, false), "refused"},
+        {"and that one again", pass(ops, 2, false), std::nullopt},
+    };
+    SyncStatus status;
+    std::vector<ShadowedCopy> shown;
+    for (const Step& step : steps) {
+        apply_sync_error(status, step.outcome, at_ns(1, 0), shown);
+        EXPECT_EQ(status.last_error, step.last_error) << step.what;
+        EXPECT_LE(shown.size(), 1u) << "one copy remembered per document";
+    }
+}
+
 TEST(SyncStatus, OnlyAnUnreachableFeedWhileSyncingOrIdleGoesOffline) {
     const FeedOutcome others[] = {FeedOutcome::Ended, FeedOutcome::NoFeedEndpoint, FeedOutcome::Failed,
                                   FeedOutcome::Broken, FeedOutcome::LoopGone};
@@ -206,6 +242,7 @@ TEST(SyncReport, MergeAppendsAfterTheTotalsOwnAndAddsCounters) {
     SyncReport part;
     part.conflicts = {conflict(2), conflict(3)};
     part.messages = {"b"};
+    part.shadowed = {ShadowedCopy{DocKind::environment, {}, {}, 7, 0}};
     part.uploaded = 1;
     part.removed = 4;
     merge_sync_report(total, std::move(part));
@@ -213,6 +250,9 @@ TEST(SyncReport, MergeAppendsAfterTheTotalsOwnAndAddsCounters) {
     as_status.conflicts = total.conflicts;
     EXPECT_EQ(conflict_numbers(as_status), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(total.messages, (std::vector<std::string>{"a", "b"}));
+    const ShadowedCopy moved{DocKind::environment, {}, {}, 7, 1};
+    EXPECT_EQ(total.shadowed, std::vector<ShadowedCopy>{moved})
+        << "the shadowed copy still points at its own message";
     EXPECT_EQ(total.pulled, 1u);
     EXPECT_EQ(total.uploaded, 3u);
     EXPECT_EQ(total.removed, 4u);

@@ -30,7 +30,8 @@ const std::string kShared = "0190aaaa-0000-7000-8000-000000000002";
 const std::string kPrivate = "0190aaaa-0000-7000-8000-0000000000f1";
 using testing::kEnv;
 
-const std::string kOverLocal = "server document refused: it would replace a document that is not shared";
+const std::string kOverLocal =
+    "server document refused: it would replace a document that is not shared, the project \"Private\"";
 const std::string kProjectNotShared = "server document refused: its project is not shared in its workspace";
 
 class RefusedTest : public ::testing::Test, public testing::SyncWorld {
@@ -134,6 +135,10 @@ TEST_F(RefusedTest, AChangeNoticeNeverReplacesADocumentThatIsNotShared) {
         PassOutcome outcome = changed(DocKind::project, kPrivate);
         ASSERT_TRUE(outcome.ok()) << error_of(outcome);
         EXPECT_EQ(outcome.report.messages, std::vector<std::string>{kOverLocal + " (id " + kPrivate + ")"});
+        const text::Uuid private_id = *text::parse_uuid(kPrivate);
+        const ShadowedCopy shadowed{DocKind::project, private_id, *text::parse_uuid(one), 3, 0};
+        EXPECT_EQ(outcome.report.shadowed, std::vector<ShadowedCopy>{shadowed})
+            << "the copy it shadows, by its place among the messages";
         EXPECT_TRUE(outcome.report.conflicts.empty()) << "no conflicted copy either";
         EXPECT_EQ(rows(DocKind::project), before);
     }
