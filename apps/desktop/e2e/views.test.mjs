@@ -175,11 +175,42 @@ test('environments, the runner with results, project and folder settings', async
   await app.session.waitForElement(css('Environment name'));
   await press(app, 'button', 'Add variable');
   await (await app.session.waitForElement(css('Variable 1 key'))).type('host');
-  await checkView(app, 'environments');
+  // A secret row: its Secret box with the Show button beside it.
+  await (await app.session.waitForElement(css('Variable 1 secret'))).click();
+  await app.session.waitForElement(css('Reveal Variable 1'));
+  await checkView(app, 'environments', {
+    waivers: [
+      {
+        rule: 'label-content-name-mismatch',
+        selector: '.variable-table button[aria-label^="Reveal "]',
+        reason: 'the reveal button is named "Reveal {label} {n}" and reads Show or Hide, as the editor gives it',
+      },
+    ],
+  });
 
   await pickFromContextMenu(projectActions, ['Run']);
   await (await app.session.waitForText('.runner button', 'Run')).click();
   await waitFor('the run to finish', async () => /requests/.test((await text('[aria-label="Run summary"]')) ?? ''));
+  // One line of --border between results, across the list from its left
+  // edge; each result stays as high as its lines, a failed test's among them.
+  const results = await app.session.execute(`
+    const probe = document.body.appendChild(document.createElement('i'));
+    probe.style.color = 'var(--border)';
+    const border = getComputedStyle(probe).color;
+    probe.remove();
+    const list = document.querySelector('.run-results');
+    const left = list.getBoundingClientRect().left + list.clientLeft;
+    return Array.from(list.querySelectorAll(':scope > li:not(.run-results-spacer)'), (li) => {
+      const line = getComputedStyle(li, '::before');
+      const drawn = line.content !== 'none' && line.position === 'absolute' && line.borderTopStyle === 'solid' && line.borderTopColor === border;
+      const from = li.getBoundingClientRect().left + parseFloat(line.left);
+      return [drawn ? line.borderTopWidth : null, drawn && Math.abs(from - left) < 1, li.getBoundingClientRect().height / (li.querySelectorAll('.run-result-line, p, .run-result-tests > li').length * 20)];
+    });`);
+  assert.deepEqual(
+    results,
+    results.map((_, i) => (i === 0 ? [null, false, 1] : ['1px', true, 1])),
+    'a 1px --border line from the left edge stands between results',
+  );
   await checkView(app, 'runner');
 
   await (await app.session.waitForElement('button[aria-label="Project settings"]')).click();
@@ -253,6 +284,12 @@ test('test suites, members and invites', async () => {
 
   await app.pickMenu(['Account', 'Workspace Members', 'Team']);
   await app.session.waitForElement('[aria-label="Members of Team"] select');
+  // "Delete workspace…" is a button as wide as its text, not a banner.
+  const remove = await app.session.execute(`
+    const panel = document.querySelector('.members-panel');
+    const button = Array.from(panel.querySelectorAll('button')).find((b) => b.textContent === 'Delete workspace…');
+    return [button.getBoundingClientRect().width, panel.getBoundingClientRect().width];`);
+  assert.ok(remove[0] < remove[1] / 4, `"Delete workspace…" keeps its own width (${remove[0]} of ${remove[1]} px)`);
   await checkView(app, 'members');
 
   await app.pickMenu(['Account', 'Invites…']);
