@@ -280,6 +280,17 @@ test('test suites, members and invites', async () => {
   // The editor of a suite, with its fieldsets of requests and e-mails.
   await press(app, '.suite-actions button', 'Edit');
   await app.session.waitForElement('form.suite-editor fieldset');
+  // The server reads "0 3 * * *" in UTC; its preview and the list write the
+  // next run alike, in Berlin time, as this engine formats it.
+  await app.session.waitForElement('.schedule-preview li');
+  const times = JSON.parse(
+    await app.session.execute(`
+      const preview = document.querySelector('.schedule-preview');
+      return JSON.stringify([preview.firstChild.textContent, 'Next run ' + preview.querySelector('li').textContent, document.querySelector('.suite-next-run').textContent]);`),
+  );
+  assert.equal(times[0], 'Next runs (Europe/Berlin):');
+  assert.match(times[1], /^Next run [A-Z][a-z]\., \d\d\.\d\d\.\d{4}, 0[45]:00$/, '03:00 UTC in Berlin time (CET or CEST)');
+  assert.equal(times[1], times[2], 'the preview’s first time is the list’s next run');
   await checkView(app, 'suite-editor');
 
   await app.pickMenu(['Account', 'Workspace Members', 'Team']);
