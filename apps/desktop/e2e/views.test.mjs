@@ -277,6 +277,11 @@ test('test suites, members and invites', async () => {
   await pickFromContextMenu(projectActions, ['Test suites']);
   await app.session.waitForText('.suites-list .suite-name', 'Nightly checks');
   await checkView(app, 'suites');
+  // A run started by hand: its row in the history and the run view.
+  await press(app, '.suite-actions button', 'Run now');
+  await app.session.waitForElement('.suite-runs button .run-time');
+  await app.session.waitForElement('.suite-run .suite-run-title');
+  await checkView(app, 'suite-run');
   // The editor of a suite, with its fieldsets of requests and e-mails.
   await press(app, '.suite-actions button', 'Edit');
   await app.session.waitForElement('form.suite-editor fieldset');

@@ -71,7 +71,9 @@ export const STATUS_LABELS: Record<SuiteRunStatus, string> = {
 
 export const triggerText = (trigger: SuiteRunSummary['trigger']): string => (trigger === 'schedule' ? 'Scheduled' : 'Manual');
 
-export const startTime = (iso: string): string => new Date(iso).toLocaleString();
+// A run's start in this computer's own locale and zone, the date in its
+// short style: the history's time column is 150px wide.
+export const startTime = (iso: string): string => new Date(iso).toLocaleString(undefined, { dateStyle: 'short', timeStyle: 'medium' });
 
 export function durationMs(run: Pick<SuiteRunSummary, 'summary' | 'startedAt' | 'finishedAt'>): number | null {
   if (run.summary) return run.summary.durationMs;
