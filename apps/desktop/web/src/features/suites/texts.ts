@@ -11,17 +11,22 @@ export const counted = (n: number, word: string): string => `${n} ${word}${n ===
 // another zone: "0 8 * * *" on a server in UTC reads 09:00 here.)
 export const SCHEDULE_ZONE = 'Europe/Berlin';
 
-const SCHEDULE_FORMAT = new Intl.DateTimeFormat('de-DE', {
-  timeZone: SCHEDULE_ZONE,
-  weekday: 'short',
-  day: '2-digit',
-  month: '2-digit',
-  year: 'numeric',
-  hour: '2-digit',
-  minute: '2-digit',
-});
+// Made at the first time written: the engine loads the locale's and the
+// zone's data then, which would otherwise hold up the views' first start.
+let scheduleFormat: Intl.DateTimeFormat | undefined;
 
-export const scheduleTime = (iso: string): string => SCHEDULE_FORMAT.format(new Date(iso));
+export function scheduleTime(iso: string): string {
+  scheduleFormat ??= new Intl.DateTimeFormat('de-DE', {
+    timeZone: SCHEDULE_ZONE,
+    weekday: 'short',
+    day: '2-digit',
+    month: '2-digit',
+    year: 'numeric',
+    hour: '2-digit',
+    minute: '2-digit',
+  });
+  return scheduleFormat.format(new Date(iso));
+}
 
 export function nextRunText(suite: Pick<SuiteSummary, 'schedule' | 'enabled' | 'nextRunAt'>): string {
   if (suite.schedule === null) return 'Manual only';
