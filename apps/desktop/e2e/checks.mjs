@@ -28,17 +28,22 @@ export const WAIVERS = [
   { rule: 'color-contrast', selector: '.status-badge, .example-status, .suite-status', reason: 'a status colour on its own status background (--status-2xx on --ok-bg and the others)' },
 ];
 
-// Runs in the page: axe's violations of impact serious or critical, less
-// the waived ones, as "rule: target (summary)" lines.
-const AXE_RUN = `
-  const waivers = args[0];
-  const hex = (token) => {
+// In the page: `tokenColour('--danger')` is the colour a design token now
+// resolves to, as getComputedStyle writes colours.
+export const TOKEN_COLOUR = `
+  const tokenColour = (token) => {
     const probe = document.body.appendChild(document.createElement('i'));
     probe.style.color = 'var(' + token + ')';
-    const rgb = getComputedStyle(probe).color.match(/\\d+/g).slice(0, 3);
+    const colour = getComputedStyle(probe).color;
     probe.remove();
-    return '#' + rgb.map((c) => Number(c).toString(16).padStart(2, '0')).join('');
-  };
+    return colour;
+  };`;
+
+// Runs in the page: axe's violations of impact serious or critical, less
+// the waived ones, as "rule: target (summary)" lines.
+const AXE_RUN = `${TOKEN_COLOUR}
+  const waivers = args[0];
+  const hex = (token) => '#' + tokenColour(token).match(/\\d+/g).slice(0, 3).map((c) => Number(c).toString(16).padStart(2, '0')).join('');
   const colours = (node) => {
     const data = [...node.any, ...node.all, ...node.none].find((c) => c.data && c.data.fgColor)?.data;
     return data ? [data.fgColor, data.bgColor] : null;

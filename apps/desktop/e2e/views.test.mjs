@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { launch, startDisplay, startTestServer } from './harness.mjs';
-import { checkView } from './checks.mjs';
+import { TOKEN_COLOUR, checkView } from './checks.mjs';
 import { seedServer, startKeyring, startVendorServer } from './server.mjs';
 import { choose, css, invoke, press } from './requestSteps.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
@@ -125,11 +125,8 @@ test('the request editor with an answer of each kind, its docs and settings', as
 
   // A failing test turns the Tests tab red, chosen or not.
   await sendFromTree('GET Failing tests');
-  const red = await app.session.execute(`
-    const probe = document.body.appendChild(document.createElement('i'));
-    probe.style.color = 'var(--danger)';
-    const danger = getComputedStyle(probe).color;
-    probe.remove();
+  const red = await app.session.execute(`${TOKEN_COLOUR}
+    const danger = tokenColour('--danger');
     const tab = document.querySelector('.tab-strip-list [role=tab].tests-fail');
     return tab !== null && getComputedStyle(tab).color === danger;`);
   assert.equal(red, true, 'the Tests tab of a failing run is drawn in the danger colour');
@@ -193,11 +190,8 @@ test('environments, the runner with results, project and folder settings', async
   await waitFor('the run to finish', async () => /requests/.test((await text('[aria-label="Run summary"]')) ?? ''));
   // One line of --border between results, across the list from its left
   // edge; each result stays as high as its lines, a failed test's among them.
-  const results = await app.session.execute(`
-    const probe = document.body.appendChild(document.createElement('i'));
-    probe.style.color = 'var(--border)';
-    const border = getComputedStyle(probe).color;
-    probe.remove();
+  const results = await app.session.execute(`${TOKEN_COLOUR}
+    const border = tokenColour('--border');
     const list = document.querySelector('.run-results');
     const left = list.getBoundingClientRect().left + list.clientLeft;
     return Array.from(list.querySelectorAll(':scope > li:not(.run-results-spacer)'), (li) => {
