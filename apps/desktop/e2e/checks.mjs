@@ -1,8 +1,9 @@
 // The checks a view of the real program passes in both palettes: axe-core
 // (the lock file's version, run in the program's own engine) finds no
 // serious or critical violation, and the layout probe finds no button, tab
-// or list entry whose content spills out of its box and no text cut off
-// without an ellipsis. Each view in each palette is kept as a screenshot.
+// or list entry whose content spills out of its box, no text cut off
+// without an ellipsis, and no check box or radio button that touches the
+// text or control beside it. Each view in each palette is kept as a screenshot.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -12,29 +13,50 @@ import { waitFor } from './webdriver.mjs';
 const AXE = readFileSync(resolve(import.meta.dirname, '../web/node_modules/axe-core/axe.min.js'), 'utf8');
 
 // Rules left out for an element, each for a reason that is no fault of the
-// page: the palette's own tokens, which the design fixes as they are.
+// page: the palette's own tokens, which the design fixes as they are. With
+// `colours` a contrast is left out only between exactly those two tokens
+// (text, background), so that any other text of the element is checked.
 export const WAIVERS = [
   {
     rule: 'color-contrast',
     selector: 'button.primary',
-    reason: 'white (--on-accent) on the accent colour (--accent), and the send shortcut at the 85 % the design sets',
+    colours: ['--on-accent', '--accent'],
+    reason: 'white (--on-accent) on the accent colour (--accent)',
   },
   { rule: 'color-contrast', selector: '.link-button, .import-choose', reason: 'text in the accent colour (--accent) on --bar' },
   { rule: 'color-contrast', selector: '.method-badge', reason: 'the method colours (--method-get and the others) on the sidebar and selected rows' },
   { rule: 'color-contrast', selector: '.status-badge, .example-status, .suite-status', reason: 'a status colour on its own status background (--status-2xx on --ok-bg and the others)' },
 ];
 
+// In the page: `tokenColour('--danger')` is the colour a design token now
+// resolves to, as getComputedStyle writes colours.
+export const TOKEN_COLOUR = `
+  const tokenColour = (token) => {
+    const probe = document.body.appendChild(document.createElement('i'));
+    probe.style.color = 'var(' + token + ')';
+    const colour = getComputedStyle(probe).color;
+    probe.remove();
+    return colour;
+  };`;
+
 // Runs in the page: axe's violations of impact serious or critical, less
 // the waived ones, as "rule: target (summary)" lines.
-const AXE_RUN = `
+const AXE_RUN = `${TOKEN_COLOUR}
   const waivers = args[0];
+  const hex = (token) => '#' + tokenColour(token).match(/\\d+/g).slice(0, 3).map((c) => Number(c).toString(16).padStart(2, '0')).join('');
+  const colours = (node) => {
+    const data = [...node.any, ...node.all, ...node.none].find((c) => c.data && c.data.fgColor)?.data;
+    return data ? [data.fgColor, data.bgColor] : null;
+  };
+  const waived = (w, v, node, el) =>
+    w.rule === v.id && el.closest(w.selector) && (!w.colours || JSON.stringify(colours(node)) === JSON.stringify(w.colours.map(hex)));
   const result = await window.axe.run(document, { resultTypes: ['violations'] });
   const lines = [];
   for (const v of result.violations) {
     if (v.impact !== 'serious' && v.impact !== 'critical') continue;
     for (const node of v.nodes) {
       const el = node.target.length === 1 ? document.querySelector(node.target[0]) : null;
-      if (el && waivers.some((w) => w.rule === v.id && el.closest(w.selector))) continue;
+      if (el && waivers.some((w) => waived(w, v, node, el))) continue;
       lines.push(v.id + ': ' + node.target.join(' ') + ' (' + (node.failureSummary || v.help).replace(/\\s+/g, ' ').trim() + ')');
     }
   }
@@ -79,6 +101,41 @@ const PROBE = `
         box = { left: Math.max(box.left, e.left), top: Math.max(box.top, e.top), right: Math.min(box.right, e.right), bottom: Math.min(box.bottom, e.bottom) };
         if (box.left >= box.right || box.top >= box.bottom) box = null;
       }
+    }
+  }
+  // A check box or radio button stands apart from what shares its line
+  // beside it, its label's text or a control of the same cell, by at least
+  // the smallest spacing (--space-1): the engine's own 2px margin reads as
+  // touching.
+  const GAP = 4;
+  const beside = (n) => {
+    if (n.nodeType === Node.TEXT_NODE) {
+      // The text's own glyphs: a blank before it is spacing too.
+      const start = n.data.search(/\\S/);
+      if (start < 0) return null;
+      const range = document.createRange();
+      range.setStart(n, start);
+      range.setEnd(n, n.data.trimEnd().length);
+      const rects = Array.from(range.getClientRects());
+      return rects.length === 0 ? null : { rects, text: n.data.trim() };
+    }
+    if (n.nodeType !== Node.ELEMENT_NODE || n.matches(SKIP)) return null;
+    const r = n.getBoundingClientRect();
+    return r.width === 0 || r.height === 0 ? null : { rects: [r], text: n.textContent.trim() || name(n) };
+  };
+  for (const box of document.querySelectorAll('input[type="checkbox"], input[type="radio"]')) {
+    const style = getComputedStyle(box);
+    if (box.closest(SKIP) || style.visibility !== 'visible' || Number(style.opacity) === 0) continue;
+    const r = box.getBoundingClientRect();
+    if (r.width === 0 || r.height === 0) continue;
+    for (const after of [true, false]) {
+      let found = null;
+      for (let n = after ? box.nextSibling : box.previousSibling; n && !found; n = after ? n.nextSibling : n.previousSibling) found = beside(n);
+      if (!found) continue;
+      const near = after ? found.rects[0] : found.rects[found.rects.length - 1];
+      if (Math.min(near.bottom, r.bottom) - Math.max(near.top, r.top) <= 0) continue;
+      const gap = after ? near.left - r.right : r.left - near.right;
+      if (gap < GAP) faults.push('touches what is beside it (' + Math.round(gap) + 'px): ' + name(box) + ' and "' + found.text.slice(0, 60) + '"');
     }
   }
   return [...new Set(faults)];`;

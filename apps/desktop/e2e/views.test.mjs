@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { launch, startDisplay, startTestServer } from './harness.mjs';
-import { checkView } from './checks.mjs';
+import { TOKEN_COLOUR, checkView } from './checks.mjs';
 import { seedServer, startKeyring, startVendorServer } from './server.mjs';
 import { choose, css, invoke, press } from './requestSteps.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
@@ -125,11 +125,8 @@ test('the request editor with an answer of each kind, its docs and settings', as
 
   // A failing test turns the Tests tab red, chosen or not.
   await sendFromTree('GET Failing tests');
-  const red = await app.session.execute(`
-    const probe = document.body.appendChild(document.createElement('i'));
-    probe.style.color = 'var(--danger)';
-    const danger = getComputedStyle(probe).color;
-    probe.remove();
+  const red = await app.session.execute(`${TOKEN_COLOUR}
+    const danger = tokenColour('--danger');
     const tab = document.querySelector('.tab-strip-list [role=tab].tests-fail');
     return tab !== null && getComputedStyle(tab).color === danger;`);
   assert.equal(red, true, 'the Tests tab of a failing run is drawn in the danger colour');
@@ -175,11 +172,39 @@ test('environments, the runner with results, project and folder settings', async
   await app.session.waitForElement(css('Environment name'));
   await press(app, 'button', 'Add variable');
   await (await app.session.waitForElement(css('Variable 1 key'))).type('host');
-  await checkView(app, 'environments');
+  // A secret row: its Secret box with the Show button beside it.
+  await (await app.session.waitForElement(css('Variable 1 secret'))).click();
+  await app.session.waitForElement(css('Reveal Variable 1'));
+  await checkView(app, 'environments', {
+    waivers: [
+      {
+        rule: 'label-content-name-mismatch',
+        selector: '.variable-table button[aria-label^="Reveal "]',
+        reason: 'the reveal button is named "Reveal {label} {n}" and reads Show or Hide, as the editor gives it',
+      },
+    ],
+  });
 
   await pickFromContextMenu(projectActions, ['Run']);
   await (await app.session.waitForText('.runner button', 'Run')).click();
   await waitFor('the run to finish', async () => /requests/.test((await text('[aria-label="Run summary"]')) ?? ''));
+  // One line of --border between results, across the list from its left
+  // edge; each result stays as high as its lines, a failed test's among them.
+  const results = await app.session.execute(`${TOKEN_COLOUR}
+    const border = tokenColour('--border');
+    const list = document.querySelector('.run-results');
+    const left = list.getBoundingClientRect().left + list.clientLeft;
+    return Array.from(list.querySelectorAll(':scope > li:not(.run-results-spacer)'), (li) => {
+      const line = getComputedStyle(li, '::before');
+      const drawn = line.content !== 'none' && line.position === 'absolute' && line.borderTopStyle === 'solid' && line.borderTopColor === border;
+      const from = li.getBoundingClientRect().left + parseFloat(line.left);
+      return [drawn ? line.borderTopWidth : null, drawn && Math.abs(from - left) < 1, li.getBoundingClientRect().height / (li.querySelectorAll('.run-result-line, p, .run-result-tests > li').length * 20)];
+    });`);
+  assert.deepEqual(
+    results,
+    results.map((_, i) => (i === 0 ? [null, false, 1] : ['1px', true, 1])),
+    'a 1px --border line from the left edge stands between results',
+  );
   await checkView(app, 'runner');
 
   await (await app.session.waitForElement('button[aria-label="Project settings"]')).click();
@@ -246,13 +271,35 @@ test('test suites, members and invites', async () => {
   await pickFromContextMenu(projectActions, ['Test suites']);
   await app.session.waitForText('.suites-list .suite-name', 'Nightly checks');
   await checkView(app, 'suites');
+  // A run started by hand: its row in the history and the run view.
+  await press(app, '.suite-actions button', 'Run now');
+  await app.session.waitForElement('.suite-runs button .run-time');
+  await app.session.waitForElement('.suite-run .suite-run-title');
+  await checkView(app, 'suite-run');
   // The editor of a suite, with its fieldsets of requests and e-mails.
   await press(app, '.suite-actions button', 'Edit');
   await app.session.waitForElement('form.suite-editor fieldset');
+  // The server reads "0 3 * * *" in UTC; its preview and the list write the
+  // next run alike, in Berlin time, as this engine formats it.
+  await app.session.waitForElement('.schedule-preview li');
+  const times = JSON.parse(
+    await app.session.execute(`
+      const preview = document.querySelector('.schedule-preview');
+      return JSON.stringify([preview.firstChild.textContent, 'Next run ' + preview.querySelector('li').textContent, document.querySelector('.suite-next-run').textContent]);`),
+  );
+  assert.equal(times[0], 'Next runs (Europe/Berlin):');
+  assert.match(times[1], /^Next run [A-Z][a-z]\., \d\d\.\d\d\.\d{4}, 0[45]:00$/, '03:00 UTC in Berlin time (CET or CEST)');
+  assert.equal(times[1], times[2], 'the preview’s first time is the list’s next run');
   await checkView(app, 'suite-editor');
 
   await app.pickMenu(['Account', 'Workspace Members', 'Team']);
   await app.session.waitForElement('[aria-label="Members of Team"] select');
+  // "Delete workspace…" is a button as wide as its text, not a banner.
+  const remove = await app.session.execute(`
+    const panel = document.querySelector('.members-panel');
+    const button = Array.from(panel.querySelectorAll('button')).find((b) => b.textContent === 'Delete workspace…');
+    return [button.getBoundingClientRect().width, panel.getBoundingClientRect().width];`);
+  assert.ok(remove[0] < remove[1] / 4, `"Delete workspace…" keeps its own width (${remove[0]} of ${remove[1]} px)`);
   await checkView(app, 'members');
 
   await app.pickMenu(['Account', 'Invites…']);

@@ -12,7 +12,8 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
-    // The shell serves assets from memory: one script, one stylesheet.
+    // The shell serves assets from memory: the page, one stylesheet, the
+    // entry script and the chunks it loads on demand, all embedded.
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 2048,

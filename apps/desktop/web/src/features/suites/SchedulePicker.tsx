@@ -6,7 +6,7 @@ import { previewSchedule } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SuiteNotify } from '../../model';
 import { useLatestEffect } from '../../toolkit';
-import { emailWarning, previewZone, scheduleTime } from './texts';
+import { SCHEDULE_ZONE, emailWarning, scheduleTime } from './texts';
 
 export const PRESETS: [string, string | null][] = [
   ['Manual only', null],
@@ -22,7 +22,7 @@ const MANUAL = 'manual';
 const CUSTOM = 'custom';
 const isPreset = (schedule: string | null) => PRESETS.some(([, cron]) => cron === schedule);
 
-type Preview = { expression: string; timezone: string; next: string[] } | { expression: string; error: string };
+type Preview = { expression: string; next: string[] } | { expression: string; error: string };
 
 export interface SchedulePickerProps {
   schedule: string | null;
@@ -41,7 +41,7 @@ export function SchedulePicker({ schedule, notify, onChange }: SchedulePickerPro
       if (trimmed === '') return undefined;
       const timer = setTimeout(() => {
         previewSchedule(trimmed).then(
-          latest((answer) => setPreview({ expression: trimmed, timezone: answer.timezone, next: answer.next })),
+          latest((answer) => setPreview({ expression: trimmed, next: answer.next })),
           latest((failure: unknown) => setPreview({ expression: trimmed, error: errorMessage(failure) })),
         );
       }, PREVIEW_DELAY_MS);
@@ -71,19 +71,17 @@ export function SchedulePicker({ schedule, notify, onChange }: SchedulePickerPro
         {current.error}
       </p>
     );
-  else {
-    const zone = previewZone(current.timezone);
+  else
     line = (
       <div className="schedule-preview">
-        {`Next runs (${zone}):`}
+        {`Next runs (${SCHEDULE_ZONE}):`}
         <ul>
           {current.next.map((t) => (
-            <li key={t}>{scheduleTime(t, zone)}</li>
+            <li key={t}>{scheduleTime(t)}</li>
           ))}
         </ul>
       </div>
     );
-  }
   const warning = current !== null && 'next' in current ? emailWarning(notify, current.next) : null;
 
   return (

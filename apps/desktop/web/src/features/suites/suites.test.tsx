@@ -344,16 +344,20 @@ describe('the suites view', () => {
     expect(container.querySelector('.schedule-warning')).toBeNull();
   });
 
-  it.each([
-    ['the server’s zone', 'UTC', 'Next runs (UTC):', '08:00'],
-    ['another zone', 'Europe/Berlin', 'Next runs (Europe/Berlin):', '09:00'],
-    ['a zone this engine does not know: Berlin, named so', 'Mars/Olympus', 'Next runs (Europe/Berlin):', '09:00'],
-  ])('lists the preview’s times in %s and names it in the heading', async (_, timezone, heading, time) => {
-    mount({ list_suites: [], preview_schedule: { timezone, next: ['2026-01-05T08:00:00Z'] } });
+  // "0 8 * * *" on a server that reads cron in UTC: the preview and the
+  // list write the one instant alike, in Berlin time, whatever zone the
+  // server names (or whether this engine knows it).
+  it.each([['UTC'], ['America/New_York'], ['Mars/Olympus']])('shows a preview answered in %s as the list shows the next run', async (timezone) => {
+    const daily = suite('s1', { name: 'Daily', schedule: '0 8 * * *', nextRunAt: '2026-12-18T08:00:00Z' });
+    mount({ list_suites: [daily], get_suite: daily, preview_schedule: { timezone, next: ['2026-12-18T08:00:00Z', '2026-12-19T08:00:00Z'] } });
     await settle();
-    fireEvent.click(screen.getByRole('button', { name: 'New suite' }));
-    fireEvent.change(screen.getByRole('combobox', { name: 'Schedule' }), { target: { value: '0 8 * * *' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Edit' })));
     const preview = await screen.findByText((_, el) => el?.className === 'schedule-preview', {}, { timeout: 2000 });
-    expect([preview.firstChild?.textContent, preview.querySelector('li')?.textContent]).toEqual([heading, `Mo., 05.01.2026, ${time}`]);
+    expect([preview.firstChild?.textContent, ...[...preview.querySelectorAll('li')].map((li) => li.textContent)]).toEqual([
+      'Next runs (Europe/Berlin):',
+      'Fr., 18.12.2026, 09:00',
+      'Sa., 19.12.2026, 09:00',
+    ]);
+    expect(suiteButtons()[0]!.querySelector('.suite-next-run')?.textContent).toBe('Next run Fr., 18.12.2026, 09:00');
   });
 });

@@ -5,31 +5,28 @@ import type { Environment, RunSummary, SuiteNotification, SuiteNotify, SuiteRunS
 export const counted = (n: number, word: string): string => `${n} ${word}${n === 1 ? '' : 's'}`;
 
 // Schedules run on the server's clock: their times are written the same
-// for everyone, in German conventions and Berlin time, except in a schedule
-// preview, which names the zone the server reads the expression in and
-// lists the times in it, so that "0 8 * * *" reads 08:00 under its heading.
+// for everyone, in German conventions and Berlin time, whatever this
+// computer's own settings, so that a schedule preview and a suite's next
+// run show one instant alike. (The server may read cron expressions in
+// another zone: "0 8 * * *" on a server in UTC reads 09:00 here.)
 export const SCHEDULE_ZONE = 'Europe/Berlin';
 
-const formats = new Map<string, Intl.DateTimeFormat>();
+// Made at the first time written: the engine loads the locale's and the
+// zone's data then, which would otherwise hold up the views' first start.
+let scheduleFormat: Intl.DateTimeFormat | undefined;
 
-function scheduleFormat(timeZone: string): Intl.DateTimeFormat | null {
-  let format = formats.get(timeZone);
-  if (!format) {
-    try {
-      format = new Intl.DateTimeFormat('de-DE', { timeZone, weekday: 'short', day: '2-digit', month: '2-digit', year: 'numeric', hour: '2-digit', minute: '2-digit' });
-    } catch {
-      return null;
-    }
-    formats.set(timeZone, format);
-  }
-  return format;
+export function scheduleTime(iso: string): string {
+  scheduleFormat ??= new Intl.DateTimeFormat('de-DE', {
+    timeZone: SCHEDULE_ZONE,
+    weekday: 'short',
+    day: '2-digit',
+    month: '2-digit',
+    year: 'numeric',
+    hour: '2-digit',
+    minute: '2-digit',
+  });
+  return scheduleFormat.format(new Date(iso));
 }
-
-// The zone a preview's times are shown in: the server's, unless this
-// engine does not know it.
-export const previewZone = (timezone: string): string => (scheduleFormat(timezone) ? timezone : SCHEDULE_ZONE);
-
-export const scheduleTime = (iso: string, timeZone = SCHEDULE_ZONE): string => (scheduleFormat(timeZone) ?? scheduleFormat(SCHEDULE_ZONE)!).format(new Date(iso));
 
 export function nextRunText(suite: Pick<SuiteSummary, 'schedule' | 'enabled' | 'nextRunAt'>): string {
   if (suite.schedule === null) return 'Manual only';
@@ -79,7 +76,9 @@ export const STATUS_LABELS: Record<SuiteRunStatus, string> = {
 
 export const triggerText = (trigger: SuiteRunSummary['trigger']): string => (trigger === 'schedule' ? 'Scheduled' : 'Manual');
 
-export const startTime = (iso: string): string => new Date(iso).toLocaleString();
+// A run's start in this computer's own locale and zone, the date in its
+// short style: the history's time column is 150px wide.
+export const startTime = (iso: string): string => new Date(iso).toLocaleString(undefined, { dateStyle: 'short', timeStyle: 'medium' });
 
 export function durationMs(run: Pick<SuiteRunSummary, 'summary' | 'startedAt' | 'finishedAt'>): number | null {
   if (run.summary) return run.summary.durationMs;
