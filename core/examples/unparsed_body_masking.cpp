@@ -126,7 +126,8 @@ std::string decode_key(std::string_view s) {
         if (unit >= 0xD800 && unit < 0xE000) {
             const int low = unit < 0xDC00 && s.substr(i, 2) == "\\u" ? hex4(s, i + 2) : -1;
             if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+                c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                    (static_cast<char32_t>(low) - 0xDC00);
                 i += 6;
             } else {
                 c = 0xFFFD;

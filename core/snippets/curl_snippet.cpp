@@ -69,7 +69,8 @@ void curl_header_args(const std::vector<TextPair>& headers, std::vector<std::str
 // other fields. The key is encoded here as the executor encodes it.
 void curl_urlencoded_args(const std::vector<TextPair>& pairs, std::vector<std::string>& args) {
     for (const auto& [key, value] : pairs)
-        args.push_back("--data-urlencode " + shell_quote(joined(text::form_encode_component(key), "=", value)));
+        args.push_back("--data-urlencode " +
+                       shell_quote(joined(text::form_encode_component(key), "=", value)));
 }
 
 void curl_form_args(const std::vector<SnippetFormField>& fields, std::vector<std::string>& args) {

@@ -163,13 +163,14 @@ TEST(MaskJsonBody, MembersOfJsonTheReaderRefusesAreMaskedWhereTheyStand) {
     const Case cases[] = {
         {R"({"password":"x","n":1e400})", "{\"password\":" + q + R"(,"n":1e400})", {"password"}},
         {R"({"b":"\ud800 \u00e9\n","z_token":[1,{"x":2}],"user":{"apiKey":12,"name":"n"},"a_secret":true})",
-         R"({"b":"\ud800 \u00e9\n","z_token":)" + q + R"(,"user":{"apiKey":)" + q + R"(,"name":"n"},"a_secret":)" +
-             q + "}",
+         R"({"b":"\ud800 \u00e9\n","z_token":)" + q + R"(,"user":{"apiKey":)" + q +
+             R"(,"name":"n"},"a_secret":)" + q + "}",
          {"z_token", "user.apiKey", "a_secret"}},
         {" \n{ \"pass\\u0077ord\" : \"x\" , \"\\ud800token\":\"y\", \"n\" : 1e400 }\n",
          " \n{ \"pass\\u0077ord\" : " + q + " , \"\\ud800token\":" + q + ", \"n\" : 1e400 }\n",
          {"password", "\ufffdtoken"}},
-        {R"({"password":null,"token":"null","n":1e400})", R"({"password":null,"token":)" + q + R"(,"n":1e400})",
+        {R"({"password":null,"token":"null","n":1e400})",
+         R"({"password":null,"token":)" + q + R"(,"n":1e400})",
          {"token"}},
         {R"([{"n":1e400},[0,{"apiKey":"x"}],{"a.b":{"sid":"s"}}])",
          R"([{"n":1e400},[0,{"apiKey":)" + q + R"(}],{"a.b":{"sid":)" + q + "}}]",
@@ -179,7 +180,8 @@ TEST(MaskJsonBody, MembersOfJsonTheReaderRefusesAreMaskedWhereTheyStand) {
          {"token", "secret"}},
         {R"({"user":{"token":"abc)", "{\"user\":{\"token\":" + q, {"user.token"}},
         {R"({"secret":{"a":[1,2)", "{\"secret\":" + q, {"secret"}},
-        {"{\"token\":\"a\"}\n{\"token\":\"b\"}\n", "{\"token\":" + q + "}\n{\"token\":" + q + "}\n",
+        {"{\"token\":\"a\"}\n{\"token\":\"b\"}\n",
+         "{\"token\":" + q + "}\n{\"token\":" + q + "}\n",
          {"token", "token"}},
         {R"({"token":1} trailing)", "{\"token\":" + q + "} trailing", {"token"}},
         {"{token: abc, n: 1}", "{token: " + q + ", n: 1}", {"token"}},
@@ -199,7 +201,8 @@ TEST(MaskJsonBody, NestingBeyondTheReaderLimitIsMaskedWhereItStands) {
     EXPECT_EQ(mask_json_body(deep_ok).text, deep_ok);
     const std::string too_deep = std::string(128, '[') + "{\"token\":1,\"n\":2}" + std::string(128, ']');
     const auto masked = mask_json_body(too_deep);
-    EXPECT_EQ(masked.text, std::string(128, '[') + "{\"token\":\"" + M + "\",\"n\":2}" + std::string(128, ']'));
+    EXPECT_EQ(masked.text,
+              std::string(128, '[') + "{\"token\":\"" + M + "\",\"n\":2}" + std::string(128, ']'));
     std::string path;
     for (int i = 0; i < 128; ++i)
         path += "0.";
@@ -215,10 +218,12 @@ TEST(MaskJsonBody, FormBodiesAreMaskedByTheirContentType) {
         std::vector<std::string> paths;
     };
     const Case cases[] = {
-        {"access_token=abc.def&token_type=bearer&expires_in=3600", form,
+        {"access_token=abc.def&token_type=bearer&expires_in=3600",
+         form,
          "access_token=" + M + "&token_type=" + M + "&expires_in=3600",
          {"access_token", "token_type"}},
-        {"api%5Fkey=x%26y&user+pass=&a=1&token&&=v", "Application/X-WWW-Form-Urlencoded ; charset=utf-8",
+        {"api%5Fkey=x%26y&user+pass=&a=1&token&&=v",
+         "Application/X-WWW-Form-Urlencoded ; charset=utf-8",
          "api%5Fkey=" + M + "&user+pass=" + M + "&a=1&token&&=v",
          {"api_key", "user pass"}},
         {"access_token=abc", "text/plain", "access_token=abc", {}},
