@@ -11,6 +11,23 @@ namespace {
 
 const std::string M(MASKED_VALUE);
 
+// A response body, what mask_json_body makes of it and the paths it reports.
+struct BodyCase {
+    std::string body;
+    std::string text;
+    std::vector<std::string> paths;
+    std::string content_type = {};
+};
+
+void expect_bodies_masked(const std::vector<BodyCase>& cases) {
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.body + (c.content_type.empty() ? "" : " as " + c.content_type));
+        const auto masked = mask_json_body(c.body, c.content_type);
+        EXPECT_EQ(masked.text, c.text);
+        EXPECT_EQ(masked.masked_paths, c.paths);
+    }
+}
+
 TEST(SensitiveKey, WholeNamesWordsAndLastWords) {
     struct Case {
         const char* key;
@@ -113,12 +130,7 @@ TEST(MaskResponseHeaders, OneEnabledTextRowPerHeaderInOrder) {
 }
 
 TEST(MaskJsonBody, MasksSensitiveMembersAndRewritesCompactSorted) {
-    struct Case {
-        const char* body;
-        std::string text;
-        std::vector<std::string> paths;
-    };
-    const Case cases[] = {
+    expect_bodies_masked({
         {R"({"b":1,"a":2})", R"({"a":2,"b":1})", {}},
         {"{\n  \"b\": [1, 2],\n  \"a\": {}\n}\n", R"({"a":{},"b":[1,2]})", {}},
         {R"({"a":1,"a":2})", R"({"a":2})", {}},
@@ -142,25 +154,14 @@ TEST(MaskJsonBody, MasksSensitiveMembersAndRewritesCompactSorted) {
         {"plain text", "plain text", {}},
         {"", "", {}},
         {"<html>{\"token\":1}</html>", "<html>{\"token\":1}</html>", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        const auto masked = mask_json_body(c.body);
-        EXPECT_EQ(masked.text, c.text);
-        EXPECT_EQ(masked.masked_paths, c.paths);
-    }
+    });
 }
 
 // Text the reader refuses keeps every byte but the masked values, which
 // become the quoted mask; paths follow the text's own member order.
 TEST(MaskJsonBody, MembersOfJsonTheReaderRefusesAreMaskedWhereTheyStand) {
     const std::string q = "\"" + M + "\"";
-    struct Case {
-        std::string body;
-        std::string text;
-        std::vector<std::string> paths;
-    };
-    const Case cases[] = {
+    expect_bodies_masked({
         {R"({"password":"x","n":1e400})", "{\"password\":" + q + R"(,"n":1e400})", {"password"}},
         {R"({"b":"\ud800 \u00e9\n","z_token":[1,{"x":2}],"user":{"apiKey":12,"name":"n"},"a_secret":true})",
          R"({"b":"\ud800 \u00e9\n","z_token":)" + q + R"(,"user":{"apiKey":)" + q +
@@ -187,13 +188,7 @@ TEST(MaskJsonBody, MembersOfJsonTheReaderRefusesAreMaskedWhereTheyStand) {
         {"{token: abc, n: 1}", "{token: " + q + ", n: 1}", {"token"}},
         {R"({"token" "x", "n":1e400})", R"({"token" "x", "n":1e400})", {}},
         {R"(["token", "x", 1e400])", R"(["token", "x", 1e400])", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        const auto masked = mask_json_body(c.body);
-        EXPECT_EQ(masked.text, c.text);
-        EXPECT_EQ(masked.masked_paths, c.paths);
-    }
+    });
 }
 
 TEST(MaskJsonBody, NestingBeyondTheReaderLimitIsMaskedWhereItStands) {
@@ -211,33 +206,21 @@ TEST(MaskJsonBody, NestingBeyondTheReaderLimitIsMaskedWhereItStands) {
 
 TEST(MaskJsonBody, FormBodiesAreMaskedByTheirContentType) {
     const std::string form = "application/x-www-form-urlencoded";
-    struct Case {
-        std::string body;
-        std::string content_type;
-        std::string text;
-        std::vector<std::string> paths;
-    };
-    const Case cases[] = {
+    expect_bodies_masked({
         {"access_token=abc.def&token_type=bearer&expires_in=3600",
-         form,
          "access_token=" + M + "&token_type=" + M + "&expires_in=3600",
-         {"access_token", "token_type"}},
+         {"access_token", "token_type"},
+         form},
         {"api%5Fkey=x%26y&user+pass=&a=1&token&&=v",
-         "Application/X-WWW-Form-Urlencoded ; charset=utf-8",
          "api%5Fkey=" + M + "&user+pass=" + M + "&a=1&token&&=v",
-         {"api_key", "user pass"}},
-        {"access_token=abc", "text/plain", "access_token=abc", {}},
-        {"access_token=abc", "", "access_token=abc", {}},
-        {"access_token=abc", "application/x-www-form-urlencoded-not", "access_token=abc", {}},
-        {R"({"token":"x","b":1})", form, R"({"b":1,"token":")" + M + R"("})", {"token"}},
-        {"<p>token=abc</p>", "text/html", "<p>token=abc</p>", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body + " as " + c.content_type);
-        const auto masked = mask_json_body(c.body, c.content_type);
-        EXPECT_EQ(masked.text, c.text);
-        EXPECT_EQ(masked.masked_paths, c.paths);
-    }
+         {"api_key", "user pass"},
+         "Application/X-WWW-Form-Urlencoded ; charset=utf-8"},
+        {"access_token=abc", "access_token=abc", {}, "text/plain"},
+        {"access_token=abc", "access_token=abc", {}},
+        {"access_token=abc", "access_token=abc", {}, "application/x-www-form-urlencoded-not"},
+        {R"({"token":"x","b":1})", R"({"b":1,"token":")" + M + R"("})", {"token"}, form},
+        {"<p>token=abc</p>", "<p>token=abc</p>", {}, "text/html"},
+    });
 }
 
 }  // namespace
