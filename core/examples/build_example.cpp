@@ -29,8 +29,15 @@ model::ExampleRequest example_request(const model::RequestItem& request) {
     return out;
 }
 
-std::string example_body(const std::string& raw, std::vector<std::string>* masked_paths) {
-    MaskedBody masked = mask_json_body(text::utf8_lossy(raw));
+// The first Content-Type of the response, empty when it has none.
+std::string_view content_type(const run::HttpResponse& response) {
+    for (const auto& [name, value] : response.headers)
+        if (text::equals_ignoring_ascii_case(name, "content-type")) return value;
+    return {};
+}
+
+std::string example_body(const run::HttpResponse& response, std::vector<std::string>* masked_paths) {
+    MaskedBody masked = mask_json_body(text::utf8_lossy(response.body), content_type(response));
     if (masked_paths != nullptr) *masked_paths = std::move(masked.masked_paths);
     std::string body = std::move(masked.text);
     if (body.size() <= EXAMPLE_BODY_LIMIT) return body;
@@ -60,7 +67,7 @@ Result<model::Example, ExampleError> build_example_from_run(std::string_view nam
     example.request = example_request(request);
     example.status = response.status;
     example.headers = mask_response_headers(response.headers);
-    example.body = example_body(response.body, masked_paths);
+    example.body = example_body(response, masked_paths);
     example.saved_at = saved_at;
     return example;
 }

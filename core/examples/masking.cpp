@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/examples/sensitive_key.h"
+#include "core/examples/unparsed_body_masking.h"
 #include "core/json/text_reader.h"
 #include "core/json/writer.h"
 #include "core/text/unicode.h"
@@ -40,6 +41,23 @@ std::string without_placeholders(std::string_view value) {
     return out;
 }
 
+bool opens_json_container(std::string_view body) {
+    const std::size_t first = body.find_first_not_of(" \t\n\r");
+    return first != std::string_view::npos && (body[first] == '{' || body[first] == '[');
+}
+
+// The media type before any parameters, between optional spaces and tabs,
+// in any letter case.
+bool is_form_urlencoded(std::string_view content_type) {
+    std::string_view type = content_type.substr(0, content_type.find(';'));
+    const std::size_t start = type.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return false;
+    type = type.substr(start, type.find_last_not_of(" \t") + 1 - start);
+    return text::equals_ignoring_ascii_case(type, "application/x-www-form-urlencoded");
+}
+
+}  // namespace
+
 std::string child_path(const std::string& parent, std::string_view child) {
     if (parent.empty()) return std::string(child);
     std::string out = parent;
@@ -47,8 +65,6 @@ std::string child_path(const std::string& parent, std::string_view child) {
     out.append(child);
     return out;
 }
-
-}  // namespace
 
 std::string mask_value(std::string_view value) {
     const std::string rest = without_placeholders(value);
@@ -110,10 +126,15 @@ void mask_json_value(json::Value& value, const std::string& path, std::vector<st
     }
 }
 
-MaskedBody mask_json_body(std::string_view body) {
+MaskedBody mask_json_body(std::string_view body, std::string_view content_type) {
     MaskedBody out;
     auto parsed = json::parse_value(body);
     if (!parsed.ok()) {
+        // A secret must not stay in clear because the reader refused the
+        // text around it (a number out of range, a lone surrogate, deep
+        // nesting, a cut body).
+        if (opens_json_container(body)) return mask_json_tokens(body);
+        if (is_form_urlencoded(content_type)) return mask_form_body(body);
         out.text = std::string(body);
         return out;
     }

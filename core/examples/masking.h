@@ -39,6 +39,10 @@ std::string mask_header_value(std::string_view name, std::string_view value);
 // One enabled text row per header, in response order, values masked.
 std::vector<model::KeyValue> mask_response_headers(const run::HeaderList& headers);
 
+// The path of a member or element: its key or index alone at the top level,
+// else the parent's path, ".", and the key or index (keys unescaped).
+std::string child_path(const std::string& parent, std::string_view child);
+
 // Depth first, members in key order: the value of a sensitive key that is
 // not null becomes the string MASKED_VALUE (and is not visited further) and
 // its path ("user.token", "items.0.secret") is appended to `masked_paths`.
@@ -50,8 +54,11 @@ struct MaskedBody {
 };
 
 // A body that parses as JSON comes back masked and compact, keys sorted
-// (even when nothing was masked); any other text comes back unchanged
-// with no paths.
-MaskedBody mask_json_body(std::string_view body);
+// (even when nothing was masked). A body that does not, but opens with "{"
+// or "[", has its members masked where they stand (mask_json_tokens); one
+// whose Content-Type is application/x-www-form-urlencoded has its pairs
+// masked (mask_form_body). Any other text comes back unchanged with no
+// paths.
+MaskedBody mask_json_body(std::string_view body, std::string_view content_type = {});
 
 }  // namespace quorvane::examples

@@ -186,25 +186,31 @@ struct OptionalOf {
 template <class X>
 struct Codec<std::optional<X>> : OptionalOf<Codec<X>> {};
 
-template <class X>
-struct Codec<std::vector<X>> {
+// A list whose elements C reads and writes.
+template <class C>
+struct ListOf {
     template <class Src>
-    static Result<std::vector<X>, Error> read(Src src) {
+    static auto read(Src src) -> Result<std::vector<typename decltype(C::read(src))::value_type>, Error> {
+        using X = typename decltype(C::read(src))::value_type;
         return src.template read_struct<std::vector<X>>(
             "a sequence", reject, [](auto& arr) -> Result<std::vector<X>, Error> {
                 std::vector<X> out;
                 while (QV_TRY(arr.next()))
-                    out.push_back(QV_TRY(Codec<X>::read(arr.element())));
+                    out.push_back(QV_TRY(C::read(arr.element())));
                 return out;
             });
     }
+    template <class X>
     static void write(Writer& w, const std::vector<X>& v) {
         w.begin_array();
         for (const auto& e : v)
-            Codec<X>::write(w, e);
+            C::write(w, e);
         w.end_array();
     }
 };
+
+template <class X>
+struct Codec<std::vector<X>> : ListOf<Codec<X>> {};
 
 template <class A, class B>
 struct Codec<std::pair<A, B>> {

@@ -52,7 +52,7 @@ std::string found_signed(std::int64_t n) {
     return "integer `" + std::to_string(n) + "`";
 }
 std::string found_float(double d) {
-    return "floating point `" + format_double(d) + "`";
+    return "floating point `" + format_found_double(d) + "`";
 }
 
 std::string found_string(std::string_view s) {

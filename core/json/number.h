@@ -29,5 +29,8 @@ std::string found_number(const Number& n);
 // exponent; a whole value keeps ".0". Precondition: finite.
 void append_double(std::string& out, double d);
 std::string format_double(double d);
+// The same for the found-value text of a failure, except that a whole value
+// is written in plain decimal at any size: 1e20 is 100000000000000000000.0.
+std::string format_found_double(double d);
 
 }  // namespace quorvane::json

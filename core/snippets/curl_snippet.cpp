@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/snippets/quoting.h"
+#include "core/text/form_urlencoded.h"
 #include "core/text/unicode.h"
 
 namespace quorvane::snippets {
@@ -63,9 +64,13 @@ void curl_header_args(const std::vector<TextPair>& headers, std::vector<std::str
         args.push_back("-H " + shell_quote(joined(name, ": ", value)));
 }
 
+// curl encodes only what follows the first "=" and sends the name as it
+// stands, so a key holding "&", "=", "+" or "%" would reach the server as
+// other fields. The key is encoded here as the executor encodes it.
 void curl_urlencoded_args(const std::vector<TextPair>& pairs, std::vector<std::string>& args) {
     for (const auto& [key, value] : pairs)
-        args.push_back("--data-urlencode " + shell_quote(joined(key, "=", value)));
+        args.push_back("--data-urlencode " +
+                       shell_quote(joined(text::form_encode_component(key), "=", value)));
 }
 
 void curl_form_args(const std::vector<SnippetFormField>& fields, std::vector<std::string>& args) {

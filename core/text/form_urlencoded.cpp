@@ -14,16 +14,16 @@ bool is_form_safe(unsigned char c) {
            c == '-' || c == '.' || c == '_';
 }
 
+}  // namespace
+
 // "+" stands for a space only in forms, so it is replaced before the
 // percent escapes are decoded ("%2B" stays a plus sign).
-std::string decode_form_part(std::string_view part) {
+std::string form_decode_component(std::string_view part) {
     std::string plus_replaced(part);
     for (char& c : plus_replaced)
         if (c == '+') c = ' ';
     return utf8_lossy(percent_decode(plus_replaced));
 }
-
-}  // namespace
 
 void append_form_component(std::string& out, std::string_view utf8) {
     constexpr char hex[] = "0123456789ABCDEF";
@@ -71,7 +71,7 @@ std::vector<std::pair<std::string, std::string>> form_parse(std::string_view inp
         std::size_t eq = sequence.find('=');
         std::string_view name = sequence.substr(0, eq);
         std::string_view value = eq == std::string_view::npos ? std::string_view() : sequence.substr(eq + 1);
-        pairs.emplace_back(decode_form_part(name), decode_form_part(value));
+        pairs.emplace_back(form_decode_component(name), form_decode_component(value));
     }
     return pairs;
 }

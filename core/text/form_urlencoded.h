@@ -16,6 +16,8 @@ std::string form_encode_component(std::string_view utf8);
 // name=value pairs joined by "&".
 std::string form_serialize(const std::vector<std::pair<std::string, std::string>>& pairs);
 
+// One name or value: "+" becomes space, percent escapes decoded, lossy UTF-8.
+std::string form_decode_component(std::string_view part);
 // Splits on "&", "+" becomes space, percent escapes decoded, lossy UTF-8.
 std::vector<std::pair<std::string, std::string>> form_parse(std::string_view input);
 

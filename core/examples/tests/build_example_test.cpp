@@ -66,6 +66,16 @@ TEST(BuildExample, CopiesTheStoredRequestAndMasksTheResponse) {
     EXPECT_EQ(example->id.bytes[6] >> 4, 7) << "a version 7 id";
 }
 
+TEST(BuildExample, AFormBodyIsMaskedByTheResponsesContentType) {
+    run::RequestRun run = run_with(200, "OK", "access_token=abc&expires_in=60");
+    run.response->headers = {{"content-type", "application/x-www-form-urlencoded"}};
+    std::vector<std::string> paths;
+    auto example = build_example_from_run("x", stored_request(), run, text::now_utc(), &paths);
+    ASSERT_TRUE(example.ok());
+    EXPECT_EQ(example->body, "access_token=" + kMasked + "&expires_in=60");
+    EXPECT_EQ(paths, std::vector<std::string>{"access_token"});
+}
+
 TEST(BuildExample, ABlankNameFallsBackToTheStatus) {
     const auto now = text::now_utc();
     struct Case {

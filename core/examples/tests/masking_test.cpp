@@ -11,6 +11,23 @@ namespace {
 
 const std::string M(MASKED_VALUE);
 
+// A response body, what mask_json_body makes of it and the paths it reports.
+struct BodyCase {
+    std::string body;
+    std::string text;
+    std::vector<std::string> paths;
+    std::string content_type = {};
+};
+
+void expect_bodies_masked(const std::vector<BodyCase>& cases) {
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.body + (c.content_type.empty() ? "" : " as " + c.content_type));
+        const auto masked = mask_json_body(c.body, c.content_type);
+        EXPECT_EQ(masked.text, c.text);
+        EXPECT_EQ(masked.masked_paths, c.paths);
+    }
+}
+
 TEST(SensitiveKey, WholeNamesWordsAndLastWords) {
     struct Case {
         const char* key;
@@ -113,12 +130,7 @@ TEST(MaskResponseHeaders, OneEnabledTextRowPerHeaderInOrder) {
 }
 
 TEST(MaskJsonBody, MasksSensitiveMembersAndRewritesCompactSorted) {
-    struct Case {
-        const char* body;
-        std::string text;
-        std::vector<std::string> paths;
-    };
-    const Case cases[] = {
+    expect_bodies_masked({
         {R"({"b":1,"a":2})", R"({"a":2,"b":1})", {}},
         {"{\n  \"b\": [1, 2],\n  \"a\": {}\n}\n", R"({"a":{},"b":[1,2]})", {}},
         {R"({"a":1,"a":2})", R"({"a":2})", {}},
@@ -142,23 +154,73 @@ TEST(MaskJsonBody, MasksSensitiveMembersAndRewritesCompactSorted) {
         {"plain text", "plain text", {}},
         {"", "", {}},
         {"<html>{\"token\":1}</html>", "<html>{\"token\":1}</html>", {}},
-        {R"({"token":1} trailing)", R"({"token":1} trailing)", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        const auto masked = mask_json_body(c.body);
-        EXPECT_EQ(masked.text, c.text);
-        EXPECT_EQ(masked.masked_paths, c.paths);
-    }
+    });
 }
 
-TEST(MaskJsonBody, NestingBeyondTheReaderLimitIsLeftUnmasked) {
+// Text the reader refuses keeps every byte but the masked values, which
+// become the quoted mask; paths follow the text's own member order.
+TEST(MaskJsonBody, MembersOfJsonTheReaderRefusesAreMaskedWhereTheyStand) {
+    const std::string q = "\"" + M + "\"";
+    expect_bodies_masked({
+        {R"({"password":"x","n":1e400})", "{\"password\":" + q + R"(,"n":1e400})", {"password"}},
+        {R"({"b":"\ud800 \u00e9\n","z_token":[1,{"x":2}],"user":{"apiKey":12,"name":"n"},"a_secret":true})",
+         R"({"b":"\ud800 \u00e9\n","z_token":)" + q + R"(,"user":{"apiKey":)" + q +
+             R"(,"name":"n"},"a_secret":)" + q + "}",
+         {"z_token", "user.apiKey", "a_secret"}},
+        {" \n{ \"pass\\u0077ord\" : \"x\" , \"\\ud800token\":\"y\", \"n\" : 1e400 }\n",
+         " \n{ \"pass\\u0077ord\" : " + q + " , \"\\ud800token\":" + q + ", \"n\" : 1e400 }\n",
+         {"password", "\ufffdtoken"}},
+        {R"({"password":null,"token":"null","n":1e400})",
+         R"({"password":null,"token":)" + q + R"(,"n":1e400})",
+         {"token"}},
+        {R"([{"n":1e400},[0,{"apiKey":"x"}],{"a.b":{"sid":"s"}}])",
+         R"([{"n":1e400},[0,{"apiKey":)" + q + R"(}],{"a.b":{"sid":)" + q + "}}]",
+         {"1.1.apiKey", "2.a.b.sid"}},
+        {R"({"a":"}{[\"","token":"t","b":[1},"secret":"s"])",
+         R"({"a":"}{[\"","token":)" + q + R"(,"b":[1},"secret":)" + q + "]",
+         {"token", "secret"}},
+        {R"({"user":{"token":"abc)", "{\"user\":{\"token\":" + q, {"user.token"}},
+        {R"({"secret":{"a":[1,2)", "{\"secret\":" + q, {"secret"}},
+        {"{\"token\":\"a\"}\n{\"token\":\"b\"}\n",
+         "{\"token\":" + q + "}\n{\"token\":" + q + "}\n",
+         {"token", "token"}},
+        {R"({"token":1} trailing)", "{\"token\":" + q + "} trailing", {"token"}},
+        {"{token: abc, n: 1}", "{token: " + q + ", n: 1}", {"token"}},
+        {R"({"token" "x", "n":1e400})", R"({"token" "x", "n":1e400})", {}},
+        {R"(["token", "x", 1e400])", R"(["token", "x", 1e400])", {}},
+    });
+}
+
+TEST(MaskJsonBody, NestingBeyondTheReaderLimitIsMaskedWhereItStands) {
     const std::string deep_ok = std::string(127, '[') + std::string(127, ']');
     EXPECT_EQ(mask_json_body(deep_ok).text, deep_ok);
-    const std::string too_deep = std::string(128, '[') + "{\"token\":1}" + std::string(128, ']');
+    const std::string too_deep = std::string(128, '[') + "{\"token\":1,\"n\":2}" + std::string(128, ']');
     const auto masked = mask_json_body(too_deep);
-    EXPECT_EQ(masked.text, too_deep);
-    EXPECT_TRUE(masked.masked_paths.empty());
+    EXPECT_EQ(masked.text,
+              std::string(128, '[') + "{\"token\":\"" + M + "\",\"n\":2}" + std::string(128, ']'));
+    std::string path;
+    for (int i = 0; i < 128; ++i)
+        path += "0.";
+    EXPECT_EQ(masked.masked_paths, std::vector<std::string>{path + "token"});
+}
+
+TEST(MaskJsonBody, FormBodiesAreMaskedByTheirContentType) {
+    const std::string form = "application/x-www-form-urlencoded";
+    expect_bodies_masked({
+        {"access_token=abc.def&token_type=bearer&expires_in=3600",
+         "access_token=" + M + "&token_type=" + M + "&expires_in=3600",
+         {"access_token", "token_type"},
+         form},
+        {"api%5Fkey=x%26y&user+pass=&a=1&token&&=v",
+         "api%5Fkey=" + M + "&user+pass=" + M + "&a=1&token&&=v",
+         {"api_key", "user pass"},
+         "Application/X-WWW-Form-Urlencoded ; charset=utf-8"},
+        {"access_token=abc", "access_token=abc", {}, "text/plain"},
+        {"access_token=abc", "access_token=abc", {}},
+        {"access_token=abc", "access_token=abc", {}, "application/x-www-form-urlencoded-not"},
+        {R"({"token":"x","b":1})", R"({"b":1,"token":")" + M + R"("})", {"token"}, form},
+        {"<p>token=abc</p>", "<p>token=abc</p>", {}, "text/html"},
+    });
 }
 
 }  // namespace

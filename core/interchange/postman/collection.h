@@ -6,7 +6,9 @@
 // records; only untagged choices, auth members and variable values are held
 // as values on the way. The items inside a folder are converted as they are
 // read (conversion.h), each record let go at once: a collection's records
-// never stand whole beside the project they become.
+// never stand whole beside the project they become. The ids of the project
+// and of each item are made as their reading begins, so that they follow
+// document order: the project's first, a folder's before its contents'.
 
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "core/json/error.h"
 #include "core/json/record.h"
 #include "core/model/item.h"
+#include "core/text/uuid.h"
 
 namespace quorvane::interchange::postman {
 
@@ -57,6 +60,7 @@ struct PmVariable {
 };
 
 struct PmItem {
+    text::Uuid id;  // made as the item's reading began; not read
     std::string name;
     std::optional<PmDescription> description;
     // The folder's items, already converted. The one list where absence and
@@ -70,6 +74,7 @@ struct PmItem {
 };
 
 struct PmCollection {
+    text::Uuid id;  // the project's, made as the reading began; not read
     std::optional<PmInfo> info;
     std::vector<PmItem> item;
     std::optional<PmAuth> auth;
@@ -81,20 +86,24 @@ struct PmCollection {
 // The item as the project holds it, its strings moved out (conversion.cpp).
 model::Item convert_postman_item(PmItem& item);
 
-// A folder's list of items, each converted as soon as it is read; read as a
-// list of PmItem is, and failing alike.
-struct PmConvertedItems {
+// An item with the id made before any of its contents is read.
+struct PmItemWithId {
     template <class Src>
-    static Result<std::vector<model::Item>, json::Error> read(Src src) {
-        return src.template read_struct<std::vector<model::Item>>(
-            "a sequence", json::reject, [](auto& arr) -> Result<std::vector<model::Item>, json::Error> {
-                std::vector<model::Item> out;
-                while (QV_TRY(arr.next())) {
-                    PmItem item = QV_TRY(json::read<PmItem>(arr.element()));
-                    out.push_back(convert_postman_item(item));
-                }
-                return out;
-            });
+    static Result<PmItem, json::Error> read(Src src) {
+        const text::Uuid id = text::new_uuid_v7();
+        PmItem item = QV_TRY(json::read<PmItem>(src));
+        item.id = id;
+        return item;
+    }
+};
+
+// An item of a folder, converted as soon as it is read; read as a PmItem
+// is, and failing alike.
+struct PmConvertedItem {
+    template <class Src>
+    static Result<model::Item, json::Error> read(Src src) {
+        PmItem item = QV_TRY(PmItemWithId::read(src));
+        return convert_postman_item(item);
     }
 };
 
@@ -159,7 +168,7 @@ struct json::Record<interchange::postman::PmItem> {
         json::defaulted("name", &interchange::postman::PmItem::name),
         json::optional("description", &interchange::postman::PmItem::description),
         json::optional("item", &interchange::postman::PmItem::item)
-            .with<json::OptionalOf<interchange::postman::PmConvertedItems>>(),
+            .with<json::OptionalOf<json::ListOf<interchange::postman::PmConvertedItem>>>(),
         json::optional("request", &interchange::postman::PmItem::request),
         json::defaulted("event", &interchange::postman::PmItem::event),
         json::optional("auth", &interchange::postman::PmItem::auth),
@@ -171,7 +180,8 @@ struct json::Record<interchange::postman::PmCollection> {
     static constexpr std::string_view expecting = "struct PmCollection";
     static constexpr auto fields = std::tuple{
         json::optional("info", &interchange::postman::PmCollection::info),
-        json::defaulted("item", &interchange::postman::PmCollection::item),
+        json::defaulted("item", &interchange::postman::PmCollection::item)
+            .with<json::ListOf<interchange::postman::PmItemWithId>>(),
         json::optional("auth", &interchange::postman::PmCollection::auth),
         json::defaulted("event", &interchange::postman::PmCollection::event),
         json::defaulted("variable", &interchange::postman::PmCollection::variable),

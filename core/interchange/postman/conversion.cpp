@@ -195,9 +195,10 @@ model::Body convert_body(std::optional<PmBody>& body, Notes& notes) {
     return out;
 }
 
-model::RequestItem new_request_item(std::string name, std::string_view method, std::string url) {
+model::RequestItem new_request_item(const text::Uuid& id, std::string name, std::string_view method,
+                                    std::string url) {
     model::RequestItem request;
-    request.id = text::new_uuid_v7();
+    request.id = id;
     request.name = std::move(name);
     request.method = text::to_upper_unicode(method);
     request.url = std::move(url);
@@ -228,7 +229,7 @@ model::Item convert_request(PmItem& item) {
         }
     }
 
-    model::RequestItem request = new_request_item(std::move(item.name), method, std::move(url));
+    model::RequestItem request = new_request_item(item.id, std::move(item.name), method, std::move(url));
     if (full) {
         request.headers = convert_rows(full->header);
         request.body = convert_body(full->body, notes);
@@ -277,7 +278,7 @@ model::Item convert_postman_item(PmItem& item) {
     if (item.request && !item.item) return convert_request(item);
     Notes notes;
     model::Folder folder;
-    folder.id = text::new_uuid_v7();
+    folder.id = item.id;
     folder.name = std::move(item.name);
     folder.auth = convert_postman_auth(item.auth, notes);
     folder.scripts = convert_scripts(item.event);
@@ -289,7 +290,7 @@ model::Item convert_postman_item(PmItem& item) {
 model::Project convert_postman_records(PmCollection collection) {
     Notes notes;
     model::Project project;
-    project.id = text::new_uuid_v7();
+    project.id = collection.id;
     PmInfo& info = *collection.info;
     project.name = std::move(info.name);
     project.auth = convert_postman_auth(collection.auth, notes);

@@ -21,8 +21,8 @@ namespace quorvane::interchange::postman {
 Result<model::Project, ImportError> convert_postman_collection(std::string_view text);
 
 // The same in its two steps, for a caller that lets the text go in between:
-// reading with the version check (the items inside folders are converted on
-// the way), then the conversion of the rest, which uses the collection up
+// reading with the version check (every id is made and the items inside
+// folders are converted on the way), then the conversion of the rest, which uses the collection up
 // (each item is let go once converted).
 Result<PmCollection, ImportError> read_postman_collection(std::string_view text);
 model::Project convert_postman_records(PmCollection collection);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/json/record.h"
@@ -262,6 +263,34 @@ TEST(Numbers, FloatLayoutAndFoundTexts) {
     EXPECT_EQ(found_number(Number::from_f64(200.0)), "floating point `200.0`");
     EXPECT_EQ(found_number(Number::from_i64(-1)), "integer `-1`");
     EXPECT_EQ(found_string("a\"b\\c\n\x01"), "string \"a\\\"b\\\\c\\n\\u{1}\"");
+}
+
+// A failure names a found whole number in plain decimal at any size, where
+// the written form turns to an exponent from 10^16 up.
+TEST(Numbers, FoundTextsOfLargeWholeValuesAreDecimal) {
+    struct Case {
+        double d;
+        std::string written;
+        std::string found;
+    };
+    const Case cases[] = {
+        {200.0, "200.0", "200.0"},
+        {9999999999999998.0, "9999999999999998.0", "9999999999999998.0"},
+        {1e16, "1e16", "10000000000000000.0"},
+        {1e20, "1e20", "100000000000000000000.0"},
+        {18446744073709551616.0, "1.8446744073709552e19", "18446744073709552000.0"},
+        {-9223372036854775809.0, "-9.223372036854776e18", "-9223372036854776000.0"},
+        {1.5e300, "1.5e300", "15" + std::string(299, '0') + ".0"},
+        {-0.0, "-0.0", "-0.0"},
+        {0.5, "0.5", "0.5"},
+        {1.5e-7, "1.5e-7", "1.5e-7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(format_double(c.d), c.written);
+        EXPECT_EQ(found_number(Number::from_f64(c.d)), "floating point `" + c.found + "`");
+        EXPECT_EQ(std::strtod(c.found.c_str(), nullptr), c.d);
+    }
 }
 
 TEST(Writer, StringEscapesAndNonFiniteNumbers) {

@@ -124,7 +124,7 @@ TEST(JsRequest, RefusesWithTheReaderTextAndPosition) {
         {kHead + R"("body":{"mode":"formdata","fields":{}}})",
          "invalid type: map, expected a sequence at line 1 column 65"},
         {kHead + R"("body":{"mode":"raw","raw":"x","contentType":1e20}})",
-         "invalid type: floating point `1e20`, expected a string at line 1 column 77"},
+         "invalid type: floating point `100000000000000000000.0`, expected a string at line 1 column 77"},
         {R"({"method":"GET","url":"u",})", "trailing comma at line 1 column 27"},
         {R"({"method":"GET" "url":"u"})", "expected `,` or `}` at line 1 column 17"},
         {R"({"method" "GET"})", "expected `:` at line 1 column 11"},

@@ -67,15 +67,17 @@ std::vector<WriterCase> writer_cases() {
 
     SnippetRequest form = get("http://h/f");
     form.method = "POST";
-    form.body.variant = SnippetBody::UrlEncoded{{{"q", "a b&c"}, {"{{k}}", "\u2022"}}};
-    cases.push_back({"url-encoded pairs: curl encodes, PHP is encoded here with nothing kept", form,
-                     "curl -X POST 'http://h/f' \\\n"
-                     "  --data-urlencode 'q=a b&c' \\\n"
-                     "  --data-urlencode '{{k}}=\u2022'",
-                     "    CURLOPT_URL => 'http://h/f',\n"
-                     "    CURLOPT_RETURNTRANSFER => true,\n"
-                     "    CURLOPT_CUSTOMREQUEST => 'POST',\n"
-                     "    CURLOPT_POSTFIELDS => 'q=a+b%26c&%7B%7Bk%7D%7D=%E2%80%A2',\n"});
+    form.body.variant = SnippetBody::UrlEncoded{{{"q", "a b&c"}, {"{{k}}", "\u2022"}, {"a&b=c+d%41", "v"}}};
+    cases.push_back(
+        {"url-encoded pairs: keys encoded here, values by curl; PHP encoded here with nothing kept", form,
+         "curl -X POST 'http://h/f' \\\n"
+         "  --data-urlencode 'q=a b&c' \\\n"
+         "  --data-urlencode '%7B%7Bk%7D%7D=\u2022' \\\n"
+         "  --data-urlencode 'a%26b%3Dc%2Bd%2541=v'",
+         "    CURLOPT_URL => 'http://h/f',\n"
+         "    CURLOPT_RETURNTRANSFER => true,\n"
+         "    CURLOPT_CUSTOMREQUEST => 'POST',\n"
+         "    CURLOPT_POSTFIELDS => 'q=a+b%26c&%7B%7Bk%7D%7D=%E2%80%A2&a%26b%3Dc%2Bd%2541=v',\n"});
 
     SnippetRequest multipart = get("http://h/m");
     multipart.method = "PUT";

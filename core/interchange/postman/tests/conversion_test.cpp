@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/interchange/postman/conversion.h"
@@ -278,6 +282,58 @@ TEST(PostmanConversion, ItemKindsScriptsAndIds) {
     EXPECT_EQ(ids.size(), 6u);
     for (const text::Uuid& id : ids)
         EXPECT_EQ(id.bytes[6] >> 4, 7) << text::to_string(id);
+}
+
+std::uint64_t unix_ms_now() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+// The millisecond a version 7 id was made in: its first 48 bits.
+std::uint64_t unix_ms_of(const text::Uuid& id) {
+    std::uint64_t ms = 0;
+    for (std::size_t i = 0; i < 6; ++i)
+        ms = ms << 8 | id.bytes[i];
+    return ms;
+}
+
+void collect_ids(const std::vector<model::Item>& items,
+                 std::vector<std::pair<std::string, text::Uuid>>& out) {
+    for (const model::Item& item : items) {
+        std::visit([&](const auto& node) { out.emplace_back(node.name, node.id); }, item.variant);
+        if (const auto* folder = std::get_if<model::Folder>(&item.variant)) collect_ids(folder->items, out);
+    }
+}
+
+// Ids are time-ordered. Read in the two steps with the clock moved on in
+// between, an id made late in either step shows as made later: the ids of
+// the project, then of every folder and request in document order (a
+// folder's before its contents'), never go back in time.
+TEST(PostmanConversion, IdsAreMadeProjectFirstThenInDocumentOrder) {
+    const std::string text = "{" + kInfo + R"(,"item":[
+        {"name":"f1","item":[
+            {"name":"r1","request":"a"},
+            {"name":"f2","item":[{"name":"r2","request":"b"},{"name":"f3","item":[{"name":"r3","request":"c"}]}]},
+            {"name":"r4","request":"d"}]},
+        {"name":"r5","request":"e"},
+        {"name":"f4","item":[{"name":"r6","request":"f"}]}]})";
+    auto collection = read_postman_collection(text);
+    ASSERT_TRUE(collection.ok());
+    const std::uint64_t read_by = unix_ms_now();
+    while (unix_ms_now() <= read_by)
+        std::this_thread::yield();
+    const model::Project project = convert_postman_records(std::move(collection).value());
+
+    std::vector<std::pair<std::string, text::Uuid>> ids{{"project", project.id}};
+    collect_ids(project.items, ids);
+    std::vector<std::string> names;
+    for (const auto& [name, id] : ids)
+        names.push_back(name);
+    ASSERT_EQ(names, (std::vector<std::string>{"project", "f1", "r1", "f2", "r2", "f3", "r3", "r4", "r5",
+                                               "f4", "r6"}));
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        EXPECT_LE(unix_ms_of(ids[i - 1].second), unix_ms_of(ids[i].second))
+            << ids[i - 1].first << " before " << ids[i].first;
 }
 
 model::Item without_ids(model::Item item) {
