@@ -82,23 +82,27 @@ TEST_F(ResponseMemory, ABodyPastTheLimitEndsTheRunWithAnError) {
         r.body = "0123456789";
         return r;
     });
-    // Bombs of 4 MiB that inflate to 4 GiB, and of 1 MiB that inflate to
-    // just past the limit (1025 MiB), each sent with its length: a coded
-    // body grows past the room made for that length.
-    const auto bomb = [&](std::size_t repeats) {
-        return [&zeros, repeats](const test_server::TestRequest&) {
+    // Bombs sent with their length, which a coded body grows past: 4 MiB
+    // that inflate to 4 GiB, and the same coded as tightly as gzip codes a
+    // file of zeros, of 4 MiB (4089 MiB) and of 1 MiB (just past the limit,
+    // 1025 MiB). Grown by doubling from such a length, a body comes within
+    // a few MiB of the limit before the last step to it.
+    const test_server::ZerosStream tight = test_server::gzip_zeros(8 * kMiB);
+    const auto bomb = [](const test_server::ZerosStream& stream, std::size_t blocks) {
+        return [&stream, blocks](const test_server::TestRequest&) {
             test_server::TestResponse r;
             r.headers = {{"Content-Encoding", "gzip"}};
-            r.body = zeros.head;
-            r.repeated = zeros.block;
-            r.repeats = repeats;
+            r.body = stream.head;
+            r.repeated = stream.block;
+            r.repeats = blocks;
             return r;
         };
     };
-    server_.route("/gzip", bomb(4095));
-    server_.route("/gzip-past", bomb(1024));
+    server_.route("/gzip", bomb(zeros, 4095));
+    server_.route("/gzip-tight", bomb(tight, 511));
+    server_.route("/gzip-just-past", bomb(tight, 128));
     const std::uint64_t idle = host_->peak_resident_bytes();
-    for (const char* path : {"/declared", "/gzip", "/gzip-past"}) {
+    for (const char* path : {"/declared", "/gzip", "/gzip-tight", "/gzip-just-past"}) {
         SCOPED_TRACE(path);
         const json run = host_->ok("send_request", send_args(path));
         EXPECT_EQ(run["error"], "request failed: error reading response body for url (" + server_.url(path) +
