@@ -33,9 +33,10 @@ inline constexpr std::size_t kMaxCookies = 3000;
 
 class CookieJar {
   public:
-    // Loads the public suffix list (the system's newest copy, else the one
-    // built into the library), which refuses a Domain attribute that would
-    // hand a cookie to every site under a suffix such as "co.uk".
+    // Loads the public suffix list (the newer of the system's copy and the
+    // library's own, as the HTTP engine does), by which a Domain attribute
+    // that would hand a cookie to every site under a suffix such as "co.uk"
+    // is refused, and by which cookies are counted per site.
     CookieJar();
     ~CookieJar();
     CookieJar(const CookieJar&) = delete;
