@@ -245,7 +245,8 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
     }
     const std::optional<std::uint64_t>& limit = t->request.body_limit;
     if (limit && length > *limit - body.size()) return refuse_body(*t);
-    if (body.size() + length > body.capacity() && body.size() >= kLargeBufferBytes) grow_large_body(*t, length);
+    if (body.size() + length > body.capacity() && body.size() >= kLargeBufferBytes)
+        grow_large_body(*t, length);
     body.append(data, length);
     if (t->prefault) t->prefault->filled(body.size());
     return length;

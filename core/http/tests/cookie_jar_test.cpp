@@ -113,7 +113,8 @@ TEST(CookieJar, ACookiePastItsSizeIsIgnored) {
         CookieJar jar;
         jar.store(site, "sid=old", kNow);
         // Blanks around the value, and the attributes, do not count.
-        jar.store(site, "  " + sized_cookie("sid", c.bytes) + "  ; Path=/; Comment=" + std::string(8000, 'c'), kNow);
+        jar.store(site, "  " + sized_cookie("sid", c.bytes) + "  ; Path=/; Comment=" + std::string(8000, 'c'),
+                  kNow);
         const std::string sent = jar.cookie_header(site, kNow);
         EXPECT_EQ(sent, c.kept ? sized_cookie("sid", c.bytes) : "sid=old");
     }
@@ -133,9 +134,10 @@ TEST(CookieJar, ASiteKeepsItsNewestCookies) {
     }
     EXPECT_EQ(jar.size(), kMaxCookiesPerSite + 3);
     // The five oldest went (c0 to c4: on both hosts, of both kinds).
-    for (const char* gone : {"c0=", "c1=", "c2=", "c3=", "c4="}) {
-        EXPECT_EQ(("; " + jar.cookie_header(hosts[0], kNow)).find(std::string("; ") + gone), std::string::npos);
-        EXPECT_EQ(("; " + jar.cookie_header(hosts[1], kNow)).find(std::string("; ") + gone), std::string::npos);
+    for (const url::Url& host : hosts) {
+        const std::string sent = "; " + jar.cookie_header(host, kNow);
+        for (const char* gone : {"; c0=", "; c1=", "; c2=", "; c3=", "; c4="})
+            EXPECT_EQ(sent.find(gone), std::string::npos) << gone;
     }
     EXPECT_EQ(jar.cookie_header(hosts[0], kNow).substr(0, 5), "c6=1;");
     EXPECT_EQ(jar.cookie_header(hosts[1], kNow).substr(0, 5), "c5=1;");

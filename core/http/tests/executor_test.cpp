@@ -589,8 +589,8 @@ TEST_F(Loopback, CookiesPastTheStoresLimitsNeverStopLaterRequests) {
         return out;
     });
     auto set = [&](std::size_t first, std::size_t count, std::size_t bytes) {
-        const std::string path = "/set-many?first=" + std::to_string(first) + "&count=" + std::to_string(count) +
-                                 "&bytes=" + std::to_string(bytes);
+        const std::string path = "/set-many?first=" + std::to_string(first) +
+                                 "&count=" + std::to_string(count) + "&bytes=" + std::to_string(bytes);
         auto r = send(ex, get(server.url(path)));
         ASSERT_TRUE(r.ok()) << r.error().text();
     };

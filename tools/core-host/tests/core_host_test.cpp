@@ -109,8 +109,9 @@ TEST_F(CoreHost, DeepAndMalformedLinesAreEachAnsweredOnceAndTheHostGoesOn) {
         {R"({"id":6,"cmd":"app_info"} trailing)", {{"id", nullptr}, {"err", "a request line must be one JSON object"}}},
         // Arguments that are no text are the call's to refuse, under its id
         // (before or after them), with the reader's own words.
-        {"{\"id\":7,\"cmd\":\"list_projects\",\"args\":{\"x\":\"a\xff" "b\"}}",
-         {{"id", 7}, {"err", "invalid args `args` for command `list_projects`: invalid unicode code point at line 1 column 10"}}},
+        {"{\"id\":7,\"cmd\":\"list_projects\",\"args\":{\"x\":\"a\xff\"}}",
+         {{"id", 7},
+          {"err", "invalid args `args` for command `list_projects`: invalid unicode code point at line 1 column 9"}}},
         {R"({"cmd":"get_project","args":{"id":"\ud800"},"id":8})",
          {{"id", 8},
           {"err", "invalid args `id` for command `get_project`: unexpected end of hex escape at line 1 column 14"}}},
