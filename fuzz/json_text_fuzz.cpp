@@ -26,7 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     json::ReadOptions unlimited;
     unlimited.limit_skipped_depth = false;
     json::TextReader skipping(text, unlimited);
-    if (skipping.skip_value().ok()) static_cast<void>(skipping.end());
+    const bool skipped = skipping.skip_value().ok();
+    const std::size_t skipped_to = skipping.offset();
+    if (skipped) static_cast<void>(skipping.end());
+
+    // A scan that leaves what strings hold to a stricter reader passes
+    // whatever the strict scan passes, to the same place.
+    json::ReadOptions structure = unlimited;
+    structure.accept_invalid_utf8 = true;
+    structure.accept_lone_surrogates = true;
+    json::TextReader lenient(text, structure);
+    if (skipped && (!lenient.skip_value().ok() || lenient.offset() != skipped_to)) __builtin_trap();
 
     json::TextReader buffering(text);
     static_cast<void>(buffering.buffer_value());
@@ -44,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read.ok() != passed.ok() || reading.offset() != passing.offset()) __builtin_trap();
         if (!read.ok() && read.error().text() != passed.error().text()) __builtin_trap();
         if (read.ok() != owned.ok() || (read.ok() && *read != *owned)) __builtin_trap();
+        json::TextReader loose_reading(text, structure), loose_passing(text, structure);
+        loose_reading.eat();
+        loose_passing.eat();
+        auto loose_read = loose_reading.string();
+        auto loose_passed = loose_passing.skip_string();
+        if (loose_read.ok() != loose_passed.ok() || loose_reading.offset() != loose_passing.offset())
+            __builtin_trap();
     }
 
     // A lone text member taken where it stands reads as the general reader

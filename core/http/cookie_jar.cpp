@@ -1,5 +1,7 @@
 #include "core/http/cookie_jar.h"
 
+#include <libpsl.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -9,9 +11,6 @@
 
 namespace quorvane::http {
 namespace {
-
-// Keeps a hostile or buggy site from growing the store without bound.
-constexpr std::size_t kMaxCookies = 3000;
 
 constexpr CookieJar::Seconds kEarliest = std::numeric_limits<CookieJar::Seconds>::min();
 constexpr CookieJar::Seconds kLatest = std::numeric_limits<CookieJar::Seconds>::max();
@@ -177,6 +176,17 @@ std::optional<CookieJar::Seconds> parse_cookie_date(std::string_view text) {
     return days * 86400 + h * 3600 + m * 60 + s;
 }
 
+CookieJar::CookieJar() : psl_(psl_latest(nullptr)) {
+    if (!psl_) psl_.reset(psl_builtin());
+}
+
+CookieJar::~CookieJar() = default;
+
+void CookieJar::PslFree::operator()(const psl_ctx_st* psl) const {
+    // The built-in list is static, and freeing it does nothing.
+    psl_free(const_cast<psl_ctx_st*>(psl));
+}
+
 CookieJar::Seconds CookieJar::now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -196,7 +206,7 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
     Cookie cookie;
     cookie.name = std::string(trim_wsp(pair.substr(0, eq)));
     cookie.value = std::string(trim_wsp(pair.substr(eq + 1)));
-    if (cookie.name.empty()) return;
+    if (cookie.name.empty() || cookie.name.size() + cookie.value.size() > kMaxCookieBytes) return;
 
     std::optional<Seconds> max_age;
     std::optional<Seconds> expires;
@@ -250,15 +260,19 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
     const std::string& host = from.host;
     const bool ip = is_ip_host(from);
     if (domain && !domain->empty() && *domain != host) {
-        // A single label ("com", "test") would hand the cookie to every site
-        // below it.
-        if (domain->find('.') == std::string::npos || !domain_matches(host, *domain, ip)) return;
+        // A public suffix ("co.uk", or a single label such as "test") would
+        // hand the cookie to every site below it. The host's own name, even
+        // when it is one, only makes a host-only cookie (above).
+        if (!psl_ || psl_is_public_suffix(psl_.get(), domain->c_str()) || !domain_matches(host, *domain, ip))
+            return;
         cookie.host_only = false;
         cookie.domain = *domain;
     } else {
         cookie.domain = host;
     }
     cookie.path = path ? *path : default_path(from);
+    const char* site = ip ? nullptr : psl_registrable_domain(psl_.get(), cookie.domain.c_str());
+    cookie.site = site ? std::string(site) : cookie.domain;
 
     std::lock_guard lock(mutex_);
     auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) {
@@ -277,10 +291,18 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
     }
     if (expired) return;
     cookie.created = next_created_++;
-    if (cookies_.size() >= kMaxCookies) {
-        cookies_.erase(
-            std::min_element(cookies_.begin(), cookies_.end(),
-                             [](const Cookie& a, const Cookie& b) { return a.created < b.created; }));
+    // The cookies stand in the order of their creation, so the first one
+    // found is the oldest. Expired ones make room before any other goes.
+    const auto of_site = [&](const Cookie& c) { return c.site == cookie.site; };
+    const auto site_full = [&] {
+        return static_cast<std::size_t>(std::count_if(cookies_.begin(), cookies_.end(), of_site)) >=
+               kMaxCookiesPerSite;
+    };
+    if (cookies_.size() >= kMaxCookies || site_full()) drop_expired(now);
+    if (site_full()) {
+        cookies_.erase(std::find_if(cookies_.begin(), cookies_.end(), of_site));
+    } else if (cookies_.size() >= kMaxCookies) {
+        cookies_.erase(cookies_.begin());
     }
     cookies_.push_back(std::move(cookie));
 }
@@ -291,9 +313,7 @@ std::string CookieJar::cookie_header(const url::Url& to, Seconds now) const {
     const std::string path = request_path(to);
     std::vector<const Cookie*> matched;
     std::lock_guard lock(mutex_);
-    cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(),
-                                  [now](const Cookie& c) { return c.expires && *c.expires <= now; }),
-                   cookies_.end());
+    drop_expired(now);
     for (const Cookie& c : cookies_) {
         const bool host_ok = c.host_only ? c.domain == to.host : domain_matches(to.host, c.domain, ip);
         if (!host_ok || !path_matches(path, c.path) || (c.secure && !secure_channel)) continue;
@@ -311,6 +331,12 @@ std::string CookieJar::cookie_header(const url::Url& to, Seconds now) const {
         out += c->value;
     }
     return out;
+}
+
+void CookieJar::drop_expired(Seconds now) const {
+    cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(),
+                                  [now](const Cookie& c) { return c.expires && *c.expires <= now; }),
+                   cookies_.end());
 }
 
 std::size_t CookieJar::size() const {

@@ -1,9 +1,13 @@
 #pragma once
 // The in-memory cookie store shared by both clients of an executor, with
 // the rules of RFC 6265: host-only and domain cookies, paths, expiry and
-// Secure. It is never saved.
+// Secure, and the limits browsers keep to under its section 6.1, so that no
+// site can make the store, or the Cookie header of a later request, grow
+// without bound. It is never saved.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,10 +16,32 @@
 
 #include "core/url/url.h"
 
+struct psl_ctx_st;
+
 namespace quorvane::http {
+
+// A cookie whose name and value together are longer is ignored.
+inline constexpr std::size_t kMaxCookieBytes = 4096;
+// The cookies one site keeps (its registrable domain: the public suffix and
+// one label more; a host that has none, such as an IP address, is a site of
+// its own). Every cookie a request can carry belongs to the site of its
+// host, so this bounds the Cookie header: with kMaxCookieBytes, to some
+// 720 KiB. A new cookie past it takes the place of the site's oldest.
+inline constexpr std::size_t kMaxCookiesPerSite = 180;
+// The cookies of all sites together; the oldest go first.
+inline constexpr std::size_t kMaxCookies = 3000;
 
 class CookieJar {
   public:
+    // Loads the public suffix list (the newer of the system's copy and the
+    // library's own, as the HTTP engine does), by which a Domain attribute
+    // that would hand a cookie to every site under a suffix such as "co.uk"
+    // is refused, and by which cookies are counted per site.
+    CookieJar();
+    ~CookieJar();
+    CookieJar(const CookieJar&) = delete;
+    CookieJar& operator=(const CookieJar&) = delete;
+
     // Seconds since the Unix epoch; 64 bits so far-future expiry dates fit.
     using Seconds = std::int64_t;
     static Seconds now_seconds();
@@ -33,12 +59,22 @@ class CookieJar {
         std::string value;
         std::string domain;
         std::string path;
+        std::string site;  // what kMaxCookiesPerSite counts by
         std::optional<Seconds> expires;
         bool host_only = true;
         bool secure = false;
         std::uint64_t created = 0;
     };
 
+    // With the lock held.
+    void drop_expired(Seconds now) const;
+
+    struct PslFree {
+        void operator()(const psl_ctx_st* psl) const;
+    };
+    // Read-only once loaded; none when no list could be had, and then no
+    // Domain attribute but the host's own is taken.
+    std::unique_ptr<const psl_ctx_st, PslFree> psl_;
     mutable std::mutex mutex_;
     mutable std::vector<Cookie> cookies_;
     std::uint64_t next_created_ = 0;

@@ -152,6 +152,32 @@ void reserve_declared_body(Transfer& t) {
     t.prefault.emplace(t.result.body.data(), static_cast<std::size_t>(room), Prefault::kWindow);
 }
 
+// Room for `length` more bytes of a large kept body. Growing copies what is
+// there into fresh memory and holds both copies until the copy is done: by
+// doubling, a body on its way to a limit of a gibibyte may copy nearly a
+// gibibyte, and then holds two. Where the limit or the cut bounds the body,
+// the room for all of it (and its Base64 answer, as for a declared length)
+// is taken at once instead, while the body is still small: a single copy of
+// a few megabytes, and room not written is address space, not memory. Room
+// that cannot be had that way (or a body without a bound) doubles.
+void grow_large_body(Transfer& t, std::size_t length) {
+    std::string& body = t.result.body;
+    const std::size_t needed = body.size() + length;
+    std::optional<std::uint64_t> bound = t.request.body_limit;
+    if (t.body_cut && (!bound || *t.body_cut < *bound)) bound = t.body_cut;
+    if (bound && *bound >= needed && *bound <= body.max_size()) {
+        const auto whole = static_cast<std::size_t>(*bound);
+        for (const std::size_t bytes : {large_body_room(whole), whole}) {
+            try {
+                reserve_large(body, bytes);
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    reserve_large(body, std::max(body.capacity() * 2, needed));
+}
+
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
@@ -219,14 +245,8 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
     }
     const std::optional<std::uint64_t>& limit = t->request.body_limit;
     if (limit && length > *limit - body.size()) return refuse_body(*t);
-    if (body.size() + length > body.capacity() && body.size() >= kLargeBufferBytes) {
-        // The doubling the string would make, never past the limit, with the
-        // new room advised.
-        std::size_t grown = std::max(body.capacity() * 2, body.size() + length);
-        if (limit && grown > *limit) grown = static_cast<std::size_t>(*limit);
-        body.reserve(grown);
-        advise_large_buffer(body.data() + body.size(), body.capacity() - body.size());
-    }
+    if (body.size() + length > body.capacity() && body.size() >= kLargeBufferBytes)
+        grow_large_body(*t, length);
     body.append(data, length);
     if (t->prefault) t->prefault->filled(body.size());
     return length;

@@ -272,18 +272,23 @@ run::HttpResponse capture(const Exchange& ex, detail::TransferResult&& r) {
     run::HttpResponse out;
     out.status = static_cast<std::uint16_t>(r.status);
     out.status_text = std::string(reason_phrase(out.status));
-    // Values of one name stay together, names in order of first appearance.
-    std::unordered_map<std::string_view, std::vector<std::size_t>> by_name;
-    std::vector<std::string_view> order;
-    for (std::size_t i = 0; i < r.headers.size(); ++i) {
-        auto [it, fresh] = by_name.try_emplace(r.headers[i].first);
-        if (fresh) order.push_back(r.headers[i].first);
-        it->second.push_back(i);
+    HeaderList captured;
+    captured.reserve(r.headers.size());
+    for (const auto& [name, value] : r.headers)
+        captured.push_back(header_pair(name, value));
+    // Values of one name stay together, names (as captured) in order of
+    // first appearance.
+    std::unordered_map<std::string_view, std::size_t> group_of;
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < captured.size(); ++i) {
+        auto [it, fresh] = group_of.try_emplace(captured[i].first, groups.size());
+        if (fresh) groups.emplace_back();
+        groups[it->second].push_back(i);
     }
-    out.headers.reserve(r.headers.size());
-    for (std::string_view name : order) {
-        for (std::size_t i : by_name[name])
-            out.headers.push_back(header_pair(name, r.headers[i].second));
+    out.headers.reserve(captured.size());
+    for (const std::vector<std::size_t>& group : groups) {
+        for (std::size_t i : group)
+            out.headers.push_back(std::move(captured[i]));
     }
     out.body = std::move(r.body);
     out.size_bytes = out.body.size();

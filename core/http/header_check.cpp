@@ -61,8 +61,8 @@ bool is_content_type_name(std::string_view name) {
     return text::equals_ignoring_ascii_case(name, "content-type");
 }
 
-run::HeaderPair header_pair(std::string_view name, std::string_view value_bytes) {
-    return {std::string(name), text::utf8_lossy(value_bytes)};
+run::HeaderPair header_pair(std::string_view name_bytes, std::string_view value_bytes) {
+    return {text::utf8_lossy(name_bytes), text::utf8_lossy(value_bytes)};
 }
 
 }  // namespace quorvane::http

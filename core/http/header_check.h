@@ -26,8 +26,9 @@ std::string invalid_header_value_text(std::string_view name);
 // Exactly "content-type" in any ASCII case; no trimming.
 bool is_content_type_name(std::string_view name);
 
-// A response header as captured: the name, and the value decoded as UTF-8
-// with every invalid sequence replaced by U+FFFD.
-run::HeaderPair header_pair(std::string_view name, std::string_view value_bytes);
+// A response header as captured: the name and the value, each decoded as
+// UTF-8 with every invalid sequence replaced by U+FFFD, so that whatever a
+// server sends, the captured response is text (written into JSON answers).
+run::HeaderPair header_pair(std::string_view name_bytes, std::string_view value_bytes);
 
 }  // namespace quorvane::http

@@ -483,9 +483,26 @@ Result<std::string_view, Error> TextReader::scan_string() {
                     pos_ += 4;
                     return v;
                 };
+                // A \u escape of a low surrogate at pos_.
+                auto low_surrogate_follows = [&] {
+                    if (n - pos_ < 6 || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') return false;
+                    std::uint32_t v = 0;
+                    for (std::size_t i = 2; i < 6; ++i) {
+                        const int h = text::hex_value(text_[pos_ + i]);
+                        if (h < 0) return false;
+                        v = v * 16 + static_cast<std::uint32_t>(h);
+                    }
+                    return v >= 0xDC00 && v <= 0xDFFF;
+                };
                 std::uint32_t cp = QV_TRY(hex4());
-                if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(error(kLoneSurrogate));
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                const bool lone = options_.accept_lone_surrogates &&
+                                  ((cp >= 0xDC00 && cp <= 0xDFFF) ||
+                                   (cp >= 0xD800 && cp <= 0xDBFF && !low_surrogate_follows()));
+                if (lone) {
+                    // Written as U+FFFD (encode_utf8); what follows is read on its own.
+                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    return fail(error(kLoneSurrogate));
+                } else if (cp >= 0xD800 && cp <= 0xDBFF) {
                     if (pos_ >= n) return fail(error(kEofString));
                     if (text_[pos_] != '\\') {
                         ++pos_;

@@ -47,6 +47,12 @@ struct ReadOptions {
     // A buffered record in array form that is too short for a required
     // field fails its length before any of its elements is read.
     bool buffered_length_first = false;
+
+    // A \u escape of a surrogate that is not half of a pair reads as U+FFFD
+    // instead of failing. Together with accept_invalid_utf8: a scan for a
+    // text's structure alone (which value stands where), leaving what its
+    // strings hold for a stricter reader to refuse.
+    bool accept_lone_surrogates = false;
 };
 
 class TextReader {

@@ -14,10 +14,14 @@ constexpr std::string_view kNoCommand = "a request line needs a string \"cmd\"";
 // The members are scanned, never built into a tree: `args` goes on as the
 // text it is, for the dispatcher to read under its own nesting limit, and a
 // value nested a million levels deep costs one byte a level, not a stack
-// frame.
+// frame. What its strings hold is not judged here either: a line whose
+// arguments are not UTF-8, or hold a lone surrogate escape, is still a
+// call with an id, which the dispatcher's reader refuses in its own words.
 json::ReadOptions scan_options() {
     json::ReadOptions options;
     options.limit_skipped_depth = false;
+    options.accept_invalid_utf8 = true;
+    options.accept_lone_surrogates = true;
     return options;
 }
 

@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -35,26 +36,26 @@ std::string deflate_compress(std::string_view data) {
     return zlib_compress(data, MAX_WBITS);
 }
 
-ZerosStream gzip_zeros() {
+ZerosStream gzip_zeros(std::size_t block_bytes) {
     z_stream z{};
     if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_RLE) != Z_OK) {
         throw std::runtime_error("deflateInit2 failed");
     }
-    const std::string zeros(1 << 20, '\0');
+    const std::string zeros(std::max<std::size_t>(block_bytes, 1 << 20), '\0');
     // A full flush resets the window, so every chunk after the first (which
     // carries the gzip header) compresses to the same bytes.
-    auto chunk = [&] {
-        std::string out(deflateBound(&z, static_cast<uLong>(zeros.size())) + 64, '\0');
+    auto chunk = [&](std::size_t bytes) {
+        std::string out(deflateBound(&z, static_cast<uLong>(bytes)) + 64, '\0');
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-        z.avail_in = static_cast<uInt>(zeros.size());
+        z.avail_in = static_cast<uInt>(bytes);
         z.next_out = reinterpret_cast<Bytef*>(out.data());
         z.avail_out = static_cast<uInt>(out.size());
         deflate(&z, Z_FULL_FLUSH);
         out.resize(out.size() - z.avail_out);
         return out;
     };
-    ZerosStream out{chunk(), chunk()};
-    const bool steady = chunk() == out.block;
+    ZerosStream out{chunk(1 << 20), chunk(block_bytes)};
+    const bool steady = chunk(block_bytes) == out.block;
     deflateEnd(&z);
     if (!steady) throw std::runtime_error("gzip blocks of zeros differ");
     return out;

@@ -32,6 +32,15 @@ TEST(CookieJar, WhichRequestsReceiveACookie) {
         {"http://a.example.test/", "sid=abc; Domain=other.test", "http://other.test/", ""},
         {"http://a.example.test/", "sid=abc; Domain=test", "http://b.test/", ""},
         {"http://127.0.0.1:8080/", "sid=abc; Domain=0.0.1", "http://127.0.0.1:8080/", ""},
+        // So is a public suffix of more labels, by the public suffix list
+        // (its private part too); a registrable domain under one is taken.
+        {"http://a.co.uk/", "sid=abc; Domain=co.uk", "http://b.co.uk/", ""},
+        {"http://a.co.uk/", "sid=abc; Domain=co.uk", "http://a.co.uk/", ""},
+        {"http://x.shop.co.uk/", "sid=abc; Domain=shop.co.uk", "http://y.shop.co.uk/", "sid=abc"},
+        {"http://a.github.io/", "sid=abc; Domain=github.io", "http://b.github.io/", ""},
+        // A suffix that is the host itself makes a host-only cookie.
+        {"http://co.uk/", "sid=abc; Domain=co.uk", "http://co.uk/", "sid=abc"},
+        {"http://co.uk/", "sid=abc; Domain=co.uk", "http://a.co.uk/", ""},
         // Ports do not separate cookies.
         {"http://127.0.0.1:8080/", "sid=abc", "http://127.0.0.1:9090/", "sid=abc"},
         // Paths: the default is the directory of the request path.
@@ -86,6 +95,73 @@ TEST(CookieJar, ReplacesDeletesAndOrders) {
     jar.store(site, "brief=1; Path=/; Max-Age=10", kNow);
     EXPECT_EQ(jar.cookie_header(at("http://h.test/"), kNow + 5), "second=3; brief=1");
     EXPECT_EQ(jar.cookie_header(at("http://h.test/"), kNow + 10), "second=3");
+}
+
+// A cookie of `bytes` bytes, name and value together.
+std::string sized_cookie(const std::string& name, std::size_t bytes) {
+    return name + "=" + std::string(bytes - name.size(), 'v');
+}
+
+TEST(CookieJar, ACookiePastItsSizeIsIgnored) {
+    const struct {
+        std::size_t bytes;
+        bool kept;
+    } cases[] = {{kMaxCookieBytes, true}, {kMaxCookieBytes + 1, false}, {90 * 1024, false}};
+    const url::Url site = at("http://h.test/");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        CookieJar jar;
+        jar.store(site, "sid=old", kNow);
+        // Blanks around the value, and the attributes, do not count.
+        jar.store(site, "  " + sized_cookie("sid", c.bytes) + "  ; Path=/; Comment=" + std::string(8000, 'c'),
+                  kNow);
+        const std::string sent = jar.cookie_header(site, kNow);
+        EXPECT_EQ(sent, c.kept ? sized_cookie("sid", c.bytes) : "sid=old");
+    }
+}
+
+TEST(CookieJar, ASiteKeepsItsNewestCookies) {
+    CookieJar jar;
+    // Host-only and domain cookies of hosts under one registrable domain
+    // count together; another site, or an address, counts apart.
+    const url::Url hosts[] = {at("http://example.test/"), at("http://a.example.test/")};
+    jar.store(at("http://other.test/"), "keep=1", kNow);
+    jar.store(at("http://127.0.0.1/"), "keep=2", kNow);
+    jar.store(at("http://127.0.0.2/"), "keep=3", kNow);
+    for (std::size_t i = 0; i < kMaxCookiesPerSite + 5; ++i) {
+        const std::string domain = i % 3 == 0 ? "; Domain=example.test" : "";
+        jar.store(hosts[i % 2], "c" + std::to_string(i) + "=1" + domain, kNow);
+    }
+    EXPECT_EQ(jar.size(), kMaxCookiesPerSite + 3);
+    // The five oldest went (c0 to c4: on both hosts, of both kinds).
+    for (const url::Url& host : hosts) {
+        const std::string sent = "; " + jar.cookie_header(host, kNow);
+        for (const char* gone : {"; c0=", "; c1=", "; c2=", "; c3=", "; c4="})
+            EXPECT_EQ(sent.find(gone), std::string::npos) << gone;
+    }
+    EXPECT_EQ(jar.cookie_header(hosts[0], kNow).substr(0, 5), "c6=1;");
+    EXPECT_EQ(jar.cookie_header(hosts[1], kNow).substr(0, 5), "c5=1;");
+    EXPECT_EQ(jar.cookie_header(at("http://other.test/"), kNow), "keep=1");
+    EXPECT_EQ(jar.cookie_header(at("http://127.0.0.1/"), kNow), "keep=2");
+
+    // An expired cookie of the site makes room before a live one goes.
+    CookieJar expiring;
+    const url::Url h = at("http://h.test/");
+    expiring.store(h, "c0=1", kNow);
+    expiring.store(h, "brief=1; Max-Age=10", kNow);
+    for (std::size_t i = 2; i < kMaxCookiesPerSite; ++i)
+        expiring.store(h, "c" + std::to_string(i) + "=1", kNow);
+    expiring.store(h, "last=1", kNow + 20);
+    EXPECT_EQ(expiring.size(), kMaxCookiesPerSite);
+    EXPECT_EQ(expiring.cookie_header(h, kNow + 20).substr(0, 10), "c0=1; c2=1");
+
+    // Across sites the store keeps its newest kMaxCookies.
+    CookieJar full;
+    for (std::size_t i = 0; i < kMaxCookies + 1; ++i)
+        full.store(at(("http://s" + std::to_string(i) + ".test/").c_str()), "c=1", kNow);
+    EXPECT_EQ(full.size(), kMaxCookies);
+    EXPECT_EQ(full.cookie_header(at("http://s0.test/"), kNow), "");
+    EXPECT_EQ(full.cookie_header(at("http://s1.test/"), kNow), "c=1");
 }
 
 TEST(CookieDate, RfcAlgorithm) {

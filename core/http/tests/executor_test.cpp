@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/http/cookie_jar.h"
 #include "core/text/unicode.h"
 #include "tools/test_server/compression.h"
 #include "tools/test_server/test_server.h"
@@ -231,7 +232,7 @@ TEST_F(Loopback, ResponseCaptureUsesTheFixedPhrasesAndLossyValues) {
         TestResponse r;
         r.raw_head =
             "HTTP/1.1 299 Custom Phrase\r\nX-A: 1\r\nX-B:  \xff"
-            "b \r\nx-a: 3\r\ncontent-length: 2\r\n\r\n";
+            "b \r\nx-a: 3\r\nX-\xffName: v\r\nx-\xfename: w\r\ncontent-length: 2\r\n\r\n";
         r.body = "ok";
         return r;
     });
@@ -244,6 +245,10 @@ TEST_F(Loopback, ResponseCaptureUsesTheFixedPhrasesAndLossyValues) {
                                            {"x-b",
                                             "\xEF\xBF\xBD"
                                             "b"},
+                                           // Names get the replacement too; two that
+                                           // differ only in bad bytes then read alike.
+                                           {"x-\xEF\xBF\xBDname", "v"},
+                                           {"x-\xEF\xBF\xBDname", "w"},
                                            {"content-length", "2"}}));
     EXPECT_EQ(r->body, "ok");
     EXPECT_EQ(r->size_bytes, 2u);
@@ -566,6 +571,46 @@ TEST_F(Loopback, CookiesAreSharedByBothClientsAndKeptFromRedirects) {
     r = send(copy, get(server.url("/cookies")));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->body, "session=1\n");
+}
+
+// Large cookies once filled the Cookie header of every later request past
+// what the engine sends, and each of those requests failed.
+TEST_F(Loopback, CookiesPastTheStoresLimitsNeverStopLaterRequests) {
+    // `count` cookies named n{first}... of `bytes` bytes (name and value).
+    server.route("/set-many", [](const TestRequest& r) {
+        const std::size_t first = std::stoul(r.query("first").value_or("0"));
+        const std::size_t count = std::stoul(r.query("count").value_or("0"));
+        const std::size_t bytes = std::stoul(r.query("bytes").value_or("0"));
+        TestResponse out;
+        for (std::size_t i = first; i < first + count; ++i) {
+            std::string name = "n" + std::to_string(i);
+            out.headers.emplace_back("set-cookie", name + "=" + std::string(bytes - name.size(), 'v'));
+        }
+        return out;
+    });
+    auto set = [&](std::size_t first, std::size_t count, std::size_t bytes) {
+        const std::string path = "/set-many?first=" + std::to_string(first) +
+                                 "&count=" + std::to_string(count) + "&bytes=" + std::to_string(bytes);
+        auto r = send(ex, get(server.url(path)));
+        ASSERT_TRUE(r.ok()) << r.error().text();
+    };
+    // Forty cookies of 90 KB each: every one is ignored.
+    for (std::size_t i = 0; i < 40; ++i)
+        set(i, 1, 90 * 1024);
+    auto r = send(ex, get(server.url("/echo")));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_TRUE(last().header_values("cookie").empty());
+
+    // 300 cookies of the largest size kept: the site keeps its newest 180.
+    for (std::size_t i = 0; i < 300; i += 60)
+        set(i, 60, kMaxCookieBytes);
+    r = send(ex, get(server.url("/echo")));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    const Strings sent = last().header_values("cookie");
+    ASSERT_EQ(sent.size(), 1u);
+    // Each "name=value", and "; " between them.
+    EXPECT_EQ(sent[0].size(), kMaxCookiesPerSite * (kMaxCookieBytes + 3) - 2);
+    EXPECT_EQ(sent[0].substr(0, 5), "n120=");
 }
 
 TEST_F(Loopback, ConcurrentCallsFromManyThreads) {

@@ -198,6 +198,39 @@ TEST(TextReader, StringsPassedOverInBlocksEndAndFailAsTheyRead) {
     }
 }
 
+// A scan for structure alone: a surrogate escape that is not half of a pair
+// reads as U+FFFD, and whatever follows it is read on its own.
+TEST(TextReader, LoneSurrogatesReadAsReplacementsWhenAccepted) {
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string escaped, expected;
+    } cases[] = {
+        {"\\ud800x", r + "x"},
+        {"\\udc00", r},
+        {"\\ud800", r},
+        {"\\ud800\\ud800", r + r},
+        {"\\ud800\\u0041", r + "A"},
+        {"\\ud800\\n", r + "\n"},
+        {"\\udc00\\ud83d\\ude00", r + "\xF0\x9F\x98\x80"},
+        {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
+    };
+    ReadOptions options;
+    options.accept_lone_surrogates = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        const std::string text = "\"" + c.escaped + "\"";
+        TextReader lenient(text, options);
+        lenient.eat();
+        auto read = lenient.string();
+        ASSERT_TRUE(read.ok()) << read.error().text();
+        EXPECT_EQ(*read, c.expected);
+        EXPECT_EQ(lenient.offset(), text.size());
+        if (c.escaped != "\\ud83d\\ude00") {
+            EXPECT_FALSE(parse_value(text).ok());
+        }
+    }
+}
+
 // A command's lone text argument, unescaped where it stands: it reads as
 // the general reader reads it, and every other text is left for that reader.
 TEST(TextReader, LoneStringMemberTakenWhereItStands) {

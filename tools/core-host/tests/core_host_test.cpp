@@ -107,6 +107,15 @@ TEST_F(CoreHost, DeepAndMalformedLinesAreEachAnsweredOnceAndTheHostGoesOn) {
           {"err", "invalid args `args` for command `list_projects`: invalid type: string \"hello\", expected a map"}}},
         {R"({"id":5,"cmd":["app_info"]})", {{"id", 5}, {"err", "a request line needs a string \"cmd\""}}},
         {R"({"id":6,"cmd":"app_info"} trailing)", {{"id", nullptr}, {"err", "a request line must be one JSON object"}}},
+        // Arguments that are no text are the call's to refuse, under its id
+        // (before or after them), with the reader's own words.
+        {"{\"id\":7,\"cmd\":\"list_projects\",\"args\":{\"x\":\"a\xff\"}}",
+         {{"id", 7},
+          {"err", "invalid args `args` for command `list_projects`: invalid unicode code point at line 1 column 9"}}},
+        {R"({"cmd":"get_project","args":{"id":"\ud800"},"id":8})",
+         {{"id", 8},
+          {"err", "invalid args `id` for command `get_project`: unexpected end of hex escape at line 1 column 14"}}},
+        {"{\"id\":9,\"cmd\":\"app_\xff\"}", {{"id", 9}, {"err", "Command app_\xEF\xBF\xBD not found"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 60));

@@ -82,25 +82,38 @@ TEST_F(ResponseMemory, ABodyPastTheLimitEndsTheRunWithAnError) {
         r.body = "0123456789";
         return r;
     });
-    // 4 MiB that inflate to 4 GiB.
-    server_.route("/gzip", [&](const test_server::TestRequest&) {
-        test_server::TestResponse r;
-        r.headers = {{"Content-Encoding", "gzip"}};
-        r.body = zeros.head;
-        r.repeated = zeros.block;
-        r.repeats = 4095;
-        return r;
-    });
-    for (const char* path : {"/declared", "/gzip"}) {
+    // Bombs sent with their length, which a coded body grows past: 4 MiB
+    // that inflate to 4 GiB, and the same coded as tightly as gzip codes a
+    // file of zeros, of 4 MiB (4089 MiB) and of 1 MiB (just past the limit,
+    // 1025 MiB). Grown by doubling from such a length, a body comes within
+    // a few MiB of the limit before the last step to it.
+    const test_server::ZerosStream tight = test_server::gzip_zeros(8 * kMiB);
+    const auto bomb = [](const test_server::ZerosStream& stream, std::size_t blocks) {
+        return [&stream, blocks](const test_server::TestRequest&) {
+            test_server::TestResponse r;
+            r.headers = {{"Content-Encoding", "gzip"}};
+            r.body = stream.head;
+            r.repeated = stream.block;
+            r.repeats = blocks;
+            return r;
+        };
+    };
+    server_.route("/gzip", bomb(zeros, 4095));
+    server_.route("/gzip-tight", bomb(tight, 511));
+    server_.route("/gzip-just-past", bomb(tight, 128));
+    const std::uint64_t idle = host_->peak_resident_bytes();
+    for (const char* path : {"/declared", "/gzip", "/gzip-tight", "/gzip-just-past"}) {
         SCOPED_TRACE(path);
         const json run = host_->ok("send_request", send_args(path));
         EXPECT_EQ(run["error"], "request failed: error reading response body for url (" + server_.url(path) +
                                     "): response body larger than the limit of 1 GiB");
         EXPECT_TRUE(run["response"].is_null());
     }
-    // The limit's gibibyte and the half of it that growing there copies,
-    // never the 4 GiB.
-    EXPECT_LT(host_->peak_resident_bytes(), 1792 * kMiB) << host_->peak_resident_bytes() / kMiB << " MiB";
+    // The limit's gibibyte, never the 4 GiB, nor a second copy of what had
+    // come while growing towards the limit.
+    const std::uint64_t peak = host_->peak_resident_bytes();
+    EXPECT_LT(peak, 1792 * kMiB) << peak / kMiB << " MiB";
+    EXPECT_LE(peak - idle, 1536 * kMiB) << (peak - idle) / kMiB << " MiB above the idle host";
     EXPECT_EQ(host_->ok("app_info")["platform"], "linux");
     EXPECT_EQ(host_->finish(), 0);
 }
