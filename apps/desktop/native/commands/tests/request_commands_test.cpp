@@ -129,6 +129,33 @@ TEST_F(RequestCommandTest, ASnippetOfWhatWouldSmuggleASecondRequestIsRefused) {
     EXPECT_EQ(ok("request_snippet", stored.dump()), "curl -X GET '" + server_.url("/stored") + "'");
 }
 
+// Five variables each holding thirty placeholders of the next: the code
+// panel asks for the snippet as soon as it opens, so looking at such a
+// request must cost no more than sending it.
+TEST_F(RequestCommandTest, VariablesThatMultiplyAreRefusedBySnippetAndSendAlike) {
+    Value variables = Value::array();
+    for (int i = 0; i < 5; ++i) {
+        std::string value;
+        for (int c = 0; c < 30; ++c)
+            value += "{{a" + std::to_string(i + 1) + "}}";
+        variables.push_back(Value{{"key", "a" + std::to_string(i)}, {"value", value}, {"enabled", true}});
+    }
+    variables.push_back(Value{{"key", "a5"}, {"value", std::string(100, 'x')}, {"enabled", true}});
+    Value laughs = request(kA, "A", server_.url("/laughs"));
+    laughs["headers"] = Value::array({Value{{"key", "X-Laughs"}, {"value", "{{a0}}"}, {"enabled", true}}});
+    save(Value::array({laughs}), variables);
+    const std::string text =
+        "variables insert more than the limit of 16 MiB into the request (stopped at the header `X-Laughs`)";
+    for (const char* language : {"curl", "php"}) {
+        const Value args{{"projectId", kP}, {"requestId", kA}, {"language", language}};
+        EXPECT_EQ(error("request_snippet", args.dump()),
+                  (std::pair<std::string, std::string>{"invalid", text}))
+            << language;
+    }
+    EXPECT_EQ(send(Value::object())["error"], text);
+    EXPECT_TRUE(server_.requests().empty());
+}
+
 // A stored project the reader refuses fails the send with code "store", also
 // right after the same project was sent from; put back, it sends again.
 TEST_F(RequestCommandTest, AStoredProjectTheReaderRefusesFailsWithStore) {
