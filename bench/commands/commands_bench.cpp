@@ -40,18 +40,37 @@ BENCHMARK(BM_MaskJsonBody)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMilli
 
 using bench::BenchHost;
 
+// The real application state on a data directory of its own, removed at the
+// end; `app` is empty, and the benchmark skipped, when it cannot be opened.
+struct BenchData {
+    explicit BenchData(benchmark::State& state) {
+        std::random_device rd;
+        dir = std::filesystem::temp_directory_path() / ("quorvane-commands-bench-" + std::to_string(rd()));
+        auto opened = commands::open_app_state(dir, commands::app_executor_options());
+        if (opened) {
+            app = std::move(opened).value();
+        } else {
+            state.SkipWithError(opened.error().c_str());
+        }
+    }
+    ~BenchData() {
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    BenchData(const BenchData&) = delete;
+    BenchData& operator=(const BenchData&) = delete;
+
+    std::filesystem::path dir;
+    std::shared_ptr<commands::AppState> app;
+};
+
 // get_project of a project with `range(0)` requests: argument parse, lock,
 // store read and document decode, answer written.
 void BM_GetProjectCommand(benchmark::State& state) {
-    std::random_device rd;
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("quorvane-commands-bench-" + std::to_string(rd()));
-    auto opened = commands::open_app_state(dir, commands::app_executor_options());
-    if (!opened) {
-        state.SkipWithError(opened.error().c_str());
-        return;
-    }
-    const auto host = std::make_shared<BenchHost>(*opened);
+    const BenchData data(state);
+    if (!data.app) return;
+    const auto host = std::make_shared<BenchHost>(data.app);
     const std::string id = "0190a000-0000-7000-8000-0000000000a1";
     std::string items;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
@@ -81,8 +100,6 @@ void BM_GetProjectCommand(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_GetProjectCommand)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -111,17 +128,11 @@ std::pair<bool, std::string> call(const std::shared_ptr<BenchHost>& host, const 
 void BM_ScriptSetsNewVariables(benchmark::State& state) {
     const std::int64_t stored = state.range(0);
     const std::int64_t writes = state.range(1);
-    std::random_device rd;
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("quorvane-commands-bench-" + std::to_string(rd()));
-    auto opened = commands::open_app_state(dir, commands::app_executor_options());
-    if (!opened) {
-        state.SkipWithError(opened.error().c_str());
-        return;
-    }
+    const BenchData data(state);
+    if (!data.app) return;
     test_server::TestServer server;
     server.route("*", [](const test_server::TestRequest&) { return test_server::TestResponse{}; });
-    const auto host = std::make_shared<BenchHost>(*opened, 2);
+    const auto host = std::make_shared<BenchHost>(data.app, 2);
     const std::string project = "0190a000-0000-7000-8000-0000000000a1";
     const std::string script = "for (let i = 0; i < " + std::to_string(writes) +
                                "; i++) qor.collectionVariables.set('new-' + i, 'value ' + i);";
@@ -153,7 +164,7 @@ void BM_ScriptSetsNewVariables(benchmark::State& state) {
         }
         // The restore's hundred thousand rows are in the log; copying them
         // in is its own cost, not the writes'.
-        if (auto guard = commands::lock_database(**opened); !guard.ok() || !guard->db().checkpoint().ok()) {
+        if (auto guard = commands::lock_database(*data.app); !guard.ok() || !guard->db().checkpoint().ok()) {
             state.SkipWithError("checkpoint failed");
             break;
         }
@@ -164,8 +175,6 @@ void BM_ScriptSetsNewVariables(benchmark::State& state) {
             break;
         }
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_ScriptSetsNewVariables)
     ->ArgNames({"stored", "writes"})

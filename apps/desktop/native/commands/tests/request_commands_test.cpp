@@ -133,14 +133,16 @@ TEST_F(RequestCommandTest, ASnippetOfWhatWouldSmuggleASecondRequestIsRefused) {
 // panel asks for the snippet as soon as it opens, so looking at such a
 // request must cost no more than sending it.
 TEST_F(RequestCommandTest, VariablesThatMultiplyAreRefusedBySnippetAndSendAlike) {
-    Value variables = Value::array();
-    for (int i = 0; i < 5; ++i) {
-        std::string value;
-        for (int c = 0; c < 30; ++c)
-            value += "{{a" + std::to_string(i + 1) + "}}";
-        variables.push_back(Value{{"key", "a" + std::to_string(i)}, {"value", value}, {"enabled", true}});
+    Value variables =
+        Value::array({Value{{"key", "a5"}, {"value", std::string(100, 'x')}, {"enabled", true}}});
+    for (int level = 4; level >= 0; --level) {
+        const std::string next = "{{a" + std::to_string(level + 1) + "}}";
+        std::string thirty;
+        while (thirty.size() < 30 * next.size())
+            thirty += next;
+        variables.push_back(
+            Value{{"key", "a" + std::to_string(level)}, {"value", thirty}, {"enabled", true}});
     }
-    variables.push_back(Value{{"key", "a5"}, {"value", std::string(100, 'x')}, {"enabled", true}});
     Value laughs = request(kA, "A", server_.url("/laughs"));
     laughs["headers"] = Value::array({Value{{"key", "X-Laughs"}, {"value", "{{a0}}"}, {"enabled", true}}});
     save(Value::array({laughs}), variables);
