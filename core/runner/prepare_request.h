@@ -3,6 +3,7 @@
 // executor sends: variables substituted, rows filtered, the body built and
 // authentication applied.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,13 +16,16 @@
 
 namespace quorvane::runner {
 
-// Only the URL can fail: it still holds "{{" after substitution, or the URL
-// parser refuses it.
+// The URL still holds "{{" after substitution, or the URL parser refuses
+// it; or substitution passed its limit in some field of the request.
 struct PrepareError {
     std::string url;     // after substitution, without an added "http://"
     std::string reason;  // "unresolved variable" or the URL parser's text
+    // Set instead when substitution passed its limit: the limit's text,
+    // which names the field (variables::substitution_limit_text).
+    std::optional<std::string> limit;
 
-    // "invalid URL `{url}`: {reason}"
+    // "invalid URL `{url}`: {reason}", or the limit's text
     std::string text() const;
     friend bool operator==(const PrepareError&, const PrepareError&) = default;
 };

@@ -9,8 +9,9 @@ namespace quorvane::snippets {
 
 //   RequestNotFound  the project holds no request with that id
 //   Unsendable       the request holds what no sender puts on the wire as it
-//                    stands (a line break in a header, say); `reason` is the
-//                    executor's own words for it
+//                    stands (a line break in a header, say), in the
+//                    executor's own words; or its variables insert more than
+//                    substitution's limit, in the send's words
 struct SnippetError {
     enum class Kind { RequestNotFound, Unsendable };
     Kind kind = Kind::RequestNotFound;

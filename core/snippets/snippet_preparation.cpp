@@ -13,7 +13,7 @@
 #include "core/snippets/php_snippet.h"
 #include "core/text/form_urlencoded.h"
 #include "core/text/unicode.h"
-#include "core/variables/substitute.h"
+#include "core/variables/request_substitution.h"
 
 namespace quorvane::snippets {
 namespace {
@@ -31,58 +31,62 @@ variables::VariableMap scope_map(const std::vector<model::Variable>& list, const
     return map;
 }
 
+// Every text of the request and its auth, under the one allowance of a
+// request: what the snippet shows is what would be sent.
 class Substituter {
   public:
     Substituter(const variables::VariableScopes& scopes, variables::DynamicSource& source)
-        : scopes_(scopes), source_(source) {}
+        : sub_(scopes, source) {}
 
-    std::string operator()(std::string_view text) const {
-        return variables::substitute_variables(text, scopes_, variables::kSubstitutionDepth, source_);
-    }
-
-    void rows(std::vector<model::KeyValue>& rows) const {
+    // A disabled row never reaches the snippet: it is not substituted, so
+    // that it spends none of the allowance.
+    void rows(std::vector<model::KeyValue>& rows, variables::RequestField (*field)(std::string_view)) {
         for (model::KeyValue& row : rows) {
-            row.key = (*this)(row.key);
-            row.value = (*this)(row.value);
+            if (!row.enabled) continue;
+            const std::string written = row.key;
+            row.key = sub_(written, field(written));
+            row.value = sub_(row.value, field(written));
         }
     }
 
-    void request(model::RequestItem& request) const {
-        request.url = (*this)(text::trim_unicode_whitespace(request.url));
-        rows(request.headers);
+    void request(model::RequestItem& request) {
+        request.url = sub_(text::trim_unicode_whitespace(request.url), variables::kUrlField);
+        rows(request.headers, variables::header_field);
         std::visit(
             [&](auto& body) {
                 using B = std::decay_t<decltype(body)>;
                 if constexpr (std::is_same_v<B, model::Body::Raw>) {
-                    body.content = (*this)(body.content);
+                    body.content = sub_(body.content, variables::kBodyField);
                 } else if constexpr (std::is_same_v<B, model::Body::UrlEncoded> ||
                                      std::is_same_v<B, model::Body::FormData>) {
-                    rows(body.fields);  // a file row's path is the user's file: never substituted
+                    // a file row's path is the user's file: never substituted
+                    rows(body.fields, variables::form_field);
                 }
             },
             request.body.variant);
     }
 
-    void auth(model::Auth& auth) const {
+    void auth(model::Auth& auth) {
         std::visit(
             [&](auto& a) {
                 using A = std::decay_t<decltype(a)>;
                 if constexpr (std::is_same_v<A, model::Auth::Bearer>) {
-                    a.token = (*this)(a.token);
+                    a.token = sub_(a.token, variables::kBearerTokenField);
                 } else if constexpr (std::is_same_v<A, model::Auth::Basic>) {
-                    a.username = (*this)(a.username);
-                    a.password = (*this)(a.password);
+                    a.username = sub_(a.username, variables::kBasicUsernameField);
+                    a.password = sub_(a.password, variables::kBasicPasswordField);
                 } else if constexpr (std::is_same_v<A, model::Auth::ApiKey>) {
-                    a.key = (*this)(a.key);
-                    a.value = (*this)(a.value);
+                    a.key = sub_(a.key, variables::kApiKeyField);
+                    a.value = sub_(a.value, variables::kApiKeyValueField);
                 }
             },
             auth.variant);
     }
 
+    const variables::RequestSubstitution& substitution() const { return sub_; }
+
   private:
-    const variables::VariableScopes& scopes_;
-    variables::DynamicSource& source_;
+    variables::RequestSubstitution sub_;
 };
 
 bool has_header(const std::vector<TextPair>& headers, bool (*matches)(std::string_view)) {
@@ -214,18 +218,19 @@ SnippetRequest build_snippet_request(const model::RequestItem& request, const mo
     return out;
 }
 
-std::optional<SnippetRequest> prepare_snippet_request(const variables::RunContext& context,
-                                                      const text::Uuid& request_id,
-                                                      variables::DynamicSource& source) {
+Result<SnippetRequest, SnippetError> prepare_snippet_request(const variables::RunContext& context,
+                                                             const text::Uuid& request_id,
+                                                             variables::DynamicSource& source) {
     const auto found = model::find_request_with_folders(context.project, request_id);
-    if (!found) return std::nullopt;
+    if (!found) return fail(SnippetError::request_not_found(request_id));
 
     model::Auth auth = runner::inherited_setting(context.project, found->folders, *found->request).auth;
     const variables::VariableScopes scopes = snippet_scopes(context, collect_secret_variable_keys(context));
-    const Substituter sub(scopes, source);
+    Substituter sub(scopes, source);
     model::RequestItem request = *found->request;
     sub.request(request);
     sub.auth(auth);
+    if (sub.substitution().stopped()) return fail(SnippetError::unsendable(sub.substitution().limit_text()));
     return build_snippet_request(request, auth,
                                  runner::verify_certificates(request.tls_verification, context.environment));
 }
@@ -243,11 +248,10 @@ std::optional<std::string> unsendable_reason(const SnippetRequest& request) {
 Result<std::string, SnippetError> generate_snippet(const variables::RunContext& context,
                                                    const text::Uuid& request_id, SnippetLanguage language,
                                                    variables::DynamicSource& source) {
-    auto model = prepare_snippet_request(context, request_id, source);
-    if (!model) return fail(SnippetError::request_not_found(request_id));
-    if (std::optional<std::string> reason = unsendable_reason(*model))
+    const SnippetRequest model = QV_TRY(prepare_snippet_request(context, request_id, source));
+    if (std::optional<std::string> reason = unsendable_reason(model))
         return fail(SnippetError::unsendable(std::move(*reason)));
-    return language == SnippetLanguage::curl ? curl_snippet(*model) : php_snippet(*model);
+    return language == SnippetLanguage::curl ? curl_snippet(model) : php_snippet(model);
 }
 
 Result<std::string, SnippetError> generate_snippet(const variables::RunContext& context,

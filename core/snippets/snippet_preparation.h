@@ -46,10 +46,12 @@ Result<std::string, SnippetError> generate_snippet(const variables::RunContext& 
 // `{}`". Anything else stands as typed, as the writers quote it.
 std::optional<std::string> unsendable_reason(const SnippetRequest& request);
 
-// The model of that request, before a writer turns it into text.
-std::optional<SnippetRequest> prepare_snippet_request(const variables::RunContext& context,
-                                                      const text::Uuid& request_id,
-                                                      variables::DynamicSource& source);
+// The model of that request, before a writer turns it into text. Fails when
+// the project holds no such request, or (Unsendable) when its variables
+// insert more than the limit of substitution.
+Result<SnippetRequest, SnippetError> prepare_snippet_request(const variables::RunContext& context,
+                                                             const text::Uuid& request_id,
+                                                             variables::DynamicSource& source);
 
 // Keys that must stay "{{key}}" in a snippet: those of every enabled secret
 // variable of the globals, the project and the environment. Compared byte

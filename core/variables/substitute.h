@@ -1,10 +1,12 @@
 #pragma once
 // "{{name}}" placeholders: the one substitution every sent text goes through.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/base/result.h"
 #include "core/variables/dynamic_source.h"
 #include "core/variables/variable_scopes.h"
 
@@ -14,12 +16,44 @@ namespace quorvane::variables {
 // turn down to this many levels, which ends self-referencing chains.
 inline constexpr std::uint8_t kSubstitutionDepth = 5;
 
+// The most text substitution inserts into the texts of one request. The
+// depth bounds how deep values nest, not how wide: five variables each
+// holding thirty placeholders of the next make 24 million copies of the
+// last, gigabytes from a collection of a kilobyte. Text written out in the
+// request itself does not count, however long.
+inline constexpr std::size_t kSubstitutionLimit = std::size_t{16} << 20;
+
+// What substitution may still insert. Each value taken from the scopes
+// counts whole, as it stands before its own placeholders are resolved, and
+// so does each dynamic value: the count then bounds the work done as well as
+// the text made, also where values multiply into empty ones.
+struct SubstitutionAllowance {
+    std::size_t left = kSubstitutionLimit;
+};
+
+// The allowance ran out; nothing of the text is kept.
+struct SubstitutionLimitReached {
+    friend bool operator==(SubstitutionLimitReached, SubstitutionLimitReached) = default;
+};
+
 // Replaces each placeholder by its variable's value (resolved again while
 // depth remains) or a dynamic value; unknown names, "$" names that are not
-// dynamic and an unterminated "{{" stay as written. Never fails.
-std::string substitute_variables(std::string_view text, const VariableScopes& scopes, std::uint8_t depth,
-                                 DynamicSource& source);
-std::string substitute_variables(std::string_view text, const VariableScopes& scopes,
-                                 std::uint8_t depth = kSubstitutionDepth);
+// dynamic and an unterminated "{{" stay as written. Fails only when what it
+// inserts passes what is left of `allowance`, which it draws down.
+Result<std::string, SubstitutionLimitReached> substitute_variables(std::string_view text,
+                                                                   const VariableScopes& scopes,
+                                                                   std::uint8_t depth, DynamicSource& source,
+                                                                   SubstitutionAllowance& allowance);
+// The same with an allowance of its own, the whole limit.
+Result<std::string, SubstitutionLimitReached> substitute_variables(std::string_view text,
+                                                                   const VariableScopes& scopes,
+                                                                   std::uint8_t depth, DynamicSource& source);
+Result<std::string, SubstitutionLimitReached> substitute_variables(std::string_view text,
+                                                                   const VariableScopes& scopes,
+                                                                   std::uint8_t depth = kSubstitutionDepth);
+
+// "variables insert more than the limit of 16 MiB into the request (stopped
+// at {field})": names the limit and where it was passed, never the text.
+std::string substitution_limit_text(std::string_view field);
 
 }  // namespace quorvane::variables

@@ -70,6 +70,20 @@ inline model::Variable variable(std::string key, std::string value, bool secret 
     return v;
 }
 
+// a0 to a4 each holding `copies` placeholders of the next, a5 100 "x":
+// copies^5 * 100 bytes from "{{a0}}", in a collection of a kilobyte or two.
+inline std::vector<model::Variable> multiplying_variables(int copies) {
+    std::vector<model::Variable> list;
+    for (int i = 0; i < 5; ++i) {
+        std::string value;
+        for (int c = 0; c < copies; ++c)
+            value += "{{a" + std::to_string(i + 1) + "}}";
+        list.push_back(variable("a" + std::to_string(i), std::move(value)));
+    }
+    list.push_back(variable("a5", std::string(100, 'x')));
+    return list;
+}
+
 inline model::Auth bearer(std::string token) {
     return model::Auth{model::Auth::Bearer{std::move(token)}};
 }

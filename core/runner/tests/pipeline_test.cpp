@@ -361,6 +361,22 @@ TEST_F(Pipeline, PreparationAndSendFailuresEndTheRunWithoutTests) {
     }
 }
 
+TEST_F(Pipeline, VariablesThatMultiplyEndTheRunWithTheLimitNotTheText) {
+    // 30^5 copies of a0's last value: 2.4 GB for the URL, had it been built.
+    auto r =
+        request("laughs", url("/{{a0}}"), scripts("console.log('pre ran')", "qor.test('never', () => {})"));
+    auto context = context_of({item(r)});
+    context.project.variables = multiplying_variables(30);
+    run::RequestRun run = send(context);
+    EXPECT_EQ(run.error,
+              "variables insert more than the limit of 16 MiB into the request (stopped at the URL)");
+    EXPECT_EQ(run.prepared.url, url("/{{a0}}"));
+    EXPECT_FALSE(run.response.has_value());
+    EXPECT_TRUE(run.tests.empty());
+    EXPECT_EQ(console_text(run), "pre ran");
+    EXPECT_TRUE(server_.requests().empty());
+}
+
 TEST(PipelineSteps, EffectiveRequestTakesWhatTheScriptsLeft) {
     model::RequestItem given;
     given.id = text::new_uuid_v7();

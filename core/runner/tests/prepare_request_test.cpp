@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/variables/substitute.h"
+
 namespace quorvane::runner {
 namespace {
 
@@ -205,6 +211,89 @@ TEST(PrepareRequest, BuildsEachBodyKind) {
         auto prepared = prepare_request(r, {}, sample_scopes());
         ASSERT_TRUE(prepared.ok());
         EXPECT_EQ(prepared->body, c.expected);
+    }
+}
+
+// Each field that takes variables is bounded, and the error names it; rows
+// that do not count and a file row's path are not substituted at all.
+TEST(PrepareRequest, FailsWhereVariablesPassTheLimitNamingTheField) {
+    // Three copies of a value just over a third of the limit: two fit.
+    variables::VariableScopes scopes = sample_scopes();
+    const std::size_t third = variables::kSubstitutionLimit / 3 + 1;
+    scopes.environment["third"] = std::string(third, 't');
+    const std::string twice = "{{third}}{{third}}";
+    const std::string thrice = twice + "{{third}}";
+    auto raw = [](std::string content) {
+        return model::Body{model::Body::Raw{std::move(content), model::BodyLanguage::text}};
+    };
+    auto form = [](std::vector<model::KeyValue> rows) {
+        return model::Body{model::Body::UrlEncoded{std::move(rows)}};
+    };
+    auto multipart = [](std::vector<model::KeyValue> rows) {
+        return model::Body{model::Body::FormData{std::move(rows)}};
+    };
+    auto bearer = [](std::string token) { return model::Auth{model::Auth::Bearer{std::move(token)}}; };
+    auto basic = [](std::string user, std::string password) {
+        return model::Auth{model::Auth::Basic{std::move(user), std::move(password)}};
+    };
+    struct Case {
+        std::string name;
+        std::string url = "{{host}}/";
+        std::vector<model::KeyValue> headers;
+        model::Body body;
+        model::Auth auth;
+        std::optional<std::string> stopped_at;  // none: prepared
+    };
+    std::vector<Case> cases;
+    cases.push_back({"the URL", "{{host}}/" + thrice, {}, {}, {}, "the URL"});
+    cases.push_back({"a header value", "{{host}}/", {plain_row("X-A", thrice)}, {}, {}, "the header `X-A`"});
+    cases.push_back(
+        {"a header name", "{{host}}/", {plain_row(thrice, "v")}, {}, {}, "the header `" + thrice + "`"});
+    // One allowance for the request: the second field takes it over.
+    cases.push_back(
+        {"across two fields", "{{host}}/{{third}}", {plain_row("X-B", twice)}, {}, {}, "the header `X-B`"});
+    cases.push_back({"the raw body", "{{host}}/", {}, raw(thrice), {}, "the body"});
+    cases.push_back(
+        {"a form row", "{{host}}/", {}, form({plain_row("f", thrice)}), {}, "the form field `f`"});
+    cases.push_back(
+        {"a multipart row", "{{host}}/", {}, multipart({plain_row("m", thrice)}), {}, "the form field `m`"});
+    cases.push_back({"a bearer token", "{{host}}/", {}, {}, bearer(thrice), "the bearer token"});
+    cases.push_back(
+        {"a basic password", "{{host}}/", {}, {}, basic("{{user}}", thrice), "the basic auth password"});
+    cases.push_back({"an API key value",
+                     "{{host}}/",
+                     {},
+                     {},
+                     api_key("k", thrice, model::ApiKeyLocation::query),
+                     "the API key value"});
+    cases.push_back({"what does not count",
+                     "{{host}}/",
+                     {plain_row("X-Off", thrice, false), plain_row(" ", thrice)},
+                     multipart({file_row("file", thrice)}),
+                     {},
+                     std::nullopt});
+    cases.push_back({"just within", "{{host}}/", {plain_row("X-C", twice)}, {}, {}, std::nullopt});
+    // Text written out in the request is no substitution.
+    cases.push_back({"a long body as written",
+                     "{{host}}/",
+                     {},
+                     raw(std::string(variables::kSubstitutionLimit + 1, 'w') + "{{id}}"),
+                     {},
+                     std::nullopt});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::RequestItem r = request_to(c.url);
+        r.headers = c.headers;
+        r.body = c.body;
+        auto prepared = prepare_request(r, c.auth, scopes);
+        if (!c.stopped_at) {
+            EXPECT_TRUE(prepared.ok()) << prepared.error().text().substr(0, 200);
+            continue;
+        }
+        ASSERT_FALSE(prepared.ok());
+        EXPECT_EQ(prepared.error().text(),
+                  "variables insert more than the limit of 16 MiB into the request (stopped at " +
+                      *c.stopped_at + ")");
     }
 }
 

@@ -138,6 +138,24 @@ TEST_F(ProjectRun, ARequestFailsOnErrorsTestsAndScriptsNeverOnItsStatus) {
     EXPECT_EQ(finished_run(0).response->status, 500);
 }
 
+TEST_F(ProjectRun, ARequestWhoseVariablesPassTheLimitIsRecordedAndTheRunGoesOn) {
+    // 20^5 copies of 100 bytes: a 320 MB body, had it been built.
+    auto laughs = request("laughs", url("/laughs"));
+    laughs.body = model::Body{model::Body::Raw{"{{a0}}", model::BodyLanguage::text}};
+    auto context = context_of({item(laughs), item(request("after", url("/after")))});
+    context.project.variables = multiplying_variables(20);
+    ProjectRunResult result = run(context, {});
+    EXPECT_EQ(event_names(), (std::vector<std::string>{"i0", "r:laughs@0", "r:after@0", "finished"}));
+    EXPECT_EQ(finished_run(0).error,
+              "variables insert more than the limit of 16 MiB into the request (stopped at the body)");
+    EXPECT_FALSE(finished_run(0).response.has_value());
+    ASSERT_TRUE(finished_run(1).response.has_value());
+    EXPECT_EQ(finished_run(1).response->status, 200);
+    EXPECT_EQ(result.summary.failed_requests, 1u);
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.requests()[0].target, "/after");
+}
+
 TEST_F(ProjectRun, ScriptValuesCarryAcrossRequestsAndIterations) {
     const std::string log_n = "console.log(qor.variables.get('n') || 'none')";
     auto context = context_of({

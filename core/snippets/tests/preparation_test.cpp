@@ -89,7 +89,7 @@ struct Scenario {
     SnippetRequest prepared() const {
         FixedSource source;
         auto model = prepare_snippet_request(context(), kRequest, source);
-        EXPECT_TRUE(model.has_value());
+        EXPECT_TRUE(model.ok());
         return model.value_or(SnippetRequest{});
     }
 };

@@ -39,7 +39,7 @@ TEST(BuildVariableScopes, TakesEnabledVariablesLaterKeyWinning) {
     context.environment->variables = {var("a", "1"), var("a", "hidden", false), var("e", "")};
     scopes = build_variable_scopes(context);
     EXPECT_EQ(scopes.environment, (VariableMap{{"a", "1"}, {"e", ""}}));
-    EXPECT_EQ(substitute_variables("x{{ a }}y{{b}}{{$nope}}{{ m }}[{{e}}]{{off}}", scopes),
+    EXPECT_EQ(substitute_variables("x{{ a }}y{{b}}{{$nope}}{{ m }}[{{e}}]{{off}}", scopes).value_or(""),
               "x1y{{b}}{{$nope}}{{ m }}[]{{off}}");
 }
 

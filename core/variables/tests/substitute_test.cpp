@@ -25,6 +25,12 @@ class FakeSource final : public DynamicSource {
     std::size_t next_random = 0;
 };
 
+// The text substituted, or a marker that no expected text holds.
+template <class... Args>
+std::string resolved(Args&&... args) {
+    return substitute_variables(std::forward<Args>(args)...).value_or("<limit reached>");
+}
+
 VariableScopes sample_scopes() {
     VariableScopes s;
     s.environment = {{"a", "1"}, {"host", "api.test"}, {"Token", "T"}, {"empty", ""}};
@@ -65,24 +71,23 @@ TEST(SubstituteVariables, ReplacesPlaceholdersAndKeepsWhatItCannotResolve) {
     FakeSource source;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input));
-        EXPECT_EQ(substitute_variables(c.input, scopes, kSubstitutionDepth, source), c.expected);
+        EXPECT_EQ(resolved(c.input, scopes, kSubstitutionDepth, source), c.expected);
     }
 }
 
 TEST(SubstituteVariables, DrawsEachDynamicValueAnew) {
     FakeSource source;
     const VariableScopes scopes = sample_scopes();
-    EXPECT_EQ(substitute_variables("{{$guid}} {{ $guid }}", scopes, kSubstitutionDepth, source),
+    EXPECT_EQ(resolved("{{$guid}} {{ $guid }}", scopes, kSubstitutionDepth, source),
               "00000000-0000-0000-0000-000000000001 00000000-0000-0000-0000-000000000002");
-    EXPECT_EQ(substitute_variables("{{$timestamp}}|{{$isoTimestamp}}", scopes, kSubstitutionDepth, source),
+    EXPECT_EQ(resolved("{{$timestamp}}|{{$isoTimestamp}}", scopes, kSubstitutionDepth, source),
               "1735787045|2025-01-02T03:04:05.678Z");
-    EXPECT_EQ(substitute_variables("{{$randomInt}},{{$randomInt}},{{$randomInt}}", scopes, kSubstitutionDepth,
-                                   source),
+    EXPECT_EQ(resolved("{{$randomInt}},{{$randomInt}},{{$randomInt}}", scopes, kSubstitutionDepth, source),
               "0,1000,42");
 
     // Whole seconds before 1970 count down; the fraction is always three digits.
     source.clock = text::DateTime(std::chrono::sys_seconds{std::chrono::seconds{-2}}, 5'000'000);
-    EXPECT_EQ(substitute_variables("{{$timestamp}} {{$isoTimestamp}}", scopes, kSubstitutionDepth, source),
+    EXPECT_EQ(resolved("{{$timestamp}} {{$isoTimestamp}}", scopes, kSubstitutionDepth, source),
               "-2 1969-12-31T23:59:58.005Z");
 }
 
@@ -95,27 +100,92 @@ TEST(SubstituteVariables, ResolvesValuesDownToTheDepthLimit) {
     scopes.globals["a7"] = "plain";
     scopes.globals["b1"] = "{{a3}}";
     FakeSource source;
-    EXPECT_EQ(substitute_variables("{{v}}", scopes, kSubstitutionDepth, source), "{{v}}");
-    EXPECT_EQ(substitute_variables("<{{a1}}>", scopes, kSubstitutionDepth, source), "<{{a7}}>");
-    EXPECT_EQ(substitute_variables("{{b1}}", scopes, kSubstitutionDepth, source), "plain");
-    EXPECT_EQ(substitute_variables("{{a6}}", scopes, 0, source), "{{a7}}");
+    EXPECT_EQ(resolved("{{v}}", scopes, kSubstitutionDepth, source), "{{v}}");
+    EXPECT_EQ(resolved("<{{a1}}>", scopes, kSubstitutionDepth, source), "<{{a7}}>");
+    EXPECT_EQ(resolved("{{b1}}", scopes, kSubstitutionDepth, source), "plain");
+    EXPECT_EQ(resolved("{{a6}}", scopes, 0, source), "{{a7}}");
     // Dynamic names inside values resolve; a value inserted at depth 0 is not scanned.
-    EXPECT_EQ(substitute_variables("{{d}}", scopes, 1, source), "00000000-0000-0000-0000-000000000001");
-    EXPECT_EQ(substitute_variables("{{d}}", scopes, 0, source), "{{$guid}}");
+    EXPECT_EQ(resolved("{{d}}", scopes, 1, source), "00000000-0000-0000-0000-000000000001");
+    EXPECT_EQ(resolved("{{d}}", scopes, 0, source), "{{$guid}}");
 }
 
 TEST(SubstituteVariables, SystemSourceGivesWellFormedValues) {
     const VariableScopes scopes;
-    const std::string guid = substitute_variables("{{$guid}}", scopes);
+    const std::string guid = resolved("{{$guid}}", scopes);
     ASSERT_EQ(guid.size(), 36u);
     EXPECT_EQ(guid[14], '7');
-    EXPECT_NE(guid, substitute_variables("{{$guid}}", scopes));
+    EXPECT_NE(guid, resolved("{{$guid}}", scopes));
     for (int i = 0; i < 200; ++i) {
-        const int n = std::stoi(substitute_variables("{{$randomInt}}", scopes));
+        const int n = std::stoi(resolved("{{$randomInt}}", scopes));
         ASSERT_GE(n, 0);
         ASSERT_LE(n, 1000);
     }
-    EXPECT_EQ(substitute_variables("{{$isoTimestamp}}", scopes).size(), 24u);
+    EXPECT_EQ(resolved("{{$isoTimestamp}}", scopes).size(), 24u);
+}
+
+// Five levels of `copies` placeholders of the next, the last holding `leaf`:
+// copies^5 copies of the leaf from a text of a few hundred bytes.
+void add_multiplying(VariableMap& map, const std::string& prefix, int copies, std::string leaf) {
+    for (int i = 0; i < 5; ++i) {
+        std::string value;
+        for (int c = 0; c < copies; ++c)
+            value += "{{" + prefix + std::to_string(i + 1) + "}}";
+        map[prefix + std::to_string(i)] = value;
+    }
+    map[prefix + "5"] = std::move(leaf);
+}
+
+TEST(SubstituteVariables, StopsOnceWhatItInsertsPassesTheLimit) {
+    const std::string at_limit(kSubstitutionLimit, 'v');
+    VariableScopes scopes;
+    scopes.environment = {{"big", at_limit}, {"one", "1"}, {"ref", "{{big}}"}};
+    const std::string written(kSubstitutionLimit + 1, 'w');
+    struct Case {
+        std::string name;
+        std::string text;
+        bool ok;
+        std::size_t size = 0;  // of the result, when ok
+    };
+    const Case cases[] = {
+        {"a value of exactly the limit", "<{{big}}>", true, kSubstitutionLimit + 2},
+        // The request's own text is sent however long it is.
+        {"text written out past the limit", written + "{{one}}", true, written.size() + 1},
+        {"one byte past it", "{{big}}{{one}}", false},
+        {"a dynamic value past it", "{{big}}{{$randomInt}}", false},
+        // A value counts as taken, placeholders and all, before they resolve.
+        {"a value that resolves to the limit", "{{ref}}", false},
+        {"values multiplying: 30^5 copies of 100 bytes", "{{a0}}", false},
+        // Only further lookups, no text: the work is bounded all the same.
+        {"values multiplying into empty ones", "{{e0}}", false},
+        {"five levels of ten", "[{{t0}}]", true, 100000 * 10 + 2},
+    };
+    add_multiplying(scopes.project, "a", 30, std::string(100, 'x'));
+    add_multiplying(scopes.project, "e", 30, "");
+    add_multiplying(scopes.project, "t", 10, "0123456789");
+    FakeSource source;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = substitute_variables(c.text, scopes, kSubstitutionDepth, source);
+        ASSERT_EQ(result.ok(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(result->size(), c.size);
+        }
+    }
+}
+
+TEST(SubstituteVariables, OneAllowanceSpansTheTextsItIsGivenTo) {
+    VariableScopes scopes;
+    scopes.globals = {{"half", std::string(kSubstitutionLimit / 2, 'h')}};
+    FakeSource source;
+    SubstitutionAllowance allowance;
+    EXPECT_TRUE(substitute_variables("{{half}}", scopes, kSubstitutionDepth, source, allowance).ok());
+    EXPECT_TRUE(substitute_variables("{{half}}", scopes, kSubstitutionDepth, source, allowance).ok());
+    EXPECT_EQ(allowance.left, 0u);
+    EXPECT_TRUE(
+        substitute_variables("{{unknown}} stays", scopes, kSubstitutionDepth, source, allowance).ok());
+    EXPECT_FALSE(substitute_variables("{{$guid}}", scopes, kSubstitutionDepth, source, allowance).ok());
+    EXPECT_EQ(substitution_limit_text("the body"),
+              "variables insert more than the limit of 16 MiB into the request (stopped at the body)");
 }
 
 TEST(LookupVariable, FollowsScopePriority) {

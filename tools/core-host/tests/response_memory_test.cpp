@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "core/variables/substitute.h"
 #include "host_process.h"
 #include "tools/test_server/compression.h"
 #include "tools/test_server/test_server.h"
@@ -23,6 +24,7 @@ using testing::HostProcess;
 
 using testing::kP;
 using testing::kA;
+constexpr const char* kPlain = "0190a000-0000-7000-8000-0000000000c2";
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
@@ -115,6 +117,82 @@ TEST_F(ResponseMemory, ABodyPastTheLimitEndsTheRunWithAnError) {
     EXPECT_LT(peak, 1792 * kMiB) << peak / kMiB << " MiB";
     EXPECT_LE(peak - idle, 1536 * kMiB) << (peak - idle) / kMiB << " MiB above the idle host";
     EXPECT_EQ(host_->ok("app_info")["platform"], "linux");
+    EXPECT_EQ(host_->finish(), 0);
+}
+
+// Five variables each holding twenty placeholders of the next, the last 100
+// bytes: a body of 320 MB from a project of a kilobyte, sent as such before
+// substitution had a limit. Sending it, writing its snippet and running the
+// project each fail at the limit, within a small multiple of it. Each in a
+// host of its own: the allocator keeps what one command freed in the arena
+// of its thread, where the next command, on another thread, does not reuse
+// it.
+class SubstitutionMemory : public ResponseMemory {
+  protected:
+    // Starts the host afresh on the same data, has it load the project once
+    // (the snippet of a plain request: the store, the documents and the
+    // variables at work), then runs `command` in it; the growth of its peak
+    // resident set over that.
+    template <class Command>
+    std::uint64_t grown_by(const Command& command) {
+        EXPECT_EQ(host_->finish(), 0);
+        host_ = std::make_unique<HostProcess>(dir_.string());
+        host_->ok("request_snippet", {{"projectId", kP}, {"requestId", kPlain}, {"language", "curl"}});
+        const std::uint64_t before = host_->peak_resident_bytes();
+        command();
+        return host_->peak_resident_bytes() - before;
+    }
+};
+
+TEST_F(SubstitutionMemory, VariablesThatMultiplyStayWithinASmallMultipleOfTheLimit) {
+    json variables = json::array();
+    for (int i = 0; i < 5; ++i) {
+        std::string value;
+        for (int c = 0; c < 20; ++c)
+            value += "{{a" + std::to_string(i + 1) + "}}";
+        variables.push_back({{"key", "a" + std::to_string(i)}, {"value", value}, {"enabled", true}});
+    }
+    variables.push_back({{"key", "a5"}, {"value", std::string(100, 'x')}, {"enabled", true}});
+    const json laughs{{"type", "request"},
+                      {"id", kA},
+                      {"name", "A"},
+                      {"method", "POST"},
+                      {"url", server_.url("/laughs")},
+                      {"body", {{"mode", "raw"}, {"content", "{{a0}}"}, {"language", "text"}}}};
+    const json plain{{"type", "request"}, {"id", kPlain}, {"name", "B"}, {"url", server_.url("/plain")}};
+    host_->ok(
+        "save_project",
+        {{"project",
+          {{"id", kP}, {"name", "p"}, {"variables", variables}, {"items", json::array({laughs, plain})}}}});
+    const std::string text =
+        "variables insert more than the limit of 16 MiB into the request (stopped at the body)";
+    const std::uint64_t bound = 4 * variables::kSubstitutionLimit;
+
+    std::uint64_t grown = grown_by([&] {
+        EXPECT_EQ(host_->ok("send_request", {{"projectId", kP}, {"requestId", kA}})["error"], text);
+    });
+    EXPECT_LT(grown, bound) << "send_request: " << grown / kMiB << " MiB";
+    grown = grown_by([&] {
+        EXPECT_EQ(host_->err("request_snippet", {{"projectId", kP}, {"requestId", kA}, {"language", "curl"}}),
+                  (json{{"code", "invalid"}, {"message", text}}));
+    });
+    EXPECT_LT(grown, bound) << "request_snippet: " << grown / kMiB << " MiB";
+    grown = grown_by([&] {
+        host_->call(1, "run_project", {{"runId", "r"}, {"projectId", kP}, {"options", json::object()}});
+        ASSERT_TRUE(host_->answer(1).contains("ok"));
+        std::size_t finished = 0;
+        for (const json& line : host_->events) {
+            const json& event = line["payload"]["event"];
+            if (event["type"] != "requestFinished") continue;
+            if (finished++ == 0) {
+                EXPECT_EQ(event["data"]["run"]["error"], text);
+            }
+        }
+        EXPECT_EQ(finished, 2u);
+    });
+    EXPECT_LT(grown, bound) << "run_project: " << grown / kMiB << " MiB";
+    // Only the plain request of the run reached the server.
+    EXPECT_EQ(server_.requests().size(), 1u);
     EXPECT_EQ(host_->finish(), 0);
 }
 

@@ -86,15 +86,16 @@ Status<StoreError> apply_local_value_changes(sqlite::Connection& db, LocalScope 
                                              const std::vector<model::Variable>& variables,
                                              const ScopeValues& final_values) {
     ScopeDiff diff = scope_changes(variables, final_values);
+    const LocalValueKeys keys(variables);
     for (const auto& [name, value] : diff.upserts) {
         QV_TRY(
             db.execute("INSERT INTO local_values (scope, owner_id, key, value) VALUES (?1, ?2, ?3, ?4) "
                        "ON CONFLICT(scope, owner_id, key) DO UPDATE SET value = excluded.value",
-                       local_scope_name(scope), owner_id, local_value_key(variables, name), value));
+                       local_scope_name(scope), owner_id, keys.key(name), value));
     }
     for (const std::string& name : diff.removed) {
         QV_TRY(db.execute("DELETE FROM local_values WHERE scope = ?1 AND owner_id = ?2 AND key = ?3",
-                          local_scope_name(scope), owner_id, local_value_key(variables, name)));
+                          local_scope_name(scope), owner_id, keys.key(name)));
     }
     return {};
 }

@@ -41,12 +41,20 @@ std::vector<model::Variable> merge_local_values(const std::vector<model::Variabl
     return out;
 }
 
-std::string local_value_key(const std::vector<model::Variable>& variables, std::string_view name) {
-    for (auto it = variables.rbegin(); it != variables.rend(); ++it) {
-        if (!it->enabled || it->key != name) continue;
-        return it->id ? text::to_string(*it->id) : std::string(name);
+LocalValueKeys::LocalValueKeys(const std::vector<model::Variable>& variables) {
+    for (const model::Variable& variable : variables) {
+        if (variable.enabled) last_enabled_.insert_or_assign(variable.key, &variable);
     }
+}
+
+std::string LocalValueKeys::key(std::string_view name) const {
+    auto found = last_enabled_.find(name);
+    if (found != last_enabled_.end() && found->second->id) return text::to_string(*found->second->id);
     return std::string(name);
+}
+
+std::string local_value_key(const std::vector<model::Variable>& variables, std::string_view name) {
+    return LocalValueKeys(variables).key(name);
 }
 
 }  // namespace quorvane::store

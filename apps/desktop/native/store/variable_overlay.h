@@ -2,6 +2,8 @@
 // Laying local current values over a variable list, and the key a variable's
 // local value is stored under.
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +28,17 @@ std::vector<model::Variable> merge_local_values(const std::vector<model::Variabl
 // The id text of the last enabled variable called `name`, or its key when it
 // has no id; `name` itself when no enabled variable has it.
 std::string local_value_key(const std::vector<model::Variable>& variables, std::string_view name);
+
+// The same rule for many names over one list, each found by key rather than
+// by a walk of the list: a write-back of thousands of names over a list of
+// thousands of variables. Borrows the list.
+class LocalValueKeys {
+  public:
+    explicit LocalValueKeys(const std::vector<model::Variable>& variables);
+    std::string key(std::string_view name) const;
+
+  private:
+    std::map<std::string_view, const model::Variable*, std::less<>> last_enabled_;
+};
 
 }  // namespace quorvane::store

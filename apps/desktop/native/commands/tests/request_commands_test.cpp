@@ -129,6 +129,35 @@ TEST_F(RequestCommandTest, ASnippetOfWhatWouldSmuggleASecondRequestIsRefused) {
     EXPECT_EQ(ok("request_snippet", stored.dump()), "curl -X GET '" + server_.url("/stored") + "'");
 }
 
+// Five variables each holding thirty placeholders of the next: the code
+// panel asks for the snippet as soon as it opens, so looking at such a
+// request must cost no more than sending it.
+TEST_F(RequestCommandTest, VariablesThatMultiplyAreRefusedBySnippetAndSendAlike) {
+    Value variables =
+        Value::array({Value{{"key", "a5"}, {"value", std::string(100, 'x')}, {"enabled", true}}});
+    for (int level = 4; level >= 0; --level) {
+        const std::string next = "{{a" + std::to_string(level + 1) + "}}";
+        std::string thirty;
+        while (thirty.size() < 30 * next.size())
+            thirty += next;
+        variables.push_back(
+            Value{{"key", "a" + std::to_string(level)}, {"value", thirty}, {"enabled", true}});
+    }
+    Value laughs = request(kA, "A", server_.url("/laughs"));
+    laughs["headers"] = Value::array({Value{{"key", "X-Laughs"}, {"value", "{{a0}}"}, {"enabled", true}}});
+    save(Value::array({laughs}), variables);
+    const std::string text =
+        "variables insert more than the limit of 16 MiB into the request (stopped at the header `X-Laughs`)";
+    for (const char* language : {"curl", "php"}) {
+        const Value args{{"projectId", kP}, {"requestId", kA}, {"language", language}};
+        EXPECT_EQ(error("request_snippet", args.dump()),
+                  (std::pair<std::string, std::string>{"invalid", text}))
+            << language;
+    }
+    EXPECT_EQ(send(Value::object())["error"], text);
+    EXPECT_TRUE(server_.requests().empty());
+}
+
 // A stored project the reader refuses fails the send with code "store", also
 // right after the same project was sent from; put back, it sends again.
 TEST_F(RequestCommandTest, AStoredProjectTheReaderRefusesFailsWithStore) {
@@ -178,6 +207,56 @@ TEST_F(RequestCommandTest, ScriptSetValuesAreKeptAndSecretsMasked) {
     EXPECT_EQ(send({{"environmentId", kE}})["prepared"]["url"], server_.url("/x?t=" + M + "&n=2"));
     EXPECT_EQ(ok("get_local_values", Value{{"scope", "environment"}, {"ownerId", kE}}.dump()),
               Value::object());
+}
+
+// What a script sets, updates and unsets is stored under each variable's
+// key rule, among many values stored already: new names in name order,
+// the last enabled variable of a repeated name by its id, a disabled one by
+// its name, an unchanged value not at all.
+TEST_F(RequestCommandTest, AScriptsWritesAreStoredUnderTheKeyRuleAmongManyStoredValues) {
+    const std::string v1 = "0190a000-0000-7000-8000-0000000000f1";
+    const std::string v2 = "0190a000-0000-7000-8000-0000000000f2";
+    const std::string v3 = "0190a000-0000-7000-8000-0000000000f3";
+    const std::string v4 = "0190a000-0000-7000-8000-0000000000f4";
+    const std::string v5 = "0190a000-0000-7000-8000-0000000000f5";
+    auto variable = [](const std::string& id, const std::string& key, const std::string& value,
+                       bool enabled = true) {
+        Value v{{"key", key}, {"value", value}, {"enabled", enabled}};
+        if (!id.empty()) v["id"] = id;
+        return v;
+    };
+    const std::string script =
+        "const v = qor.collectionVariables;"
+        "v.set('zeta', 'z'); v.set('alpha', 'a'); v.set('host', 'h1'); v.set('dup', 'd3');"
+        "v.set('off', 'on'); v.set('plain', 'p0'); v.set('extra', 'e1'); v.unset('gone'); v.unset('token');"
+        "v.set('kept-0500', 'changed');";
+    save(Value::array({request(kA, "A", server_.url("/a"), script)}),
+         Value::array({variable(v1, "host", "h0"), variable(v2, "dup", "d1"), variable(v3, "dup", "d2"),
+                       variable(v4, "off", "x", false), variable("", "plain", "p0"),
+                       variable(v5, "token", "t0")}));
+    Value stored{{v1, "h-local"}, {v5, "t-local"}, {"extra", "e0"}, {"gone", "g0"}};
+    for (int i = 0; i < 2000; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "kept-%04d", i);
+        stored[key] = "k";
+    }
+    const Value owner{{"scope", "project"}, {"ownerId", kP}};
+    Value saving = owner;
+    saving["values"] = stored;
+    ok("save_local_values", saving.dump());
+
+    EXPECT_EQ(send(Value::object())["response"]["status"], 200);
+    Value expected = stored;
+    expected.erase(v5);
+    expected.erase("gone");
+    expected[v1] = "h1";
+    expected[v3] = "d3";
+    expected["alpha"] = "a";
+    expected["zeta"] = "z";
+    expected["off"] = "on";
+    expected["extra"] = "e1";
+    expected["kept-0500"] = "changed";
+    EXPECT_EQ(ok("get_local_values", owner.dump()), expected);
 }
 
 TEST_F(RequestCommandTest, AFailedWriteBackAddsOneConsoleLineAndStillAnswers) {
