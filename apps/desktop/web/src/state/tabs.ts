@@ -172,27 +172,31 @@ export function activeTab(s: Slice): Tab | undefined {
 export const selectTab = (key: string) => (s: Pick<TabsState, 'tabs' | 'globalTabs'>): Tab | undefined =>
   s.tabs.find((t) => t.key === key) ?? s.globalTabs.find((t) => t.key === key);
 
-// Whether two states of a tab differ in the texts of its scripts alone,
-// with the tab as dirty in both. The code editors of the scripts keep
-// their text and read it from the store themselves, so that a key typed in
-// a long script leaves the rest of the request's view alone.
-export function sameButScripts(a: Tab | undefined, b: Tab | undefined): boolean {
+// Whether two states of a tab differ in the texts of its scripts and its
+// description alone, with the tab as dirty in both. The editors of those
+// texts keep them and read them from the store themselves, so that a key
+// typed in a long script or description leaves the rest of the request's
+// view alone.
+export function sameButEditorTexts(a: Tab | undefined, b: Tab | undefined): boolean {
   if (a === b) return true;
   if (a === undefined || b === undefined || a.kind !== 'request' || b.kind !== 'request') return false;
-  const same = <T extends object>(x: T, y: T, except: keyof T) => {
-    const keys = Object.keys(x) as (keyof T)[];
-    return keys.length === Object.keys(y).length && keys.every((k) => k === except || x[k] === y[k]);
-  };
-  return same(a, b, 'draft') && same(a.draft, b.draft, 'scripts') && isDirty(a) === isDirty(b);
+  return sameExcept(a, b, ['draft']) && sameExcept(a.draft, b.draft, ['scripts', 'description']) && isDirty(a) === isDirty(b);
+}
+
+// Whether two records hold the same members, each the same value, but for
+// the members named.
+export function sameExcept<T extends object>(x: T, y: T, except: (keyof T)[]): boolean {
+  const keys = Object.keys(x) as (keyof T)[];
+  return keys.length === Object.keys(y).length && keys.every((k) => except.includes(k) || x[k] === y[k]);
 }
 
 // A tab of the store by its key, the same object again while it changed in
-// its scripts' texts alone (see sameButScripts).
-export function useTabOutsideScripts(key: string): Tab | undefined {
+// its editors' own texts alone (see sameButEditorTexts).
+export function useTabOutsideTexts(key: string): Tab | undefined {
   const held = useRef<Tab | undefined>(undefined);
   return useTabsStore((s) => {
     const tab = selectTab(key)(s);
-    if (!sameButScripts(held.current, tab)) held.current = tab;
+    if (!sameButEditorTexts(held.current, tab)) held.current = tab;
     return held.current;
   });
 }

@@ -21,3 +21,4 @@ export * from './scrollView';
 export * from './marks';
 export * from './latest';
 export * from './chunk';
+export * from './typedAhead';
