@@ -69,8 +69,16 @@ export interface TabsState {
   activeByProject: Record<string, string>;
   globalTabs: GlobalTab[];
   activeGlobalId: string | null;
+  // The request just made whose URL field takes the focus once its editor
+  // shows, so that what is typed next goes there; null when none.
+  focusUrlOf: string | null;
   showProject: (projectId: string | null) => void;
   open: (projectId: string, request: RequestItem) => void;
+  // As open, for a request just made (new or a copy): its URL field takes
+  // the focus when its editor shows.
+  openMade: (projectId: string, request: RequestItem) => void;
+  // The URL field of that request took the focus.
+  urlFocused: (requestId: string) => void;
   openView: (view: ViewRecord) => void;
   close: (key: string) => void;
   closeOthers: (key: string) => void;
@@ -228,6 +236,17 @@ export function createTabsStore() {
     const mapRequest = (requestId: string, change: (tab: RequestTab) => RequestTab) =>
       set((s) => ({ tabs: s.tabs.map((t) => (t.kind === 'request' && t.requestId === requestId ? change(t) : t)) }));
 
+    const opened = (s: TabsState, projectId: string, request: RequestItem): Partial<TabsState> => {
+      const existing = s.tabs.find((t) => t.key === request.id);
+      // A tab that exists keeps its edits; it shows with its own project.
+      const shown = existing?.projectId ?? projectId;
+      const tabs: ProjectTab[] = existing
+        ? s.tabs
+        : [...s.tabs, { kind: 'request', key: request.id, projectId, requestId: request.id, draft: request, saved: request, run: null, sending: false }];
+      const next = { ...s, projectId: shown };
+      return { projectId: shown, activeGlobalId: null, ...withActive(next, tabs, request.id) };
+    };
+
     return {
       projectId: null,
       tabs: [],
@@ -235,6 +254,7 @@ export function createTabsStore() {
       activeByProject: {},
       globalTabs: [],
       activeGlobalId: null,
+      focusUrlOf: null,
 
       showProject(projectId) {
         set((s) => {
@@ -246,16 +266,15 @@ export function createTabsStore() {
       },
 
       open(projectId, request) {
-        set((s) => {
-          const existing = s.tabs.find((t) => t.key === request.id);
-          // A tab that exists keeps its edits; it shows with its own project.
-          const shown = existing?.projectId ?? projectId;
-          const tabs: ProjectTab[] = existing
-            ? s.tabs
-            : [...s.tabs, { kind: 'request', key: request.id, projectId, requestId: request.id, draft: request, saved: request, run: null, sending: false }];
-          const next = { ...s, projectId: shown };
-          return { projectId: shown, activeGlobalId: null, ...withActive(next, tabs, request.id) };
-        });
+        set((s) => opened(s, projectId, request));
+      },
+
+      openMade(projectId, request) {
+        set((s) => ({ ...opened(s, projectId, request), focusUrlOf: request.id }));
+      },
+
+      urlFocused(requestId) {
+        set((s) => (s.focusUrlOf === requestId ? { focusUrlOf: null } : {}));
       },
 
       openView(view) {

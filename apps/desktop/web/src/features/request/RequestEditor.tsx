@@ -124,6 +124,9 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   const update = useCallback((change: (request: RequestItem) => RequestItem) => tabs.getState().updateDraft(requestId, change), [requestId]);
   const set = useCallback(<K extends keyof RequestItem>(key: K, value: RequestItem[K]) => update((r) => ({ ...r, [key]: value })), [update]);
   const setUrl = useCallback((url: string) => set('url', url), [set]);
+  // A request just made is ready for its URL.
+  const focusUrl = useTabsStore((s) => s.focusUrlOf === requestId);
+  const urlFocused = useCallback(() => tabs.getState().urlFocused(requestId), [requestId]);
 
   const send = () => {
     if (tabOf(requestId)?.sending) return;
@@ -280,7 +283,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
         }}
       >
         {methodSelect}
-        <UrlField value={draft.url} onChange={setUrl} defined={defined} readOnly={readOnly} />
+        <UrlField value={draft.url} onChange={setUrl} defined={defined} readOnly={readOnly} takeFocus={focusUrl} onFocused={urlFocused} />
         <button type="submit" className="primary send-button" title={`Send (${sendKeys})`} disabled={tab.sending}>
           {tab.sending ? 'Sending…' : 'Send'}
           <span className="send-shortcut" aria-hidden="true">

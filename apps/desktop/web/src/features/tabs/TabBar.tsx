@@ -195,7 +195,7 @@ export function TabBar({ onError }: TabBarProps) {
     if (tab.kind === 'request' && !isReadOnly(s, w, tab.projectId)) {
       const duplicate = async () => {
         const copy = await duplicateItem(useProjectsStore, tab.projectId, tab.requestId);
-        if (copy?.type === 'request') useTabsStore.getState().open(tab.projectId, copy);
+        if (copy?.type === 'request') useTabsStore.getState().openMade(tab.projectId, copy);
         else throw useProjectsStore.getState().error ?? 'The request could not be duplicated';
       };
       items.push(SEPARATOR, { type: 'item', label: 'Duplicate', run: () => void duplicate().catch(report) });
