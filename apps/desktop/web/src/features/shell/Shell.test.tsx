@@ -202,4 +202,35 @@ describe('typing a script in a request tab', () => {
     expect([saved, view.state.doc.toString()]).toEqual([['xy'], 'xy']);
     expect(screen.getByRole('tab', { name: 'GET Login' })).toBeTruthy();
   });
+
+  it('marks the tab for a description typed, asks no snippet for it, and a send and a save take it', async () => {
+    core = fakeCore({
+      projects: [{ id: 'p1', name: 'Shop', shapes: ['Login'] }],
+      answers: { get_local_values: {}, request_snippet: 'curl …', send_request: failWith({ code: 'internal', message: 'no network' }) },
+    });
+    act(() => useLayoutStore.getState().setCodePanelOpen(true));
+    await renderShell(core);
+    const item = useProjectsStore.getState().projects['p1']!.items[0] as RequestItem;
+    act(() => useTabsStore.getState().open('p1', item));
+    fireEvent.click(screen.getByRole('tab', { name: 'Docs' }));
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS + 50)));
+    const snippets = core.calls.filter((c) => c.name === 'request_snippet').length;
+    const area = screen.getByRole('textbox', { name: 'Request description' }) as HTMLTextAreaElement;
+    fireEvent.change(area, { target: { value: 'x' } });
+    fireEvent.change(area, { target: { value: 'xy' } });
+    expect(screen.getByRole('tab', { name: 'GET Login •' }).getAttribute('aria-selected')).toBe('true');
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS + 50)));
+    expect(core.calls.filter((c) => c.name === 'request_snippet')).toHaveLength(snippets);
+    const description = (name: CommandName) => core.calls.filter((c) => c.name === name).map((c) => (c.args as { draft: RequestItem }).draft.description);
+    act(() => dispatchCommand('send'));
+    await settle();
+    expect(description('send_request')).toEqual(['xy']);
+    act(() => dispatchCommand('save'));
+    await settle();
+    const saved = core.calls.filter((c) => c.name === 'save_project').map((c) => ((c.args as { project: Project }).project.items[0] as RequestItem).description);
+    expect([saved, area.value, screen.getByRole('tab', { name: 'GET Login' }).getAttribute('aria-selected')]).toEqual([['xy'], 'xy', 'true']);
+    // A text put in from elsewhere (the stored one, say) shows in the area.
+    act(() => useTabsStore.getState().markSaved(item.id, { ...item, description: 'theirs' }));
+    expect(area.value).toBe('theirs');
+  });
 });
