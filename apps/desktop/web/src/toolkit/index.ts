@@ -22,3 +22,4 @@ export * from './marks';
 export * from './latest';
 export * from './chunk';
 export * from './typedAhead';
+export * from './wholeItems';
