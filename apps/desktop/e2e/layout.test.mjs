@@ -20,8 +20,9 @@ const NAMES = ['Create order', 'Get order', 'Import catalogue', 'Update inventor
 // The strip as drawn: each tab with the part of its title it must show
 // (the first eight characters of its name, after the kind of view for a
 // view's tab), whether that part shows whole (inside every box around it
-// that clips), whether the tab is wholly inside the strip, drawn at all,
-// active, and its tooltip.
+// that clips), whether the title reads as one word where its parts meet,
+// whether the tab is wholly inside the strip, drawn at all, active, and its
+// tooltip.
 const STRIP = `
   const strip = document.querySelector('.open-tabs').getBoundingClientRect();
   const clipped = (r, el) => {
@@ -51,8 +52,15 @@ const STRIP = `
       }
       seen += node.data.length;
     }
+    const textBox = (el) => {
+      const r = document.createRange();
+      r.selectNodeContents(el);
+      return r.getBoundingClientRect();
+    };
+    const parts = title.children;
     return {
       kept: text.slice(0, keep),
+      joined: parts.length < 2 || Math.abs(textBox(parts[1]).left - textBox(parts[0]).right) <= 1,
       keptWhole: !clipped(range.getBoundingClientRect(), range.startContainer.nodeType === 1 ? range.startContainer : range.startContainer.parentElement),
       inside: r.left >= strip.left - 1 && r.right <= strip.right + 1,
       shown: getComputedStyle(tab).visibility === 'visible',
@@ -66,7 +74,7 @@ const STRIP = `
 async function wholeTabs(app, what) {
   const tabs = await app.session.execute(STRIP);
   const shown = tabs.filter((t) => t.shown);
-  for (const t of shown) assert.ok(t.inside && t.keptWhole, `${what}: ${t.tooltip} is whole: ${JSON.stringify(t)}`);
+  for (const t of shown) assert.ok(t.inside && t.keptWhole && t.joined, `${what}: ${t.tooltip} is whole: ${JSON.stringify(t)}`);
   assert.ok(
     shown.some((t) => t.active),
     `${what}: the active tab is in view: ${JSON.stringify(tabs)}`,
