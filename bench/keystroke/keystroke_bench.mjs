@@ -17,11 +17,16 @@
 // key, and the part of it on the web engine's main thread, which handles
 // the page's every key and frame in turn: at 10 ms a key, a thread busy
 // for more than that a key falls behind whatever else happens.
-// Fields: the URL field of a request and its pre-request script editor
-// holding 2,000 lines, beside the floor: the same on a bare page of one
-// <input> in the same program and engine (its document replaced). Goals:
-// per key ≤ floor + 8 ms, burst ≤ floor + 100 ms. Printed as well: a bare
-// editable block of 2,000 lines, the engine's own share of an editor's key.
+// Fields: the URL field of a request, its pre-request script editor holding
+// 2,000 lines and its Markdown description (the Docs section's text area,
+// holding a description of 40 lines), beside the floor: the same on a bare
+// page of one <input> in the same program and engine (its document
+// replaced), and for the description a plain <textarea> holding the same
+// text added to the same page (the page's own frames cost a text area more
+// than a bare page's do). Goals: per key ≤ floor + 8 ms, burst ≤ floor +
+// 100 ms. Printed as well: a bare <textarea> of the same text on the bare
+// page, and a bare editable block of 2,000 lines, the engine's own share of
+// an editor's key.
 //
 //   node bench/keystroke/keystroke_bench.mjs [keys]   (BUILD_DIR as for the e2e tests)
 
@@ -35,6 +40,7 @@ const singles = Number(process.argv[2] ?? 40);
 const BURST = 100;
 const BURST_GAP_MS = 10;
 const LINES = 2000;
+const DOC_LINES = 40;
 
 const TICK_MS = 10; // the kernel's clock tick (USER_HZ 100)
 
@@ -166,11 +172,29 @@ function longScript() {
   return lines.join('\n');
 }
 
+// A request description of 40 lines of Markdown; the first line is left
+// empty for the keys.
+function longDescription() {
+  const lines = [''];
+  for (let i = 1; i < DOC_LINES; ++i) lines.push(i % 10 === 1 ? `## Part ${i}` : `- item ${i}: **bold**, \`code\` and a [link](https://example.test/${i})`);
+  return lines.join('\n');
+}
+
+// The caret at the very start of the focused text field.
+const CARET_AT_START = `
+  const field = document.activeElement;
+  field.setSelectionRange(0, 0);
+  return field.selectionStart === 0;`;
+
 async function programFields(display) {
   const app = await launch(display, 'keystroke-bench');
   try {
     await app.status();
-    const request = { ...requestItem('0190e000-0000-7000-8000-000000000001', 'Typing'), scripts: { preRequest: longScript(), test: '' } };
+    const request = {
+      ...requestItem('0190e000-0000-7000-8000-000000000001', 'Typing'),
+      description: longDescription(),
+      scripts: { preRequest: longScript(), test: '' },
+    };
     await seedProject(app, 'Bench', [request]);
     await reload(app);
     await (await treeRow(app, 'GET Typing')).click();
@@ -196,7 +220,25 @@ async function programFields(display) {
     const lines = await app.session.execute("return document.querySelector('.cm-gutter.cm-lineNumbers')?.textContent.length > 0;");
     if (!lines) throw new Error('the script editor did not open');
     const editor = await measure(app, 'editor', env);
-    return { urlField, editor };
+
+    await (await app.session.findByText('.request-sections [role="tab"]', 'Docs')).click();
+    const docs = await app.session.waitForElement('textarea[aria-label="Request description"]');
+    await docs.click();
+    if (!(await app.session.execute(CARET_AT_START))) throw new Error('the description did not take the caret');
+    const description = await measure(app, 'url', env);
+
+    // A plain text area holding the same text, added to the same page.
+    await app.session.execute(`
+      const area = document.body.appendChild(document.createElement('textarea'));
+      area.id = 'plain-area';
+      area.rows = 12;
+      area.style.cssText = 'position: fixed; left: 8px; bottom: 8px; width: 400px; z-index: 10';
+      area.value = arguments[0];
+      return null;`, longDescription());
+    await (await app.session.find('#plain-area')).click();
+    if (!(await app.session.execute(CARET_AT_START))) throw new Error('the plain text area did not take the caret');
+    const plainArea = await measure(app, 'url', env);
+    return { urlField, editor, description, plainArea };
   } finally {
     await app.close().catch(() => {});
   }
@@ -211,16 +253,20 @@ async function floorFields(display) {
     await app.status();
     await app.session.execute(`
       document.open();
-      document.write('<!doctype html><meta charset=utf-8><input id=floor><div id=floor-editable contenteditable spellcheck=false style="height:300px;overflow:auto;font:12px monospace;white-space:pre"></div>');
+      document.write('<!doctype html><meta charset=utf-8><input id=floor><textarea id=floor-area rows=12 cols=80></textarea><div id=floor-editable contenteditable spellcheck=false style="height:300px;overflow:auto;font:12px monospace;white-space:pre"></div>');
       document.close();
       const box = document.getElementById('floor-editable');
       for (let i = 0; i < ${LINES}; ++i) box.appendChild(document.createElement('div')).textContent = i === 0 ? '' : 'const value' + i + ' = ' + i + '; // line ' + i;
       box.firstChild.appendChild(document.createElement('br'));
-      return null;`);
+      document.getElementById('floor-area').value = arguments[0];
+      return null;`, longDescription());
     const input = await app.session.waitForElement('#floor');
     await input.click();
     const { env } = await app.focusWindow();
     const field = await measure(app, 'url', env);
+    await (await app.session.find('#floor-area')).click();
+    if (!(await app.session.execute(CARET_AT_START))) throw new Error('the bare text area did not take the caret');
+    const area = await measure(app, 'url', env);
     await app.session.execute(`
       const line = document.querySelector('#floor-editable > div');
       document.getElementById('floor-editable').focus();
@@ -231,7 +277,7 @@ async function floorFields(display) {
       getSelection().addRange(range);
       return null;`);
     const editable = await measure(app, 'editable', env);
-    return { field, editable };
+    return { field, area, editable };
   } finally {
     await app.close().catch(() => {});
   }
@@ -240,26 +286,30 @@ async function floorFields(display) {
 const screen = await startDisplay();
 try {
   const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
-  const { field: floor, editable } = await floorFields(screen.display);
+  const { field: floor, area, editable } = await floorFields(screen.display);
   const ours = await programFields(screen.display);
   const row = (name, m) =>
-    `${name.padEnd(34)} per key median ${m.median.toFixed(1).padStart(6)} ms, p90 ${m.p90.toFixed(1).padStart(6)} ms; ` +
+    `${name.padEnd(40)} per key median ${m.median.toFixed(1).padStart(6)} ms, p90 ${m.p90.toFixed(1).padStart(6)} ms; ` +
     `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms, ${(m.burstSpan / (BURST - 1)).toFixed(1)} ms a key): last key painted after ${m.burst.toFixed(1).padStart(6)} ms, ` +
     `CPU ${m.cpu.toFixed(1)} ms a key (engine's main thread ${m.engineCpu.toFixed(1)} ms)`;
   console.log(`load average ${load()}`);
   console.log(row('floor (bare page, one <input>)', floor));
+  console.log(row(`bare <textarea>, ${DOC_LINES} lines`, area));
   console.log(row(`bare editable block, ${LINES} lines`, editable));
   console.log(row('URL field', ours.urlField));
   console.log(row(`code editor, ${LINES} lines`, ours.editor));
-  for (const [name, m] of [
-    ['URL field', ours.urlField],
-    ['code editor', ours.editor],
+  console.log(row(`plain <textarea> on the page, ${DOC_LINES} lines`, ours.plainArea));
+  console.log(row(`Docs description, ${DOC_LINES} lines`, ours.description));
+  for (const [name, m, base] of [
+    ['URL field', ours.urlField, floor],
+    ['code editor', ours.editor, floor],
+    ['Docs description (floor: the plain <textarea> on the page)', ours.description, ours.plainArea],
   ]) {
-    const keyOk = m.median <= floor.median + 8;
-    const burstOk = m.burst <= floor.burst + 100;
+    const keyOk = m.median <= base.median + 8;
+    const burstOk = m.burst <= base.burst + 100;
     console.log(
-      `${name}: per key ${keyOk ? 'meets' : 'misses'} floor + 8 ms (${(m.median - floor.median).toFixed(1)} ms over the floor); ` +
-        `burst ${burstOk ? 'meets' : 'misses'} floor + 100 ms (${(m.burst - floor.burst).toFixed(1)} ms over the floor)`,
+      `${name}: per key ${keyOk ? 'meets' : 'misses'} floor + 8 ms (${(m.median - base.median).toFixed(1)} ms over the floor); ` +
+        `burst ${burstOk ? 'meets' : 'misses'} floor + 100 ms (${(m.burst - base.burst).toFixed(1)} ms over the floor)`,
     );
   }
 } finally {

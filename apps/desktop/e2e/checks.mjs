@@ -66,10 +66,11 @@ const AXE_RUN = `${TOKEN_COLOUR}
 // ancestors. An ancestor that clips the text (overflow other than visible,
 // not a scroller) must end it with an ellipsis on one line; a button, tab,
 // tree row or list entry that does not clip must hold it. Text scrolled out
-// of a scroller is left there.
+// of a scroller is left there, and so is the text of a field (the URL
+// field draws its input's text over it, scrolled as the input is).
 const PROBE = `
   const faults = [];
-  const SKIP = 'select, option, optgroup, textarea, script, style, template, iframe, .visually-hidden, [hidden], .cm-gutters';
+  const SKIP = 'select, option, optgroup, textarea, script, style, template, iframe, .visually-hidden, [hidden], .cm-gutters, .url-field-overlay';
   const BOX = 'button, [role="tab"], .tree-row, li';
   const name = (el) => el.tagName.toLowerCase() + (el.id ? '#' + el.id : '') + Array.from(el.classList, (c) => '.' + c).join('') +
     (el.getAttribute('aria-label') ? '[aria-label="' + el.getAttribute('aria-label') + '"]' : '');

@@ -238,6 +238,12 @@ export class App {
     await run('xdotool', ['key', '--clearmodifiers', keys], { env });
   }
 
+  // Text typed through the X server key by key, as a user types it, into
+  // whatever has the input now (the window keeps the focus it has).
+  async typeText(text) {
+    await run('xdotool', ['type', '--delay', '12', text], { env: { ...process.env, DISPLAY: this.display } });
+  }
+
   // Where a point of an element lies on the X screen: `x` pixels from its
   // left edge (at most its middle), `at` of its height (0 top, 1 bottom).
   async screenPoint(element, { x = 40, at = 0.5 } = {}) {

@@ -78,6 +78,17 @@ describe('TabsStore', () => {
     expect([view(s()), s().globalTabs.length]).toEqual([['b1', 'b1'], 0]);
   });
 
+  it('gives the URL field of a request just made the focus once, and only that one', () => {
+    const s = fixture().getState;
+    s().openMade('A', requestNamed('n1'));
+    expect([activeTab(s())?.key, s().focusUrlOf]).toEqual(['n1', 'n1']);
+    s().urlFocused('a1');
+    expect(s().focusUrlOf).toBe('n1');
+    s().urlFocused('n1');
+    s().open('A', requestNamed('n2'));
+    expect([activeTab(s())?.key, s().focusUrlOf]).toEqual(['n2', null]);
+  });
+
   it('opens a request that has a tab with its edits, not the stored request', () => {
     const store = fixture();
     const s = () => store.getState();

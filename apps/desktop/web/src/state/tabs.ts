@@ -69,8 +69,16 @@ export interface TabsState {
   activeByProject: Record<string, string>;
   globalTabs: GlobalTab[];
   activeGlobalId: string | null;
+  // The request just made whose URL field takes the focus once its editor
+  // shows, so that what is typed next goes there; null when none.
+  focusUrlOf: string | null;
   showProject: (projectId: string | null) => void;
   open: (projectId: string, request: RequestItem) => void;
+  // As open, for a request just made (new or a copy): its URL field takes
+  // the focus when its editor shows.
+  openMade: (projectId: string, request: RequestItem) => void;
+  // The URL field of that request took the focus.
+  urlFocused: (requestId: string) => void;
   openView: (view: ViewRecord) => void;
   close: (key: string) => void;
   closeOthers: (key: string) => void;
@@ -172,27 +180,31 @@ export function activeTab(s: Slice): Tab | undefined {
 export const selectTab = (key: string) => (s: Pick<TabsState, 'tabs' | 'globalTabs'>): Tab | undefined =>
   s.tabs.find((t) => t.key === key) ?? s.globalTabs.find((t) => t.key === key);
 
-// Whether two states of a tab differ in the texts of its scripts alone,
-// with the tab as dirty in both. The code editors of the scripts keep
-// their text and read it from the store themselves, so that a key typed in
-// a long script leaves the rest of the request's view alone.
-export function sameButScripts(a: Tab | undefined, b: Tab | undefined): boolean {
+// Whether two states of a tab differ in the texts of its scripts and its
+// description alone, with the tab as dirty in both. The editors of those
+// texts keep them and read them from the store themselves, so that a key
+// typed in a long script or description leaves the rest of the request's
+// view alone.
+export function sameButEditorTexts(a: Tab | undefined, b: Tab | undefined): boolean {
   if (a === b) return true;
   if (a === undefined || b === undefined || a.kind !== 'request' || b.kind !== 'request') return false;
-  const same = <T extends object>(x: T, y: T, except: keyof T) => {
-    const keys = Object.keys(x) as (keyof T)[];
-    return keys.length === Object.keys(y).length && keys.every((k) => k === except || x[k] === y[k]);
-  };
-  return same(a, b, 'draft') && same(a.draft, b.draft, 'scripts') && isDirty(a) === isDirty(b);
+  return sameExcept(a, b, ['draft']) && sameExcept(a.draft, b.draft, ['scripts', 'description']) && isDirty(a) === isDirty(b);
+}
+
+// Whether two records hold the same members, each the same value, but for
+// the members named.
+export function sameExcept<T extends object>(x: T, y: T, except: (keyof T)[]): boolean {
+  const keys = Object.keys(x) as (keyof T)[];
+  return keys.length === Object.keys(y).length && keys.every((k) => except.includes(k) || x[k] === y[k]);
 }
 
 // A tab of the store by its key, the same object again while it changed in
-// its scripts' texts alone (see sameButScripts).
-export function useTabOutsideScripts(key: string): Tab | undefined {
+// its editors' own texts alone (see sameButEditorTexts).
+export function useTabOutsideTexts(key: string): Tab | undefined {
   const held = useRef<Tab | undefined>(undefined);
   return useTabsStore((s) => {
     const tab = selectTab(key)(s);
-    if (!sameButScripts(held.current, tab)) held.current = tab;
+    if (!sameButEditorTexts(held.current, tab)) held.current = tab;
     return held.current;
   });
 }
@@ -224,6 +236,17 @@ export function createTabsStore() {
     const mapRequest = (requestId: string, change: (tab: RequestTab) => RequestTab) =>
       set((s) => ({ tabs: s.tabs.map((t) => (t.kind === 'request' && t.requestId === requestId ? change(t) : t)) }));
 
+    const opened = (s: TabsState, projectId: string, request: RequestItem): Partial<TabsState> => {
+      const existing = s.tabs.find((t) => t.key === request.id);
+      // A tab that exists keeps its edits; it shows with its own project.
+      const shown = existing?.projectId ?? projectId;
+      const tabs: ProjectTab[] = existing
+        ? s.tabs
+        : [...s.tabs, { kind: 'request', key: request.id, projectId, requestId: request.id, draft: request, saved: request, run: null, sending: false }];
+      const next = { ...s, projectId: shown };
+      return { projectId: shown, activeGlobalId: null, ...withActive(next, tabs, request.id) };
+    };
+
     return {
       projectId: null,
       tabs: [],
@@ -231,6 +254,7 @@ export function createTabsStore() {
       activeByProject: {},
       globalTabs: [],
       activeGlobalId: null,
+      focusUrlOf: null,
 
       showProject(projectId) {
         set((s) => {
@@ -242,16 +266,15 @@ export function createTabsStore() {
       },
 
       open(projectId, request) {
-        set((s) => {
-          const existing = s.tabs.find((t) => t.key === request.id);
-          // A tab that exists keeps its edits; it shows with its own project.
-          const shown = existing?.projectId ?? projectId;
-          const tabs: ProjectTab[] = existing
-            ? s.tabs
-            : [...s.tabs, { kind: 'request', key: request.id, projectId, requestId: request.id, draft: request, saved: request, run: null, sending: false }];
-          const next = { ...s, projectId: shown };
-          return { projectId: shown, activeGlobalId: null, ...withActive(next, tabs, request.id) };
-        });
+        set((s) => opened(s, projectId, request));
+      },
+
+      openMade(projectId, request) {
+        set((s) => ({ ...opened(s, projectId, request), focusUrlOf: request.id }));
+      },
+
+      urlFocused(requestId) {
+        set((s) => (s.focusUrlOf === requestId ? { focusUrlOf: null } : {}));
       },
 
       openView(view) {

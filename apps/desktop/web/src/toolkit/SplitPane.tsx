@@ -1,5 +1,7 @@
 // Two panes with a draggable, focusable handle between them. The size of
-// the sized pane is kept per pane id in local storage.
+// the sized pane is kept per pane id in local storage; where the two do not
+// fit, the sized pane shows smaller than that, down to its minimum, and the
+// other keeps its least size. A drag or a key starts from the size shown.
 
 import { useEffect, useRef, useState } from 'react';
 import type { CSSProperties, KeyboardEvent, PointerEvent, ReactNode } from 'react';
@@ -26,6 +28,7 @@ export function SplitPane({ pane, collapsed = false, first, second }: SplitPaneP
   }
 
   const endDrag = useRef<(() => void) | null>(null);
+  const sizedPane = useRef<HTMLDivElement>(null);
   useEffect(() => () => endDrag.current?.(), []);
 
   const row = pane.direction === 'row';
@@ -37,13 +40,19 @@ export function SplitPane({ pane, collapsed = false, first, second }: SplitPaneP
     setHeld({ id: pane.id, size: clamped });
     return clamped;
   };
+  // The size the sized pane shows (where nothing is laid out, the size).
+  const shown = () => {
+    const rect = sizedPane.current?.getBoundingClientRect();
+    const measured = rect ? (row ? rect.width : rect.height) : 0;
+    return measured > 0 ? Math.min(size, Math.round(measured)) : size;
+  };
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (event.button !== 0) return;
     endDrag.current?.();
     event.preventDefault();
     const start = row ? event.clientX : event.clientY;
-    const startSize = size;
+    const startSize = shown();
     let latest = startSize;
     const move = (e: globalThis.PointerEvent) => {
       latest = settle(startSize + towardsEnd * ((row ? e.clientX : e.clientY) - start));
@@ -66,8 +75,8 @@ export function SplitPane({ pane, collapsed = false, first, second }: SplitPaneP
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     let next: number;
-    if (event.key === (row ? 'ArrowLeft' : 'ArrowUp')) next = size - towardsEnd * KEY_STEP;
-    else if (event.key === (row ? 'ArrowRight' : 'ArrowDown')) next = size + towardsEnd * KEY_STEP;
+    if (event.key === (row ? 'ArrowLeft' : 'ArrowUp')) next = shown() - towardsEnd * KEY_STEP;
+    else if (event.key === (row ? 'ArrowRight' : 'ArrowDown')) next = shown() + towardsEnd * KEY_STEP;
     else if (event.key === 'Home') next = pane.minSize;
     else if (event.key === 'End') next = pane.maxSize;
     else return;
@@ -75,12 +84,12 @@ export function SplitPane({ pane, collapsed = false, first, second }: SplitPaneP
     writePaneSize(pane.id, settle(next));
   };
 
-  const style = { '--split-size': `${size}px` } as CSSProperties;
+  const style = { '--split-size': `${size}px`, '--split-min': `${pane.minSize}px`, '--split-rest-min': `${pane.restMinSize}px` } as CSSProperties;
   const firstHidden = collapsed && pane.sized === 'first';
   const secondHidden = collapsed && pane.sized === 'second';
   return (
     <div className="split" data-direction={pane.direction} data-sized={pane.sized} style={style}>
-      <div className="split-first" hidden={firstHidden}>
+      <div className="split-first" hidden={firstHidden} ref={pane.sized === 'first' ? sizedPane : undefined}>
         {first}
       </div>
       {!collapsed && (
@@ -98,7 +107,7 @@ export function SplitPane({ pane, collapsed = false, first, second }: SplitPaneP
           onKeyDown={onKeyDown}
         />
       )}
-      <div className="split-second" hidden={secondHidden}>
+      <div className="split-second" hidden={secondHidden} ref={pane.sized === 'second' ? sizedPane : undefined}>
         {second}
       </div>
     </div>

@@ -21,3 +21,5 @@ export * from './scrollView';
 export * from './marks';
 export * from './latest';
 export * from './chunk';
+export * from './typedAhead';
+export * from './wholeItems';

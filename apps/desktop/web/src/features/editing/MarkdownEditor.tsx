@@ -2,10 +2,11 @@
 // renders it. Rendering waits until typing pauses, and only the answer to
 // the latest call is shown.
 
-import { useEffect, useRef, useState } from 'react';
-import type { MouseEvent } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import type { MouseEvent, RefObject } from 'react';
 import { openExternal, renderMarkdown } from '../../commands';
 import { errorMessage } from '../../platform';
+import { keepTypedAhead } from '../../toolkit';
 import { TabStrip } from './TabStrip';
 
 export interface MarkdownEditorProps {
@@ -79,9 +80,62 @@ function Preview({ value, rendered }: { value: string; rendered: Rendered }) {
   return <div className="md-preview">{content}</div>;
 }
 
+interface InputProps {
+  label: string;
+  // The text it starts with, read once.
+  initialText: () => string;
+  onText: (text: string) => void;
+  field: RefObject<HTMLTextAreaElement | null>;
+}
+
+// The text area holds its own text as it is typed, and is never drawn
+// again for a key: a text area given its text writes the whole of it back
+// as its default value at every key, work that grows with the text. Keys
+// typed just before a press that takes it away still reach the text.
+const MarkdownInput = memo(function MarkdownInput({ label, initialText, onText, field }: InputProps) {
+  const [initial] = useState(initialText);
+  const own = useRef<HTMLTextAreaElement>(null);
+  useLayoutEffect(() => {
+    const element = own.current!;
+    field.current = element;
+    const release = keepTypedAhead(element, onText);
+    return () => {
+      release();
+      if (field.current === element) field.current = null;
+    };
+  }, [field, onText]);
+  return (
+    <textarea
+      ref={own}
+      className="md-input"
+      aria-label={label}
+      rows={12}
+      placeholder={PLACEHOLDER}
+      defaultValue={initial}
+      onChange={(e) => onText(e.target.value)}
+    />
+  );
+});
+
 export function MarkdownEditor({ label, value, onChange, readOnly = false }: MarkdownEditorProps) {
   const [mode, setMode] = useState('edit');
   const rendered = useRendering(value, readOnly || mode === 'preview');
+  // The text as the text area holds it: a value that differs from it was
+  // changed by the caller (edits thrown away, a reload) and is put in.
+  const shown = useRef(value);
+  const field = useRef<HTMLTextAreaElement | null>(null);
+  const changed = useRef(onChange);
+  changed.current = onChange;
+  useLayoutEffect(() => {
+    if (value === shown.current) return;
+    shown.current = value;
+    if (field.current) field.current.value = value;
+  }, [value]);
+  const initialText = useCallback(() => shown.current, []);
+  const onText = useCallback((text: string) => {
+    shown.current = text;
+    changed.current(text);
+  }, []);
   if (readOnly) {
     return (
       <div className="md-editor">
@@ -93,7 +147,7 @@ export function MarkdownEditor({ label, value, onChange, readOnly = false }: Mar
     <div className="md-editor md-tabs">
       <TabStrip label={`${label} mode`} tabs={MODES} selected={mode} onSelect={setMode}>
         {mode === 'edit' ? (
-          <textarea className="md-input" aria-label={label} rows={12} placeholder={PLACEHOLDER} value={value} onChange={(e) => onChange(e.target.value)} />
+          <MarkdownInput label={label} initialText={initialText} onText={onText} field={field} />
         ) : (
           <Preview value={value} rendered={rendered} />
         )}

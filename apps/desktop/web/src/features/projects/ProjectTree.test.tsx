@@ -104,6 +104,26 @@ describe('the tree', () => {
     expect(shown(1)).toBe(visible);
   });
 
+  it('selects the row of the active tab as that changes, and keeps a row the user selects meanwhile', () => {
+    mount();
+    const selected = () => screen.getAllByRole('treeitem').filter((i) => i.getAttribute('aria-selected') === 'true').map((i) => i.getAttribute('aria-label'));
+    const tabs = useTabsStore.getState();
+    const open = (id: string) => act(() => useTabsStore.getState().open('p1', findItem(useProjectsStore.getState().projects.p1!, id) as never));
+    open('Login');
+    open('Health');
+    expect(selected()).toEqual(['GET Health']);
+    act(() => tabs.activate('Login'));
+    expect(selected()).toEqual(['GET Login']);
+    fireEvent.click(row('Users'));
+    expect(selected()).toEqual(['Users']);
+    act(() => tabs.openView({ kind: 'folderSettings', projectId: 'p1', folderId: 'Auth' }));
+    expect(selected()).toEqual(['Auth']);
+    act(() => tabs.openView({ kind: 'runner', projectId: 'p1' }));
+    expect(selected()).toEqual([]);
+    act(() => tabs.activate('Health'));
+    expect(selected()).toEqual(['GET Health']);
+  });
+
   it('opens a request with Enter, and leaves keys typed elsewhere alone', async () => {
     mount();
     item('GET Health').focus();

@@ -7,6 +7,7 @@ import { errorMessage } from '../../platform';
 import type { Point } from '../../platform';
 import type { Project } from '../../model';
 import {
+  activeTab,
   itemTransferTargets,
   useMoveTargets,
   useProjectsStore,
@@ -14,7 +15,7 @@ import {
   useTabsStore,
   useWorkspacesStore,
 } from '../../state';
-import type { MoveTarget, NewItemKind } from '../../state';
+import type { MoveTarget, NewItemKind, TabsState } from '../../state';
 import {
   belowLeftEdge,
   ChevronRightIcon,
@@ -84,6 +85,15 @@ export function ProjectTree(props: ProjectTreeProps) {
   );
 }
 
+// The row of the active tab: its request, or the folder of its settings;
+// none for a tab of no row or of another project.
+function activeRow(s: TabsState, projectId: string): string | null {
+  const tab = activeTab(s);
+  if (tab?.kind === 'request' && tab.projectId === projectId) return tab.requestId;
+  if (tab?.kind === 'folderSettings' && tab.projectId === projectId) return tab.folderId;
+  return null;
+}
+
 interface DragState {
   draggedId: string;
   overId?: string;
@@ -106,6 +116,16 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
   const [drag, setDrag] = useState<DragState | null>(null);
   const [localError, setLocalError] = useState<string | null>(null);
   const tree = useRef<TreeViewHandle>(null);
+
+  // The selected row follows the active tab whenever that changes; the row
+  // it last followed, which a deletion takes as followed already.
+  const activeItem = useTabsStore((s) => activeRow(s, project.id));
+  const followed = useRef<string | null | undefined>(undefined);
+  useEffect(() => {
+    if (activeItem === followed.current) return;
+    followed.current = activeItem;
+    setSelectedId(activeItem);
+  }, [activeItem]);
 
   const filtering = filterText(filter) !== '';
   const nodes = useMemo(() => buildNodes(project.items, filter), [project.items, filter]);
@@ -141,6 +161,9 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
     try {
       const confirmed = await confirmDelete({ kind: node.kind, name: node.name, projectName: project.name });
       if (confirmed && (await deleteFromTree(project.id, node.id))) {
+        // The tab that became active in place of the deleted item's does
+        // not take the keyboard's place away.
+        followed.current = activeRow(useTabsStore.getState(), project.id);
         if (next) {
           setSelectedId(next.id);
           tree.current?.focus(next.id);

@@ -10,8 +10,9 @@ import type { NewItemKind } from '../../state';
 const projects = useProjectsStore;
 const tabs = useTabsStore;
 
+// A request just made opens, ready for its URL.
 function openIfRequest(projectId: string, item: Item | null) {
-  if (item?.type === 'request') tabs.getState().open(projectId, item);
+  if (item?.type === 'request') tabs.getState().openMade(projectId, item);
 }
 
 // At the end of the folder (null: the root); a new request opens.

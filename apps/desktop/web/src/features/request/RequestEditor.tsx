@@ -2,12 +2,12 @@
 // as edited, the response beside or below it, and the snippet panel.
 // Nothing is checked before sending: what is wrong comes back from the core.
 
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import type { ReactNode } from 'react';
 import { sendRequest } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from '../../model';
-import { changedElsewhere, isDirty, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
+import { changedElsewhere, isDirty, sameExcept, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
 import type { RequestTab, TabsState } from '../../state';
 import { CODE_PANEL_PANE, methodLabel, platformText, requestPane, SplitPane, useCommand } from '../../toolkit';
 import { AuthEditor, ChangedNotice, CodeEditor, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
@@ -51,10 +51,11 @@ const tabs = useTabsStore;
 const tabIn = (s: Pick<TabsState, 'tabs'>, requestId: string) => s.tabs.find((t): t is RequestTab => t.kind === 'request' && t.requestId === requestId);
 const tabOf = (requestId: string) => tabIn(tabs.getState(), requestId);
 
-// The tab given to the editor may hold its scripts' texts as they were when
-// something else of the tab last changed (see useTabOutsideScripts): what
-// shows, sends or saves a script reads the tab as the store holds it now.
-// A script's editor is drawn again for its own text alone.
+// The tab given to the editor may hold its scripts' texts and its
+// description as they were when something else of the tab last changed
+// (see useTabOutsideTexts): what shows, sends or saves them reads the tab
+// as the store holds it now. Their editors are drawn again for their own
+// texts alone.
 function ScriptEditor({ requestId, part, onChange, readOnly }: { requestId: string; part: keyof Scripts; onChange: (text: string) => void; readOnly: boolean }) {
   const value = useTabsStore((s) => tabIn(s, requestId)?.draft.scripts[part]) ?? '';
   return (
@@ -69,9 +70,22 @@ function ScriptEditor({ requestId, part, onChange, readOnly }: { requestId: stri
   );
 }
 
-// The snippet panel, following every edit of the request.
+// The description, read from the store as the script editors read theirs:
+// a key typed in it leaves the rest of the editor alone.
+function DescriptionEditor({ requestId, onChange, readOnly }: { requestId: string; onChange: (text: string) => void; readOnly: boolean }) {
+  const value = useTabsStore((s) => tabIn(s, requestId)?.draft.description) ?? '';
+  return <MarkdownEditor label="Request description" value={value} onChange={onChange} readOnly={readOnly} />;
+}
+
+// The snippet panel, following every edit of the request but those of its
+// description, which a snippet leaves out: typing it asks for none.
 function LiveCodePanel({ projectId, requestId, environmentId, onClose }: { projectId: string; requestId: string; environmentId: string | null; onClose: () => void }) {
-  const draft = useTabsStore((s) => tabIn(s, requestId)?.draft);
+  const held = useRef<RequestItem | undefined>(undefined);
+  const draft = useTabsStore((s) => {
+    const next = tabIn(s, requestId)?.draft;
+    if (next === undefined || held.current === undefined || !sameExcept(held.current, next, ['description'])) held.current = next;
+    return held.current;
+  });
   return draft ? <CodePanel target={{ projectId, requestId, environmentId, draft }} onClose={onClose} /> : null;
 }
 
@@ -110,6 +124,9 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   const update = useCallback((change: (request: RequestItem) => RequestItem) => tabs.getState().updateDraft(requestId, change), [requestId]);
   const set = useCallback(<K extends keyof RequestItem>(key: K, value: RequestItem[K]) => update((r) => ({ ...r, [key]: value })), [update]);
   const setUrl = useCallback((url: string) => set('url', url), [set]);
+  // A request just made is ready for its URL.
+  const focusUrl = useTabsStore((s) => s.focusUrlOf === requestId);
+  const urlFocused = useCallback(() => tabs.getState().urlFocused(requestId), [requestId]);
 
   const send = () => {
     if (tabOf(requestId)?.sending) return;
@@ -142,14 +159,13 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   // The section shown is drawn again only when what it shows changes: a
   // key in the URL field leaves a long script's editor alone, and a key in
   // the editor leaves the other sections alone.
-  // The scripts' editors read their texts themselves.
+  // The scripts' editors and the description read their texts themselves.
   const shownPart =
     section === 'params' ? draft.url
     : section === 'headers' ? draft.headers
     : section === 'body' ? draft.body
     : section === 'auth' ? draft.auth
-    : section === 'pre' || section === 'tests' ? null
-    : section === 'docs' ? draft.description
+    : section === 'pre' || section === 'tests' || section === 'docs' ? null
     : draft.tlsVerification;
   const verifies = environment?.verifyTls ?? true;
   const examples = tab.saved.examples;
@@ -188,7 +204,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
             <div className="request-docs-head">
               <OpenDocsButton projectId={projectId} requestId={requestId} shared={shared} signedIn={signedIn} />
             </div>
-            <MarkdownEditor label="Request description" value={draft.description} onChange={(text) => set('description', text)} readOnly={readOnly} />
+            <DescriptionEditor requestId={requestId} onChange={(text) => set('description', text)} readOnly={readOnly} />
             <ExamplesList
               examples={tab.saved.examples}
               readOnly={readOnly}
@@ -267,7 +283,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
         }}
       >
         {methodSelect}
-        <UrlField value={draft.url} onChange={setUrl} defined={defined} readOnly={readOnly} />
+        <UrlField value={draft.url} onChange={setUrl} defined={defined} readOnly={readOnly} takeFocus={focusUrl} onFocused={urlFocused} />
         <button type="submit" className="primary send-button" title={`Send (${sendKeys})`} disabled={tab.sending}>
           {tab.sending ? 'Sending…' : 'Send'}
           <span className="send-shortcut" aria-hidden="true">

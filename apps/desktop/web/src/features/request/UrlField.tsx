@@ -3,7 +3,7 @@
 // transparent; the overlay scrolls with it. Drawn again only when its own
 // props change: a key typed in another field of the request leaves it be.
 
-import { memo, useLayoutEffect, useMemo, useRef } from 'react';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import { splitUrl } from './variableMarks';
 
 export interface UrlFieldProps {
@@ -11,11 +11,19 @@ export interface UrlFieldProps {
   onChange: (url: string) => void;
   defined: Set<string>;
   readOnly: boolean;
+  // Takes the focus when this turns true, then calls onFocused.
+  takeFocus?: boolean;
+  onFocused?: () => void;
 }
 
-export const UrlField = memo(function UrlField({ value, onChange, defined, readOnly }: UrlFieldProps) {
+export const UrlField = memo(function UrlField({ value, onChange, defined, readOnly, takeFocus = false, onFocused }: UrlFieldProps) {
   const input = useRef<HTMLInputElement>(null);
   const overlay = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!takeFocus) return;
+    input.current?.focus();
+    onFocused?.();
+  }, [takeFocus, onFocused]);
   const pieces = useMemo(() => splitUrl(value), [value]);
   const follow = () => {
     if (input.current && overlay.current) overlay.current.scrollLeft = input.current.scrollLeft;

@@ -175,8 +175,10 @@ describe('the theme toggle', () => {
 // The tab's view is not drawn again for a key typed in a script (its editor
 // reads the text itself); all that shows, sends or saves the request still
 // has the text as typed.
-describe('typing a script in a request tab', () => {
-  it('marks the tab, and the snippet, a send and a save take the typed text', async () => {
+describe('typing a script or the description in a request tab', () => {
+  // The shell with the request Login of Shop open in its tab, the code
+  // panel open beside it.
+  async function openLogin(): Promise<RequestItem> {
     core = fakeCore({
       projects: [{ id: 'p1', name: 'Shop', shapes: ['Login'] }],
       answers: { get_local_values: {}, request_snippet: 'curl …', send_request: failWith({ code: 'internal', message: 'no network' }) },
@@ -185,6 +187,11 @@ describe('typing a script in a request tab', () => {
     await renderShell(core);
     const item = useProjectsStore.getState().projects['p1']!.items[0] as RequestItem;
     act(() => useTabsStore.getState().open('p1', item));
+    return item;
+  }
+
+  it('marks the tab, and the snippet, a send and a save take the typed text', async () => {
+    await openLogin();
     fireEvent.click(screen.getByRole('tab', { name: 'Pre-request' }));
     const view = EditorView.findFromDOM(document.querySelector('.cm-editor') as HTMLElement)!;
     act(() => view.dispatch({ changes: { from: 0, insert: 'x' }, userEvent: 'input.type' }));
@@ -201,5 +208,29 @@ describe('typing a script in a request tab', () => {
     const saved = core.calls.filter((c) => c.name === 'save_project').map((c) => ((c.args as { project: Project }).project.items[0] as RequestItem).scripts.preRequest);
     expect([saved, view.state.doc.toString()]).toEqual([['xy'], 'xy']);
     expect(screen.getByRole('tab', { name: 'GET Login' })).toBeTruthy();
+  });
+
+  it('marks the tab for a description typed, asks no snippet for it, and a send and a save take it', async () => {
+    const item = await openLogin();
+    fireEvent.click(screen.getByRole('tab', { name: 'Docs' }));
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS + 50)));
+    const snippets = core.calls.filter((c) => c.name === 'request_snippet').length;
+    const area = screen.getByRole('textbox', { name: 'Request description' }) as HTMLTextAreaElement;
+    fireEvent.change(area, { target: { value: 'x' } });
+    fireEvent.change(area, { target: { value: 'xy' } });
+    expect(screen.getByRole('tab', { name: 'GET Login •' }).getAttribute('aria-selected')).toBe('true');
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS + 50)));
+    expect(core.calls.filter((c) => c.name === 'request_snippet')).toHaveLength(snippets);
+    const description = (name: CommandName) => core.calls.filter((c) => c.name === name).map((c) => (c.args as { draft: RequestItem }).draft.description);
+    act(() => dispatchCommand('send'));
+    await settle();
+    expect(description('send_request')).toEqual(['xy']);
+    act(() => dispatchCommand('save'));
+    await settle();
+    const saved = core.calls.filter((c) => c.name === 'save_project').map((c) => ((c.args as { project: Project }).project.items[0] as RequestItem).description);
+    expect([saved, area.value, screen.getByRole('tab', { name: 'GET Login' }).getAttribute('aria-selected')]).toEqual([['xy'], 'xy', 'true']);
+    // A text put in from elsewhere (the stored one, say) shows in the area.
+    act(() => useTabsStore.getState().markSaved(item.id, { ...item, description: 'theirs' }));
+    expect(area.value).toBe('theirs');
   });
 });

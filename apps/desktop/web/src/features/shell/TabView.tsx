@@ -10,7 +10,7 @@ import {
   useEnvironmentsStore,
   useProjectsStore,
   useReadOnly,
-  useTabOutsideScripts,
+  useTabOutsideTexts,
 } from '../../state';
 import type { RequestTab, Tab, ViewTabOf } from '../../state';
 import { EnvironmentsView } from '../environments';
@@ -97,9 +97,9 @@ function viewOf(tab: Tab): ReactNode {
 }
 
 // The tab of that key as the store holds it now, but for the texts of a
-// request's scripts, which their editors read themselves.
+// request's scripts and description, which their editors read themselves.
 export function TabView({ tabKey }: { tabKey: string }) {
-  const tab = useTabOutsideScripts(tabKey);
+  const tab = useTabOutsideTexts(tabKey);
   if (!tab) return null;
   return (
     <div key={tab.key} className="shell-view" data-tab-kind={tab.kind}>

@@ -53,10 +53,10 @@ export async function openProjectView(kind: ProjectViewKind, projectId: string):
   if ((await projects.getState().open(projectId)) && stillSelected(projectId)) tabs.getState().openView({ kind, projectId });
 }
 
-// At the project's root; a new request opens.
+// At the project's root; a new request opens, ready for its URL.
 export async function addToRoot(projectId: string, kind: NewItemKind): Promise<void> {
   const item = await addItem(projects, projectId, null, kind);
-  if (item?.type === 'request' && stillSelected(projectId)) tabs.getState().open(projectId, item);
+  if (item?.type === 'request' && stillSelected(projectId)) tabs.getState().openMade(projectId, item);
 }
 
 export async function renameProject(projectId: string, name: string): Promise<boolean> {

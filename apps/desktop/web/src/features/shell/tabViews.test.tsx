@@ -22,6 +22,8 @@ it('keeps the hint while the views of tabs load, and a send given meanwhile reac
   expect(screen.getByText('Open a request from the sidebar, or create one with the + button.').className).toBe('shell-hint');
   expect(document.querySelector('.shell-view')).toBeNull();
   fireEvent.keyDown(window, { key: 'Enter', ctrlKey: true });
-  await waitFor(() => expect(document.querySelector('.shell-view')?.getAttribute('data-tab-kind')).toBe('request'));
+  // The views' modules load for the first time here, which beside other
+  // work on every core takes longer than a wait's usual second.
+  await waitFor(() => expect(document.querySelector('.shell-view')?.getAttribute('data-tab-kind')).toBe('request'), { timeout: 20000 });
   await waitFor(() => expect(core.calls.filter((c) => c.name === 'send_request').map((c) => (c.args as { draft: RequestItem }).draft.id)).toEqual([item.id]));
 });

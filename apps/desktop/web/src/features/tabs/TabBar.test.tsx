@@ -74,6 +74,21 @@ describe('the tab bar', () => {
       ['Members · Team'],
       ['Members · Workspace'],
     ]);
+    // The part always shown: eight characters of the name, after the kind
+    // of view; the rest may be cut. Every tab's tooltip is its title.
+    expect(owned.map((b) => Array.from(b.querySelectorAll('.open-tab-title > span'), (p) => p.textContent).join('|')).slice(0, 5)).toEqual([
+      'Remove',
+      'Runner · Shop',
+      'Test suites · Shop',
+      'Settings · Shop',
+      'Settings · Auth',
+    ]);
+    act(() => tabs().rename('Remove', 'Remove an account'));
+    expect([owned[0]!.querySelector('.open-tab-title')!.innerHTML, owned[0]!.title]).toEqual([
+      '<span class="open-tab-title-kept">Remove a</span><span class="open-tab-title-rest">n account</span>',
+      'Remove an account',
+    ]);
+    act(() => tabs().rename('Remove', 'Remove'));
     const first = owned[0]!;
     expect([first.querySelector('.method-badge')?.getAttribute('data-method'), first.textContent]).toEqual(['DEL', 'DEL Remove •']);
     expect(screen.getAllByRole('button', { name: /^Close / }).map((b) => b.getAttribute('aria-label'))[0]).toBe('Close Remove');

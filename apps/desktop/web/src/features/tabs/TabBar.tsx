@@ -1,10 +1,13 @@
 // The open tabs of the shown project, then the global ones, in the toolbar.
 // The tab list owns the tab buttons only (a list of tabs may hold nothing
 // else); each tab's close button sits beside its button in the strip. Tabs
-// keep a readable width: when they do not all fit, the strip scrolls (the
-// active tab is kept in view) and a button lists every tab.
+// keep a readable width: a title shows at least the first eight characters
+// of its name (with the kind of view before it), the whole title is its
+// tooltip, and when the tabs do not all fit, the strip shows whole tabs
+// only, the active one always among them, scrolls by whole tabs, and a
+// button lists every tab.
 
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useRef } from 'react';
 import type { KeyboardEvent, MouseEvent } from 'react';
 import type { Point } from '../../platform';
 import { findItem } from '../../model';
@@ -19,36 +22,58 @@ import {
   useWorkspacesStore,
 } from '../../state';
 import type { ProjectsState, Tab, WorkspacesState } from '../../state';
-import { belowLeftEdge, ChevronDownIcon, isMenuKey, ListIcon, MethodBadge, PlayIcon, SEPARATOR, showContextMenu, SlidersIcon } from '../../toolkit';
+import { belowLeftEdge, ChevronDownIcon, isMenuKey, ListIcon, MethodBadge, PlayIcon, SEPARATOR, showContextMenu, SlidersIcon, useWholeItems } from '../../toolkit';
 import type { MenuItem } from '../../toolkit';
 import { closeAllTabs, closeOtherTabs, closeTab } from './closing';
 
 
 type Names = Pick<ProjectsState, 'summaries' | 'projects'> & Pick<WorkspacesState, 'workspaces'>;
 
-export function tabTitle(tab: Tab, names: Names): string {
+// A title: the kind of view it names (empty for a request) and the name.
+interface TitleParts {
+  kind: string;
+  name: string;
+}
+
+function titleParts(tab: Tab, names: Names): TitleParts {
   const project = (id: string) => names.summaries.find((s) => s.id === id)?.name ?? 'Project';
   switch (tab.kind) {
     case 'request':
-      return tab.draft.name;
+      return { kind: '', name: tab.draft.name };
     case 'runner':
-      return `Runner · ${project(tab.projectId)}`;
+      return { kind: 'Runner · ', name: project(tab.projectId) };
     case 'suites':
-      return `Test suites · ${project(tab.projectId)}`;
+      return { kind: 'Test suites · ', name: project(tab.projectId) };
     case 'projectSettings':
-      return `Settings · ${project(tab.projectId)}`;
+      return { kind: 'Settings · ', name: project(tab.projectId) };
     case 'folderSettings': {
       const cached = names.projects[tab.projectId];
       const folder = cached && findItem(cached, tab.folderId);
-      return `Settings · ${folder?.type === 'folder' ? folder.name : 'Folder'}`;
+      return { kind: 'Settings · ', name: folder?.type === 'folder' ? folder.name : 'Folder' };
     }
     case 'environments':
-      return 'Environments';
+      return { kind: '', name: 'Environments' };
     case 'invites':
-      return 'Invites';
+      return { kind: '', name: 'Invites' };
     case 'members':
-      return `Members · ${names.workspaces.find((w) => w.id === tab.workspaceId)?.name ?? 'Workspace'}`;
+      return { kind: 'Members · ', name: names.workspaces.find((w) => w.id === tab.workspaceId)?.name ?? 'Workspace' };
   }
+}
+
+export function tabTitle(tab: Tab, names: Names): string {
+  const { kind, name } = titleParts(tab, names);
+  return kind + name;
+}
+
+// How many characters of a name a tab always shows: enough to tell
+// "Create order" from "Create user", and one settings tab from another.
+export const KEPT_CHARACTERS = 8;
+
+// The part of a title a tab always shows, and the rest, cut with an
+// ellipsis where there is no room.
+export function keptTitle({ kind, name }: TitleParts): { kept: string; rest: string } {
+  const characters = Array.from(name);
+  return { kept: kind + characters.slice(0, KEPT_CHARACTERS).join(''), rest: characters.slice(KEPT_CHARACTERS).join('') };
 }
 
 function TabIcon({ tab }: { tab: Tab }) {
@@ -68,6 +93,7 @@ const buttonId = (key: string) => `open-tab-${key}`;
 
 interface OpenTabProps {
   tab: Tab;
+  parts: TitleParts;
   title: string;
   active: boolean;
   onMenu: (tab: Tab, at: Point) => void;
@@ -83,15 +109,18 @@ function sameFace(a: Tab, b: Tab): boolean {
 }
 
 const sameTab = (a: OpenTabProps, b: OpenTabProps) =>
-  a.title === b.title && a.active === b.active && a.onMenu === b.onMenu && a.onError === b.onError && sameFace(a.tab, b.tab);
+  a.title === b.title && a.parts.kind === b.parts.kind && a.active === b.active && a.onMenu === b.onMenu && a.onError === b.onError && sameFace(a.tab, b.tab);
 
 // One tab; drawn again only when what it shows or its state changes, so
 // that typing in a request leaves its tab and the other tabs alone. (The
 // record it holds meanwhile may be an earlier one of the same tab: only its
 // key, kind, project and request are read from it.)
-const OpenTab = memo(function OpenTab({ tab, title, active, onMenu, onError }: OpenTabProps) {
+const OpenTab = memo(function OpenTab({ tab, parts, title, active, onMenu, onError }: OpenTabProps) {
   const dirty = isDirty(tab);
-  const label = tab.kind === 'request' ? `${tab.draft.method.toUpperCase()} ${title}${dirty ? ' •' : ''}` : undefined;
+  // The label a view tab's text would give, which the title's two parts
+  // might not.
+  const label = `${tab.kind === 'request' ? `${tab.draft.method.toUpperCase()} ` : ''}${title}${dirty ? ' •' : ''}`;
+  const { kept, rest } = keptTitle(parts);
   const onContextMenu = (event: MouseEvent<HTMLButtonElement>) => {
     event.preventDefault();
     onMenu(tab, { x: event.clientX, y: event.clientY });
@@ -117,7 +146,10 @@ const OpenTab = memo(function OpenTab({ tab, title, active, onMenu, onError }: O
       >
         <TabIcon tab={tab} />
         {tab.kind === 'request' ? ' ' : null}
-        <span className="open-tab-title">{title}</span>
+        <span className="open-tab-title">
+          <span className="open-tab-title-kept">{kept}</span>
+          {rest !== '' && <span className="open-tab-title-rest">{rest}</span>}
+        </span>
         {dirty && <span className="open-tab-dirty"> •</span>}
       </button>
       <button type="button" className="open-tab-close" aria-label={`Close ${title}`} onClick={() => void closeTab(tab.key).catch(onError)}>
@@ -126,24 +158,6 @@ const OpenTab = memo(function OpenTab({ tab, title, active, onMenu, onError }: O
     </div>
   );
 }, sameTab);
-
-// Whether the strip holds more than it shows; measured again as it or its
-// tabs change size.
-function useOverflow(strip: React.RefObject<HTMLDivElement | null>, count: number): boolean {
-  const [overflows, setOverflows] = useState(false);
-  useLayoutEffect(() => {
-    const el = strip.current;
-    if (!el) return undefined;
-    const measure = () => setOverflows(el.scrollWidth > el.clientWidth + 1);
-    measure();
-    if (typeof ResizeObserver === 'undefined') return undefined;
-    const observer = new ResizeObserver(measure);
-    observer.observe(el);
-    for (const child of Array.from(el.children)) observer.observe(child);
-    return () => observer.disconnect();
-  }, [strip, count]);
-  return overflows;
-}
 
 // The tabs the bar shows and the active one's key: the same object again
 // while nothing the bar shows of them changed, so that a key typed in a
@@ -173,13 +187,11 @@ export function TabBar({ onError }: TabBarProps) {
   const projects = useProjectsStore((s) => s.projects);
   const workspaces = useWorkspacesStore((s) => s.workspaces);
   const strip = useRef<HTMLDivElement>(null);
-  const overflows = useOverflow(strip, tabs.length);
-
-  // The active tab is scrolled into view whenever it changes.
-  useEffect(() => {
-    if (active === undefined) return;
-    strip.current?.ownerDocument.getElementById(buttonId(active))?.parentElement?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
-  }, [active, tabs.length]);
+  const overflows = useWholeItems(
+    strip,
+    tabs.findIndex((t) => t.key === active),
+    tabs.length,
+  );
 
   // The latest of everything the menu reads, for a callback that stays the
   // same (the tabs are memoised on it).
@@ -195,7 +207,7 @@ export function TabBar({ onError }: TabBarProps) {
     if (tab.kind === 'request' && !isReadOnly(s, w, tab.projectId)) {
       const duplicate = async () => {
         const copy = await duplicateItem(useProjectsStore, tab.projectId, tab.requestId);
-        if (copy?.type === 'request') useTabsStore.getState().open(tab.projectId, copy);
+        if (copy?.type === 'request') useTabsStore.getState().openMade(tab.projectId, copy);
         else throw useProjectsStore.getState().error ?? 'The request could not be duplicated';
       };
       items.push(SEPARATOR, { type: 'item', label: 'Duplicate', run: () => void duplicate().catch(report) });
@@ -205,7 +217,10 @@ export function TabBar({ onError }: TabBarProps) {
 
   if (tabs.length === 0) return null;
   const names = { summaries, projects, workspaces };
-  const titled = tabs.map((tab) => ({ tab, title: tabTitle(tab, names) }));
+  const titled = tabs.map((tab) => {
+    const parts = titleParts(tab, names);
+    return { tab, parts, title: parts.kind + parts.name };
+  });
 
   const listAll = (button: HTMLElement) => {
     const items: MenuItem[] = titled.map(({ tab, title }) => ({
@@ -221,8 +236,8 @@ export function TabBar({ onError }: TabBarProps) {
     <div className="open-tabs-bar">
       <div role="tablist" aria-label="Open tabs" aria-owns={tabs.map((t) => buttonId(t.key)).join(' ')} className="open-tabs-list" />
       <div ref={strip} className="open-tabs">
-        {titled.map(({ tab, title }) => (
-          <OpenTab key={tab.key} tab={tab} title={title} active={tab.key === active} onMenu={menu} onError={onError} />
+        {titled.map(({ tab, parts, title }) => (
+          <OpenTab key={tab.key} tab={tab} parts={parts} title={title} active={tab.key === active} onMenu={menu} onError={onError} />
         ))}
       </div>
       {overflows && (

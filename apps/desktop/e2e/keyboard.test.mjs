@@ -1,0 +1,158 @@
+// The keyboard where a user's hands are: a request just made, by any of the
+// ways there are, has the focus in its URL field, so the keys typed next
+// land there; the tree's selected row follows the active tab; and keys
+// typed in a description just before a click are all kept, wherever the
+// click goes. Keys and clicks are real ones, through the X server.
+
+import assert from 'node:assert/strict';
+import { e2e, run, useDisplay } from './harness.mjs';
+import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
+import { waitFor } from './webdriver.mjs';
+
+const display = useDisplay();
+
+const id = (n) => `0190f000-0000-7000-8000-0000000000${String(n).padStart(2, '0')}`;
+const ACCOUNTS = id(1);
+const ADD_USER = id(2);
+const AUDIT = id(3);
+
+async function openShop(app) {
+  await app.status();
+  await seedProject(app, 'Shop', [folderItem(ACCOUNTS, 'Accounts', [requestItem(ADD_USER, 'Add user', 'POST')]), requestItem(AUDIT, 'Audit')]);
+  await reload(app);
+  await treeRow(app, 'GET Audit');
+}
+
+// The open tabs' keys and the active one's.
+const tabState = (app) =>
+  app.session.execute(`
+    const tabs = Array.from(document.querySelectorAll('.open-tab-button'));
+    return { ids: tabs.map((t) => t.id), active: tabs.find((t) => t.getAttribute('aria-selected') === 'true')?.id ?? null };`);
+
+// Once a new tab is the active one and its URL field has the focus, the
+// text typed lands in that field.
+async function typedIntoNewRequest(app, how, make) {
+  const before = await tabState(app);
+  await make();
+  await waitFor(`${how}: a new tab with the keyboard in its URL field`, async () => {
+    const now = await tabState(app);
+    const focused = await app.session.execute("return document.activeElement?.matches('.request-line input[aria-label=\"URL\"]') ?? false;");
+    return now.ids.length === before.ids.length + 1 && !before.ids.includes(now.active) && focused;
+  });
+  const text = `/${how.replace(/\W+/g, '-')}`;
+  await app.typeText(text);
+  await waitFor(`${how}: the typed text in the URL field`, async () =>
+    (await app.session.execute("return document.querySelector('.request-line input[aria-label=\"URL\"]').value;")) === text,
+  );
+}
+
+async function fromContextMenu(app, open, path) {
+  const shown = (await app.menus()).contextMenusShown;
+  await open();
+  await waitForContextMenu(app, shown + 1);
+  await app.pickMenu(path, 'context');
+}
+
+e2e('every way of making a request leaves the keyboard in its URL field', display, async (app) => {
+  await openShop(app);
+  await app.focusWindow();
+  await typedIntoNewRequest(app, 'ctrl+n', () => app.pressKeys('ctrl+n'));
+  await typedIntoNewRequest(app, 'the sidebar button', async () => app.clickWithMouse(await app.session.find('button[aria-label="New request"]')));
+  await typedIntoNewRequest(app, 'the project menu', () =>
+    fromContextMenu(app, async () => app.clickWithMouse(await app.session.find('button[aria-label="Project actions"]')), ['New request']),
+  );
+  await typedIntoNewRequest(app, 'the tree’s empty area', () =>
+    fromContextMenu(app, async () => app.clickWithMouse(await app.session.find('.tree-body'), 3), ['New request']),
+  );
+  await typedIntoNewRequest(app, 'a folder’s menu', () => fromContextMenu(app, async () => app.clickWithMouse(await treeRow(app, 'Accounts'), 3), ['New request']));
+  await typedIntoNewRequest(app, 'a folder’s add button', () =>
+    fromContextMenu(app, async () => app.clickWithMouse(await app.session.find('button[aria-label="Add to Accounts"]')), ['New request']),
+  );
+  await typedIntoNewRequest(app, 'a duplicate from the tree', () => fromContextMenu(app, async () => app.clickWithMouse(await treeRow(app, 'GET Audit'), 3), ['Duplicate']));
+  await typedIntoNewRequest(app, 'a duplicate from its tab', () =>
+    fromContextMenu(app, async () => app.clickWithMouse(await app.session.find('.open-tab[data-active] .open-tab-button'), 3), ['Duplicate']),
+  );
+});
+
+e2e('the tree’s selected row follows the active tab', display, async (app) => {
+  await openShop(app);
+  const selected = () => app.session.execute("return Array.from(document.querySelectorAll('[role=treeitem][aria-selected=\"true\"]'), (e) => e.getAttribute('aria-label'));");
+  const showsSelected = (labels) => waitFor(`the tree to select ${labels}`, async () => JSON.stringify(await selected()) === JSON.stringify(labels));
+  await (await treeRow(app, 'POST Add user')).click();
+  await (await treeRow(app, 'GET Audit')).click();
+  await showsSelected(['GET Audit']);
+  await (await app.session.waitForElement('.open-tab-button[aria-label="POST Add user"]')).click();
+  await showsSelected(['POST Add user']);
+  await (await app.session.find('.open-tab-button[aria-label="GET Audit"]')).click();
+  await showsSelected(['GET Audit']);
+  // A folder's settings select its row; a tab of no row selects none.
+  await fromContextMenu(app, async () => app.clickWithMouse(await treeRow(app, 'Accounts'), 3), ['Settings']);
+  await showsSelected(['Accounts']);
+  await fromContextMenu(app, async () => app.clickWithMouse(await app.session.find('button[aria-label="Project actions"]')), ['Run']);
+  await showsSelected([]);
+  await app.pressKeys('ctrl+w');
+  await showsSelected(['Accounts']);
+});
+
+// The page is kept busy by the first key for a while, as on a loaded
+// machine: the keys behind it wait in the engine while the click, in a
+// queue of its own, goes ahead of them.
+const BUSY_AT_FIRST_KEY = `
+  window.__keys = [];
+  let busy = true;
+  const onKey = (e) => {
+    window.__keys.push(e.key);
+    if (!busy) return;
+    busy = false;
+    const end = performance.now() + 500;
+    while (performance.now() < end);
+  };
+  if (window.__onKey) window.removeEventListener('keydown', window.__onKey, true);
+  window.__onKey = onKey;
+  window.addEventListener('keydown', onKey, true);
+  return null;`;
+
+e2e('keys typed in a description just before a click are all kept', display, async (app) => {
+  await openShop(app);
+  await (await treeRow(app, 'POST Add user')).click();
+  await (await treeRow(app, 'GET Audit')).click();
+  await (await app.session.waitForText('.request-sections [role="tab"]', 'Docs')).click();
+  const description = () => app.session.execute('return document.querySelector(\'textarea[aria-label="Request description"]\')?.value ?? null;');
+  let typed = '';
+
+  // Types a line into the description and clicks `target` at once; then a
+  // Control key pressed after the click (a key the text does not use), once
+  // the page has seen it, follows every key before it.
+  const typeThenClick = async (line, target) => {
+    const field = await app.session.waitForElement('textarea[aria-label="Request description"]');
+    await field.click();
+    await app.session.execute("const f = document.activeElement; f.setSelectionRange(f.value.length, f.value.length); return null;");
+    const { x, y, env } = await app.screenPoint(await target());
+    await app.session.execute(BUSY_AT_FIRST_KEY);
+    await run('xdotool', ['type', '--delay', '12', line], { env });
+    await run('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1'], { env });
+    await run('xdotool', ['key', 'Control_L'], { env });
+    await waitFor('the key after the click', () => app.session.execute("return window.__keys.includes('Control');"));
+    typed += line;
+  };
+
+  await typeThenClick('Lists every change.\nOne line a change.\n', () => app.session.findByText('.md-tabs [role="tab"]', 'Preview'));
+  await app.session.waitForElement('.md-preview');
+  await (await app.session.findByText('.md-tabs [role="tab"]', 'Edit')).click();
+  assert.equal(await description(), typed, 'typed before a click on Preview');
+
+  await typeThenClick('Newest first.\n', () => app.session.find('.open-tab-button[aria-label="POST Add user"]'));
+  await app.session.waitForElement('.open-tab-button[aria-selected="true"][aria-label="POST Add user"]');
+  await (await app.session.find('.open-tab-button[aria-label^="GET Audit"]')).click();
+  assert.equal(await waitFor('the description again', description), typed, 'typed before a click on another tab');
+
+  await typeThenClick('Kept for a year.', () => app.session.findByText('.request-line button', 'Save'));
+  assert.equal(await description(), typed, 'typed before a click on Save');
+  // What the save took is stored; what was typed after it waits as an edit.
+  const project = await waitFor('the saved description', async () => {
+    const [summary] = await app.session.executeAsync("return await window.__QUORVANE__.invoke('list_projects', {});");
+    const stored = await app.session.executeAsync("return await window.__QUORVANE__.invoke('get_project', { id: args[0] });", summary.id);
+    return stored.items[1].description !== '' ? stored : null;
+  });
+  assert.ok(typed.startsWith(project.items[1].description), `the save took the text typed before it: ${JSON.stringify(project.items[1].description)}`);
+});
