@@ -30,7 +30,7 @@ class Driver {
     // Until the promise settles; false when the hard stop ended the wait.
     bool await(JSValueConst promise) {
         for (;;) {
-            run_jobs();
+            if (!run_jobs()) return false;
             if (JS_PromiseState(ctx_, promise) != JS_PROMISE_PENDING) return true;
             if (!wait()) return false;
         }
@@ -39,7 +39,7 @@ class Driver {
     // Until no job and no host request is left; false at the hard stop.
     bool drain() {
         for (;;) {
-            run_jobs();
+            if (!run_jobs()) return false;
             if (io_.poll_one() > 0) continue;
             if (JS_IsJobPending(rt_)) continue;
             if (send_.pending() == 0) return true;
@@ -48,11 +48,17 @@ class Driver {
     }
 
   private:
-    void run_jobs() {
+    // Until no job is left; false once the hard stop has passed. The
+    // engine's interrupt is no bound on jobs: it is checked only every so
+    // many operations and ends only the job it lands in, which may already
+    // have queued the next, so a script whose every job queues another can
+    // run past it for good.
+    bool run_jobs() {
         for (;;) {
+            if (hard_stop_ && Clock::now() >= *hard_stop_) return false;
             JSContext* job_ctx = nullptr;
             const int ran = JS_ExecutePendingJob(rt_, &job_ctx);
-            if (ran == 0) return;
+            if (ran == 0) return true;
             // A job that throws is dropped; it is no error of the step.
             if (ran < 0) JS_FreeValue(job_ctx, JS_GetException(job_ctx));
         }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,36 @@ TEST(Sandbox, RunawayScriptsEndAtTheDeadline) {
                   "Script timed out after " + std::to_string(step.limits.time_limit_ms) + " ms");
         EXPECT_TRUE(run.outcome.timed_out);
         EXPECT_TRUE(run.outcome.console.empty());
+    }
+}
+
+// A step that only ever queues promise jobs never waits for anything, so
+// neither its own end nor a host event can stop it: the time limit must, in
+// either phase, by the hard stop at the latest.
+TEST(Sandbox, JobsQueuedWithoutEndStopAtTheTimeLimit) {
+    const std::string scripts[] = {
+        "function f() { Promise.resolve().then(f); } f();",
+        "await null; function f() { Promise.resolve().then(f); } f();",
+        "qor.test('t', () => { function f() { Promise.resolve().then(f); } f(); });",
+    };
+    for (const ScriptPhase phase : {ScriptPhase::PreRequest, ScriptPhase::Test}) {
+        for (const std::string& script : scripts) {
+            SCOPED_TRACE(std::string(phase_name(phase)) + ": " + script);
+            Step step{script, phase};
+            if (phase == ScriptPhase::Test) step.response = run::HttpResponse{};
+            step.limits.time_limit_ms = 200;
+            // Run apart, so that a step that never ends fails this test
+            // instead of hanging the binary.
+            auto answer = std::make_shared<std::promise<StepRun>>();
+            auto ended = answer->get_future();
+            std::thread([step, answer] { answer->set_value(step.run()); }).detach();
+            ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+                << "the step never ended";
+            const StepRun run = ended.get();
+            EXPECT_EQ(run.outcome.error, "Script timed out after 200 ms");
+            EXPECT_TRUE(run.outcome.timed_out);
+            EXPECT_EQ(run.request, step.request);
+        }
     }
 }
 
