@@ -108,14 +108,14 @@ TEST(Sandbox, RunsOnAThreadOfItsOwn) {
 }
 
 // Script threads are reused: each step still starts from a fresh engine,
-// with or without the assertion library made ahead, one step after another
+// made ahead by a pool thread or by the step itself, one step after another
 // and many at once (more than there are threads waiting).
 TEST(Sandbox, NothingOfAStepReachesTheNext) {
     const std::string scripts[] = {
-        // Bare steps.
+        // Steps that leave the library alone.
         R"(console.log(typeof leftOver, Object.prototype.polluted, typeof qor.leftOver);
            globalThis.leftOver = 1; Object.prototype.polluted = "yes"; qor.leftOver = 1;)",
-        // Steps that reach the library.
+        // Steps that change it.
         R"(console.log(typeof leftOver, Object.prototype.polluted, typeof chai.leftOver);
            globalThis.leftOver = 1; Object.prototype.polluted = "yes"; chai.leftOver = 1;
            chai.expect(1).to.equal(1);)",
