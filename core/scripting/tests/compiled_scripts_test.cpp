@@ -23,9 +23,10 @@ PhaseResult run_phase(const ChaiCompilation& chai, const std::string& script,
     const std::optional<run::HttpResponse> response;
     const http::HttpExecutor executor;
     const auto now = std::chrono::steady_clock::now();
-    return run_script_phase(PhaseInputs{ScriptLimits{}, script, request, response, ScriptPhase::PreRequest,
-                                        host, executor, now + std::chrono::seconds(5),
-                                        now + std::chrono::seconds(6), io, chai, prepared});
+    const auto deadline = now + std::chrono::milliseconds(testing::kRoomyLimits.time_limit_ms);
+    return run_script_phase(PhaseInputs{testing::kRoomyLimits, script, request, response,
+                                        ScriptPhase::PreRequest, host, executor, deadline,
+                                        deadline + std::chrono::seconds(1), io, chai, prepared});
 }
 
 TEST(Chai, CompilesOnceToBytecode) {

@@ -222,7 +222,6 @@ TEST(Sandbox, EngineLimitsBecomeErrorsNotCrashes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Step step{c.script};
-        step.limits.time_limit_ms = 10000;
         auto run = step.run();
         EXPECT_EQ(run.outcome.error, c.error);
         EXPECT_FALSE(run.outcome.timed_out);
@@ -260,7 +259,6 @@ TEST(Sandbox, WhatAStepHandsBackIsBoundedByItsMemoryLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Step step{c.script};
-        step.limits.time_limit_ms = 20000;
         const testing::StepRun run = step.run();
         EXPECT_EQ(run.outcome.error, c.error);
         EXPECT_FALSE(run.outcome.timed_out);

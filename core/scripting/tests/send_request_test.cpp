@@ -86,9 +86,10 @@ TEST_F(SendRequest, CallsThatNobodyAwaitsBothSettle) {
 TEST_F(SendRequest, CallStillOpenAtTheDeadlineIsRejected) {
     Step s =
         step("qor.sendRequest('" + url("/hang") + "').catch(e => console.log(e.name + ': ' + e.message));");
-    s.limits.time_limit_ms = 300;
+    // Room for the call to be made first, however busy the machine.
+    s.limits.time_limit_ms = 1000;
     auto run = s.run();
-    EXPECT_EQ(run.outcome.error, "Script timed out after 300 ms");
+    EXPECT_EQ(run.outcome.error, "Script timed out after 1000 ms");
     EXPECT_TRUE(run.outcome.timed_out);
     EXPECT_EQ(run.log(), "Error: qor.sendRequest aborted: script time limit reached");
 }
@@ -120,7 +121,6 @@ TEST_F(SendRequest, ManyCallsGoAFewAtATimeInTheOrderMade) {
     Step s = step("const answers = [];\nfor (let i = 0; i < " + std::to_string(kCalls) +
                   "; i++) answers.push(qor.sendRequest('" + url("/held?n=") +
                   "' + i).then(r => r.text()));\n" + "console.log((await Promise.all(answers)).join());");
-    s.limits.time_limit_ms = 60000;
     auto run = s.run();
     EXPECT_EQ(run.outcome.error, std::nullopt);
     std::string expected;
@@ -243,7 +243,7 @@ TEST_F(SendRequest, AwaitedFromAnExecutorWithoutBlockingIt) {
     auto outcome = boost::asio::co_spawn(
         pool,
         [&]() -> boost::asio::awaitable<ScriptOutcome> {
-            co_return co_await run_script_on_thread(ScriptLimits{}, script, request, scopes, output,
+            co_return co_await run_script_on_thread(testing::kRoomyLimits, script, request, scopes, output,
                                                     executor_, std::nullopt, ScriptPhase::PreRequest);
         },
         boost::asio::use_future);
