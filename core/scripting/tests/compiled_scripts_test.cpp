@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <boost/asio/io_context.hpp>
 
@@ -27,6 +29,30 @@ PhaseResult run_phase(const ChaiCompilation& chai, const std::string& script,
     return run_script_phase(PhaseInputs{testing::kRoomyLimits, script, request, response,
                                         ScriptPhase::PreRequest, host, executor, deadline,
                                         deadline + std::chrono::seconds(1), io, chai, prepared});
+}
+
+using LoggingCase = std::pair<std::string, std::string>;  // script, the one line it logs
+
+// Each script, in an engine made for the step and in one made ahead, logs
+// its line, and its tests pass.
+void expect_each_logs_in_either_engine(std::span<const LoggingCase> cases) {
+    for (const bool made_ahead : {false, true}) {
+        for (const auto& [script, log] : cases) {
+            SCOPED_TRACE(std::string(made_ahead ? "made ahead: " : "made for the step: ") + script);
+            std::optional<PreparedEngine> engine;
+            if (made_ahead) {
+                engine = prepare_engine(compile_chai_once());
+                ASSERT_TRUE(engine.has_value());
+            }
+            ScriptHostState host;
+            PhaseResult result = run_phase(compile_chai_once(), script, &host, engine ? &*engine : nullptr);
+            EXPECT_EQ(result.error, std::nullopt);
+            ASSERT_EQ(host.console.size(), 1u);
+            EXPECT_EQ(host.console[0].message, log);
+            for (const auto& test : host.tests)
+                EXPECT_TRUE(test.passed) << test.error.value_or("");
+        }
+    }
 }
 
 TEST(Chai, CompilesOnceToBytecode) {
@@ -62,7 +88,7 @@ TEST(Chai, ALibraryThatFailsToEvaluateFailsEveryStepWithItsText) {
 // Scripts cannot tell an engine that evaluated the library before the step
 // from one that evaluates it as the step starts.
 TEST(Chai, SameLibraryHoweverItWasEvaluated) {
-    const std::pair<std::string, std::string> cases[] = {
+    const LoggingCase cases[] = {
         {R"(const n = "ch" + "ai"; console.log(typeof globalThis[n].expect, globalThis[n].version))",
          "function 4.3.8"},
         {R"(const n = "ch" + "ai"; globalThis[n] = 5;
@@ -81,29 +107,13 @@ TEST(Chai, SameLibraryHoweverItWasEvaluated) {
             console.log([typeof d.value, d.writable, d.enumerable, d.configurable].join()))",
          "object,true,true,true"},
     };
-    for (const bool made_ahead : {false, true}) {
-        for (const auto& [script, log] : cases) {
-            SCOPED_TRACE(std::string(made_ahead ? "made ahead: " : "made for the step: ") + script);
-            std::optional<PreparedEngine> engine;
-            if (made_ahead) {
-                engine = prepare_engine(compile_chai_once());
-                ASSERT_TRUE(engine.has_value());
-            }
-            ScriptHostState host;
-            PhaseResult result = run_phase(compile_chai_once(), script, &host, engine ? &*engine : nullptr);
-            EXPECT_EQ(result.error, std::nullopt);
-            ASSERT_EQ(host.console.size(), 1u);
-            EXPECT_EQ(host.console[0].message, log);
-            for (const auto& test : host.tests)
-                EXPECT_TRUE(test.passed) << test.error.value_or("");
-        }
-    }
+    expect_each_logs_in_either_engine(cases);
 }
 
 // The library is evaluated before any of the script's code, so nothing the
 // script changes first can break it, however it reaches the library.
 TEST(Chai, TheLibraryIsWhatItWasBeforeTheScriptChangedAnything) {
-    const std::pair<std::string, std::string> cases[] = {
+    const LoggingCase cases[] = {
         {R"(Object.prototype.hasOwnProperty = null; Function.prototype.call = null;
             const c = globalThis["c" + "hai"]; console.log(typeof c, c.version))",
          "object 4.3.8"},
@@ -114,21 +124,7 @@ TEST(Chai, TheLibraryIsWhatItWasBeforeTheScriptChangedAnything) {
             e(1)["t" + "o"].equal(1); console.log(typeof e))",
          "function"},
     };
-    for (const bool made_ahead : {false, true}) {
-        for (const auto& [script, log] : cases) {
-            SCOPED_TRACE(std::string(made_ahead ? "made ahead: " : "made for the step: ") + script);
-            std::optional<PreparedEngine> engine;
-            if (made_ahead) {
-                engine = prepare_engine(compile_chai_once());
-                ASSERT_TRUE(engine.has_value());
-            }
-            ScriptHostState host;
-            PhaseResult result = run_phase(compile_chai_once(), script, &host, engine ? &*engine : nullptr);
-            EXPECT_EQ(result.error, std::nullopt);
-            ASSERT_EQ(host.console.size(), 1u);
-            EXPECT_EQ(host.console[0].message, log);
-        }
-    }
+    expect_each_logs_in_either_engine(cases);
     // And the same through a whole step, as the pipeline runs one.
     for (const auto& [script, log] : cases) {
         SCOPED_TRACE(script);
