@@ -389,6 +389,18 @@ struct CurlEngine::Loop {
     }
     static constexpr std::chrono::microseconds kAwaitWork{100};
 
+    // Removing a transfer that has not ended closes its connection.
+    void cancel(const void* group) {
+        std::vector<Transfer*> ended;
+        for (Transfer* t : active) {
+            if (t->request.group == group) ended.push_back(t);
+        }
+        for (Transfer* t : ended) {
+            t->result.cancelled = true;
+            finish(t, CURLE_ABORTED_BY_CALLBACK);
+        }
+    }
+
     void start(std::unique_ptr<Transfer> t);
     void run();
 };
@@ -608,6 +620,11 @@ bool CurlEngine::post_blocking(std::function<void()> job) {
     } catch (...) {
         return false;
     }
+}
+
+void CurlEngine::cancel_transfers(const void* group) {
+    Loop* loop = loop_.get();
+    loop->post([loop, group] { loop->cancel(group); });
 }
 
 void CurlEngine::start_transfer(TransferRequest request, std::optional<std::uint64_t> body_cut,

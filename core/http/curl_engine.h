@@ -48,6 +48,8 @@ struct TransferRequest {
     std::optional<std::uint64_t> body_limit;
     // Asked for every socket the engine opens; false refuses it.
     std::function<bool(const sockaddr*)> allow_socket;
+    // Whose transfer this is, for cancel_transfers; compared, never read.
+    const void* group = nullptr;
 };
 
 enum class BodyUse {
@@ -71,6 +73,8 @@ struct TransferResult {
     bool out_of_memory = false;
     // The body passed the request's body_limit; what had arrived is gone.
     bool body_over_limit = false;
+    // Ended by cancel_transfers.
+    bool cancelled = false;
 };
 
 class CurlEngine {
@@ -95,6 +99,10 @@ class CurlEngine {
     void start_transfer(TransferRequest request, std::optional<std::uint64_t> body_cut,
                         std::function<BodyUse(const TransferResult&)> on_head,
                         std::function<void(TransferResult)> done);
+
+    // From any thread: every transfer of `group` still going ends on the
+    // I/O thread, its connection closed, and completes with `cancelled` set.
+    void cancel_transfers(const void* group);
 
     struct Loop;
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <new>
 #include <unordered_map>
@@ -21,6 +22,12 @@
 #include "core/url/url.h"
 
 namespace quorvane::http {
+
+struct ExchangeGroup::State {
+    std::atomic<bool> cancelled{false};
+};
+
+ExchangeGroup::ExchangeGroup() : state_(std::make_shared<State>()) {}
 
 struct ClientCore {
     std::shared_ptr<detail::CurlEngine> engine;
@@ -63,7 +70,10 @@ struct Exchange {
     int redirects = 0;
     std::optional<url::Url> redirect_target;
     bool guard_refused_socket = false;  // set on the I/O thread by the socket check
+    std::shared_ptr<const ExchangeGroup::State> group;
     ExecuteCallback done;
+
+    bool cancelled() const { return group && group->cancelled.load(std::memory_order_acquire); }
 
     void finish(ExecuteResult result) {
         auto callback = std::move(done);
@@ -186,6 +196,10 @@ ClientError transfer_error(const Exchange& ex, const detail::TransferResult& r) 
     const url::Url& u = ex.url;
     std::string text =
         r.head_done ? "error reading response body for url (" + shown_url(u) + ")" : sending_text(u);
+    if (r.cancelled) {
+        return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain,
+                            std::string(kCancelledCauseText));
+    }
     if (!r.read_error.empty())
         return client_error(ClientErrorKind::Request, std::move(text), CauseKind::Plain, r.read_error);
     if (r.out_of_memory)
@@ -421,6 +435,12 @@ bool allow_socket(Exchange& ex, const sockaddr* address) {
 
 void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
     const ClientCore& c = *ex->client;
+    // Every hop starts here, after a name lookup or a redirect too: one
+    // cancelled meanwhile opens no connection.
+    if (ex->cancelled()) {
+        return fail_exchange(ex, client_error(ClientErrorKind::Request, sending_text(ex->url), CauseKind::Plain,
+                                              std::string(kCancelledCauseText)));
+    }
     if (ex->url.scheme != "http" && ex->url.scheme != "https") {
         return fail_exchange(ex, client_error(ClientErrorKind::Request, sending_text(ex->url),
                                               CauseKind::Plain, "URL scheme is not allowed"));
@@ -491,6 +511,7 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
     rq.max_idle_seconds = static_cast<long>(std::min<std::uint64_t>(c.pool_idle_timeout_ms / 1000, 0x7fffffff));
     rq.fresh_connection = c.fresh_connections_for_writes && ex->method != "GET" && ex->method != "HEAD";
     rq.body_limit = c.body_limit_bytes;
+    rq.group = ex->group.get();
     if (c.block_private_addresses || c.testing.on_connect) {
         // The exchange outlives its transfer: the completion holds it.
         Exchange* raw = ex.get();
@@ -544,7 +565,20 @@ HttpClient build_http_client(const ExecutorOptions& options, std::shared_ptr<det
 
 }  // namespace
 
-void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done) const {
+void HttpExecutor::cancel(const ExchangeGroup& group) const {
+    group.state()->cancelled.store(true, std::memory_order_release);
+    // After the flag: a hop starting from now on sees it, and one already
+    // started is on the I/O thread before this sweep gets there.
+    detail::CurlEngine* swept = nullptr;
+    for (const HttpClient* c : {&client, &insecure_client}) {
+        if (!c->core() || c->core()->engine.get() == swept) continue;
+        swept = c->core()->engine.get();
+        swept->cancel_transfers(group.state().get());
+    }
+}
+
+void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done,
+                           const ExchangeGroup* group) const {
     const HttpClient& chosen = verify_tls ? client : insecure_client;
     if (!chosen.core()) {
         return done(fail(ExecutorError::request("the HTTP client was never built")));
@@ -570,6 +604,7 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
     ex->rows = std::move(request.headers);
     if (request.auth_header && *request.auth_header < ex->rows.size()) ex->auth_row = request.auth_header;
     ex->done = std::move(done);
+    if (group != nullptr) ex->group = group->state();
     // As a row, the header follows the request's own rows through redirects:
     // kept on the same origin, dropped with them when the origin changes.
     if (ex->url.has_credentials() && !has_row(ex->rows, "authorization"))

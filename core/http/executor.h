@@ -80,6 +80,18 @@ using ExecuteCallback = std::function<void(ExecuteResult)>;
 
 struct ClientCore;
 
+// Exchanges that can be ended together before they end on their own (a
+// script step's, when its time limit passes). Copies share one group.
+class ExchangeGroup {
+  public:
+    struct State;
+    ExchangeGroup();
+    const std::shared_ptr<State>& state() const { return state_; }
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
 // One configured client. Copies share its connection pool and the cookie
 // store it shares with its sibling.
 class HttpClient {
@@ -101,9 +113,19 @@ struct HttpExecutor {
 
     // Sends `request` through `client` (verify_tls) or `insecure_client`.
     // Safe from any thread, any number at once; never blocks the caller.
-    void execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done) const;
+    // With a group, the exchange is one of that group's.
+    void execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done,
+                 const ExchangeGroup* group = nullptr) const;
     std::future<ExecuteResult> execute(run::PreparedRequest request, bool verify_tls) const;
+
+    // Ends every exchange of `group` still going, and every one started in
+    // it later, at once: its connection is closed and it completes with a
+    // Request error whose last cause is kCancelledCauseText. Safe from any
+    // thread; never blocks.
+    void cancel(const ExchangeGroup& group) const;
 };
+
+inline constexpr std::string_view kCancelledCauseText = "the exchange was cancelled";
 
 // The last cause of the error of a body past `limit` bytes: "response body
 // larger than the limit of 1 GiB" (a whole number of GiB or MiB is named so,

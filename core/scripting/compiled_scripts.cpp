@@ -60,6 +60,33 @@ const ChaiCompilation& compile_chai_once() {
     return *compiled;
 }
 
+std::optional<std::string> evaluate_chai(JSContext* ctx, const ChaiBytecode& bytecode) {
+    JSValue module = JS_ReadObject(ctx, bytecode.data(), bytecode.size(), JS_READ_OBJ_BYTECODE);
+    if (JS_IsException(module)) return describe_script_exception(ctx);
+    if (JS_ResolveModule(ctx, module) < 0) {
+        JS_FreeValue(ctx, module);
+        return describe_script_exception(ctx);
+    }
+    // Takes the module.
+    JsValue promise(ctx, JS_EvalFunction(ctx, module));
+    if (promise.is_exception()) return describe_script_exception(ctx);
+    // The library has no top-level await: its evaluation settles at once.
+    switch (JS_PromiseState(ctx, promise.get())) {
+        case JS_PROMISE_FULFILLED:
+            break;
+        case JS_PROMISE_REJECTED:
+            JS_Throw(ctx, JS_PromiseResult(ctx, promise.get()));
+            return describe_script_exception(ctx);
+        default:
+            return std::string("chai.js did not finish evaluating");
+    }
+    JsValue global(ctx, JS_GetGlobalObject(ctx));
+    JsValue library(ctx, JS_GetPropertyStr(ctx, global.get(), "chai"));
+    if (library.is_exception()) return describe_script_exception(ctx);
+    if (!JS_IsObject(library.get())) return std::string("chai.js did not define the global chai");
+    return std::nullopt;
+}
+
 const Bytecode& compile_prelude_once() {
     static std::once_flag once;
     static const Bytecode* compiled = nullptr;

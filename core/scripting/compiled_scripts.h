@@ -4,7 +4,10 @@
 // than loading bytecode, and even the bootstrap is cheaper to load than to
 // parse in every step.
 
+#include <quickjs.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,6 +29,11 @@ ChaiCompilation compile_chai(std::string_view source);
 // caller; later callers on any thread wait for it and read the same result.
 // A failure is kept too: it is never retried while the process lives.
 const ChaiCompilation& compile_chai_once();
+
+// Evaluates the library's bytecode in `ctx` as the module it was compiled
+// as, whose own assignment leaves the library in the global `chai`. The
+// text of the failure, if any (none pending afterwards).
+std::optional<std::string> evaluate_chai(JSContext* ctx, const ChaiBytecode& bytecode);
 
 // The bootstrap compiled as the classic script "prelude.js"; empty when it
 // cannot be compiled, and steps then evaluate its text.

@@ -14,9 +14,9 @@ namespace {
 
 constexpr std::size_t kScriptThreadStack = 8 * 1024 * 1024;
 
-// Pool threads per kind. Steps of one request run one after another, so a
-// couple of each kind cover the next step while one runs and the one
-// before makes its next engine; more would only hold memory.
+// Pool threads. Steps of one request run one after another, so a couple
+// cover the next step while one runs and the one before makes its next
+// engine; more would only hold memory.
 constexpr int kPoolThreads = 2;
 
 using ThreadMain = std::function<void()>;
@@ -56,88 +56,76 @@ class Pool {
         return *pool;
     }
 
-    // Queues `body` for a thread of the kind that waits with its engine or
-    // is making it now; false (body untouched) when every one is running a
-    // step, which may last seconds.
-    bool hand_over(ScriptThreadBody& body, bool with_library) {
+    // Queues `body` for a thread that waits with its engine or is making it
+    // now; false (body untouched) when every one is running a step, which
+    // may last seconds.
+    bool hand_over(ScriptThreadBody& body) {
         {
             std::lock_guard lock(mutex_);
-            Kind& kind = kinds_[with_library];
-            if (kind.unavailable || kind.waiting + kind.preparing <= kind.queued.size()) return false;
-            kind.queued.push_back(std::move(body));
+            if (unavailable_ || waiting_ + preparing_ <= queued_.size()) return false;
+            queued_.push_back(std::move(body));
         }
-        kinds_[with_library].wake.notify_one();
+        wake_.notify_one();
         return true;
     }
 
-    // Starts the kind's threads until it has its number.
-    void fill(bool with_library) {
+    // Starts threads until the pool has its number.
+    void fill() {
         for (;;) {
             {
                 std::lock_guard lock(mutex_);
-                Kind& kind = kinds_[with_library];
-                if (kind.unavailable || kind.threads >= kPoolThreads) return;
-                ++kind.threads;
-                ++kind.preparing;
+                if (unavailable_ || threads_ >= kPoolThreads) return;
+                ++threads_;
+                ++preparing_;
             }
-            if (start_thread([this, with_library] { serve(with_library); })) {
+            if (start_thread([this] { serve(); })) {
                 std::lock_guard lock(mutex_);
-                --kinds_[with_library].threads;
-                --kinds_[with_library].preparing;
+                --threads_;
+                --preparing_;
                 return;
             }
         }
     }
 
   private:
-    struct Kind {
-        std::deque<ScriptThreadBody> queued;  // steps handed over, not yet taken
-        std::condition_variable wake;
-        std::size_t waiting = 0;    // threads waiting with an engine
-        std::size_t preparing = 0;  // threads making their next engine
-        int threads = 0;
-        bool unavailable = false;
-    };
-
     // A pool thread: one step at a time, each in an engine made fresh for
     // it after the step before has ended. The thread, its stack and its
     // heap stay, so a step costs no thread start and no new mappings.
-    void serve(bool with_library) {
-        Kind& kind = kinds_[with_library];
+    void serve() {
         for (;;) {
             std::optional<PreparedEngine> engine;
             try {
-                engine = prepare_engine(compile_chai_once(), with_library);
+                engine = prepare_engine(compile_chai_once());
             } catch (...) {
                 engine.reset();
             }
             std::unique_lock lock(mutex_);
-            --kind.preparing;
+            --preparing_;
             if (!engine) {
-                // A thread that could not prepare ends, and no more of its
-                // kind are tried: steps start their own threads, as they
-                // would without a pool. The steps queued for it run here
-                // first, each making its own engine.
-                kind.unavailable = true;
-                --kind.threads;
+                // A thread that could not prepare ends, and no more are
+                // tried: steps start their own threads, as they would
+                // without a pool. The steps queued for it run here first,
+                // each making its own engine.
+                unavailable_ = true;
+                --threads_;
                 std::deque<ScriptThreadBody> orphaned;
-                while (kind.queued.size() > kind.waiting + kind.preparing) {
-                    orphaned.push_back(std::move(kind.queued.back()));
-                    kind.queued.pop_back();
+                while (queued_.size() > waiting_ + preparing_) {
+                    orphaned.push_back(std::move(queued_.back()));
+                    queued_.pop_back();
                 }
                 lock.unlock();
                 for (ScriptThreadBody& body : orphaned) run(body, nullptr);
                 return;
             }
-            ++kind.waiting;
-            kind.wake.wait(lock, [&] { return !kind.queued.empty(); });
-            --kind.waiting;
-            ScriptThreadBody body = std::move(kind.queued.front());
-            kind.queued.pop_front();
+            ++waiting_;
+            wake_.wait(lock, [&] { return !queued_.empty(); });
+            --waiting_;
+            ScriptThreadBody body = std::move(queued_.front());
+            queued_.pop_front();
             lock.unlock();
             run(body, &engine);
             lock.lock();
-            ++kind.preparing;
+            ++preparing_;
         }
     }
 
@@ -156,34 +144,17 @@ class Pool {
     }
 
     std::mutex mutex_;
-    Kind kinds_[2];
+    std::deque<ScriptThreadBody> queued_;  // steps handed over, not yet taken
+    std::condition_variable wake_;
+    std::size_t waiting_ = 0;    // threads waiting with an engine
+    std::size_t preparing_ = 0;  // threads making their next engine
+    int threads_ = 0;
+    bool unavailable_ = false;
 };
-
-bool evaluate_library(JSContext* ctx, const ChaiBytecode& bytecode) {
-    JSValue module = JS_ReadObject(ctx, bytecode.data(), bytecode.size(), JS_READ_OBJ_BYTECODE);
-    if (JS_IsException(module)) {
-        JS_FreeValue(ctx, JS_GetException(ctx));
-        return false;
-    }
-    if (JS_ResolveModule(ctx, module) < 0) {
-        JS_FreeValue(ctx, module);
-        JS_FreeValue(ctx, JS_GetException(ctx));
-        return false;
-    }
-    JsValue promise(ctx, JS_EvalFunction(ctx, module));
-    if (promise.is_exception()) {
-        JS_FreeValue(ctx, JS_GetException(ctx));
-        return false;
-    }
-    if (JS_PromiseState(ctx, promise.get()) != JS_PROMISE_FULFILLED) return false;
-    JsValue global(ctx, JS_GetGlobalObject(ctx));
-    JsValue library(ctx, JS_GetPropertyStr(ctx, global.get(), "chai"));
-    return JS_IsObject(library.get());
-}
 
 }  // namespace
 
-std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai, bool with_library) {
+std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai) {
     const auto* bytecode = std::get_if<ChaiBytecode>(&chai);
     if (bytecode == nullptr) return std::nullopt;
     PreparedEngine engine;
@@ -195,10 +166,7 @@ std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai, bool w
     engine.ctx.reset(JS_NewContext(engine.rt.get()));
     if (!engine.ctx) return std::nullopt;
     JSContext* ctx = engine.ctx.get();
-    if (with_library) {
-        if (!evaluate_library(ctx, *bytecode)) return std::nullopt;
-        engine.library_evaluated = true;
-    }
+    if (evaluate_chai(ctx, *bytecode)) return std::nullopt;
     if (const Bytecode& prelude = compile_prelude_once(); !prelude.empty()) {
         JsValue function(ctx, JS_ReadObject(ctx, prelude.data(), prelude.size(), JS_READ_OBJ_BYTECODE));
         if (function.is_exception()) {
@@ -214,14 +182,14 @@ std::optional<PreparedEngine> prepare_engine(const ChaiCompilation& chai, bool w
     return engine;
 }
 
-std::optional<std::string> run_on_script_thread(ScriptThreadBody body, bool uses_chai) {
+std::optional<std::string> run_on_script_thread(ScriptThreadBody body) {
     Pool& pool = Pool::process();
-    if (pool.hand_over(body, uses_chai)) return std::nullopt;
-    // Every pool thread of the kind is running a step: this one gets a
-    // thread of its own, which ends with it.
+    if (pool.hand_over(body)) return std::nullopt;
+    // Every pool thread is running a step: this one gets a thread of its
+    // own, which ends with it.
     auto shared = std::make_shared<ScriptThreadBody>(std::move(body));
     auto error = start_thread([shared] { (*shared)(std::nullopt); });
-    pool.fill(uses_chai);
+    pool.fill();
     return error;
 }
 

@@ -17,7 +17,6 @@
 
 namespace quorvane::scripting {
 
-class ChaiLoader;
 class SendHost;
 
 // One per step, touched only on its script thread.
@@ -64,7 +63,6 @@ struct ScriptHostState {
 struct StepContext {
     ScriptHostState* host = nullptr;
     SendHost* send = nullptr;
-    ChaiLoader* chai = nullptr;
 };
 
 inline StepContext& step_context(JSContext* ctx) {

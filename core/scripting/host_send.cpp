@@ -49,15 +49,13 @@ struct SendHost::Exchange {
     ~Exchange() {
         if (completed) return;
         const std::uint64_t call = id;
-        mailbox->deliver([call](SendHost& host) {
-            host.reject(call, new_error(host.ctx_,
-                                        "qor.sendRequest was interrupted: the exchange ended without a "
-                                        "result"));
-        });
+        mailbox->deliver([call](SendHost& host) { host.interrupted(call); });
     }
 };
 
 namespace {
+
+constexpr const char* kTimeLimitText = "qor.sendRequest aborted: script time limit reached";
 
 // A script may build form-data rows of kind file in the request text it
 // hands over; uploading local files is not something a script may do.
@@ -89,6 +87,9 @@ SendHost::~SendHost() {
 
 void SendHost::release() {
     calls_.clear();
+    waiting_.clear();
+    // Whatever ends the step, no exchange of it goes on without it.
+    if (in_flight_ > 0) executor_.cancel(exchanges_);
 }
 
 JSValue SendHost::send(std::string request_text) {
@@ -110,6 +111,10 @@ JSValue SendHost::send(std::string request_text) {
     return promise;
 }
 
+bool SendHost::expired() const {
+    return deadline_passed_ || std::chrono::steady_clock::now() >= deadline_;
+}
+
 void SendHost::start(std::uint64_t id, const std::string& request_text) {
     if (calls_.find(id) == calls_.end()) return;
     auto request = js_request_to_prepared(request_text);
@@ -123,48 +128,95 @@ void SendHost::start(std::uint64_t id, const std::string& request_text) {
         reject(id, throw_type_error(ctx_, "qor.sendRequest: invalid request: " + *refusal));
         return;
     }
-    arm_deadline(id);
+    // A call made once the time is up (from a callback of one the deadline
+    // rejected) is rejected the same way, never sent.
+    if (expired()) {
+        reject(id, new_error(ctx_, kTimeLimitText));
+        return;
+    }
+    arm_deadline();
+    waiting_.emplace_back(id, std::move(*request));
+    send_waiting();
+}
+
+// Starts waiting calls, oldest first, while there is room.
+void SendHost::send_waiting() {
+    while (in_flight_ < kScriptExchangesInFlight && !waiting_.empty() && !expired()) {
+        auto [id, request] = std::move(waiting_.front());
+        waiting_.pop_front();
+        launch(id, std::move(request));
+    }
+}
+
+void SendHost::launch(std::uint64_t id, run::PreparedRequest request) {
+    if (calls_.find(id) == calls_.end()) return;
     auto exchange = std::make_shared<Exchange>();
     exchange->mailbox = mailbox_;
     exchange->id = id;
+    ++in_flight_;
     try {
-        executor_.execute(std::move(*request), true, [exchange](http::ExecuteResult result) {
-            exchange->completed = true;
-            const std::uint64_t call = exchange->id;
-            exchange->mailbox->deliver([call, result = std::move(result)](SendHost& host) mutable {
-                host.finish(call, std::move(result));
-            });
-        });
+        executor_.execute(
+            std::move(request), true,
+            [exchange](http::ExecuteResult result) {
+                exchange->completed = true;
+                const std::uint64_t call = exchange->id;
+                exchange->mailbox->deliver([call, result = std::move(result)](SendHost& host) mutable {
+                    host.finish(call, std::move(result));
+                });
+            },
+            &exchanges_);
     } catch (const std::exception& e) {
         exchange->completed = true;
+        --in_flight_;
         reject(id, new_error(ctx_, std::string("qor.sendRequest was interrupted: ") + e.what()));
     }
 }
 
-void SendHost::arm_deadline(std::uint64_t id) {
-    auto found = calls_.find(id);
-    if (found == calls_.end()) return;
-    auto& timer = found->second.timer.emplace(io_, deadline_);
-    timer.async_wait(
-        [this, id, alive = std::weak_ptr<Mailbox>(mailbox_)](const boost::system::error_code& ec) {
+// One timer for every call of the step, armed by the first.
+void SendHost::arm_deadline() {
+    if (deadline_timer_) return;
+    deadline_timer_.emplace(io_, deadline_);
+    deadline_timer_->async_wait(
+        [this, alive = std::weak_ptr<Mailbox>(mailbox_)](const boost::system::error_code& ec) {
             if (ec) return;
             // Results already queued on this wake-up go first: an exchange that
             // completed as the deadline passed counts as completed.
-            boost::asio::post(io_, [this, id, alive] {
+            boost::asio::post(io_, [this, alive] {
                 auto mailbox = alive.lock();
                 if (!mailbox || mailbox->host == nullptr) return;
-                reject(id, new_error(ctx_, "qor.sendRequest aborted: script time limit reached"));
+                expire();
             });
         });
 }
 
-void SendHost::finish(std::uint64_t id, http::ExecuteResult result) {
-    if (calls_.find(id) == calls_.end()) return;
-    if (result.ok()) {
-        resolve(id, bridge_from_js(*result));
-    } else {
-        reject(id, new_error(ctx_, "qor.sendRequest failed: " + result.error().text()));
+// Every open call is rejected, in the order the calls were made, and the
+// exchanges still going are cancelled; each still counts until it has
+// ended, so that the step waits for its connections to close.
+void SendHost::expire() {
+    deadline_passed_ = true;
+    waiting_.clear();
+    if (in_flight_ > 0) executor_.cancel(exchanges_);
+    while (!calls_.empty()) {
+        reject(calls_.begin()->first, new_error(ctx_, kTimeLimitText));
     }
+}
+
+void SendHost::finish(std::uint64_t id, http::ExecuteResult result) {
+    --in_flight_;
+    if (calls_.find(id) != calls_.end()) {
+        if (result.ok()) {
+            resolve(id, bridge_from_js(*result));
+        } else {
+            reject(id, new_error(ctx_, "qor.sendRequest failed: " + result.error().text()));
+        }
+    }
+    send_waiting();
+}
+
+void SendHost::interrupted(std::uint64_t id) {
+    --in_flight_;
+    reject(id, new_error(ctx_, "qor.sendRequest was interrupted: the exchange ended without a result"));
+    send_waiting();
 }
 
 void SendHost::resolve(std::uint64_t id, const std::string& response_json) {
@@ -172,7 +224,6 @@ void SendHost::resolve(std::uint64_t id, const std::string& response_json) {
     if (found == calls_.end()) return;
     Call call = std::move(found->second);
     calls_.erase(found);
-    if (call.timer) call.timer->cancel();
     JsValue text(ctx_, JS_NewStringLen(ctx_, response_json.data(), response_json.size()));
     if (text.is_exception()) {
         JsValue error(ctx_, JS_GetException(ctx_));
@@ -193,7 +244,6 @@ void SendHost::reject(std::uint64_t id, JSValue error_value) {
     if (found == calls_.end()) return;
     Call call = std::move(found->second);
     calls_.erase(found);
-    if (call.timer) call.timer->cancel();
     JSValueConst argument = error.get();
     JsValue ignored(ctx_, JS_Call(ctx_, call.reject.get(), JS_UNDEFINED, 1, &argument));
     if (ignored.is_exception()) JS_FreeValue(ctx_, JS_GetException(ctx_));

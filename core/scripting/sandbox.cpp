@@ -5,7 +5,6 @@
 #include <boost/asio/executor_work_guard.hpp>
 
 #include "core/scripting/bridge.h"
-#include "core/scripting/chai_loader.h"
 #include "core/scripting/embedded.h"
 #include "core/scripting/engine.h"
 #include "core/scripting/engine_arena.h"
@@ -30,7 +29,7 @@ class Driver {
     // Until the promise settles; false when the hard stop ended the wait.
     bool await(JSValueConst promise) {
         for (;;) {
-            run_jobs();
+            if (!run_jobs()) return false;
             if (JS_PromiseState(ctx_, promise) != JS_PROMISE_PENDING) return true;
             if (!wait()) return false;
         }
@@ -39,7 +38,7 @@ class Driver {
     // Until no job and no host request is left; false at the hard stop.
     bool drain() {
         for (;;) {
-            run_jobs();
+            if (!run_jobs()) return false;
             if (io_.poll_one() > 0) continue;
             if (JS_IsJobPending(rt_)) continue;
             if (send_.pending() == 0) return true;
@@ -48,11 +47,17 @@ class Driver {
     }
 
   private:
-    void run_jobs() {
+    // Until no job is left; false once the hard stop has passed. The
+    // engine's interrupt is no bound on jobs: it is checked only every so
+    // many operations and ends only the job it lands in, which may already
+    // have queued the next, so a script whose every job queues another can
+    // run past it for good.
+    bool run_jobs() {
         for (;;) {
+            if (hard_stop_ && Clock::now() >= *hard_stop_) return false;
             JSContext* job_ctx = nullptr;
             const int ran = JS_ExecutePendingJob(rt_, &job_ctx);
-            if (ran == 0) return;
+            if (ran == 0) return true;
             // A job that throws is dropped; it is no error of the step.
             if (ran < 0) JS_FreeValue(job_ctx, JS_GetException(job_ctx));
         }
@@ -110,8 +115,8 @@ std::optional<std::string> set_global(JSContext* ctx, JSValueConst global, const
     return std::nullopt;
 }
 
-Prepared prepare_script_context(JSContext* ctx, const PhaseInputs& in, Driver& driver, ChaiLoader* chai,
-                                bool chai_evaluated, JsValue& prelude, const std::string& request_json,
+Prepared prepare_script_context(JSContext* ctx, const PhaseInputs& in, Driver& driver, bool chai_evaluated,
+                                JsValue& prelude, const std::string& request_json,
                                 const std::optional<std::string>& response_json, const std::string& wrapped) {
     Prepared out;
     if ((out.error = register_host_functions(ctx))) return out;
@@ -128,28 +133,15 @@ Prepared prepare_script_context(JSContext* ctx, const PhaseInputs& in, Driver& d
         return out;
     }
 
+    // The library is there before any code of the script runs, whatever
+    // the script goes on to change: evaluated later, it would see the
+    // script's built-ins instead of the engine's.
+    const auto* chai = std::get_if<ChaiBytecode>(&in.chai);
     if (chai == nullptr) {
         out.error = std::get<std::string>(in.chai);
         return out;
     }
-    if (chai_evaluated) {
-        if (!chai->adopt_evaluated()) {
-            out.error = "chai.js did not define the global chai";
-            return out;
-        }
-    } else {
-        if (!chai->install()) {
-            out.error = describe_script_exception(ctx);
-            return out;
-        }
-        if (script_reaches_chai(in.script)) {
-            JsValue library(ctx, chai->load());
-            if (library.is_exception()) {
-                out.error = describe_script_exception(ctx);
-                return out;
-            }
-        }
-    }
+    if (!chai_evaluated && (out.error = evaluate_chai(ctx, *chai))) return out;
 
     JsValue exported(ctx, eval_prelude(ctx, prelude));
     if (exported.is_exception()) {
@@ -187,13 +179,6 @@ Result<run::PreparedRequest, std::string> read_exported_request(JSContext* ctx,
 
 }  // namespace
 
-bool script_reaches_chai(std::string_view script) {
-    for (std::string_view word : {"chai", "expect", ".to", "Descriptor", "Reflect", "lookupGetter"}) {
-        if (script.find(word) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
 std::string wrap_user_script(std::string_view script) {
     std::string wrapped = "(async () => {\n";
     wrapped.append(script);
@@ -206,12 +191,12 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
     std::unique_ptr<JSRuntime, RuntimeDeleter> rt;
     std::unique_ptr<JSContext, ContextDeleter> context;
     JsValue prelude;
-    bool chai_evaluated = false;
+    // A prepared engine has the library evaluated already.
+    const bool chai_evaluated = in.prepared != nullptr;
     if (in.prepared != nullptr) {
         rt = std::move(in.prepared->rt);
         context = std::move(in.prepared->ctx);
         prelude = std::move(in.prepared->prelude);
-        chai_evaluated = in.prepared->library_evaluated && std::holds_alternative<ChaiBytecode>(in.chai);
     } else {
         rt = new_step_runtime();
     }
@@ -238,14 +223,12 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
     // waits blocking rather than ending when nothing is queued.
     auto work = boost::asio::make_work_guard(in.io);
     SendHost send(ctx, in.io, in.executor, in.deadline);
-    std::optional<ChaiLoader> chai;
-    if (const auto* bytecode = std::get_if<ChaiBytecode>(&in.chai)) chai.emplace(ctx, *bytecode);
-    StepContext step{&in.host, &send, chai ? &*chai : nullptr};
+    StepContext step{&in.host, &send};
     JS_SetContextOpaque(ctx, &step);
     Driver driver(rt.get(), ctx, in.io, send, in.hard_stop);
 
-    Prepared prepared = prepare_script_context(ctx, in, driver, chai ? &*chai : nullptr, chai_evaluated,
-                                               prelude, request_json, response_json, wrapped);
+    Prepared prepared = prepare_script_context(ctx, in, driver, chai_evaluated, prelude, request_json,
+                                               response_json, wrapped);
     result.error = std::move(prepared.error);
     if (prepared.abandoned || !driver.drain()) {
         result.abandoned = true;
@@ -262,7 +245,6 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
     prelude.reset();
     prepared.export_function.reset();
     send.release();
-    if (chai) chai->release();
     JS_SetContextOpaque(ctx, nullptr);
     JS_SetInterruptHandler(rt.get(), nullptr, nullptr);
     result.engine = std::make_unique<RetiredEngine>(std::move(rt), std::move(context));

@@ -38,8 +38,8 @@ struct PhaseInputs {
     // The script thread's own context: host results arrive through it.
     boost::asio::io_context& io;
     const ChaiCompilation& chai;
-    // An engine made ahead on this thread, bare or with the library
-    // evaluated; the phase takes it. None: the phase makes its own.
+    // An engine made ahead on this thread, with the library evaluated; the
+    // phase takes it. None: the phase makes its own.
     PreparedEngine* prepared = nullptr;
 };
 
@@ -65,13 +65,6 @@ struct PhaseResult {
 };
 
 PhaseResult run_script_phase(const PhaseInputs& inputs);
-
-// Whether the script's text reaches the assertion library directly, through
-// the response assertions (`.to`) or by inspecting property descriptors:
-// such a step gets the library evaluated before its script runs, exactly as
-// if it were always there; other steps evaluate it only if they reach it
-// some other way.
-bool script_reaches_chai(std::string_view script);
 
 // "(async () => {\n" + script + "\n})()": top-level await and return work,
 // declarations stay local, and every failure rejects the promise.

@@ -102,7 +102,6 @@ ScriptThreadResult run_script_keeping_engine(ScriptJob job, PreparedEngine* prep
 // reason no thread could be started among them (then on this thread, before
 // the call returns).
 void start_script_thread(ScriptJob job, Delivery deliver) {
-    const bool uses_chai = script_reaches_chai(job.script);
     auto start = std::make_shared<ThreadStart>(ThreadStart{std::move(job), std::move(deliver)});
     std::optional<std::string> error = run_on_script_thread(
         [start](std::optional<PreparedEngine> prepared) {
@@ -122,8 +121,7 @@ void start_script_thread(ScriptJob job, Delivery deliver) {
             }
             // The caller goes on while this thread frees the engine.
             engine.reset();
-        },
-        uses_chai);
+        });
     // Not started: the body was never run and nothing has answered.
     if (error) start->deliver(StepAnswer{std::nullopt, std::move(error)});
 }

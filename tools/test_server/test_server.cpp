@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -197,8 +198,12 @@ bool TestServer::State::send_response(detail::Connection& c, const TestRequest& 
     if (r.head_delay.count() > 0 && !pause(r.head_delay)) return false;
     if (r.close_unanswered) return false;
     if (r.never_answer) {
+        // Held until the server stops or the client gives up on it.
         std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return stopping; });
+        while (!changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopping; })) {
+            pollfd hangup{c.fd(), POLLRDHUP, 0};
+            if (::poll(&hangup, 1, 0) > 0) return false;
+        }
         return false;
     }
     const bool chunked = std::any_of(r.headers.begin(), r.headers.end(), [](const auto& f) {
@@ -355,8 +360,9 @@ void TestServer::State::serve(int fd) {
     {
         std::lock_guard lock(mutex);
         open_fds.erase(std::remove(open_fds.begin(), open_fds.end(), fd), open_fds.end());
+        ::close(fd);
     }
-    ::close(fd);
+    changed.notify_all();
 }
 
 namespace {
@@ -470,6 +476,16 @@ std::string TestServer::url(std::string_view path_and_query) const {
 std::size_t TestServer::connections() const {
     std::lock_guard lock(state_->mutex);
     return state_->connections;
+}
+
+std::size_t TestServer::open_connections() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->open_fds.size();
+}
+
+bool TestServer::wait_for_open_connections(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] { return state_->open_fds.size() <= n; });
 }
 
 std::vector<TestRequest> TestServer::requests() const {

@@ -39,7 +39,7 @@ struct TestResponse {
     Fields headers;  // content-length is added unless a length or chunked coding is given
     std::string body;
     std::chrono::milliseconds head_delay{0};    // wait before anything is sent
-    bool never_answer = false;                  // hold the connection open, send nothing
+    bool never_answer = false;                  // send nothing; hold the connection until the client closes it
     bool close_unanswered = false;              // close the connection at once, send nothing
     std::size_t chunk_size = 0;                 // > 0: send the body in pieces ...
     std::chrono::milliseconds chunk_delay{0};   // ... with this pause before each
@@ -78,7 +78,10 @@ class TestServer {
     std::uint16_t port() const;
     // "http://127.0.0.1:PORT" + path_and_query (https with TLS).
     std::string url(std::string_view path_and_query = "/") const;
-    std::size_t connections() const;
+    std::size_t connections() const;       // accepted so far
+    std::size_t open_connections() const;  // accepted and not yet closed
+    // Waits until at most `n` connections are open or `timeout` passes.
+    bool wait_for_open_connections(std::size_t n, std::chrono::milliseconds timeout) const;
     std::vector<TestRequest> requests() const;
     // Waits until `n` requests have been received or `timeout` passes.
     bool wait_for_requests(std::size_t n, std::chrono::milliseconds timeout) const;

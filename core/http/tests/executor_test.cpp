@@ -7,6 +7,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -359,6 +361,37 @@ TEST_F(Loopback, OneTotalTimeOutCoversTheBody) {
     }
 }
 
+// Ending a group closes its exchanges' connections at once, starts none
+// for it later, and leaves every other exchange alone.
+TEST_F(Loopback, CancellingAGroupEndsItsExchangesAndNoOther) {
+    ExchangeGroup group;
+    auto send_in_group = [&] {
+        auto answer = std::make_shared<std::promise<ExecuteResult>>();
+        auto result = answer->get_future();
+        ex.execute(
+            get(server.url("/hang")), true, [answer](ExecuteResult r) { answer->set_value(std::move(r)); },
+            &group);
+        return result;
+    };
+    std::vector<std::future<ExecuteResult>> grouped;
+    for (int i = 0; i < 3; ++i)
+        grouped.push_back(send_in_group());
+    auto other = ex.execute(get(server.url("/hang")), true);
+    ASSERT_TRUE(server.wait_for_requests(4, std::chrono::seconds(20)));
+
+    ex.cancel(group);
+    grouped.push_back(send_in_group());
+    for (auto& f : grouped) {
+        auto r = f.get();
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().kind, ExecutorErrorKind::Request);
+        EXPECT_TRUE(ends_with(r.error().text(), ": " + std::string(kCancelledCauseText))) << r.error().text();
+    }
+    EXPECT_TRUE(server.wait_for_open_connections(1, std::chrono::seconds(20))) << server.open_connections();
+    EXPECT_EQ(server.connections(), 4u);
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+}
+
 TEST_F(Loopback, TimeCoversTheWholeBody) {
     auto r = send(ex, get(server.url("/slow-body?ms=50")));
     ASSERT_TRUE(r.ok()) << r.error().text();
@@ -522,14 +555,15 @@ TEST_F(Loopback, CredentialsStayWithTheirOrigin) {
     ASSERT_TRUE(send(ex, keyed(server.url("/redirect-to?url=/echo"))).ok());
     EXPECT_EQ(last().header_values("x-api-key"), (Strings{"typed", "k3y"}));
     ASSERT_TRUE(
-        send(ex, keyed(server.url("/redirect-to?url=" + test_server::percent_decode(other.url("/echo"))))).ok());
+        send(ex, keyed(server.url("/redirect-to?url=" + test_server::percent_decode(other.url("/echo")))))
+            .ok());
     seen = other.requests();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].header_values("x-api-key"), Strings{"typed"});
     EXPECT_EQ(seen[1].header_values("x-plain"), Strings{"p"});
     // After a 303 drops the body rows before it, the mark still finds its row.
-    run::PreparedRequest posted = keyed(server.url("/redirect-to?status=303&url=" +
-                                                   test_server::percent_decode(other.url("/echo"))));
+    run::PreparedRequest posted =
+        keyed(server.url("/redirect-to?status=303&url=" + test_server::percent_decode(other.url("/echo"))));
     posted.method = "POST";
     posted.headers.insert(posted.headers.begin(), {"Content-Type", "text/plain"});
     posted.auth_header = 2;
@@ -727,7 +761,8 @@ std::uint64_t address_space_bytes() {
     if (setrlimit(RLIMIT_AS, &limit) != 0) failed("setrlimit failed");
     for (const char* path : {"/plain", "/gzip"}) {
         auto r = ex.execute(get(server.url(path)), true).get();
-        if (r.ok()) failed(std::string(path) + ": a body of " + std::to_string(r->body.size()) + " bytes fit");
+        if (r.ok())
+            failed(std::string(path) + ": a body of " + std::to_string(r->body.size()) + " bytes fit");
         const std::string expected = "request failed: error reading response body for url (" +
                                      server.url(path) + "): out of memory while receiving the response";
         if (r.error().text() != expected) failed(std::string(path) + ": " + r.error().text());

@@ -519,6 +519,26 @@ TEST_F(Pipeline, TheStepsOfOneRequestShareOneAllowanceForWhatTheyHandBack) {
     EXPECT_LE(held, limit);
 }
 
+// A script whose every promise job queues the next never waits, so only
+// its time limit ends it: the request is still sent and answered, with the
+// time-out of each phase recorded.
+TEST_F(Pipeline, ScriptsThatNeverYieldEndAtTheirTimeLimitInBothPhases) {
+    const std::string forever = "function f() { Promise.resolve().then(f); } f();";
+    auto r = request("r", url("/forever"), scripts(forever, forever));
+    auto context = context_of({item(r)});
+    ScriptRunner short_limit = [](ScriptCall call) {
+        call.limits.time_limit_ms = 200;
+        return sandbox_script_runner()(call);
+    };
+    variables::VariableScopes scopes;
+    run::RequestRun run = run_task(execute_request_pipeline(context, {}, r, scopes, executor_, short_limit));
+    EXPECT_EQ(run.pre_script_error, "request: Script timed out after 200 ms");
+    EXPECT_EQ(run.test_script_error, "request: Script timed out after 200 ms");
+    EXPECT_EQ(run.error, std::nullopt);
+    ASSERT_TRUE(run.response.has_value());
+    EXPECT_EQ(server_.requests().size(), 1u);
+}
+
 // The fake stands where the sandbox would: it sees every step, including
 // blank ones, and fails the way a thread that cannot start does.
 TEST_F(Pipeline, EveryStepGetsTheFixedLimitsAndItsPhase) {

@@ -34,13 +34,10 @@
   const searchIn = String.prototype.search;
   const ErrorClass = Error;
 
-  // The assertion library. The host may hand it over already evaluated (a
-  // data property) or evaluate it on first use (an accessor whose getter
-  // returns the library, also after the script has replaced the global).
-  const chaiDescriptor = Object.getOwnPropertyDescriptor(g, 'chai');
-  const chaiLibrary = chaiDescriptor && typeof chaiDescriptor.get === 'function'
-    ? chaiDescriptor.get
-    : (() => { const library = chaiDescriptor ? chaiDescriptor.value : undefined; return () => library; })();
+  // The assertion library, evaluated before the bootstrap: kept here, so
+  // that qor.expect and the response assertions reach it also after the
+  // script has replaced or deleted the global.
+  const assertionLibrary = g.chai;
 
   function dataProperty(target, name, value) {
     defineProperty(target, name, { value, writable: true, enumerable: true, configurable: true });
@@ -195,13 +192,13 @@
   // ---- responses and their assertion chain ----
 
   function assertionError(message) {
-    const AssertionError = chaiLibrary().AssertionError;
+    const AssertionError = assertionLibrary.AssertionError;
     return new AssertionError(message);
   }
 
   function deepEqual(actual, expected) {
     try {
-      chaiLibrary().expect(actual).to.deep.equal(expected);
+      assertionLibrary.expect(actual).to.deep.equal(expected);
       return true;
     } catch (e) {
       return false;
@@ -482,27 +479,9 @@
     request,
     response: phase === 'test' && responseJson !== undefined ? responseObject(responseJson) : undefined,
     test,
-    expect: undefined,
+    expect: assertionLibrary.expect,
     sendRequest,
   };
-  if (chaiDescriptor && typeof chaiDescriptor.get === 'function') {
-    // Turned into the plain member on first read, like the global itself.
-    defineProperty(qor, 'expect', {
-      get() {
-        const expect = chaiLibrary().expect;
-        dataProperty(qor, 'expect', expect);
-        return expect;
-      },
-      set(value) {
-        dataProperty(qor, 'expect', value);
-      },
-      enumerable: true,
-      configurable: true,
-    });
-  } else {
-    const library = chaiLibrary();
-    qor.expect = library === undefined || library === null ? undefined : library.expect;
-  }
 
   dataProperty(g, 'console', scriptConsole);
   dataProperty(g, 'qor', qor);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <boost/asio/io_context.hpp>
 
@@ -23,9 +25,34 @@ PhaseResult run_phase(const ChaiCompilation& chai, const std::string& script,
     const std::optional<run::HttpResponse> response;
     const http::HttpExecutor executor;
     const auto now = std::chrono::steady_clock::now();
-    return run_script_phase(PhaseInputs{ScriptLimits{}, script, request, response, ScriptPhase::PreRequest,
-                                        host, executor, now + std::chrono::seconds(5),
-                                        now + std::chrono::seconds(6), io, chai, prepared});
+    const auto deadline = now + std::chrono::milliseconds(testing::kRoomyLimits.time_limit_ms);
+    return run_script_phase(PhaseInputs{testing::kRoomyLimits, script, request, response,
+                                        ScriptPhase::PreRequest, host, executor, deadline,
+                                        deadline + std::chrono::seconds(1), io, chai, prepared});
+}
+
+using LoggingCase = std::pair<std::string, std::string>;  // script, the one line it logs
+
+// Each script, in an engine made for the step and in one made ahead, logs
+// its line, and its tests pass.
+void expect_each_logs_in_either_engine(std::span<const LoggingCase> cases) {
+    for (const bool made_ahead : {false, true}) {
+        for (const auto& [script, log] : cases) {
+            SCOPED_TRACE(std::string(made_ahead ? "made ahead: " : "made for the step: ") + script);
+            std::optional<PreparedEngine> engine;
+            if (made_ahead) {
+                engine = prepare_engine(compile_chai_once());
+                ASSERT_TRUE(engine.has_value());
+            }
+            ScriptHostState host;
+            PhaseResult result = run_phase(compile_chai_once(), script, &host, engine ? &*engine : nullptr);
+            EXPECT_EQ(result.error, std::nullopt);
+            ASSERT_EQ(host.console.size(), 1u);
+            EXPECT_EQ(host.console[0].message, log);
+            for (const auto& test : host.tests)
+                EXPECT_TRUE(test.passed) << test.error.value_or("");
+        }
+    }
 }
 
 TEST(Chai, CompilesOnceToBytecode) {
@@ -47,21 +74,21 @@ TEST(Chai, ACompileFailureFailsEveryStepWithItsText) {
     }
 }
 
-TEST(Chai, ALibraryThatFailsToEvaluateFailsTheStepThatReachesIt) {
+TEST(Chai, ALibraryThatFailsToEvaluateFailsEveryStepWithItsText) {
     const ChaiCompilation throwing = compile_chai("throw new Error('no library');");
     ASSERT_TRUE(std::holds_alternative<ChaiBytecode>(throwing));
-    EXPECT_EQ(run_phase(throwing, "chai").error, "Error: no library");
-    // A step that never reaches it does not pay for it, nor fail by it.
-    PhaseResult untouched = run_phase(throwing, "qor.request.url = 'x'");
-    EXPECT_EQ(untouched.error, std::nullopt);
-    ASSERT_TRUE(untouched.request.has_value());
-    EXPECT_EQ(untouched.request->url, "x");
+    for (const std::string script : {"chai", "qor.request.url = 'x'"}) {
+        SCOPED_TRACE(script);
+        PhaseResult result = run_phase(throwing, script);
+        EXPECT_EQ(result.error, "Error: no library");
+        EXPECT_EQ(result.request, std::nullopt);
+    }
 }
 
 // Scripts cannot tell an engine that evaluated the library before the step
-// from one that evaluates it on first use, nor from one that did so eagerly.
+// from one that evaluates it as the step starts.
 TEST(Chai, SameLibraryHoweverItWasEvaluated) {
-    const std::pair<std::string, std::string> cases[] = {
+    const LoggingCase cases[] = {
         {R"(const n = "ch" + "ai"; console.log(typeof globalThis[n].expect, globalThis[n].version))",
          "function 4.3.8"},
         {R"(const n = "ch" + "ai"; globalThis[n] = 5;
@@ -80,23 +107,30 @@ TEST(Chai, SameLibraryHoweverItWasEvaluated) {
             console.log([typeof d.value, d.writable, d.enumerable, d.configurable].join()))",
          "object,true,true,true"},
     };
-    // A fresh engine, one made ahead without the library, one made ahead with it.
-    for (const char* made : {"on first use", "prepared bare", "prepared with the library"}) {
-        for (const auto& [script, log] : cases) {
-            SCOPED_TRACE(std::string(made) + ": " + script);
-            std::optional<PreparedEngine> engine;
-            if (made[0] == 'p') {
-                engine = prepare_engine(compile_chai_once(), std::string_view(made).ends_with("library"));
-                ASSERT_TRUE(engine.has_value());
-            }
-            ScriptHostState host;
-            PhaseResult result = run_phase(compile_chai_once(), script, &host, engine ? &*engine : nullptr);
-            EXPECT_EQ(result.error, std::nullopt);
-            ASSERT_EQ(host.console.size(), 1u);
-            EXPECT_EQ(host.console[0].message, log);
-            for (const auto& test : host.tests)
-                EXPECT_TRUE(test.passed) << test.error.value_or("");
-        }
+    expect_each_logs_in_either_engine(cases);
+}
+
+// The library is evaluated before any of the script's code, so nothing the
+// script changes first can break it, however it reaches the library.
+TEST(Chai, TheLibraryIsWhatItWasBeforeTheScriptChangedAnything) {
+    const LoggingCase cases[] = {
+        {R"(Object.prototype.hasOwnProperty = null; Function.prototype.call = null;
+            const c = globalThis["c" + "hai"]; console.log(typeof c, c.version))",
+         "object 4.3.8"},
+        {R"(const call = Function.prototype.call, define = Object.defineProperty;
+            Function.prototype.call = null; Object.defineProperty = null; Array.prototype.forEach = null;
+            const e = qor["ex" + "pect"];
+            Function.prototype.call = call; Object.defineProperty = define;
+            e(1)["t" + "o"].equal(1); console.log(typeof e))",
+         "function"},
+    };
+    expect_each_logs_in_either_engine(cases);
+    // And the same through a whole step, as the pipeline runs one.
+    for (const auto& [script, log] : cases) {
+        SCOPED_TRACE(script);
+        const testing::StepRun run = testing::Step{script}.run();
+        EXPECT_EQ(run.outcome.error, std::nullopt);
+        EXPECT_EQ(run.log(), log);
     }
 }
 

@@ -66,7 +66,7 @@ class HostContext : public ::testing::Test {
         ctx_.reset(JS_NewContext(rt_.get()));
         send_ = std::make_unique<SendHost>(ctx_.get(), io_, *built,
                                            std::chrono::steady_clock::now() + std::chrono::seconds(20));
-        step_ = StepContext{&host_, send_.get(), nullptr};
+        step_ = StepContext{&host_, send_.get()};
         JS_SetContextOpaque(ctx_.get(), &step_);
         ASSERT_EQ(register_host_functions(ctx_.get()), std::nullopt);
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,14 +108,14 @@ TEST(Sandbox, RunsOnAThreadOfItsOwn) {
 }
 
 // Script threads are reused: each step still starts from a fresh engine,
-// with or without the assertion library made ahead, one step after another
+// made ahead by a pool thread or by the step itself, one step after another
 // and many at once (more than there are threads waiting).
 TEST(Sandbox, NothingOfAStepReachesTheNext) {
     const std::string scripts[] = {
-        // Bare steps.
+        // Steps that leave the library alone.
         R"(console.log(typeof leftOver, Object.prototype.polluted, typeof qor.leftOver);
            globalThis.leftOver = 1; Object.prototype.polluted = "yes"; qor.leftOver = 1;)",
-        // Steps that reach the library.
+        // Steps that change it.
         R"(console.log(typeof leftOver, Object.prototype.polluted, typeof chai.leftOver);
            globalThis.leftOver = 1; Object.prototype.polluted = "yes"; chai.leftOver = 1;
            chai.expect(1).to.equal(1);)",
@@ -160,6 +161,36 @@ TEST(Sandbox, RunawayScriptsEndAtTheDeadline) {
     }
 }
 
+// A step that only ever queues promise jobs never waits for anything, so
+// neither its own end nor a host event can stop it: the time limit must, in
+// either phase, by the hard stop at the latest.
+TEST(Sandbox, JobsQueuedWithoutEndStopAtTheTimeLimit) {
+    const std::string scripts[] = {
+        "function f() { Promise.resolve().then(f); } f();",
+        "await null; function f() { Promise.resolve().then(f); } f();",
+        "qor.test('t', () => { function f() { Promise.resolve().then(f); } f(); });",
+    };
+    for (const ScriptPhase phase : {ScriptPhase::PreRequest, ScriptPhase::Test}) {
+        for (const std::string& script : scripts) {
+            SCOPED_TRACE(std::string(phase_name(phase)) + ": " + script);
+            Step step{script, phase};
+            if (phase == ScriptPhase::Test) step.response = run::HttpResponse{};
+            step.limits.time_limit_ms = 200;
+            // Run apart, so that a step that never ends fails this test
+            // instead of hanging the binary.
+            auto answer = std::make_shared<std::promise<StepRun>>();
+            auto ended = answer->get_future();
+            std::thread([step, answer] { answer->set_value(step.run()); }).detach();
+            ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+                << "the step never ended";
+            const StepRun run = ended.get();
+            EXPECT_EQ(run.outcome.error, "Script timed out after 200 ms");
+            EXPECT_TRUE(run.outcome.timed_out);
+            EXPECT_EQ(run.request, step.request);
+        }
+    }
+}
+
 TEST(Sandbox, TimedOutPreRequestKeepsVariablesAndLogsButNotTheRequest) {
     Step step{R"(qor.environment.set("k", "v"); console.log("before"); qor.test("t", () => {});
                  qor.request.url = "x"; for (;;) {})"};
@@ -191,7 +222,6 @@ TEST(Sandbox, EngineLimitsBecomeErrorsNotCrashes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Step step{c.script};
-        step.limits.time_limit_ms = 10000;
         auto run = step.run();
         EXPECT_EQ(run.outcome.error, c.error);
         EXPECT_FALSE(run.outcome.timed_out);
@@ -229,7 +259,6 @@ TEST(Sandbox, WhatAStepHandsBackIsBoundedByItsMemoryLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Step step{c.script};
-        step.limits.time_limit_ms = 20000;
         const testing::StepRun run = step.run();
         EXPECT_EQ(run.outcome.error, c.error);
         EXPECT_FALSE(run.outcome.timed_out);

@@ -227,7 +227,8 @@ TEST(ScriptApi, ResponseObject) {
 }
 
 TEST(ScriptApi, AssertionLibraryIsTheSameWhenReachedLate) {
-    // Names spelled out at run time, so the library is evaluated on first use.
+    // Names spelled out at run time: the library is the same whether or not
+    // the script's text names it.
     const std::pair<std::string, std::string> cases[] = {
         {R"(const n = "ch" + "ai"; console.log(typeof globalThis[n].expect, globalThis[n] === globalThis[n],
                                                 Object.getOwnPropertyNames(globalThis).includes(n)))",

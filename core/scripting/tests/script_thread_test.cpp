@@ -40,7 +40,7 @@ TEST(ScriptThread, StepsAwaitedOnAPoolOfThreadsEachAnswerOnce) {
                     std::optional<run::HttpResponse> response;
                     if (phase == ScriptPhase::Test) response = run::HttpResponse{};
                     ScriptOutcome outcome =
-                        co_await run_script_on_thread(ScriptLimits{}, script, request, scopes, output,
+                        co_await run_script_on_thread(testing::kRoomyLimits, script, request, scopes, output,
                                                       executor, std::move(response), phase);
                     if (outcome.error) co_return *outcome.error;
                     if (phase == ScriptPhase::PreRequest && !(scopes.local == VariableMap{{"a", std::to_string(c)}}))
@@ -72,8 +72,8 @@ TEST(ScriptThread, ARuntimeDestroyedAsSoonAsItsStepAnsweredIsNoLongerTouched) {
         auto outcome = boost::asio::co_spawn(
             *pool,
             [&]() -> boost::asio::awaitable<ScriptOutcome> {
-                co_return co_await run_script_on_thread(ScriptLimits{}, "qor.variables.set('a', 'b');", request,
-                                                        scopes, output, executor, std::nullopt,
+                co_return co_await run_script_on_thread(testing::kRoomyLimits, "qor.variables.set('a', 'b');",
+                                                        request, scopes, output, executor, std::nullopt,
                                                         ScriptPhase::PreRequest);
             },
             boost::asio::use_future);

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "core/scripting/host_send.h"
 #include "core/scripting/tests/step_fixture.h"
 #include "tools/test_server/certificates.h"
 #include "tools/test_server/test_server.h"
@@ -79,11 +86,88 @@ TEST_F(SendRequest, CallsThatNobodyAwaitsBothSettle) {
 TEST_F(SendRequest, CallStillOpenAtTheDeadlineIsRejected) {
     Step s =
         step("qor.sendRequest('" + url("/hang") + "').catch(e => console.log(e.name + ': ' + e.message));");
-    s.limits.time_limit_ms = 300;
+    // Room for the call to be made first, however busy the machine.
+    s.limits.time_limit_ms = 1000;
     auto run = s.run();
-    EXPECT_EQ(run.outcome.error, "Script timed out after 300 ms");
+    EXPECT_EQ(run.outcome.error, "Script timed out after 1000 ms");
     EXPECT_TRUE(run.outcome.timed_out);
     EXPECT_EQ(run.log(), "Error: qor.sendRequest aborted: script time limit reached");
+}
+
+// However many calls a script makes at once, only kScriptExchangesInFlight
+// are on the wire together; the others go in the order they were made, as
+// places free up.
+TEST_F(SendRequest, ManyCallsGoAFewAtATimeInTheOrderMade) {
+    constexpr std::size_t kCalls = 3 * kScriptExchangesInFlight;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t active = 0, peak = 0;
+    bool opened = false;
+    std::vector<std::size_t> order;
+    server_.route("/held", [&](const TestRequest& r) {
+        std::unique_lock lock(mutex);
+        order.push_back(std::stoul(r.query("n").value_or("0")));
+        peak = std::max(peak, ++active);
+        // The first ones are held until as many are in as may be at once,
+        // so that any more at a time would show.
+        if (active >= kScriptExchangesInFlight) opened = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return opened; });
+        --active;
+        TestResponse out;
+        out.body = r.query("n").value_or("");
+        return out;
+    });
+    Step s = step("const answers = [];\nfor (let i = 0; i < " + std::to_string(kCalls) +
+                  "; i++) answers.push(qor.sendRequest('" + url("/held?n=") +
+                  "' + i).then(r => r.text()));\n" + "console.log((await Promise.all(answers)).join());");
+    auto run = s.run();
+    EXPECT_EQ(run.outcome.error, std::nullopt);
+    std::string expected;
+    for (std::size_t i = 0; i < kCalls; ++i)
+        expected += (i == 0 ? "" : ",") + std::to_string(i);
+    EXPECT_EQ(run.log(), expected);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(peak, kScriptExchangesInFlight);
+    EXPECT_LE(server_.connections(), kScriptExchangesInFlight);
+    ASSERT_EQ(order.size(), kCalls);
+    // The first ones in are the first ones made, and a call goes only once
+    // every call before it has gone, so none arrives ahead of more than the
+    // places allow.
+    std::vector<std::size_t> first(order.begin(), order.begin() + kScriptExchangesInFlight);
+    std::sort(first.begin(), first.end());
+    std::vector<std::size_t> made(kScriptExchangesInFlight);
+    std::iota(made.begin(), made.end(), 0);
+    EXPECT_EQ(first, made);
+    std::optional<std::size_t> early;
+    for (std::size_t at = 0; at < order.size() && !early; ++at) {
+        if (order[at] >= at + kScriptExchangesInFlight) early = at;
+    }
+    EXPECT_EQ(early, std::nullopt) << "call " << order[*early] << " arrived at position " << *early;
+}
+
+// At the time limit every call still open is rejected, those waiting their
+// turn too, and the exchanges on the wire end with the step: none of its
+// connections is left open.
+TEST_F(SendRequest, AtTheTimeLimitEveryOpenCallIsRejectedAndItsConnectionClosed) {
+    Step s = step("const calls = [];\nfor (let i = 0; i < 200; i++) calls.push(qor.sendRequest('" +
+                  url("/hang?n=") + "' + i));\n" +
+                  "calls[0].catch(e => console.log('sent: ' + e.message));\n"
+                  "calls[199].catch(e => console.log('waiting: ' + e.message));");
+    s.limits.time_limit_ms = 1000;
+    auto run = s.run();
+    EXPECT_EQ(run.outcome.error, "Script timed out after 1000 ms");
+    EXPECT_EQ(run.log(),
+              "sent: qor.sendRequest aborted: script time limit reached\n"
+              "waiting: qor.sendRequest aborted: script time limit reached");
+    // Only the first calls were ever sent.
+    const auto requests = server_.requests();
+    EXPECT_LE(requests.size(), kScriptExchangesInFlight);
+    EXPECT_TRUE(std::all_of(requests.begin(), requests.end(), [](const TestRequest& r) {
+        return std::stoul(r.query("n").value_or("999")) < kScriptExchangesInFlight;
+    }));
+    EXPECT_TRUE(server_.wait_for_open_connections(0, std::chrono::seconds(20)))
+        << server_.open_connections() << " connections still open";
 }
 
 TEST_F(SendRequest, SendsExactlyWhatTheScriptBuilt) {
@@ -159,7 +243,7 @@ TEST_F(SendRequest, AwaitedFromAnExecutorWithoutBlockingIt) {
     auto outcome = boost::asio::co_spawn(
         pool,
         [&]() -> boost::asio::awaitable<ScriptOutcome> {
-            co_return co_await run_script_on_thread(ScriptLimits{}, script, request, scopes, output,
+            co_return co_await run_script_on_thread(testing::kRoomyLimits, script, request, scopes, output,
                                                     executor_, std::nullopt, ScriptPhase::PreRequest);
         },
         boost::asio::use_future);

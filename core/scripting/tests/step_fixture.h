@@ -30,6 +30,11 @@ inline run::PreparedRequest sample_request() {
     return {"GET", "http://127.0.0.1:9/start", {{"A", "1"}}, run::NoneBody{}};
 }
 
+// Far more than any step of these tests takes, even under a sanitizer on
+// a machine whose every core is busy: a test of an outcome reached inside
+// the time limit must never meet it. Tests of the limit set their own.
+inline constexpr ScriptLimits kRoomyLimits{60000, 64 * 1024 * 1024};
+
 struct Step {
     explicit Step(std::string text, ScriptPhase step_phase = ScriptPhase::PreRequest,
                   std::optional<run::HttpResponse> step_response = std::nullopt)
@@ -38,7 +43,7 @@ struct Step {
     std::string script;
     ScriptPhase phase = ScriptPhase::PreRequest;
     std::optional<run::HttpResponse> response;
-    ScriptLimits limits{2000, 64 * 1024 * 1024};
+    ScriptLimits limits = kRoomyLimits;
     run::PreparedRequest request = sample_request();
     VariableScopes scopes;
     ScriptOutput output;  // what earlier steps of the request handed back
