@@ -21,9 +21,9 @@
 // 2,000 lines and its Markdown description (the Docs section's text area,
 // holding a description of 40 lines), beside the floor: the same on a bare
 // page of one <input> in the same program and engine (its document
-// replaced), and for the description a plain <textarea> holding the same
-// text added to the same page (the page's own frames cost a text area more
-// than a bare page's do). Goals: per key ≤ floor + 8 ms, burst ≤ floor +
+// replaced), and for the description a plain <textarea> of its size and
+// font holding the same text added to the same page (the page's own frames
+// cost a text area more than a bare page's do). Goals: per key ≤ floor + 8 ms, burst ≤ floor +
 // 100 ms. Printed as well: a bare <textarea> of the same text on the bare
 // page, and a bare editable block of 2,000 lines, the engine's own share of
 // an editor's key.
@@ -107,9 +107,16 @@ const INSTRUMENT = `
   window.__bench = bench;
   if (!window.__benchListening) {
     window.__benchListening = true;
+    // Each channel is closed once used: in this engine every message
+    // channel left open makes every later message of the page, the
+    // program's own among them (its scheduler's), cost more, so that
+    // after a few hundred keys the instrument itself held up the page.
     const afterPaint = (done) => requestAnimationFrame(() => {
       const channel = new MessageChannel();
-      channel.port1.onmessage = done;
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        done();
+      };
       channel.port2.postMessage(0);
     });
     document.addEventListener('keydown', (event) => {
@@ -227,12 +234,17 @@ async function programFields(display) {
     if (!(await app.session.execute(CARET_AT_START))) throw new Error('the description did not take the caret');
     const description = await measure(app, 'url', env);
 
-    // A plain text area holding the same text, added to the same page.
+    // A plain text area of the description's size and font holding the
+    // same text, added to the same page (what a key costs the engine to
+    // paint grows with the area).
     await app.session.execute(`
+      const docs = document.querySelector('textarea[aria-label="Request description"]');
+      const { width, height } = docs.getBoundingClientRect();
+      const { font, padding } = getComputedStyle(docs);
       const area = document.body.appendChild(document.createElement('textarea'));
       area.id = 'plain-area';
-      area.rows = 12;
-      area.style.cssText = 'position: fixed; left: 8px; bottom: 8px; width: 400px; z-index: 10';
+      area.style.cssText = 'position: fixed; left: 8px; bottom: 8px; z-index: 10; box-sizing: border-box';
+      Object.assign(area.style, { width: width + 'px', height: height + 'px', font, padding });
       area.value = arguments[0];
       return null;`, longDescription());
     await (await app.session.find('#plain-area')).click();

@@ -2,16 +2,22 @@
 // renders it. Rendering waits until typing pauses, and only the answer to
 // the latest call is shown.
 
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import type { MouseEvent, RefObject } from 'react';
 import { openExternal, renderMarkdown } from '../../commands';
 import { errorMessage } from '../../platform';
 import { keepTypedAhead } from '../../toolkit';
 import { TabStrip } from './TabStrip';
 
+// What a caller that keeps the text elsewhere (a store) gives as `value`
+// while that text is the one typed here last: the editor holds it already,
+// so the caller need not draw it again for every key. A text given after
+// it is put in, whichever it is (the one given before it too).
+export const HELD_TEXT: unique symbol = Symbol('held text');
+
 export interface MarkdownEditorProps {
   label: string;
-  value: string;
+  value: string | typeof HELD_TEXT;
   onChange: (text: string) => void;
   readOnly?: boolean;
 }
@@ -53,12 +59,16 @@ interface Rendered {
 function useRendering(value: string, visible: boolean): Rendered {
   const [rendered, setRendered] = useState<Rendered>({ html: null, error: null });
   const calls = useRef(0);
-  const wanted = visible && !isBlank(value);
+  // The text to render, none while the preview is hidden: a key typed then
+  // leaves the effect as it was, so that it schedules no work of its own
+  // (each effect to run costs the page a task, which behind a burst of
+  // keys holds up the next key).
+  const wanted = visible && !isBlank(value) ? value : null;
   useEffect(() => {
-    if (!wanted) return;
+    if (wanted === null) return;
     const timer = setTimeout(() => {
       const call = ++calls.current;
-      renderMarkdown(value).then(
+      renderMarkdown(wanted).then(
         (html) => {
           if (call === calls.current) setRendered({ html, error: null });
         },
@@ -68,7 +78,7 @@ function useRendering(value: string, visible: boolean): Rendered {
       );
     }, RENDER_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [value, wanted]);
+  }, [wanted]);
   return rendered;
 }
 
@@ -119,27 +129,33 @@ const MarkdownInput = memo(function MarkdownInput({ label, initialText, onText, 
 
 export function MarkdownEditor({ label, value, onChange, readOnly = false }: MarkdownEditorProps) {
   const [mode, setMode] = useState('edit');
-  const rendered = useRendering(value, readOnly || mode === 'preview');
   // The text as the text area holds it: a value that differs from it was
   // changed by the caller (edits thrown away, a reload) and is put in.
-  const shown = useRef(value);
+  const shown = useRef(value === HELD_TEXT ? '' : value);
+  const text = value === HELD_TEXT ? shown.current : value;
+  const rendered = useRendering(text, readOnly || mode === 'preview');
   const field = useRef<HTMLTextAreaElement | null>(null);
   const changed = useRef(onChange);
   changed.current = onChange;
+  // Drawn again for keys typed ahead of a press that took the text area
+  // away, which the caller need not draw (see HELD_TEXT): the preview
+  // shows them.
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
   useLayoutEffect(() => {
-    if (value === shown.current) return;
+    if (value === HELD_TEXT || value === shown.current) return;
     shown.current = value;
     if (field.current) field.current.value = value;
   }, [value]);
   const initialText = useCallback(() => shown.current, []);
-  const onText = useCallback((text: string) => {
-    shown.current = text;
-    changed.current(text);
+  const onText = useCallback((typed: string) => {
+    shown.current = typed;
+    changed.current(typed);
+    if (field.current === null) redraw();
   }, []);
   if (readOnly) {
     return (
       <div className="md-editor">
-        <Preview value={value} rendered={rendered} />
+        <Preview value={text} rendered={rendered} />
       </div>
     );
   }
@@ -149,7 +165,7 @@ export function MarkdownEditor({ label, value, onChange, readOnly = false }: Mar
         {mode === 'edit' ? (
           <MarkdownInput label={label} initialText={initialText} onText={onText} field={field} />
         ) : (
-          <Preview value={value} rendered={rendered} />
+          <Preview value={text} rendered={rendered} />
         )}
       </TabStrip>
     </div>

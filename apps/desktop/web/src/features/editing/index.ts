@@ -8,7 +8,7 @@ export { KeyValueTable, baseName, emptyRow } from './KeyValueTable';
 export type { KeyValueTableProps } from './KeyValueTable';
 export { AuthEditor, emptyAuth } from './AuthEditor';
 export type { AuthEditorProps } from './AuthEditor';
-export { MarkdownEditor, RENDER_DELAY_MS } from './MarkdownEditor';
+export { HELD_TEXT, MarkdownEditor, RENDER_DELAY_MS } from './MarkdownEditor';
 export type { MarkdownEditorProps } from './MarkdownEditor';
 export { OpenDocsButton } from './OpenDocsButton';
 export type { OpenDocsButtonProps } from './OpenDocsButton';

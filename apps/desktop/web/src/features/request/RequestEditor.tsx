@@ -10,7 +10,7 @@ import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from
 import { changedElsewhere, isDirty, sameExcept, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
 import type { RequestTab, TabsState } from '../../state';
 import { CODE_PANEL_PANE, methodLabel, platformText, requestPane, SplitPane, useCommand } from '../../toolkit';
-import { AuthEditor, ChangedNotice, CodeEditor, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
+import { AuthEditor, ChangedNotice, CodeEditor, HELD_TEXT, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
 import { ExamplesList } from '../response';
 import { BodyEditor } from './BodyEditor';
 import { CodePanel } from './CodePanel';
@@ -70,11 +70,27 @@ function ScriptEditor({ requestId, part, onChange, readOnly }: { requestId: stri
   );
 }
 
-// The description, read from the store as the script editors read theirs:
-// a key typed in it leaves the rest of the editor alone.
+// The description, read from the store as the script editors read theirs
+// (a key typed in it leaves the rest of the editor alone), but for the text
+// its own text area gave last: the editor holds that one already, and is
+// not drawn again for a key typed in it.
 function DescriptionEditor({ requestId, onChange, readOnly }: { requestId: string; onChange: (text: string) => void; readOnly: boolean }) {
-  const value = useTabsStore((s) => tabIn(s, requestId)?.draft.description) ?? '';
-  return <MarkdownEditor label="Request description" value={value} onChange={onChange} readOnly={readOnly} />;
+  // The text the text area gave last, until the store holds another.
+  const typed = useRef<string | null>(null);
+  const value = useTabsStore((s) => {
+    const text = tabIn(s, requestId)?.draft.description ?? '';
+    if (text === typed.current) return HELD_TEXT;
+    typed.current = null;
+    return text;
+  });
+  const onText = useCallback(
+    (text: string) => {
+      typed.current = text;
+      onChange(text);
+    },
+    [onChange],
+  );
+  return <MarkdownEditor label="Request description" value={value} onChange={onText} readOnly={readOnly} />;
 }
 
 // The snippet panel, following every edit of the request but those of its

@@ -1,4 +1,6 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { Profiler } from 'react';
+import type { ComponentType, ReactNode } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { failWith, pickContextMenu } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
@@ -6,6 +8,7 @@ import type { CommandName } from '../../contract';
 import { EditorView } from '@codemirror/view';
 import type { Project, RequestItem } from '../../model';
 import { useLayoutStore, useProjectsStore, useTabsStore, useThemeStore } from '../../state';
+import type { RequestTab } from '../../state';
 import { dispatchCommand } from '../../toolkit';
 import { SNIPPET_DELAY_MS } from '../request';
 import { fakeCore, renderShell, settle } from './shellFixture';
@@ -178,13 +181,18 @@ describe('the theme toggle', () => {
 describe('typing a script or the description in a request tab', () => {
   // The shell with the request Login of Shop open in its tab, the code
   // panel open beside it.
-  async function openLogin(): Promise<RequestItem> {
+  async function openLogin(wrapper?: ComponentType<{ children: ReactNode }>): Promise<RequestItem> {
     core = fakeCore({
       projects: [{ id: 'p1', name: 'Shop', shapes: ['Login'] }],
-      answers: { get_local_values: {}, request_snippet: 'curl …', send_request: failWith({ code: 'internal', message: 'no network' }) },
+      answers: {
+        get_local_values: {},
+        request_snippet: 'curl …',
+        send_request: failWith({ code: 'internal', message: 'no network' }),
+        render_markdown: ({ source }: { source: string }) => `<p>${source}</p>`,
+      },
     });
     act(() => useLayoutStore.getState().setCodePanelOpen(true));
-    await renderShell(core);
+    await renderShell(core, wrapper ? { wrapper } : {});
     const item = useProjectsStore.getState().projects['p1']!.items[0] as RequestItem;
     act(() => useTabsStore.getState().open('p1', item));
     return item;
@@ -232,5 +240,60 @@ describe('typing a script or the description in a request tab', () => {
     // A text put in from elsewhere (the stored one, say) shows in the area.
     act(() => useTabsStore.getState().markSaved(item.id, { ...item, description: 'theirs' }));
     expect(area.value).toBe('theirs');
+  });
+
+  // The text area holds what is typed: from the second key on nothing on
+  // the page is drawn again for a key, and the store still has every one.
+  // Whatever is put in from elsewhere after a key shows, the text it held
+  // before the typing and the text put in last too.
+  it('draws nothing again for the keys typed in the description, and shows every text put in from elsewhere', async () => {
+    let commits = 0;
+    const wrapper = ({ children }: { children: ReactNode }) => (
+      <Profiler id="page" onRender={() => ++commits}>
+        {children}
+      </Profiler>
+    );
+    const item = await openLogin(wrapper);
+    fireEvent.click(screen.getByRole('tab', { name: 'Docs' }));
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS + 50)));
+    const area = screen.getByRole('textbox', { name: 'Request description' }) as HTMLTextAreaElement;
+    const typed = (text: string) => fireEvent.change(area, { target: { value: text } });
+    const stored = () => (useTabsStore.getState().tabs[0] as RequestTab).draft.description;
+    typed('x');
+    await settle();
+    const before = commits;
+    for (const text of ['xy', 'xyz', 'xy']) typed(text);
+    await settle();
+    expect([commits - before, stored()]).toEqual([0, 'xy']);
+
+    const shown: string[] = [];
+    for (const text of ['theirs', 'theirs', item.description, 'x']) {
+      typed(`${area.value}!`);
+      act(() => useTabsStore.getState().markSaved(item.id, { ...item, description: text }));
+      shown.push(area.value);
+    }
+    expect(shown).toEqual(['theirs', 'theirs', item.description, 'x']);
+  });
+
+  // Keys typed ahead of the press on Preview reach the text after the text
+  // area has gone, and the preview renders them.
+  it('previews the keys typed ahead of the press on Preview', async () => {
+    await openLogin();
+    fireEvent.click(screen.getByRole('tab', { name: 'Docs' }));
+    const area = screen.getByRole('textbox', { name: 'Request description' }) as HTMLTextAreaElement;
+    fireEvent.change(area, { target: { value: 'ab' } });
+    area.focus();
+    const stamped = <E extends Event>(event: E, at: number) => Object.defineProperty(event, 'timeStamp', { value: at }) as E;
+    const preview = screen.getByRole('tab', { name: 'Preview' });
+    const pressedAt = performance.now() + 60_000;
+    preview.dispatchEvent(stamped(new MouseEvent('mousedown', { bubbles: true }), pressedAt));
+    fireEvent.click(preview);
+    expect(area.isConnected).toBe(false);
+    window.dispatchEvent(stamped(new KeyboardEvent('keydown', { key: 'c', bubbles: true, cancelable: true }), pressedAt - 1));
+    // A key stamped after the press ends the following.
+    window.dispatchEvent(stamped(new KeyboardEvent('keydown', { key: 'Shift', bubbles: true }), pressedAt + 1));
+    await waitFor(() => expect(document.querySelector('.md-rendered')?.innerHTML).toBe('<p>abc</p>'));
+    const renders = core.calls.filter((c) => c.name === 'render_markdown').map((c) => (c.args as { source: string }).source);
+    expect([renders, (useTabsStore.getState().tabs[0] as RequestTab).draft.description]).toEqual([['abc'], 'abc']);
   });
 });

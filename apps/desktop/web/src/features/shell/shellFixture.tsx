@@ -3,6 +3,7 @@
 // "not available yet".
 
 import { act, render } from '@testing-library/react';
+import type { ComponentType, ReactNode } from 'react';
 import { failWith, installFakeShell, menuText } from '../../test/fakeShell';
 import type { AnswerTable, FakeShell, OperationTable } from '../../test/fakeShell';
 import { projectOf } from '../../test/documents';
@@ -52,9 +53,9 @@ export const settle = () => act(async () => new Promise((r) => setTimeout(r, 0))
 
 // The views of tabs are loaded before the shell is drawn unless `loadViews`
 // is false: a tab then shows as soon as it opens.
-export async function renderShell(core: FakeShell, { loadViews = true } = {}) {
+export async function renderShell(core: FakeShell, { loadViews = true, wrapper }: { loadViews?: boolean; wrapper?: ComponentType<{ children: ReactNode }> } = {}) {
   if (loadViews) await loadTabViews();
-  const view = render(<Shell />);
+  const view = render(<Shell />, wrapper ? { wrapper } : {});
   for (let i = 0; i < 4; ++i) await settle();
   return { core, ...view };
 }
