@@ -2,8 +2,9 @@
 // (the lock file's version, run in the program's own engine) finds no
 // serious or critical violation, and the layout probe finds no button, tab
 // or list entry whose content spills out of its box, no text cut off
-// without an ellipsis, and no check box or radio button that touches the
-// text or control beside it. Each view in each palette is kept as a screenshot.
+// without an ellipsis, no check box or radio button that touches the text
+// or control beside it, and no button that touches a button beside it.
+// Each view in each palette is kept as a screenshot.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -107,8 +108,10 @@ const PROBE = `
   // A check box or radio button stands apart from what shares its line
   // beside it, its label's text or a control of the same cell, by at least
   // the smallest spacing (--space-1): the engine's own 2px margin reads as
-  // touching.
+  // touching. So does a button from a button beside it (tabs, which stand
+  // side by side as one strip, left out).
   const GAP = 4;
+  const BUTTON = 'button:not([role="tab"])';
   const beside = (n) => {
     if (n.nodeType === Node.TEXT_NODE) {
       // The text's own glyphs: a blank before it is spacing too.
@@ -124,15 +127,19 @@ const PROBE = `
     const r = n.getBoundingClientRect();
     return r.width === 0 || r.height === 0 ? null : { rects: [r], text: n.textContent.trim() || name(n) };
   };
-  for (const box of document.querySelectorAll('input[type="checkbox"], input[type="radio"]')) {
+  for (const box of document.querySelectorAll('input[type="checkbox"], input[type="radio"], ' + BUTTON)) {
     const style = getComputedStyle(box);
     if (box.closest(SKIP) || style.visibility !== 'visible' || Number(style.opacity) === 0) continue;
     const r = box.getBoundingClientRect();
     if (r.width === 0 || r.height === 0) continue;
     for (const after of [true, false]) {
       let found = null;
-      for (let n = after ? box.nextSibling : box.previousSibling; n && !found; n = after ? n.nextSibling : n.previousSibling) found = beside(n);
-      if (!found) continue;
+      let node = null;
+      for (let n = after ? box.nextSibling : box.previousSibling; n && !found; n = after ? n.nextSibling : n.previousSibling) {
+        found = beside(n);
+        node = n;
+      }
+      if (!found || (box.matches(BUTTON) && !node.matches?.(BUTTON))) continue;
       const near = after ? found.rects[0] : found.rects[found.rects.length - 1];
       if (Math.min(near.bottom, r.bottom) - Math.max(near.top, r.top) <= 0) continue;
       const gap = after ? near.left - r.right : r.left - near.right;

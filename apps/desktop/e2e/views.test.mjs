@@ -170,6 +170,16 @@ test('environments, the runner with results, project and folder settings', async
   await choose(app, 'Environment', 'Manage environments…');
   await press(app, 'button', 'New environment');
   await app.session.waitForElement(css('Environment name'));
+  // A value a script set for a key the environment does not declare, read
+  // when the environment opens again: the Set by scripts table.
+  await app.session.executeAsync(`
+    const invoke = window.__QUORVANE__.invoke;
+    const shop = (await invoke('list_projects', {})).find((p) => p.name === 'Shop');
+    const [environment] = await invoke('list_environments', { projectId: shop.id });
+    await invoke('save_local_values', { scope: 'environment', ownerId: environment.id, values: { token: 'from a script' } });`);
+  await press(app, '.env-nav button', 'Globals');
+  await press(app, '.env-nav-list button', 'New environment');
+  await app.session.waitForElement(css('Declare token'));
   await press(app, 'button', 'Add variable');
   await (await app.session.waitForElement(css('Variable 1 key'))).type('host');
   // A secret row: its Secret box with the Show button beside it.
@@ -179,8 +189,8 @@ test('environments, the runner with results, project and folder settings', async
     waivers: [
       {
         rule: 'label-content-name-mismatch',
-        selector: '.variable-table button[aria-label^="Reveal "]',
-        reason: 'the reveal button is named "Reveal {label} {n}" and reads Show or Hide, as the editor gives it',
+        selector: '.variable-table button[aria-label^="Reveal "], .orphan-values button[aria-label^="Reveal "]',
+        reason: 'the reveal buttons are named "Reveal {label} {n}" and "Reveal {key}" and read Show or Hide, as the editor gives them',
       },
     ],
   });
