@@ -112,6 +112,19 @@ const BUSY_AT_FIRST_KEY = `
   window.addEventListener('keydown', onKey, true);
   return null;`;
 
+// The keys that type `text`, by the names of their symbols, for one
+// `xdotool key`: `xdotool type` sends a line break as the Linefeed key, not
+// Return, and the engine types a line break for that only at times (on a
+// loaded machine the page got a bare "\n" key that typed nothing).
+const SYMBOLS = { ' ': 'space', '.': 'period', '\n': 'Return' };
+function keysOf(text) {
+  return Array.from(text, (c) => {
+    if (/^[A-Za-z0-9]$/.test(c)) return c;
+    if (SYMBOLS[c] === undefined) throw new Error(`no key named for ${JSON.stringify(c)}`);
+    return SYMBOLS[c];
+  });
+}
+
 e2e('keys typed in a description just before a click are all kept', display, async (app) => {
   await openShop(app);
   await (await treeRow(app, 'POST Add user')).click();
@@ -129,7 +142,7 @@ e2e('keys typed in a description just before a click are all kept', display, asy
     await app.session.execute("const f = document.activeElement; f.setSelectionRange(f.value.length, f.value.length); return null;");
     const { x, y, env } = await app.screenPoint(await target());
     await app.session.execute(BUSY_AT_FIRST_KEY);
-    await run('xdotool', ['type', '--delay', '12', line], { env });
+    await run('xdotool', ['key', '--delay', '12', ...keysOf(line)], { env });
     await run('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1'], { env });
     await run('xdotool', ['key', 'Control_L'], { env });
     await waitFor('the key after the click', () => app.session.execute("return window.__keys.includes('Control');"));
