@@ -21,8 +21,8 @@ const NAMES = ['Create order', 'Get order', 'Import catalogue', 'Update inventor
 // (the first eight characters of its name, after the kind of view for a
 // view's tab), whether that part shows whole (inside every box around it
 // that clips), whether the title reads as one word where its parts meet,
-// whether the tab is wholly inside the strip, drawn at all, active, and its
-// tooltip.
+// whether a cut rest shows its ellipsis whole, whether the tab is wholly
+// inside the strip, drawn at all, active, and its tooltip.
 const STRIP = `
   const strip = document.querySelector('.open-tabs').getBoundingClientRect();
   const clipped = (r, el) => {
@@ -58,8 +58,21 @@ const STRIP = `
       return r.getBoundingClientRect();
     };
     const parts = title.children;
+    // A cut rest keeps its first character before the ellipsis, so its
+    // column must hold both, or the ellipsis itself is clipped.
+    const rest = parts[1];
+    let ellipsisWhole = true;
+    if (rest && rest.scrollWidth > rest.clientWidth) {
+      const probe = document.createElement('span');
+      probe.style.cssText = 'position: absolute; visibility: hidden; white-space: pre; font: inherit';
+      probe.textContent = Array.from(rest.textContent)[0] + '\u2026';
+      rest.appendChild(probe);
+      ellipsisWhole = rest.getBoundingClientRect().width + 0.5 >= probe.getBoundingClientRect().width;
+      probe.remove();
+    }
     return {
       kept: text.slice(0, keep),
+      ellipsisWhole,
       joined: parts.length < 2 || Math.abs(textBox(parts[1]).left - textBox(parts[0]).right) <= 1,
       keptWhole: !clipped(range.getBoundingClientRect(), range.startContainer.nodeType === 1 ? range.startContainer : range.startContainer.parentElement),
       inside: r.left >= strip.left - 1 && r.right <= strip.right + 1,
@@ -74,7 +87,7 @@ const STRIP = `
 async function wholeTabs(app, what) {
   const tabs = await app.session.execute(STRIP);
   const shown = tabs.filter((t) => t.shown);
-  for (const t of shown) assert.ok(t.inside && t.keptWhole && t.joined, `${what}: ${t.tooltip} is whole: ${JSON.stringify(t)}`);
+  for (const t of shown) assert.ok(t.inside && t.keptWhole && t.joined && t.ellipsisWhole, `${what}: ${t.tooltip} is whole: ${JSON.stringify(t)}`);
   assert.ok(
     shown.some((t) => t.active),
     `${what}: the active tab is in view: ${JSON.stringify(tabs)}`,
