@@ -3,7 +3,8 @@
 // runtime: `co_await async_execute(ex, request, true, asio::use_awaitable)`.
 // The completion runs on the handler's own executor, never on the I/O
 // thread of the HTTP engine, unless the caller lets a small exchange go on
-// where it ended (Resume::in_place_when_small).
+// where it ended (Resume::in_place_when_small). A task that was aborted
+// (async::Task) starts no exchange: it completes at once as cancelled.
 //
 // Pass a named request (std::move(request)): g++ 12 destroys a brace-built
 // temporary inside a co_await expression twice.
@@ -17,6 +18,7 @@
 #include <variant>
 
 #include "core/async/post_holding_work.h"
+#include "core/async/task.h"
 #include "core/http/executor.h"
 
 namespace quorvane::http {
@@ -65,7 +67,8 @@ auto async_execute(const HttpExecutor& executor, run::PreparedRequest request, b
             // The handler and the work move into the completion alone: once
             // the exchange is started, it may end, and the task resume and
             // finish, before this initiation has returned.
-            auto work = boost::asio::make_work_guard(boost::asio::get_associated_executor(handler));
+            const auto handler_executor = boost::asio::get_associated_executor(handler);
+            auto work = boost::asio::make_work_guard(handler_executor);
             auto held = std::make_shared<Handler>(std::move(handler));
             const bool small_request =
                 how == Resume::in_place_when_small && detail::sent_body_bytes(r.body) <= kResumeInPlaceBytes;
@@ -73,23 +76,27 @@ auto async_execute(const HttpExecutor& executor, run::PreparedRequest request, b
             // before the awaiting task has even been left: it never goes on
             // in place.
             const std::thread::id initiator = std::this_thread::get_id();
-            executor.execute(std::move(r), verify,
-                             [held = std::move(held), work = std::move(work), small_request,
-                              initiator](ExecuteResult result) mutable {
-                                 if (small_request && std::this_thread::get_id() != initiator &&
-                                     (!result.ok() || result->body.size() <= kResumeInPlaceBytes)) {
-                                     // Released before the task goes on: it may then end and its
-                                     // owner destroy the context. Until then the task's spawn
-                                     // counts it as work there.
-                                     work.reset();
-                                     (*held)(std::move(result));
-                                     return;
-                                 }
-                                 async::post_holding_work(std::move(work),
-                                                          [h = std::move(held), result = std::move(result)]() mutable {
-                                                              (*h)(std::move(result));
-                                                          });
-                             });
+            ExecuteCallback done = [held = std::move(held), work = std::move(work), small_request,
+                                    initiator](ExecuteResult result) mutable {
+                if (small_request && std::this_thread::get_id() != initiator &&
+                    (!result.ok() || result->body.size() <= kResumeInPlaceBytes)) {
+                    // Released before the task goes on: it may then end and its
+                    // owner destroy the context. Until then the task's spawn
+                    // counts it as work there.
+                    work.reset();
+                    (*held)(std::move(result));
+                    return;
+                }
+                async::post_holding_work(std::move(work),
+                                         [h = std::move(held), result = std::move(result)]() mutable {
+                                             (*h)(std::move(result));
+                                         });
+            };
+            // An aborted task sends nothing more, however late its abort
+            // reaches it; the refusal comes back as a cancelled exchange does.
+            const bool started = async::start_unless_aborted(
+                handler_executor, [&] { executor.execute(std::move(r), verify, std::move(done)); });
+            if (!started) done(fail(ExecutorError::request(std::string(kCancelledCauseText))));
         },
         token, std::move(request), verify_tls, resume);
 }

@@ -211,6 +211,50 @@ TEST(Task, AbortDuringAWaitThatCannotBeCancelledStopsAtTheNextOne) {
     EXPECT_EQ(stage, 2);
 }
 
+// Every thread of the pool held until the returned promise is kept: what is
+// posted meanwhile stays queued, in the order it came.
+std::promise<void> hold_every_thread(asio::thread_pool& pool, int threads) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto holding = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < threads; ++i)
+        asio::post(pool, [holding, released] {
+            ++*holding;
+            released.wait();
+        });
+    EXPECT_TRUE(eventually([&] { return *holding == threads; }));
+    return release;
+}
+
+TEST(Task, ATaskWhoseWaitHadEndedWhenItWasAbortedStartsNoOther) {
+    asio::thread_pool pool(2);
+    AsyncMutex lock;
+    auto held = run(pool, lock.lock());
+    std::atomic<bool> resumed{false};
+    std::atomic<bool> started{false};
+    Task task = Task::spawn(
+        pool.get_executor(),
+        [](AsyncMutex& m, std::atomic<bool>& r, std::atomic<bool>& s) -> asio::awaitable<void> {
+            auto guard = co_await m.lock();
+            r = true;
+            co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+                [&s](auto handler) {
+                    s = true;
+                    asio::post(std::move(handler));
+                },
+                asio::use_awaitable);
+        }(lock, resumed, started));
+    ASSERT_TRUE(eventually([&] { return lock.waiting() == 1; }));
+    std::promise<void> release = hold_every_thread(pool, 2);
+    held.release();  // the task's wait ends; its resumption is queued
+    task.abort();    // and the abort behind it
+    release.set_value();
+    ASSERT_TRUE(eventually([&] { return task.ended(); }));
+    EXPECT_TRUE(resumed) << "the task went on from the wait that had ended";
+    EXPECT_FALSE(started) << "but started no other";
+    EXPECT_FALSE(lock.locked());
+}
+
 TEST(Wakeup, AWakeBeforeTheWaitIsKeptAndTheTwoWayWaitEndsOnEither) {
     using namespace asio::experimental::awaitable_operators;
     asio::thread_pool pool(2);

@@ -5,10 +5,15 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "core/async/task.h"
 
 #include "tools/test_server/test_server.h"
 
@@ -98,6 +103,36 @@ TEST(AsyncExecute, OnlyASmallExchangeResumesWhereItEnded) {
         ASSERT_TRUE(resumed_on.has_value()) << c.name;
         EXPECT_EQ(*resumed_on != std::this_thread::get_id(), c.in_place) << c.name;
     }
+}
+
+// A task aborted while it runs reaches the exchange it was about to start
+// before the abort reaches it; the exchange is refused all the same.
+TEST(AsyncExecute, ATaskAbortedBeforeItsExchangeSendsNothing) {
+    using namespace std::chrono_literals;
+    test_server::TestServer server;
+    test_server::install_standard_routes(server);
+    HttpExecutor ex = build_http_clients({}).value();
+    asio::thread_pool pool(2);
+    std::promise<void> running;
+    std::promise<void> release;
+    std::promise<std::string> outcome;
+    async::Task task = async::Task::spawn(
+        pool.get_executor(),
+        [](const HttpExecutor& e, std::string url, std::promise<void>& r, std::shared_future<void> go,
+           std::promise<std::string>& out) -> asio::awaitable<void> {
+            r.set_value();
+            go.wait();  // a blocking call: the abort comes while the task runs
+            run::PreparedRequest rq{"GET", std::move(url), {}, run::NoneBody{}};
+            ExecuteResult result = co_await async_execute(e, std::move(rq), true, asio::use_awaitable);
+            out.set_value(result.ok() ? "sent" : result.error().text());
+        }(ex, server.url("/status/204"), running, release.get_future().share(), outcome));
+    ASSERT_EQ(running.get_future().wait_for(60s), std::future_status::ready);
+    task.abort();
+    release.set_value();
+    auto answered = outcome.get_future();
+    ASSERT_EQ(answered.wait_for(60s), std::future_status::ready);
+    EXPECT_TRUE(answered.get().ends_with(kCancelledCauseText));
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace
