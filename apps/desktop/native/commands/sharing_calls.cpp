@@ -46,8 +46,8 @@ boost::asio::awaitable<CallResult> sync_now_call(CommandHost& host, NoArgs) {
     const sync::PassOutcome outcome = co_await sync::runtime::with_pass_lock(
         *handle, [&] { return sync::engine::run_sync_command(client, app, sync::SyncCommand::full_sync()); });
 
-    // A pass that outlived a sign-out (or a change of server) reports on a
-    // session that is over: its outcome is dropped, the status stays reset.
+    // A pass that outlived a sign-out, a new sign-in or a change of server
+    // reports on a session that is over: its outcome is dropped.
     const sync::runtime::AppliedOutcome applied = sync::runtime::apply_pass_outcome(
         *handle->status, sink, outcome, stops, sync::runtime::StatusEvent::always);
     co_return sync::serialize_sync_status(applied.status);

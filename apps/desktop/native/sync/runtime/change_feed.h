@@ -24,7 +24,8 @@ struct FeedShares {
     Client client;
     std::shared_ptr<SharedStatus> status;
     std::shared_ptr<async::Clock> clock;
-    // How often synchronisation had been stopped when the feed started.
+    // How often synchronisation had been started or stopped when the feed
+    // started.
     std::uint64_t stops = 0;
 };
 

@@ -19,11 +19,12 @@ struct AppliedOutcome {
     SyncStatus status;     // the status afterwards, applied or not
 };
 
-// Nothing changes while the status has been stopped more often than `stops`
-// times. "sync://changed" follows when local documents changed, or when a
-// full pass's workspace list (ids, names, roles) is not the one of the full
-// pass applied before it. The message of a shadowed copy is shown once
-// since the start, and again once the server holds another copy of it.
+// Nothing changes once synchronisation has been started or stopped since
+// the count of both was `stops`. "sync://changed" follows when local
+// documents changed, or when a full pass's workspace list (ids, names,
+// roles) is not the one of the full pass applied before it. The message of
+// a shadowed copy is shown once since the start, and again once the server
+// holds another copy of it.
 AppliedOutcome apply_pass_outcome(SharedStatus& shared, const SyncEventSink& sink, const PassOutcome& outcome,
                                   std::uint64_t stops, StatusEvent status_event = StatusEvent::when_changed);
 

@@ -28,9 +28,9 @@ struct WorkspaceRole {
 struct SharedStatus {
     std::mutex mutex;
     SyncStatus status;  // guarded by mutex
-    // How many times synchronisation was stopped (sign-out, another
-    // server); guarded by mutex. A pass started before a stop must not
-    // apply its outcome after it.
+    // How many times synchronisation was started or stopped (sign-in,
+    // sign-out, another server); guarded by mutex. A pass started before a
+    // stop or a restart must not apply its outcome after it.
     std::uint64_t stops = 0;
     // The workspaces of the last full pass applied, by id; none before the
     // first since a stop. Guarded by mutex. A new role or membership changes
@@ -61,8 +61,9 @@ void change_status(SharedStatus& shared, const SyncEventSink& sink, Change&& cha
     if (copy) sink(StatusChanged{std::move(*copy)});
 }
 
-// The same for a task started when synchronisation had been stopped `stops`
-// times: after a later stop the status is no longer the task's to change.
+// The same for a task started when the count of starts and stops was
+// `stops`: after a later stop or restart the status is no longer the task's
+// to change.
 template <class Change>
 void change_status_since(SharedStatus& shared, const SyncEventSink& sink, std::uint64_t stops,
                          Change&& change, bool always_emit = false) {

@@ -30,20 +30,22 @@ void restart_sync(std::shared_ptr<SyncHost> app, SyncHandle& handle, Client clie
 
 void spawn_sync_tasks(SyncHandle& handle, Client client, std::shared_ptr<SyncHost> app, SyncEventSink sink) {
     auto [sender, receiver] = async::make_channel<SyncCommand>(kCommandRoom);
-    change_status(*handle.status, sink, [](SyncStatus& status) {
-        status.state = SyncState::syncing;
-        status.conflicts.clear();
-        status.last_error.reset();
-        return true;
-    });
-
     std::uint64_t stops = 0;
+    SyncStatus syncing;
     {
         std::lock_guard lock(handle.status->mutex);
-        stops = handle.status->stops;
+        // The tasks of the previous start, aborted below, no longer report:
+        // a pass of theirs that ends now (its request refused) would
+        // otherwise show its failure on the new start.
+        stops = ++handle.status->stops;
+        handle.status->status.state = SyncState::syncing;
+        handle.status->status.conflicts.clear();
+        handle.status->status.last_error.reset();
         // The last error was cleared: what it showed is news again.
         handle.status->shown_shadowed.clear();
+        syncing = handle.status->status;
     }
+    sink(StatusChanged{std::move(syncing)});
     const auto runtime = app->runtime();
     async::Task loop = async::Task::spawn(
         runtime,
@@ -74,6 +76,12 @@ void spawn_sync_tasks(SyncHandle& handle, Client client, std::shared_ptr<SyncHos
 
 void stop_sync(SyncHandle& handle, const SyncEventSink& sink) {
     {
+        // First, so that nothing the aborted tasks still finish (a pass whose
+        // request is refused) reaches the status.
+        std::lock_guard lock(handle.status->mutex);
+        ++handle.status->stops;
+    }
+    {
         std::lock_guard lock(handle.tasks_mutex_);
         if (handle.tasks_) {
             handle.tasks_->loop.abort();
@@ -84,7 +92,6 @@ void stop_sync(SyncHandle& handle, const SyncEventSink& sink) {
     SyncStatus reset;
     {
         std::lock_guard lock(handle.status->mutex);
-        ++handle.status->stops;
         handle.status->status = reset;
         handle.status->workspaces.reset();
         handle.status->shown_shadowed.clear();

@@ -22,8 +22,9 @@ struct LoopShares {
     std::shared_ptr<async::AsyncMutex> pass_lock;
     SyncEventSink sink;
     std::shared_ptr<async::Clock> clock;
-    // The status's stop count when these tasks were started: once
-    // synchronisation is stopped, a pass still finishing reports nothing.
+    // The status's count of starts and stops when these tasks were started:
+    // once synchronisation is stopped or restarted, a pass still finishing
+    // reports nothing.
     std::uint64_t stops = 0;
 };
 

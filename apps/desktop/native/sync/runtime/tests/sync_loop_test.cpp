@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
+
+#include <boost/asio/post.hpp>
 
 #include "apps/desktop/native/sync/runtime/sync_handle.h"
 #include "apps/desktop/native/sync/runtime/sync_loop.h"
@@ -221,6 +225,39 @@ TEST_F(LoopTest, ARestartKeepsTheLastSyncTimeAndAStopClearsEverything) {
     clock->advance(kTickPeriod);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(host->events().size(), after_stop) << "nothing of the stopped tasks reaches the interface";
+}
+
+// A tick's upload waits for the client's token; that wait ends just before
+// the sign-out stops the loop, which goes on only after the stop. It starts
+// nothing then: the server hears no more of the stopped loop.
+TEST_F(LoopTest, ALoopWhoseWaitEndedJustBeforeTheStopSendsNothingAfterIt) {
+    without_feed();
+    start();
+    ASSERT_TRUE(eventually([&] { return idle_now(); }));
+    ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));
+    ASSERT_TRUE(clock->wait_for_wait(60s)) << "the feed waits out its 404";
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, std::nullopt, true);
+    auto token = server::testing::run(pool, client->refresh_lock().lock());
+    clock->advance(kTickPeriod);
+    ASSERT_TRUE(eventually([&] { return client->refresh_lock().waiting() == 1; })) << "the upload waits";
+    // Every thread of the runtime held: what is queued now waits, in order.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> holding{0};
+    for (int i = 0; i < 4; ++i)
+        boost::asio::post(pool, [&holding, released] {
+            ++holding;
+            released.wait();
+        });
+    ASSERT_TRUE(eventually([&] { return holding == 4; }));
+    clear_log();
+    token.release();  // the wait ends; the loop goes on once a thread is free
+    stop_sync(*handle, SyncEventSink(host));
+    release.set_value();
+    ASSERT_TRUE(eventually([&] { return !client->refresh_lock().locked() && !handle->pass_lock->locked(); }))
+        << "the loop ended";
+    EXPECT_EQ(requests(), std::vector<std::string>{});
+    EXPECT_EQ(get_sync_status(*handle), SyncStatus{});
 }
 
 TEST_F(LoopTest, ANoticeOnTheFeedBringsTheDocumentIn) {
