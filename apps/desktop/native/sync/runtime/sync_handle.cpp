@@ -1,6 +1,7 @@
 #include "apps/desktop/native/sync/runtime/sync_handle.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "apps/desktop/native/sync/runtime/change_feed.h"
@@ -118,6 +119,13 @@ std::vector<SyncCommand> coalesce_sync_commands(std::vector<SyncCommand> batch) 
     for (const SyncCommand& command : batch)
         if (std::find(out.begin(), out.end(), command) == out.end()) out.push_back(command);
     return out;
+}
+
+std::vector<SyncCommand> document_commands(const std::vector<SyncCommand>& batch) {
+    std::vector<SyncCommand> documents;
+    std::copy_if(batch.begin(), batch.end(), std::back_inserter(documents),
+                 [](const SyncCommand& c) { return c.kind == SyncCommand::Kind::DocumentChanged; });
+    return coalesce_sync_commands(std::move(documents));
 }
 
 }  // namespace quorvane::sync::runtime

@@ -91,5 +91,7 @@ auto with_pass_lock(SyncHandle& handle, Work work) -> decltype(work()) {
 // A batch holding a FullSync is that FullSync alone; otherwise each distinct
 // command once, at its first place.
 std::vector<SyncCommand> coalesce_sync_commands(std::vector<SyncCommand> batch);
+// The DocumentChanged commands of a batch, each once at its first place.
+std::vector<SyncCommand> document_commands(const std::vector<SyncCommand>& batch);
 
 }  // namespace quorvane::sync::runtime

@@ -22,6 +22,12 @@ bool take_message_first() {
     return (coin & 1) != 0;
 }
 
+// One command's pass, under the pass lock.
+boost::asio::awaitable<PassOutcome> run_pass(const LoopShares& shares, const SyncCommand& command) {
+    auto held = co_await shares.pass_lock->lock();
+    co_return co_await engine::run_sync_command(shares.client, shares.app, command);
+}
+
 }  // namespace
 
 boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receiver<SyncCommand> receiver) {
@@ -55,15 +61,21 @@ boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receive
             (!last_full || shares.clock->now() - *last_full >= kTickPeriod / 2))
             std::replace(batch.begin(), batch.end(), SyncCommand::tick(), SyncCommand::full_sync());
 
+        std::vector<SyncCommand> documents = document_commands(batch);
         for (const SyncCommand& command : coalesce_sync_commands(std::move(batch))) {
             if (command.kind == SyncCommand::Kind::FullSync) last_full = shares.clock->now();
-            PassOutcome outcome;
-            {
-                auto held = co_await shares.pass_lock->lock();
-                outcome = co_await engine::run_sync_command(shares.client, shares.app, command);
-            }
+            const PassOutcome outcome = co_await run_pass(shares, command);
             if (command.kind == SyncCommand::Kind::Tick && outcome.empty()) continue;
             apply_pass_outcome(*shares.status, shares.sink, outcome, shares.stops);
+            if (command.kind != SyncCommand::Kind::FullSync || outcome.ok()) continue;
+            // The full pass stood for the documents the feed named, and failed
+            // before it brought them in (an upload it could not make ends it
+            // first): each still gets its own pass, as long as they succeed.
+            for (const SyncCommand& document : documents) {
+                const PassOutcome own = co_await run_pass(shares, document);
+                apply_pass_outcome(*shares.status, shares.sink, own, shares.stops);
+                if (!own.ok()) break;
+            }
         }
     }
 }

@@ -359,6 +359,44 @@ TEST_F(OutageTest, ThePassThatFindsTheServerBackWakesTheFeed) {
     EXPECT_EQ(events[1], "sync://changed null");
 }
 
+// The feed asks for a full pass and names a document while a pass runs;
+// the full pass that stands for both fails at an upload that cannot be
+// made. The document named still gets its pass, which finds it gone from
+// the server and keeps the unsent work.
+TEST_F(LoopTest, ADocumentNamedInTheBatchOfAFullPassThatFailsStillGetsItsPass) {
+    start();
+    ASSERT_TRUE(eventually([&] {
+        return idle_now() && server.control("GET", "/_control/feed")["connections"] == 1 &&
+               count("GET /api/v1/workspaces") == 2 && !handle->pass_lock->locked();
+    })) << "the start's pass and the one the feed asks for on opening";
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, 1, true);
+    script("PUT", "/api/v1/projects/" + kOrders, {{"drop", true}}, 100);
+    auto pass = server::testing::run(pool, handle->pass_lock->lock());
+    clock->advance(kTickPeriod);
+    ASSERT_TRUE(eventually([&] { return handle->pass_lock->waiting() == 1; })) << "the tick waits";
+    const auto notice = [&](const std::string& kind, const std::string& id) {
+        server.control("POST", "/_control/feed",
+                       {{"message", {{"type", "changed"}, {"kind", kind}, {"id", id}, {"workspaceId", one}}}});
+    };
+    notice("workspace", one);
+    notice("project", kOrders);
+    notice("suite", kShop);  // the feed deals with its messages in order
+    ASSERT_TRUE(host->wait_for_events([](const std::vector<std::string>& all) {
+        return !all.empty() && all.back().starts_with("suites://changed");
+    })) << "both commands are queued";
+    pass.release();
+
+    const auto deleted_on_server = [&] {
+        const auto conflicts = get_sync_status(*handle).conflicts;
+        return conflicts.size() == 1 && conflicts[0].reason == ConflictReason::deleted_on_server;
+    };
+    ASSERT_TRUE(eventually(deleted_on_server));
+    const testing::Rows projects = rows(DocKind::project);
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_NE(projects[0][0], kOrders) << "a local copy in place of the shared project";
+    EXPECT_EQ(projects[0][2], "NULL") << "not shared";
+}
+
 // Roles and membership change no document: the interface reloads all the
 // same when a workspace notice's pass finds the list changed.
 TEST_F(LoopTest, AWorkspaceNoticeThatChangedRolesOrMembershipReloadsTheInterface) {
