@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -100,11 +101,18 @@ TEST_F(CoreHostServer, SignInThroughTheBrowserThenOut) {
     server.control("DELETE", "/_control/log");
     EXPECT_EQ(host->ok("logout"), json({{"loggedIn", false}, {"offline", false}}));
     EXPECT_TRUE(saw_status("loggedOut"));
+    // A request of the synchronisation just stopped that was under way
+    // already may reach the server after the sign-out's own.
     const json sent = server.control("GET", "/_control/log");
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back()["path"], "/api/v1/auth/logout");
-    EXPECT_FALSE(sent.back()["headers"].contains("authorization"));
-    EXPECT_TRUE(json::parse(sent.back()["body"].get<std::string>()).contains("refreshToken"));
+    const auto logout = std::find_if(sent.begin(), sent.end(), [](const json& r) {
+        return r["method"] == "POST" && r["path"] == "/api/v1/auth/logout";
+    });
+    ASSERT_NE(logout, sent.end()) << sent.dump();
+    EXPECT_FALSE((*logout)["headers"].contains("authorization"));
+    const json body = json::parse((*logout)["body"].get<std::string>(), nullptr, false);
+    ASSERT_FALSE(body.is_discarded()) << "not JSON: " << (*logout)["body"];
+    EXPECT_EQ(body.size(), 1u) << body.dump();
+    EXPECT_TRUE(body.contains("refreshToken")) << body.dump();
 
     server.control("DELETE", "/_control/log");
     EXPECT_EQ(host->ok("auth_status"), json({{"loggedIn", false}, {"offline", false}}));
