@@ -1,6 +1,6 @@
 // The keyboard where a user's hands are: a request just made, by any of the
 // ways there are, has the focus in its URL field, so the keys typed next
-// land there; the tree's selected row follows the
+// land there, the first time too; the tree's selected row follows the
 // active tab; keys typed in a description just before a click are all
 // kept, wherever the click goes; and a shortcut pressed right after fast
 // typing acts on every key typed before it. Keys and clicks are real ones,
@@ -252,4 +252,23 @@ e2e('Ctrl+S pressed right after fast typing saves every key, and the tab is clea
     await waitFor(`the tab clean after save ${i + 1}`, clean);
     assert.equal(await urlShown(app), url);
   }
+});
+
+e2e('keys typed right after the first Ctrl+N of a session land in the new URL field', display, async (app) => {
+  await openShop(app);
+  // No press in the page before: the views of tabs have not been loaded.
+  await waitFor('File › New request to be on', async () => (await app.appMenu()).find((m) => m.label === 'File').items.find((i) => i.label === 'New request').enabled);
+  await app.session.execute(`
+    window.__keys = [];
+    window.addEventListener('keydown', (e) => window.__keys.push(e.key), true);
+    return null;`);
+  const { env } = await app.focusWindow();
+  const url = `${server.url}/json?n=first`;
+  // A second Control key (the first is Ctrl+N's), once the page has seen
+  // it, follows every key of the URL.
+  await run('xdotool', ['key', '--delay', '8', 'ctrl+n', ...keysOf(url), 'Control_L'], { env });
+  await waitFor('the new request’s URL field with the keyboard, and the key after the URL', async () =>
+    (await urlFocused(app)) && (await app.session.execute("return window.__keys.filter((k) => k === 'Control').length === 2;")),
+  );
+  assert.equal(await urlShown(app), url);
 });
