@@ -23,3 +23,4 @@ export * from './latest';
 export * from './chunk';
 export * from './typedAhead';
 export * from './wholeItems';
+export * from './followApart';
