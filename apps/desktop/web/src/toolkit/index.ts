@@ -24,3 +24,5 @@ export * from './chunk';
 export * from './typedAhead';
 export * from './wholeItems';
 export * from './followApart';
+export { FileChooser } from './FileChooser';
+export type { FileChooserProps } from './FileChooser';
