@@ -9,18 +9,25 @@
 // A value the follower gave itself (`own`) shows at once: the field typed
 // in keeps what it holds.
 
-import { useLayoutEffect, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 
 // What waits to be laid out is laid out now.
 const layOut = () => void document.documentElement.getBoundingClientRect();
 
 export function useFollowApart<T>(value: T, own: (value: T) => boolean): T {
   const [shown, setShown] = useState(value);
+  const following = useRef(false);
   const mine = shown !== value && own(value);
   if (mine) setShown(value);
   useLayoutEffect(() => {
+    if (following.current) {
+      following.current = false;
+      layOut();
+    }
+    if (shown === value) return;
     layOut();
-    if (shown !== value) setShown(value);
+    following.current = true;
+    setShown(value);
   }, [shown, value]);
   return mine ? value : shown;
 }
