@@ -19,6 +19,15 @@ using testing::StepRun;
 
 constexpr char kOutOfMemoryHint[] = " (this can also mean the script ran out of memory)";
 
+// Runs the step on a thread of its own, so that a step that never ends
+// fails the test instead of hanging the binary.
+std::future<StepRun> run_apart(const Step& step) {
+    auto answer = std::make_shared<std::promise<StepRun>>();
+    auto ended = answer->get_future();
+    std::thread([step, answer] { answer->set_value(step.run()); }).detach();
+    return ended;
+}
+
 TEST(Sandbox, ScriptOutcomes) {
     struct Case {
         std::string script;
@@ -176,11 +185,7 @@ TEST(Sandbox, JobsQueuedWithoutEndStopAtTheTimeLimit) {
             Step step{script, phase};
             if (phase == ScriptPhase::Test) step.response = run::HttpResponse{};
             step.limits.time_limit_ms = 200;
-            // Run apart, so that a step that never ends fails this test
-            // instead of hanging the binary.
-            auto answer = std::make_shared<std::promise<StepRun>>();
-            auto ended = answer->get_future();
-            std::thread([step, answer] { answer->set_value(step.run()); }).detach();
+            auto ended = run_apart(step);
             ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready)
                 << "the step never ended";
             const StepRun run = ended.get();
@@ -189,6 +194,42 @@ TEST(Sandbox, JobsQueuedWithoutEndStopAtTheTimeLimit) {
             EXPECT_EQ(run.request, step.request);
         }
     }
+}
+
+// The deadline stops a script whatever it does meanwhile: with its heap at
+// the memory limit, so that the engine's errors cannot be allocated (the
+// engine once recursed on them until the stack overflowed, with a native
+// function as the current frame), or inside the promise constructor or an
+// async function, which turn the uncatchable interruption into a rejection
+// and let their caller run on.
+TEST(Sandbox, TheDeadlineEndsAStepAtItsMemoryLimitOrInsideAPromise) {
+    const std::string fill = "let l = null; const f = () => { try { l = {n: l}; } catch (e) {} }; ";
+    const std::string scripts[] = {
+        fill + "const a = new Array(1000).fill(0); for (;;) { try { a.forEach(f); } catch (e) {} }",
+        fill + "for (;;) { try { new Promise(f); } catch (e) {} }",
+        fill + "async function g() { for (;;) f(); } for (;;) { try { g(); } catch (e) {} }",
+        "async function g() { for (;;) {} } for (;;) g();",
+        "for (;;) new Promise(() => { for (;;) {} });",
+    };
+    std::vector<std::pair<std::string, std::future<StepRun>>> runs;
+    for (const ScriptPhase phase : {ScriptPhase::PreRequest, ScriptPhase::Test}) {
+        for (const std::string& script : scripts) {
+            Step step{script, phase};
+            if (phase == ScriptPhase::Test) step.response = run::HttpResponse{};
+            // Little enough that the heap is full long before the deadline.
+            step.limits = {1000, 16 * 1024 * 1024};
+            runs.emplace_back(std::string(phase_name(phase)) + ": " + script, run_apart(step));
+        }
+    }
+    for (auto& [name, ended] : runs) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+            << "the step never ended";
+        const StepRun run = ended.get();
+        EXPECT_EQ(run.outcome.error, "Script timed out after 1000 ms");
+        EXPECT_TRUE(run.outcome.timed_out);
+    }
+    EXPECT_EQ(Step{"console.log(1)"}.run().log(), "1");
 }
 
 TEST(Sandbox, TimedOutPreRequestKeepsVariablesAndLogsButNotTheRequest) {
