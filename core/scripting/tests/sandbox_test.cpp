@@ -398,6 +398,37 @@ TEST(Sandbox, AStepDrawsOnWhatTheRequestsEarlierStepsLeft) {
     }
 }
 
+// A string cut inside a surrogate pair leaves the engine with U+FFFD in
+// place of the half, wherever it goes: console lines, test names and
+// failures, variable names and values, the request read back, the error.
+TEST(Sandbox, TextsLeaveTheEngineAsUtf8) {
+    const std::string half = "caf\xC3\xA9 \xEF\xBF\xBD";
+    Step pre{R"(const half = qor.request.url.slice(0, 6);
+                console.log(half);
+                qor.test(half, () => { throw new Error(half); });
+                qor.environment.set(half, half);
+                qor.request.url = half;
+                qor.request.headers.add({key: half, value: half});
+                qor.request.body = {mode: "raw", raw: half};
+                throw new Error(half);)"};
+    pre.request.url = "caf\u00e9 \U0001F600 end";
+    const StepRun run = pre.run();
+    EXPECT_EQ(run.outcome.error, "Error: " + half);
+    EXPECT_EQ(run.outcome.console, (std::vector<run::ConsoleLine>{{"log", half}}));
+    EXPECT_EQ(run.outcome.tests, (std::vector<run::TestResult>{{half, false, "Error: " + half}}));
+    EXPECT_EQ(run.scopes.environment, (VariableMap{{half, half}}));
+    EXPECT_EQ(run.request, (run::PreparedRequest{
+                               "GET", half, {{"A", "1"}, {half, half}}, run::BytesBody{half, std::nullopt}}));
+
+    run::HttpResponse response;
+    response.body = "caf\u00e9 \U0001F600 end";
+    const Step keep{"qor.globals.set('preview', qor.response.text().slice(0, 6));", ScriptPhase::Test,
+                    response};
+    const StepRun test = keep.run();
+    EXPECT_EQ(test.outcome.error, std::nullopt);
+    EXPECT_EQ(test.scopes.globals, (VariableMap{{"preview", half}}));
+}
+
 TEST(Sandbox, PreRequestReadBack) {
     struct Case {
         std::string script;
