@@ -15,6 +15,7 @@
 #include "core/http/reason_phrase.h"
 #include "core/http/redirect_rules.h"
 #include "core/text/base64.h"
+#include "core/text/byte_size.h"
 #include "core/text/form_urlencoded.h"
 #include "core/text/percent_decode.h"
 #include "core/text/unicode.h"
@@ -658,17 +659,7 @@ std::future<ExecuteResult> HttpExecutor::execute(run::PreparedRequest request, b
 }
 
 std::string body_limit_text(std::uint64_t limit) {
-    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-    std::string size;
-    if (limit >= kGiB && limit % kGiB == 0) {
-        size = std::to_string(limit / kGiB) + " GiB";
-    } else if (limit >= kMiB && limit % kMiB == 0) {
-        size = std::to_string(limit / kMiB) + " MiB";
-    } else {
-        size = std::to_string(limit) + (limit == 1 ? " byte" : " bytes");
-    }
-    return "response body larger than the limit of " + size;
+    return "response body larger than the limit of " + text::byte_size_text(limit);
 }
 
 Result<HttpExecutor, ExecutorError> build_http_clients(ExecutorOptions options) {
