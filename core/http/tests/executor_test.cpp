@@ -607,6 +607,35 @@ TEST_F(Loopback, CookiesAreSharedByBothClientsAndKeptFromRedirects) {
     EXPECT_EQ(r->body, "session=1\n");
 }
 
+// A Domain of a public suffix written with the trailing dot, by a host
+// named with one, stays with that host.
+TEST_F(Loopback, ADottedSuffixDomainIsNotHandedToOtherSites) {
+    server.route("/set", [](const TestRequest&) {
+        TestResponse r;
+        r.headers = {{"set-cookie", "sid=abc; Domain=co.uk."}};
+        return r;
+    });
+    ExecutorOptions options;
+    options.testing.resolver = [](const std::string&) -> Result<std::vector<IpAddress>, std::string> {
+        return std::vector{IpAddress::v4(127, 0, 0, 1)};
+    };
+    const HttpExecutor named = make_executor(options);
+    const auto at = [&](std::string host, const char* path) {
+        return "http://" + host + ":" + std::to_string(server.port()) + path;
+    };
+    ASSERT_TRUE(send(named, get(at("a.co.uk.", "/set"))).ok());
+    const struct {
+        const char* host;
+        const char* sent;
+    } cases[] = {{"b.co.uk.", ""}, {"a.co.uk.", "sid=abc\n"}, {"a.co.uk", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        auto r = send(named, get(at(c.host, "/cookies")));
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        EXPECT_EQ(r->body, c.sent);
+    }
+}
+
 // Large cookies once filled the Cookie header of every later request past
 // what the engine sends, and each of those requests failed.
 TEST_F(Loopback, CookiesPastTheStoresLimitsNeverStopLaterRequests) {
