@@ -286,7 +286,6 @@ curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* ad
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-
 // Options that fail to apply mean a broken libcurl build; the transfer then
 // fails with that option's error instead of going out half-configured.
 struct OptionSetter {
@@ -619,7 +618,7 @@ void CurlEngine::Loop::run() {
         // and an idle spell that the next exchange ended as soon starts
         // them again, so that calls spaced out (a person's, or a run's with
         // scripts between its requests) cost no waiting at all.
-        end_waits([now = Clock::now()](const Wait& w) { return w.deadline <= now; }, false);
+        if (!waits.empty()) end_waits([now = Clock::now()](const Wait& w) { return w.deadline <= now; }, false);
         const bool idle = finished && active.empty();
         const auto idle_from = std::chrono::steady_clock::now();
         if (idle && waiting_pays) {

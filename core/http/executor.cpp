@@ -435,24 +435,27 @@ bool allow_socket(Exchange& ex, const sockaddr* address) {
     return !ip || !c.testing.on_connect || c.testing.on_connect(*ip);
 }
 
+ClientError cancelled_error(const url::Url& u) {
+    return client_error(ClientErrorKind::Request, sending_text(u), CauseKind::Plain,
+                        std::string(kCancelledCauseText));
+}
+
+ClientError timed_out_error(const url::Url& u) {
+    return client_error(ClientErrorKind::Timeout, sending_text(u), CauseKind::Timeout, "operation timed out");
+}
+
 void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
     const ClientCore& c = *ex->client;
     // Every hop starts here, after a name lookup or a redirect too: one
     // cancelled meanwhile opens no connection.
-    if (ex->cancelled()) {
-        return fail_exchange(ex, client_error(ClientErrorKind::Request, sending_text(ex->url), CauseKind::Plain,
-                                              std::string(kCancelledCauseText)));
-    }
+    if (ex->cancelled()) return fail_exchange(ex, cancelled_error(ex->url));
     if (ex->url.scheme != "http" && ex->url.scheme != "https") {
         return fail_exchange(ex, client_error(ClientErrorKind::Request, sending_text(ex->url),
                                               CauseKind::Plain, "URL scheme is not allowed"));
     }
     const auto remaining =
         std::chrono::duration_cast<std::chrono::milliseconds>(*ex->deadline - Clock::now()).count();
-    if (remaining <= 0) {
-        return fail_exchange(ex, client_error(ClientErrorKind::Timeout, sending_text(ex->url),
-                                              CauseKind::Timeout, "operation timed out"));
-    }
+    if (remaining <= 0) return fail_exchange(ex, timed_out_error(ex->url));
     const bool pin = c.block_private_addresses || c.testing.resolver;
     if (pin && ex->url.host_kind == url::HostKind::Domain && resolve.empty()) {
         NameResolver resolver = c.testing.resolver ? c.testing.resolver : NameResolver(system_resolve);
@@ -536,15 +539,6 @@ void begin(const ExchangePtr& ex) {
 void launch(ExchangePtr ex) {
     detail::CurlEngine* engine = ex->client->engine.get();
     engine->post([ex = std::move(ex)] { begin(ex); });
-}
-
-ClientError cancelled_error(const url::Url& u) {
-    return client_error(ClientErrorKind::Request, sending_text(u), CauseKind::Plain,
-                        std::string(kCancelledCauseText));
-}
-
-ClientError timed_out_error(const url::Url& u) {
-    return client_error(ClientErrorKind::Timeout, sending_text(u), CauseKind::Timeout, "operation timed out");
 }
 
 // On the I/O thread, before the files are opened: the exchange ends at its
