@@ -124,10 +124,11 @@ CookieJar::Seconds add_saturating(CookieJar::Seconds now, std::int64_t delta) {
 // "a.co.uk." it would answer "co.uk.", and every site under the suffix
 // would count as one.
 std::string site_of(const psl_ctx_t* psl, const std::string& domain) {
-    std::string_view name = domain;
+    std::string name = domain;
     while (!name.empty() && name.back() == '.')
-        name.remove_suffix(1);
-    const char* site = psl ? psl_registrable_domain(psl, std::string(name).c_str()) : nullptr;
+        name.pop_back();
+    // The answer points into the name it was given.
+    const char* site = psl ? psl_registrable_domain(psl, name.c_str()) : nullptr;
     return site ? std::string(site) : domain;
 }
 
