@@ -136,44 +136,49 @@ void add_multiplying(VariableMap& map, const std::string& prefix, int copies, st
 }
 
 TEST(SubstituteVariables, StopsOnceWhatItInsertsPassesTheLimit) {
-    // Values of 16 MiB and some 2 KiB hold 33 MiB of allowance.
-    const std::string big(kSubstitutionLimit, 'v');
-    VariableScopes scopes;
-    scopes.environment = {{"big", big}, {"one", "1"}, {"ref", "{{big}}"}};
-    const std::string written(kSubstitutionLimit + 1, 'w');
     struct Case {
         std::string name;
         std::string text;
         bool ok;
         std::size_t size = 0;  // of the result, when ok
     };
-    const Case cases[] = {
-        // A stored value goes in whole, however large, and more beside it.
-        {"a value of 16 MiB", "<{{big}}>", true, kSubstitutionLimit + 2},
-        {"and a byte more", "{{big}}{{one}}", true, kSubstitutionLimit + 1},
-        {"a value that resolves to it", "{{ref}}", true, kSubstitutionLimit},
-        {"twice", "{{big}}{{ref}}", true, 2 * kSubstitutionLimit},
-        {"three times", "{{big}}{{big}}{{big}}", false},
-        {"three times through a reference", "{{ref}}{{ref}}{{one}}{{ref}}", false},
-        // The request's own text is sent however long it is.
-        {"text written out past the limit", written + "{{one}}", true, written.size() + 1},
-        {"values multiplying: 30^5 copies of 100 bytes", "{{a0}}", false},
-        // Only further lookups, no text: the work is bounded all the same.
-        {"values multiplying into empty ones", "{{e0}}", false},
-        {"five levels of ten", "[{{t0}}]", true, 100000 * 10 + 2},
-    };
-    add_multiplying(scopes.project, "a", 30, std::string(100, 'x'));
-    add_multiplying(scopes.project, "e", 30, "");
-    add_multiplying(scopes.project, "t", 10, "0123456789");
-    FakeSource source;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto result = substitute_variables(c.text, scopes, kSubstitutionDepth, source);
-        ASSERT_EQ(result.ok(), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(result->size(), c.size);
+    const auto run = [](const VariableScopes& scopes, const std::vector<Case>& cases) {
+        FakeSource source;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto result = substitute_variables(c.text, scopes, kSubstitutionDepth, source);
+            ASSERT_EQ(result.ok(), c.ok);
+            if (c.ok) {
+                EXPECT_EQ(result->size(), c.size);
+            }
         }
-    }
+    };
+    // A stored value goes in whole, however large, and more beside it:
+    // values of 16 MiB and a few bytes hold 33 MiB of allowance.
+    VariableScopes large;
+    large.environment = {{"big", std::string(kSubstitutionLimit, 'v')}, {"one", "1"}, {"ref", "{{big}}"}};
+    run(large, {
+                   {"a value of 16 MiB", "<{{big}}>", true, kSubstitutionLimit + 2},
+                   {"and a byte more", "{{big}}{{one}}", true, kSubstitutionLimit + 1},
+                   {"a value that resolves to it", "{{ref}}", true, kSubstitutionLimit},
+                   {"twice", "{{big}}{{ref}}", true, 2 * kSubstitutionLimit},
+                   {"three times", "{{big}}{{big}}{{big}}", false},
+                   {"three times through a reference", "{{ref}}{{ref}}{{one}}{{ref}}", false},
+               });
+    VariableScopes small;
+    small.environment = {{"one", "1"}};
+    add_multiplying(small.project, "a", 30, std::string(100, 'x'));
+    add_multiplying(small.project, "e", 30, "");
+    add_multiplying(small.project, "t", 10, "0123456789");
+    const std::string written(kSubstitutionLimit + 1, 'w');
+    run(small, {
+                   // The request's own text is sent however long it is.
+                   {"text written out past the limit", written + "{{one}}", true, written.size() + 1},
+                   {"values multiplying: 30^5 copies of 100 bytes", "{{a0}}", false},
+                   // Only further lookups, no text: the work is bounded all the same.
+                   {"values multiplying into empty ones", "{{e0}}", false},
+                   {"five levels of ten", "[{{t0}}]", true, 100000 * 10 + 2},
+               });
 }
 
 // Twice what every scope holds, in whole MiB, and never less than 16 MiB.
