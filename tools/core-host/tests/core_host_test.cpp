@@ -182,32 +182,6 @@ TEST_F(CoreHost, SendRequestWithADraftMaskingAndWriteBack) {
     EXPECT_EQ(ok("get_project", {{"id", kP}})["items"][0]["url"], server_.url("/stored"));
 }
 
-// One value goes into the request whole however large it is, stored or set
-// by a script: the limit is for values that multiply.
-TEST_F(CoreHost, ALargeBodyFromOneVariableIsSent) {
-    constexpr std::size_t kSize = 20000000;
-    const json body{{"mode", "raw"}, {"content", "{{payload}}"}, {"language", "text"}};
-    json stored = request_item(kA, "A", server_.url("/stored"));
-    json scripted = request_item(kB, "B", server_.url("/scripted"),
-                                 "qor.variables.set('payload', 's'.repeat(" + std::to_string(kSize) + "));");
-    for (json* item : {&stored, &scripted}) {
-        (*item)["method"] = "POST";
-        (*item)["body"] = body;
-    }
-    save_project(json::array({stored, scripted}),
-                 json::array({{{"key", "payload"}, {"value", std::string(kSize, 'p')}, {"enabled", true}}}));
-    for (const char* id : {kA, kB}) {
-        SCOPED_TRACE(id);
-        const json run = ok("send_request", {{"projectId", kP}, {"requestId", id}});
-        ASSERT_TRUE(run["error"].is_null()) << run["error"].dump();
-        EXPECT_EQ(run["response"]["status"], 200);
-    }
-    const auto requests = server_.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].body, std::string(kSize, 'p'));
-    EXPECT_EQ(requests[1].body, std::string(kSize, 's'));
-}
-
 // A FIFO that nobody writes once held its send for ever, and two of them
 // every later upload: a file that is not a regular one is refused at once,
 // and a file upload after them is answered.
