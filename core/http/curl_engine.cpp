@@ -618,7 +618,8 @@ void CurlEngine::Loop::run() {
         // and an idle spell that the next exchange ended as soon starts
         // them again, so that calls spaced out (a person's, or a run's with
         // scripts between its requests) cost no waiting at all.
-        if (!waits.empty()) end_waits([now = Clock::now()](const Wait& w) { return w.deadline <= now; }, false);
+        if (!waits.empty())
+            end_waits([now = Clock::now()](const Wait& w) { return w.deadline <= now; }, false);
         const bool idle = finished && active.empty();
         const auto idle_from = std::chrono::steady_clock::now();
         if (idle && waiting_pays) {

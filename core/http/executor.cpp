@@ -565,7 +565,8 @@ void files_opened(const ExchangePtr& ex, Result<std::shared_ptr<MultipartForm>, 
 // Opens the files on a thread of the exchange's own, which then reads them
 // as the body goes out: a file that never answers holds that thread and
 // nothing else, and the exchange's time limit runs from here.
-void open_files(const ExchangePtr& ex, std::vector<run::MultipartField> fields, const run::MultipartFile& first) {
+void open_files(const ExchangePtr& ex, std::vector<run::MultipartField> fields,
+                const run::MultipartFile& first) {
     const ClientCore& c = *ex->client;
     auto files = FileThread::start();
     if (!files) return ex->finish(fail(ExecutorError::file(first.key, first.src, "background task failed")));
@@ -580,8 +581,9 @@ void open_files(const ExchangePtr& ex, std::vector<run::MultipartField> fields, 
         ExchangePtr opened = waiting.lock();
         if (!opened) return;
         detail::CurlEngine* engine = opened->client->engine.get();
-        engine->post(
-            [opened = std::move(opened), form = std::move(form)]() mutable { files_opened(opened, std::move(form)); });
+        engine->post([opened = std::move(opened), form = std::move(form)]() mutable {
+            files_opened(opened, std::move(form));
+        });
     });
 }
 

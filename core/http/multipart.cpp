@@ -221,8 +221,7 @@ std::string_view multipart_media_type(std::string_view src) {
 }
 
 Result<std::shared_ptr<MultipartForm>, ExecutorError> build_multipart_form(
-    const std::vector<run::MultipartField>& fields, bool refuse_local_files,
-    FileAccess files) {
+    const std::vector<run::MultipartField>& fields, bool refuse_local_files, FileAccess files) {
     auto form = std::make_shared<MultipartForm>();
     form->files_ = std::move(files);
     form->boundary_ = new_boundary();
@@ -241,10 +240,10 @@ Result<std::shared_ptr<MultipartForm>, ExecutorError> build_multipart_form(
         if (text::trim_unicode_whitespace(f.src).empty()) {
             return fail(ExecutorError::file(f.key, f.src, "no file chosen"));
         }
+        if (form->files_.before_call) form->files_.before_call(f.src);
         // Without O_NONBLOCK a FIFO with no writer blocks the open for
         // ever; with it nothing waits, and the type is checked on what was
         // opened, so that the path cannot change in between.
-        if (form->files_.before_call) form->files_.before_call(f.src);
         int fd = -1;
         do {
             fd = ::open(f.src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -255,9 +254,9 @@ Result<std::shared_ptr<MultipartForm>, ExecutorError> build_multipart_form(
         const int stat_error = errno;
         if (!stated || !S_ISREG(st.st_mode)) {
             form->segments_.push_back({{}, fd, 0, f.src});  // closed with the form
-            const std::string reason = !stated                ? std::strerror(stat_error)
+            const std::string reason = !stated               ? std::strerror(stat_error)
                                        : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
-                                                              : "not a regular file";
+                                                             : "not a regular file";
             return fail(ExecutorError::file(f.key, f.src, reason));
         }
         head += "content-disposition: form-data; name=\"" + escape_quoted(f.key) + "\"";

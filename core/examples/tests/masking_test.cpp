@@ -211,8 +211,10 @@ TEST(MaskJsonBody, JsonBehindAPrefixIsMaskedAndThePrefixKept) {
     const std::string q = "\"" + M + "\"";
     const std::string json_type = "application/json; charset=utf-8";
     expect_bodies_masked({
-        {"\ufeff{\"access_token\":\"abc\",\"b\":1}", "\ufeff{\"access_token\":" + q + ",\"b\":1}",
-         {"access_token"}, json_type},
+        {"\ufeff{\"access_token\":\"abc\",\"b\":1}",
+         "\ufeff{\"access_token\":" + q + ",\"b\":1}",
+         {"access_token"},
+         json_type},
         {"\ufeff {\"token\":\"t\"}", "\ufeff {\"token\":" + q + "}", {"token"}},
         {")]}'\n{\"access_token\":\"abc\"}", ")]}'\n{\"access_token\":" + q + "}", {"access_token"}},
         {")]}',\n{ \"b\": 1, \"token\": \"t\" }\n", ")]}',\n{\"b\":1,\"token\":" + q + "}", {"token"}},
@@ -221,10 +223,13 @@ TEST(MaskJsonBody, JsonBehindAPrefixIsMaskedAndThePrefixKept) {
         {")]}'\n{\"b\":2,\"a\":1}", ")]}'\n{\"a\":1,\"b\":2}", {}},
         // Not JSON after the prefix: its members where they stand.
         {"\ufeff)]}'\n{ \"token\" : \"t\" , \"n\": 1e400 }",
-         "\ufeff)]}'\n{ \"token\" : " + q + " , \"n\": 1e400 }", {"token"}},
+         "\ufeff)]}'\n{ \"token\" : " + q + " , \"n\": 1e400 }",
+         {"token"}},
         // A prefix of another kind, under a JSON type.
-        {"throw 1; <x>{\"access_token\":\"abc\"}", "throw 1; <x>{\"access_token\":" + q + "}",
-         {"access_token"}, json_type},
+        {"throw 1; <x>{\"access_token\":\"abc\"}",
+         "throw 1; <x>{\"access_token\":" + q + "}",
+         {"access_token"},
+         json_type},
         {"<x>[{\"token\":\"t\"}]", "<x>[{\"token\":" + q + "}]", {"0.token"}, "application/vnd.api+JSON"},
         {"<x>{\"token\":\"t\"}", "<x>{\"token\":\"t\"}", {}, "text/plain"},
         {"<x>{\"token\":\"t\"}", "<x>{\"token\":\"t\"}", {}, "application/jsonx"},

@@ -49,7 +49,8 @@ TEST(CookieJar, WhichRequestsReceiveACookie) {
         {"http://a.co.uk/", "sid=abc; Domain=co.uk.", "http://a.co.uk/", "sid=abc"},
         {"http://a.co.uk/", "sid=abc", "http://a.co.uk./", ""},
         {"http://www.example.test./", "sid=abc; Domain=example.test.", "http://api.example.test./", ""},
-        {"http://www.example.test./", "sid=abc; Domain=example.test.", "http://www.example.test./", "sid=abc"},
+        {"http://www.example.test./", "sid=abc; Domain=example.test.", "http://www.example.test./",
+         "sid=abc"},
         {"http://www.example.test/", "sid=abc; Domain=example.test", "http://api.example.test/", "sid=abc"},
         // A suffix that is the host itself makes a host-only cookie.
         {"http://co.uk/", "sid=abc; Domain=co.uk", "http://co.uk/", "sid=abc"},

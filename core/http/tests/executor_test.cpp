@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <memory>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -295,7 +295,8 @@ TEST_F(Loopback, FilesThatDoNotAnswerEndAtTheTimeLimitOrTheCancel) {
         const char* name;
         int skip;
         bool cancel;
-    } cases[] = {{"opening", 0, false}, {"reading", 1, false}, {"reading on", 2, false}, {"cancelled", 0, true}};
+    } cases[] = {
+        {"opening", 0, false}, {"reading", 1, false}, {"reading on", 2, false}, {"cancelled", 0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FileGate gate({src}, c.skip);
@@ -307,15 +308,16 @@ TEST_F(Loopback, FilesThatDoNotAnswerEndAtTheTimeLimitOrTheCancel) {
         auto answer = std::make_shared<std::promise<ExecuteResult>>();
         auto result = answer->get_future();
         quick.execute(
-            upload(server.url("/echo"), src), true, [answer](ExecuteResult r) { answer->set_value(std::move(r)); },
-            &group);
+            upload(server.url("/echo"), src), true,
+            [answer](ExecuteResult r) { answer->set_value(std::move(r)); }, &group);
         ASSERT_TRUE(gate.wait_held(1));
         if (c.cancel) quick.cancel(group);
         ASSERT_EQ(result.wait_for(std::chrono::minutes(1)), std::future_status::ready);
         auto r = result.get();
         ASSERT_FALSE(r.ok());
         if (c.cancel) {
-            EXPECT_TRUE(ends_with(r.error().text(), ": " + std::string(kCancelledCauseText))) << r.error().text();
+            EXPECT_TRUE(ends_with(r.error().text(), ": " + std::string(kCancelledCauseText)))
+                << r.error().text();
         } else {
             EXPECT_EQ(r.error().text(), "request timed out");
         }

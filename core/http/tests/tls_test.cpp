@@ -110,8 +110,9 @@ TEST_F(Tls, TrustedCertificateNegotiatesHttp2ThroughAlpn) {
     const auto src = std::filesystem::temp_directory_path() / ("qv-h2-upload-" + std::to_string(::getpid()));
     std::ofstream(src, std::ios::binary) << content;
     auto upload =
-        ex.execute({"POST", server->url("/echo"), {}, run::MultipartBody{{run::MultipartFile{"f", src.string()}}}},
-                   true)
+        ex.execute(
+              {"POST", server->url("/echo"), {}, run::MultipartBody{{run::MultipartFile{"f", src.string()}}}},
+              true)
             .get();
     std::filesystem::remove(src);
     ASSERT_TRUE(upload.ok()) << upload.error().text();

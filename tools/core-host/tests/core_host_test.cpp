@@ -194,8 +194,9 @@ TEST_F(CoreHost, UploadsOfFifosAreRefusedAndHoldUpNoLaterUpload) {
     const auto upload = [&](const char* id, const std::string& src) {
         json item = request_item(id, "upload", server_.url("/upload"));
         item["method"] = "POST";
-        item["body"] = {{"mode", "formData"},
-                        {"fields", json::array({{{"key", "f"}, {"enabled", true}, {"type", "file"}, {"src", src}}})}};
+        item["body"] = {
+            {"mode", "formData"},
+            {"fields", json::array({{{"key", "f"}, {"enabled", true}, {"type", "file"}, {"src", src}}})}};
         return item;
     };
     constexpr const char* kC = "0190a000-0000-7000-8000-0000000000c3";

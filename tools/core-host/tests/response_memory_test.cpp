@@ -203,15 +203,20 @@ TEST_F(SubstitutionMemory, ALargeBodyFromOneVariableIsSent) {
     server_.route("*", [](const test_server::TestRequest&) { return test_server::TestResponse{}; });
     const json body{{"mode", "raw"}, {"content", "{{payload}}"}, {"language", "text"}};
     const auto post = [&](const char* id, const std::string& script) {
-        return json{{"type", "request"}, {"id", id},     {"name", "large"},
-                    {"method", "POST"},  {"body", body}, {"url", server_.url("/large")},
+        return json{{"type", "request"},
+                    {"id", id},
+                    {"name", "large"},
+                    {"method", "POST"},
+                    {"body", body},
+                    {"url", server_.url("/large")},
                     {"scripts", {{"preRequest", script}}}};
     };
     const json variables =
         json::array({{{"key", "payload"}, {"value", std::string(kSize, 'p')}, {"enabled", true}}});
-    const json items = json::array(
-        {post(kA, ""), post(kPlain, "qor.variables.set('payload', 's'.repeat(" + std::to_string(kSize) + "));")});
-    host_->ok("save_project", {{"project", {{"id", kP}, {"name", "p"}, {"variables", variables}, {"items", items}}}});
+    const json items = json::array({post(kA, ""), post(kPlain, "qor.variables.set('payload', 's'.repeat(" +
+                                                                   std::to_string(kSize) + "));")});
+    host_->ok("save_project",
+              {{"project", {{"id", kP}, {"name", "p"}, {"variables", variables}, {"items", items}}}});
     for (const char* id : {kA, kPlain}) {
         SCOPED_TRACE(id);
         const json run = host_->ok("send_request", {{"projectId", kP}, {"requestId", id}});
