@@ -19,7 +19,9 @@
 // for more than that a key falls behind whatever else happens.
 // Fields: the URL field of a request, its pre-request script editor holding
 // 2,000 lines and its Markdown description (the Docs section's text area,
-// holding a description of 40 lines), beside the floor: the same on a bare
+// holding a description of 40 lines), and the URL field of a long-used tab
+// (long URLs with queries typed into it and sent, then sent 20 times more,
+// with its Params rows and a response shown), beside the floor: the same on a bare
 // page of one <input> in the same program and engine (its document
 // replaced), and for the description a plain <textarea> of its size and
 // font holding the same text added to the same page (the page's own frames
@@ -32,7 +34,7 @@
 
 import { readdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
-import { launch, run, startDisplay } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, run, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
 import { reload, requestItem, seedProject, treeRow } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
@@ -41,6 +43,8 @@ const BURST = 100;
 const BURST_GAP_MS = 10;
 const LINES = 2000;
 const DOC_LINES = 40;
+const LONG_URLS = 4;
+const SENDS = 20;
 
 const TICK_MS = 10; // the kernel's clock tick (USER_HZ 100)
 
@@ -120,8 +124,8 @@ const INSTRUMENT = `
       channel.port2.postMessage(0);
     });
     document.addEventListener('keydown', (event) => {
-      if (event.key.length !== 1) return;
       const b = window.__bench;
+      if (event.key.length !== 1 || !b) return;
       const index = b.keys.length;
       b.keys.push(performance.now());
       b.stamps.push(event.timeStamp);
@@ -193,7 +197,50 @@ const CARET_AT_START = `
   field.setSelectionRange(0, 0);
   return field.selectionStart === 0;`;
 
-async function programFields(display) {
+// A URL of about 300 characters with a query of 14 parameters, the last
+// one's value ending in `tail`.
+const longUrl = (server, tail) => `${server}/json?${Array.from({ length: 14 }, (_, i) => `param${i}=value${i}abcdefgh`).join('&')}${tail}`;
+
+// Sends the shown request and waits for its answer to be drawn.
+const SEND_AND_WAIT = `
+  const before = document.querySelector('.response-summary')?.textContent ?? null;
+  document.querySelector('.send-button').click();
+  await new Promise((done) => {
+    const look = () => {
+      const button = document.querySelector('.send-button');
+      if (button && !button.disabled && document.querySelector('.response-summary')) done();
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+  return before;`;
+
+// A tab used as for an hour: long URLs with queries typed into its URL
+// field with real keys and sent, then sent again and again, with the
+// Params rows of its query and the last response shown; its URL field then
+// takes keys at its end, in the last parameter's value.
+async function longUsedTab(app, server) {
+  await app.session.execute('window.__bench = null; return null;');
+  await (await treeRow(app, 'GET Long-used')).click();
+  const url = await app.session.waitForElement('[aria-label="URL"]');
+  await url.click();
+  const { env } = await app.focusWindow();
+  for (let i = 0; i < LONG_URLS; ++i) {
+    await run('xdotool', ['key', 'ctrl+a', 'BackSpace'], { env });
+    const typed = longUrl(server, `&typed=${i}`);
+    await run('xdotool', ['type', '--delay', '1', typed], { env });
+    await waitFor('the long URL typed', () => app.session.execute('return document.activeElement?.value === arguments[0];', typed));
+    await app.session.executeAsync(SEND_AND_WAIT);
+  }
+  for (let i = 0; i < SENDS; ++i) await app.session.executeAsync(SEND_AND_WAIT);
+  const rows = await app.session.execute(`return document.querySelectorAll('table[aria-label="Params"] tbody tr').length;`);
+  if (rows !== 15) throw new Error(`the Params section shows ${rows} rows, not the query's 15`);
+  await url.click();
+  await run('xdotool', ['key', 'End'], { env });
+  return measure(app, 'url', env);
+}
+
+async function programFields(display, server) {
   const app = await launch(display, 'keystroke-bench');
   try {
     await app.status();
@@ -202,7 +249,8 @@ async function programFields(display) {
       description: longDescription(),
       scripts: { preRequest: longScript(), test: '' },
     };
-    await seedProject(app, 'Bench', [request]);
+    const longUsed = { ...requestItem('0190e000-0000-7000-8000-000000000002', 'Long-used'), url: longUrl(server, '') };
+    await seedProject(app, 'Bench', [request, longUsed]);
     await reload(app);
     await (await treeRow(app, 'GET Typing')).click();
     const { env } = await app.focusWindow();
@@ -250,7 +298,10 @@ async function programFields(display) {
     await (await app.session.find('#plain-area')).click();
     if (!(await app.session.execute(CARET_AT_START))) throw new Error('the plain text area did not take the caret');
     const plainArea = await measure(app, 'url', env);
-    return { urlField, editor, description, plainArea };
+    await app.session.execute("document.getElementById('plain-area').remove(); return null;");
+
+    const longUsedUrl = await longUsedTab(app, server);
+    return { urlField, editor, description, plainArea, longUsedUrl };
   } finally {
     await app.close().catch(() => {});
   }
@@ -296,10 +347,11 @@ async function floorFields(display) {
 }
 
 const screen = await startDisplay();
+const server = await startTestServer();
 try {
   const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
   const { field: floor, area, editable } = await floorFields(screen.display);
-  const ours = await programFields(screen.display);
+  const ours = await programFields(screen.display, server.url);
   const row = (name, m) =>
     `${name.padEnd(40)} per key median ${m.median.toFixed(1).padStart(6)} ms, p90 ${m.p90.toFixed(1).padStart(6)} ms; ` +
     `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms, ${(m.burstSpan / (BURST - 1)).toFixed(1)} ms a key): last key painted after ${m.burst.toFixed(1).padStart(6)} ms, ` +
@@ -312,8 +364,10 @@ try {
   console.log(row(`code editor, ${LINES} lines`, ours.editor));
   console.log(row(`plain <textarea> on the page, ${DOC_LINES} lines`, ours.plainArea));
   console.log(row(`Docs description, ${DOC_LINES} lines`, ours.description));
+  console.log(row(`URL field, long-used tab (${SENDS + LONG_URLS} sends)`, ours.longUsedUrl));
   for (const [name, m, base] of [
     ['URL field', ours.urlField, floor],
+    ['URL field of the long-used tab', ours.longUsedUrl, floor],
     ['code editor', ours.editor, floor],
     ['Docs description (floor: the plain <textarea> on the page)', ours.description, ours.plainArea],
   ]) {
@@ -325,5 +379,6 @@ try {
     );
   }
 } finally {
+  server.stop();
   screen.stop();
 }

@@ -47,13 +47,29 @@ bool opens_json_container(std::string_view body) {
 }
 
 // The media type before any parameters, between optional spaces and tabs,
-// in any letter case.
-bool is_form_urlencoded(std::string_view content_type) {
+// its letters in lower case.
+std::string media_type(std::string_view content_type) {
     std::string_view type = content_type.substr(0, content_type.find(';'));
     const std::size_t start = type.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return false;
-    type = type.substr(start, type.find_last_not_of(" \t") + 1 - start);
-    return text::equals_ignoring_ascii_case(type, "application/x-www-form-urlencoded");
+    if (start == std::string_view::npos) return {};
+    return text::to_lower_ascii(type.substr(start, type.find_last_not_of(" \t") + 1 - start));
+}
+
+bool is_form_urlencoded(std::string_view content_type) {
+    return media_type(content_type) == "application/x-www-form-urlencoded";
+}
+
+// application/json, or any type with the +json suffix (RFC 6839).
+bool is_json_type(std::string_view content_type) {
+    const std::string type = media_type(content_type);
+    return type == "application/json" || (type.find('/') != std::string::npos && type.ends_with("+json"));
+}
+
+// What was taken off before the text, put back in front of what masking
+// made of it.
+MaskedBody after(std::string_view kept, MaskedBody masked) {
+    if (!kept.empty()) masked.text.insert(0, kept);
+    return masked;
 }
 
 }  // namespace
@@ -127,21 +143,29 @@ void mask_json_value(json::Value& value, const std::string& path, std::vector<st
 }
 
 MaskedBody mask_json_body(std::string_view body, std::string_view content_type) {
-    MaskedBody out;
-    auto parsed = json::parse_value(body);
+    // A prefix stays as received; the JSON after it is read as any other.
+    const std::string_view prefix = body.substr(0, json_prefix_length(body));
+    const std::string_view json_text = body.substr(prefix.size());
+    auto parsed = json::parse_value(json_text);
     if (!parsed.ok()) {
         // A secret must not stay in clear because the reader refused the
         // text around it (a number out of range, a lone surrogate, deep
-        // nesting, a cut body).
-        if (opens_json_container(body)) return mask_json_tokens(body);
+        // nesting, a cut body, a prefix it does not know).
+        if (opens_json_container(json_text)) return after(prefix, mask_json_tokens(json_text));
+        if (is_json_type(content_type)) {
+            const std::size_t first = body.find_first_of("{[");
+            if (first != std::string_view::npos)
+                return after(body.substr(0, first), mask_json_tokens(body.substr(first)));
+        }
         if (is_form_urlencoded(content_type)) return mask_form_body(body);
-        out.text = std::string(body);
-        return out;
+        return MaskedBody{std::string(body), {}};
     }
+    MaskedBody out;
     mask_json_value(*parsed, std::string(), out.masked_paths);
     // The writer cannot fail on a tree the reader built: its strings are
     // valid UTF-8 and its numbers finite.
     out.text.reserve(128);
+    out.text.append(prefix);
     json::Writer writer(out.text);
     json::write_value(writer, *parsed);
     return out;

@@ -55,10 +55,12 @@ struct MaskedBody {
 
 // A body that parses as JSON comes back masked and compact, keys sorted
 // (even when nothing was masked). A body that does not, but opens with "{"
-// or "[", has its members masked where they stand (mask_json_tokens); one
-// whose Content-Type is application/x-www-form-urlencoded has its pairs
-// masked (mask_form_body). Any other text comes back unchanged with no
-// paths.
+// or "[", has its members masked where they stand (mask_json_tokens). A
+// prefix of json_prefix_length is kept as received and the rest read so. A
+// body whose Content-Type is JSON (application/json, or a +json type) has
+// the text from its first "{" or "[" masked where it stands; one whose
+// Content-Type is application/x-www-form-urlencoded has its pairs masked
+// (mask_form_body). Any other text comes back unchanged with no paths.
 MaskedBody mask_json_body(std::string_view body, std::string_view content_type = {});
 
 }  // namespace quorvane::examples

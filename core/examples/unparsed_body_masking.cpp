@@ -311,7 +311,26 @@ class TokenMasker {
     bool has_key_ = false;
 };
 
+// Past the JSON white space at `pos`.
+std::size_t skip_json_space(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && is_json_space(text[pos]))
+        ++pos;
+    return pos;
+}
+
 }  // namespace
+
+std::size_t json_prefix_length(std::string_view body) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    // The longer form first, so that its comma is part of the prefix.
+    constexpr std::string_view kGuards[] = {")]}',", ")]}'", "while(1);", "for(;;);"};
+    std::size_t end = 0;
+    if (body.starts_with(kByteOrderMark)) end = skip_json_space(body, kByteOrderMark.size());
+    for (std::string_view guard : kGuards) {
+        if (body.substr(end).starts_with(guard)) return skip_json_space(body, end + guard.size());
+    }
+    return end;
+}
 
 MaskedBody mask_json_tokens(std::string_view body) {
     return TokenMasker(body).run();

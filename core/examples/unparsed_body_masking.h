@@ -3,6 +3,7 @@
 // member by member, as a pass over its tokens, and form-encoded pairs. Both
 // copy everything but the masked values exactly as written.
 
+#include <cstddef>
 #include <string_view>
 
 #include "core/examples/masking.h"
@@ -19,6 +20,12 @@ namespace quorvane::examples {
 // (no ":" after the key), nothing is masked. Paths are built as for a parsed
 // body, in the order the members stand in the text.
 MaskedBody mask_json_tokens(std::string_view body);
+
+// The length of what some servers put before their JSON: a byte-order mark,
+// and one of the prefixes that keep another site's script from running the
+// answer (")]}'" or ")]}',", "while(1);", "for(;;);"), each with the JSON
+// white space after it; 0 when the body has neither.
+std::size_t json_prefix_length(std::string_view body);
 
 // An application/x-www-form-urlencoded body: the value of each pair whose
 // decoded name is sensitive becomes MASKED_VALUE (a pair without "=" has no

@@ -119,6 +119,19 @@ CookieJar::Seconds add_saturating(CookieJar::Seconds now, std::int64_t delta) {
     return delta > kLatest - now ? kLatest : now + delta;
 }
 
+// The registrable domain of `domain`, the name itself when it has none.
+// The list is asked without trailing dots, which it does not know: for
+// "a.co.uk." it would answer "co.uk.", and every site under the suffix
+// would count as one.
+std::string site_of(const psl_ctx_t* psl, const std::string& domain) {
+    std::string name = domain;
+    while (!name.empty() && name.back() == '.')
+        name.pop_back();
+    // The answer points into the name it was given.
+    const char* site = psl ? psl_registrable_domain(psl, name.c_str()) : nullptr;
+    return site ? std::string(site) : domain;
+}
+
 }  // namespace
 
 std::optional<CookieJar::Seconds> parse_cookie_date(std::string_view text) {
@@ -246,7 +259,10 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
             }
             max_age = negative || delta == 0 ? kEarliest : add_saturating(now, delta);
         } else if (text::equals_ignoring_ascii_case(name, "domain")) {
-            if (value.empty()) continue;
+            // A trailing dot makes the attribute void (RFC 6265, 4.1.2.3):
+            // the public suffix list knows no "co.uk.", and taking it would
+            // hand the cookie to every site under the suffix.
+            if (value.empty() || value.back() == '.') continue;
             if (value.front() == '.') value.remove_prefix(1);
             domain = text::to_lower_ascii(value);
         } else if (text::equals_ignoring_ascii_case(name, "path")) {
@@ -271,8 +287,7 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
         cookie.domain = host;
     }
     cookie.path = path ? *path : default_path(from);
-    const char* site = ip ? nullptr : psl_registrable_domain(psl_.get(), cookie.domain.c_str());
-    cookie.site = site ? std::string(site) : cookie.domain;
+    cookie.site = ip ? cookie.domain : site_of(psl_.get(), cookie.domain);
 
     std::lock_guard lock(mutex_);
     auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -25,12 +26,15 @@
 namespace quorvane::http::detail {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Idle connections are probed while they wait.
 constexpr long kKeepAliveSeconds = 15;
 // Enough pooled connections for many hosts without holding sockets forever.
 constexpr long kMaxPooledConnections = 64;
 
 struct Transfer {
+    CurlEngine::Loop* loop = nullptr;
     CURL* easy = nullptr;
     TransferRequest request;
     std::optional<std::uint64_t> body_cut;
@@ -39,6 +43,11 @@ struct Transfer {
     curl_slist* headers = nullptr;
     curl_slist* resolve = nullptr;
     std::optional<MultipartForm::Reader> reader;
+    // The request body waits for a file's next piece.
+    bool send_paused = false;
+    // Told apart from a later transfer at the same address, for a wake
+    // that comes after this one ended.
+    std::uint64_t serial = 0;
     BodyUse body_use = BodyUse::Keep;
     // A HEAD sent with a body goes out as a custom method, which the engine
     // does not know to answer without a body: the head then ends the transfer.
@@ -259,6 +268,11 @@ size_t on_body_read(char* out, size_t size, size_t count, void* user) {
         t->result.read_error = got.error();
         return CURL_READFUNC_ABORT;
     }
+    // The transfer's own time-out still runs while it waits.
+    if (got.value() == MultipartForm::Reader::kWait) {
+        t->send_paused = true;
+        return CURL_READFUNC_PAUSE;
+    }
     return got.value();
 }
 
@@ -270,15 +284,6 @@ curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* ad
         return CURL_SOCKET_BAD;
     }
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-}
-
-int seek_body(void* user, curl_off_t offset, int origin) {
-    auto* t = static_cast<Transfer*>(user);
-    // The engine rewinds only to the start (to resend after a reused
-    // connection turned out dead).
-    if (origin != SEEK_SET || offset != 0 || !t->request.form) return CURL_SEEKFUNC_CANTSEEK;
-    t->reader.emplace(*t->request.form);
-    return CURL_SEEKFUNC_OK;
 }
 
 // Options that fail to apply mean a broken libcurl build; the transfer then
@@ -304,7 +309,7 @@ inline void spin_pause() {
 #endif
 }
 
-struct CurlEngine::Loop {
+struct CurlEngine::Loop : std::enable_shared_from_this<CurlEngine::Loop> {
     CURLM* multi = nullptr;
     CURLSH* share = nullptr;
     std::thread::id thread_id;
@@ -317,7 +322,17 @@ struct CurlEngine::Loop {
     bool waiting_pays = true;
     bool stop = false;
     std::unordered_set<Transfer*> active;
+    std::uint64_t next_serial = 0;
     std::vector<CURL*> idle_handles;
+    // Waits for something other than a transfer, each ended by its deadline
+    // or by its group's cancelling, by id.
+    struct Wait {
+        Clock::time_point deadline;
+        const void* group = nullptr;
+        std::function<void(bool cancelled)> ended;
+    };
+    std::map<std::uint64_t, Wait> waits;
+    std::uint64_t next_wait = 0;
 
     ~Loop() {
         for (Transfer* t : active) {
@@ -399,13 +414,80 @@ struct CurlEngine::Loop {
             t->result.cancelled = true;
             finish(t, CURLE_ABORTED_BY_CALLBACK);
         }
+        end_waits([group](const Wait& w) { return w.group == group; }, true);
+    }
+
+    // Ends, in the order they began, the waits for which `due` holds.
+    template <class Due>
+    void end_waits(Due due, bool cancelled) {
+        std::vector<std::uint64_t> ids;
+        for (const auto& [id, w] : waits) {
+            if (due(w)) ids.push_back(id);
+        }
+        for (std::uint64_t id : ids) {
+            auto found = waits.find(id);
+            if (found == waits.end()) continue;  // withdrawn by a wait ended before it
+            auto ended = std::move(found->second.ended);
+            waits.erase(found);
+            try {
+                ended(cancelled);
+            } catch (...) {
+            }
+        }
+    }
+
+    // How long the loop may sleep: until the next deadline of a wait, and
+    // never past a second.
+    int sleep_ms() const {
+        auto until = std::chrono::milliseconds(1000);
+        const auto now = Clock::now();
+        for (const auto& [id, w] : waits) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(w.deadline - now);
+            until = std::max(std::chrono::milliseconds(0), std::min(until, left));
+        }
+        return static_cast<int>(until.count());
+    }
+
+    // The transfer's body may go on: a piece of its file is in.
+    void resume(Transfer* t, std::uint64_t serial) {
+        if (!active.contains(t) || t->serial != serial || !t->send_paused) return;
+        t->send_paused = false;
+        curl_easy_pause(t->easy, CURLPAUSE_CONT);
+    }
+
+    // What a transfer's body reader calls, from the file thread, once the
+    // piece it waits for is in; harmless after the transfer has ended, or
+    // the engine.
+    std::function<void()> waker(Transfer& t) {
+        return [self = weak_from_this(), t = &t, serial = t.serial] {
+            if (auto loop = self.lock()) {
+                Loop* raw = loop.get();
+                raw->post([raw, t, serial] { raw->resume(t, serial); });
+            }
+        };
     }
 
     void start(std::unique_ptr<Transfer> t);
     void run();
 };
 
+namespace {
+
+// The engine rewinds only to the start (to resend after a reused connection
+// turned out dead).
+int seek_body(void* user, curl_off_t offset, int origin) {
+    auto* t = static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset != 0 || !t->request.form) return CURL_SEEKFUNC_CANTSEEK;
+    t->reader.emplace(t->request.form, t->loop->waker(*t));
+    t->send_paused = false;
+    return CURL_SEEKFUNC_OK;
+}
+
+}  // namespace
+
 void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
+    t->serial = next_serial++;
+    t->loop = this;
     t->easy = take_handle();
     if (!t->easy) return fail_now(std::move(t), CURLE_OUT_OF_MEMORY);
     const TransferRequest& rq = t->request;
@@ -476,14 +558,13 @@ void CurlEngine::Loop::start(std::unique_ptr<Transfer> t) {
         set(CURLOPT_POSTFIELDS, rq.bytes->data());
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(rq.bytes->size()));
     } else if (rq.form) {
-        t->reader.emplace(*rq.form);
+        t->reader.emplace(rq.form, waker(*t));
         set(CURLOPT_POST, 1L);
         set(CURLOPT_READFUNCTION, on_body_read);
         set(CURLOPT_READDATA, static_cast<void*>(t.get()));
         set(CURLOPT_SEEKFUNCTION, seek_body);
         set(CURLOPT_SEEKDATA, static_cast<void*>(t.get()));
-        auto length = rq.form->content_length();
-        set(CURLOPT_POSTFIELDSIZE_LARGE, length ? static_cast<curl_off_t>(*length) : curl_off_t{-1});
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(rq.form->content_length()));
     }
     if (set.first != CURLE_OK) return fail_now(std::move(t), set.first);
     if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) return fail_now(std::move(t), CURLE_FAILED_INIT);
@@ -537,13 +618,15 @@ void CurlEngine::Loop::run() {
         // and an idle spell that the next exchange ended as soon starts
         // them again, so that calls spaced out (a person's, or a run's with
         // scripts between its requests) cost no waiting at all.
+        if (!waits.empty())
+            end_waits([now = Clock::now()](const Wait& w) { return w.deadline <= now; }, false);
         const bool idle = finished && active.empty();
         const auto idle_from = std::chrono::steady_clock::now();
         if (idle && waiting_pays) {
             if (await_more_work()) continue;
             waiting_pays = false;
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi, nullptr, 0, sleep_ms(), nullptr);
         if (idle && !waiting_pays)
             waiting_pays = queued.load(std::memory_order_acquire) &&
                            std::chrono::steady_clock::now() - idle_from < kAwaitWork;
@@ -620,6 +703,17 @@ bool CurlEngine::post_blocking(std::function<void()> job) {
     } catch (...) {
         return false;
     }
+}
+
+std::uint64_t CurlEngine::start_wait(std::chrono::steady_clock::time_point deadline, const void* group,
+                                     std::function<void(bool cancelled)> ended) {
+    const std::uint64_t id = loop_->next_wait++;
+    loop_->waits.emplace(id, Loop::Wait{deadline, group, std::move(ended)});
+    return id;
+}
+
+void CurlEngine::end_wait(std::uint64_t id) {
+    loop_->waits.erase(id);
 }
 
 void CurlEngine::cancel_transfers(const void* group) {

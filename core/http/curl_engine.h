@@ -1,9 +1,10 @@
 #pragma once
 // The libcurl engine under both clients of an executor: one multi handle
 // driven by an I/O thread of its own, a small blocking pool for name
-// lookups and file opens, and one transfer per HTTP exchange hop. Redirects,
+// lookups, and one transfer per HTTP exchange hop. Redirects,
 // cookies and every policy live above it, in the executor.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ struct TransferRequest {
     // empty value, "name:" to suppress a header the engine would add.
     std::vector<std::string> header_lines;
     std::shared_ptr<const std::string> bytes;  // sent with its length
-    std::shared_ptr<MultipartForm> form;       // streamed from disk
+    std::shared_ptr<MultipartForm> form;       // streamed from disk, read on its file thread
     bool verify_tls = true;
     std::string ca_file;    // extra trusted roots (tests only)
     bool no_proxy = false;  // with the guard on, every connection goes direct
@@ -100,8 +101,17 @@ class CurlEngine {
                         std::function<BodyUse(const TransferResult&)> on_head,
                         std::function<void(TransferResult)> done);
 
+    // I/O thread only. `ended` runs on the I/O thread once `deadline` has
+    // passed (false), or when cancel_transfers ends `group` first (true),
+    // unless end_wait withdraws it before: an exchange waiting for
+    // something other than a transfer waits so.
+    std::uint64_t start_wait(std::chrono::steady_clock::time_point deadline, const void* group,
+                             std::function<void(bool cancelled)> ended);
+    void end_wait(std::uint64_t id);
+
     // From any thread: every transfer of `group` still going ends on the
-    // I/O thread, its connection closed, and completes with `cancelled` set.
+    // I/O thread, its connection closed, and completes with `cancelled` set;
+    // so do its waits.
     void cancel_transfers(const void* group);
 
     struct Loop;

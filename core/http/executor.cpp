@@ -10,11 +10,13 @@
 
 #include "core/http/cookie_jar.h"
 #include "core/http/curl_engine.h"
+#include "core/http/file_thread.h"
 #include "core/http/header_check.h"
 #include "core/http/multipart.h"
 #include "core/http/reason_phrase.h"
 #include "core/http/redirect_rules.h"
 #include "core/text/base64.h"
+#include "core/text/byte_size.h"
 #include "core/text/form_urlencoded.h"
 #include "core/text/percent_decode.h"
 #include "core/text/unicode.h"
@@ -66,7 +68,11 @@ struct Exchange {
     std::shared_ptr<const std::string> bytes;
     std::shared_ptr<MultipartForm> form;
     Clock::time_point start;
-    Clock::time_point deadline;
+    // Set before the form's files are opened, when it has any: their
+    // opening and reading count against the time limit too.
+    std::optional<Clock::time_point> deadline;
+    // The I/O thread's wait for the files to open; none once it is over.
+    std::optional<std::uint64_t> files_wait;
     int redirects = 0;
     std::optional<url::Url> redirect_target;
     bool guard_refused_socket = false;  // set on the I/O thread by the socket check
@@ -268,11 +274,7 @@ std::vector<std::string> header_lines(const Exchange& ex) {
         if (ex.bytes) {
             lines.push_back("content-length: " + std::to_string(ex.bytes->size()));
         } else if (ex.form) {
-            if (auto length = ex.form->content_length()) {
-                lines.push_back("content-length: " + std::to_string(*length));
-            } else if (!has_row(rows, "transfer-encoding")) {
-                lines.emplace_back("transfer-encoding: chunked");
-            }
+            lines.push_back("content-length: " + std::to_string(ex.form->content_length()));
         }
     }
     // The engine would otherwise add a form Content-Type to every body and
@@ -433,24 +435,27 @@ bool allow_socket(Exchange& ex, const sockaddr* address) {
     return !ip || !c.testing.on_connect || c.testing.on_connect(*ip);
 }
 
+ClientError cancelled_error(const url::Url& u) {
+    return client_error(ClientErrorKind::Request, sending_text(u), CauseKind::Plain,
+                        std::string(kCancelledCauseText));
+}
+
+ClientError timed_out_error(const url::Url& u) {
+    return client_error(ClientErrorKind::Timeout, sending_text(u), CauseKind::Timeout, "operation timed out");
+}
+
 void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
     const ClientCore& c = *ex->client;
     // Every hop starts here, after a name lookup or a redirect too: one
     // cancelled meanwhile opens no connection.
-    if (ex->cancelled()) {
-        return fail_exchange(ex, client_error(ClientErrorKind::Request, sending_text(ex->url), CauseKind::Plain,
-                                              std::string(kCancelledCauseText)));
-    }
+    if (ex->cancelled()) return fail_exchange(ex, cancelled_error(ex->url));
     if (ex->url.scheme != "http" && ex->url.scheme != "https") {
         return fail_exchange(ex, client_error(ClientErrorKind::Request, sending_text(ex->url),
                                               CauseKind::Plain, "URL scheme is not allowed"));
     }
     const auto remaining =
-        std::chrono::duration_cast<std::chrono::milliseconds>(ex->deadline - Clock::now()).count();
-    if (remaining <= 0) {
-        return fail_exchange(ex, client_error(ClientErrorKind::Timeout, sending_text(ex->url),
-                                              CauseKind::Timeout, "operation timed out"));
-    }
+        std::chrono::duration_cast<std::chrono::milliseconds>(*ex->deadline - Clock::now()).count();
+    if (remaining <= 0) return fail_exchange(ex, timed_out_error(ex->url));
     const bool pin = c.block_private_addresses || c.testing.resolver;
     if (pin && ex->url.host_kind == url::HostKind::Domain && resolve.empty()) {
         NameResolver resolver = c.testing.resolver ? c.testing.resolver : NameResolver(system_resolve);
@@ -523,14 +528,62 @@ void send_hop(const ExchangePtr& ex, std::vector<std::string> resolve) {
         [ex](detail::TransferResult r) { on_transfer_done(ex, std::move(r)); });
 }
 
-// The exchange, its body ready, handed to the I/O thread.
+// On the I/O thread: the exchange, its body ready, begins.
+void begin(const ExchangePtr& ex) {
+    if (auto bad = check_rows(ex->url, ex->rows)) return fail_exchange(ex, *bad);
+    ex->start = Clock::now();
+    if (!ex->deadline) ex->deadline = ex->start + std::chrono::milliseconds(ex->client->timeout_ms);
+    send_hop(ex, {});
+}
+
 void launch(ExchangePtr ex) {
     detail::CurlEngine* engine = ex->client->engine.get();
-    engine->post([ex = std::move(ex)] {
-        if (auto bad = check_rows(ex->url, ex->rows)) return fail_exchange(ex, *bad);
-        ex->start = Clock::now();
-        ex->deadline = ex->start + std::chrono::milliseconds(ex->client->timeout_ms);
-        send_hop(ex, {});
+    engine->post([ex = std::move(ex)] { begin(ex); });
+}
+
+// On the I/O thread, before the files are opened: the exchange ends at its
+// deadline or its group's cancelling, whether or not the opening returns.
+void await_files(const ExchangePtr& ex) {
+    if (ex->cancelled()) return fail_exchange(ex, cancelled_error(ex->url));
+    ex->files_wait = ex->client->engine->start_wait(*ex->deadline, ex->group.get(), [ex](bool cancelled) {
+        ex->files_wait.reset();
+        fail_exchange(ex, cancelled ? cancelled_error(ex->url) : timed_out_error(ex->url));
+    });
+}
+
+// On the I/O thread: the files opened, or failed to, in time or too late.
+void files_opened(const ExchangePtr& ex, Result<std::shared_ptr<MultipartForm>, ExecutorError> form) {
+    if (!ex->files_wait) return;
+    ex->client->engine->end_wait(*ex->files_wait);
+    ex->files_wait.reset();
+    if (!form.ok()) return ex->finish(fail(std::move(form).error()));
+    ex->form = std::move(form).value();
+    ex->rows.emplace_back("content-type", ex->form->content_type());
+    begin(ex);
+}
+
+// Opens the files on a thread of the exchange's own, which then reads them
+// as the body goes out: a file that never answers holds that thread and
+// nothing else, and the exchange's time limit runs from here.
+void open_files(const ExchangePtr& ex, std::vector<run::MultipartField> fields,
+                const run::MultipartFile& first) {
+    const ClientCore& c = *ex->client;
+    auto files = FileThread::start();
+    if (!files) return ex->finish(fail(ExecutorError::file(first.key, first.src, "background task failed")));
+    ex->deadline = Clock::now() + std::chrono::milliseconds(c.timeout_ms);
+    // Posted before the opening starts, so that its answer finds the wait.
+    c.engine->post([ex] { await_files(ex); });
+    // The wait holds the exchange: an opening that returns after the
+    // exchange ended holds neither it nor the engine.
+    files->post([waiting = std::weak_ptr<Exchange>(ex), fields = std::move(fields),
+                 access = FileAccess{files, c.testing.before_file_call}]() mutable {
+        auto form = build_multipart_form(fields, false, std::move(access));
+        ExchangePtr opened = waiting.lock();
+        if (!opened) return;
+        detail::CurlEngine* engine = opened->client->engine.get();
+        engine->post([opened = std::move(opened), form = std::move(form)]() mutable {
+            files_opened(opened, std::move(form));
+        });
     });
 }
 
@@ -621,23 +674,8 @@ void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, Execut
             ex->rows.emplace_back("content-type", ex->form->content_type());
             return launch(ex);
         }
-        // Opening files may wait on a slow disk: never on the caller's thread.
-        run::MultipartFile first = *file;
-        auto fields = std::make_shared<std::vector<run::MultipartField>>(std::move(multipart->fields));
-        const bool queued = ex->client->engine->post_blocking([ex, fields]() mutable {
-            auto form = build_multipart_form(*fields, false);
-            if (!form.ok()) {
-                detail::CurlEngine* engine = ex->client->engine.get();
-                return engine->post([ex = std::move(ex), error = std::move(form).error()]() mutable {
-                    ex->finish(fail(std::move(error)));
-                });
-            }
-            ex->form = std::move(form).value();
-            ex->rows.emplace_back("content-type", ex->form->content_type());
-            launch(std::move(ex));
-        });
-        if (!queued) ex->finish(fail(ExecutorError::file(first.key, first.src, "background task failed")));
-        return;
+        const run::MultipartFile first = *file;
+        return open_files(ex, std::move(multipart->fields), first);
     }
     if (auto* bytes = std::get_if<run::BytesBody>(&request.body)) {
         if (bytes->content_type && !has_content_type)
@@ -658,17 +696,7 @@ std::future<ExecuteResult> HttpExecutor::execute(run::PreparedRequest request, b
 }
 
 std::string body_limit_text(std::uint64_t limit) {
-    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-    std::string size;
-    if (limit >= kGiB && limit % kGiB == 0) {
-        size = std::to_string(limit / kGiB) + " GiB";
-    } else if (limit >= kMiB && limit % kMiB == 0) {
-        size = std::to_string(limit / kMiB) + " MiB";
-    } else {
-        size = std::to_string(limit) + (limit == 1 ? " byte" : " bytes");
-    }
-    return "response body larger than the limit of " + size;
+    return "response body larger than the limit of " + text::byte_size_text(limit);
 }
 
 Result<HttpExecutor, ExecutorError> build_http_clients(ExecutorOptions options) {

@@ -31,6 +31,10 @@ struct ExecutorTestHooks {
     // Addresses the guard lets through, so that guarded exchanges can reach
     // the loopback test server; every other private address stays refused.
     std::function<bool(const IpAddress&)> guard_exempt;
+    // Sees the src of a form-data file before it is opened and before each
+    // piece of it is read, on its exchange's file thread; holding it stands
+    // for a file that does not answer.
+    std::function<void(const std::string& src)> before_file_call;
 };
 
 struct ExecutorOptions {
@@ -65,9 +69,11 @@ struct ExecutorOptions {
     // closed before any answer; on a fresh connection it cannot, so such a
     // request reaches the server at most once.
     bool fresh_connections_for_writes = false;
-    // Runs blocking jobs (name lookups under the guard, opening form-data
-    // files), normally the shared runtime's blocking pool; returns false
+    // Runs blocking name lookups (under the guard, or with a test
+    // resolver), normally the shared runtime's blocking pool; returns false
     // when it cannot. Empty: the executor keeps a small pool of its own.
+    // Form-data files are never opened or read there, but on a thread of
+    // their exchange's own.
     std::function<bool(std::function<void()>)> blocking_pool;
     ExecutorTestHooks testing;
 };

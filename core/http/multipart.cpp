@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #include "core/http/media_types.h"
@@ -17,9 +18,10 @@
 namespace quorvane::http {
 namespace {
 
-// Files are read in these steps so that memory stays flat whatever a file's
-// size.
-constexpr std::size_t kFileChunk = 4096;
+// Files are read in pieces of this size, one piece ahead of what goes out,
+// so that memory stays flat whatever a file's size and the file thread is
+// asked once for every piece.
+constexpr std::size_t kFilePiece = 64 * 1024;
 
 std::string new_boundary() {
     std::random_device rd;
@@ -68,61 +70,137 @@ std::optional<std::string_view> last_component(std::string_view src) {
 
 }  // namespace
 
+// A piece of a file as the file thread read it.
+struct MultipartForm::Reader::Piece {
+    std::mutex mutex;
+    bool done = false;
+    bool awaited = false;  // read() found it not done: wake the reader
+    std::string bytes;     // empty at the file's end
+    std::string error;     // when the read failed
+};
+
+namespace {
+
+void read_piece(MultipartForm::Reader::Piece& piece, const FileAccess& files, int fd, std::uint64_t offset,
+                std::size_t length, const std::string& src, const std::function<void()>& wake) {
+    if (files.before_call) files.before_call(src);
+    std::string bytes(length, '\0');
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, bytes.data(), length, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    std::string error;
+    if (got < 0) {
+        error = "could not read `" + src + "`: " + std::strerror(errno);
+        bytes.clear();
+    } else {
+        bytes.resize(static_cast<std::size_t>(got));
+    }
+    bool awaited = false;
+    {
+        std::lock_guard lock(piece.mutex);
+        piece.bytes = std::move(bytes);
+        piece.error = std::move(error);
+        piece.done = true;
+        awaited = piece.awaited;
+    }
+    if (awaited && wake) wake();
+}
+
+}  // namespace
+
 MultipartForm::~MultipartForm() {
-    for (Segment& s : segments_) {
-        if (s.fd >= 0) ::close(s.fd);
+    std::vector<int> fds;
+    for (const Segment& s : segments_) {
+        if (s.fd >= 0) fds.push_back(s.fd);
+    }
+    if (fds.empty()) return;
+    // Closing can wait on a mount as reading can.
+    auto close_all = [fds = std::move(fds)] {
+        for (int fd : fds)
+            ::close(fd);
+    };
+    if (files_.thread) {
+        files_.thread->post(std::move(close_all));
+    } else {
+        close_all();
     }
 }
 
-std::optional<std::uint64_t> MultipartForm::content_length() const {
+std::uint64_t MultipartForm::content_length() const {
     std::uint64_t total = 0;
-    for (const Segment& s : segments_) {
-        if (s.fd < 0) {
-            total += s.text.size();
-        } else if (s.size) {
-            total += *s.size;
-        } else {
-            return std::nullopt;
-        }
-    }
+    for (const Segment& s : segments_)
+        total += s.fd < 0 ? s.text.size() : s.size;
     return total;
 }
 
+void MultipartForm::Reader::next_segment() {
+    ++segment_;
+    offset_ = 0;
+    held_.clear();
+    held_from_ = 0;
+    ahead_.reset();
+}
+
+// Asks for the bytes after those held, up to a piece; on the file thread,
+// or at once without one.
+void MultipartForm::Reader::read_ahead() {
+    const Segment& s = form_->segments_[segment_];
+    const std::uint64_t from = offset_ + (held_.size() - held_from_);
+    if (from >= s.size) return;
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kFilePiece, s.size - from));
+    ahead_ = std::make_shared<Piece>();
+    const FileAccess& files = form_->files_;
+    if (!files.thread) return read_piece(*ahead_, files, s.fd, from, length, s.src, {});
+    // The job holds the form, so that its descriptor stays open while it runs.
+    files.thread->post([form = form_, piece = ahead_, segment = segment_, from, length, wake = wake_] {
+        const Segment& file = form->segments_[segment];
+        read_piece(*piece, form->files_, file.fd, from, length, file.src, wake);
+    });
+}
+
 Result<std::size_t, std::string> MultipartForm::Reader::read(char* out, std::size_t size) {
+    const std::vector<Segment>& segments = form_->segments_;
     std::size_t filled = 0;
-    while (filled < size && segment_ < form_->segments_.size()) {
-        const Segment& s = form_->segments_[segment_];
+    while (filled < size && segment_ < segments.size()) {
+        const Segment& s = segments[segment_];
         if (s.fd < 0) {
             const std::size_t n = std::min<std::size_t>(size - filled, s.text.size() - offset_);
             std::memcpy(out + filled, s.text.data() + offset_, n);
             filled += n;
             offset_ += n;
-            if (offset_ == s.text.size()) {
-                ++segment_;
-                offset_ = 0;
-            }
+            if (offset_ == s.text.size()) next_segment();
             continue;
         }
-        std::size_t want = std::min(size - filled, kFileChunk);
-        if (s.size) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *s.size - offset_));
-        ssize_t got = 0;
-        if (want > 0) {
-            do {
-                got = ::pread(s.fd, out + filled, want, static_cast<off_t>(offset_));
-            } while (got < 0 && errno == EINTR);
-            if (got < 0) return fail("could not read `" + s.src + "`: " + std::strerror(errno));
+        if (held_from_ == held_.size()) {
+            if (offset_ == s.size) {
+                next_segment();
+                continue;
+            }
+            if (!ahead_) read_ahead();
+            {
+                std::lock_guard lock(ahead_->mutex);
+                if (!ahead_->done) {
+                    ahead_->awaited = true;
+                    return filled > 0 ? filled : kWait;
+                }
+            }
+            std::shared_ptr<Piece> piece = std::move(ahead_);
+            if (!piece->error.empty()) return fail(std::move(piece->error));
+            if (piece->bytes.empty()) return fail("`" + s.src + "` became shorter while it was sent");
+            held_ = std::move(piece->bytes);
+            held_from_ = 0;
+            // The next piece is read while this one goes out.
+            read_ahead();
         }
-        filled += static_cast<std::size_t>(got);
-        offset_ += static_cast<std::uint64_t>(got);
-        const bool sized_done = s.size && offset_ == *s.size;
-        if (got == 0 && s.size && !sized_done)
-            return fail("`" + s.src + "` became shorter while it was sent");
-        if (sized_done || got == 0) {
-            ++segment_;
-            offset_ = 0;
-        }
-        // A file chunk is handed on at once rather than topped up.
-        if (got > 0) break;
+        const std::size_t n = std::min(size - filled, held_.size() - held_from_);
+        std::memcpy(out + filled, held_.data() + held_from_, n);
+        filled += n;
+        held_from_ += n;
+        offset_ += n;
+        if (offset_ == s.size) next_segment();
+        // A file's bytes are handed on at once rather than topped up.
+        break;
     }
     return filled;
 }
@@ -143,8 +221,9 @@ std::string_view multipart_media_type(std::string_view src) {
 }
 
 Result<std::shared_ptr<MultipartForm>, ExecutorError> build_multipart_form(
-    const std::vector<run::MultipartField>& fields, bool refuse_local_files) {
+    const std::vector<run::MultipartField>& fields, bool refuse_local_files, FileAccess files) {
     auto form = std::make_shared<MultipartForm>();
+    form->files_ = std::move(files);
     form->boundary_ = new_boundary();
     const std::string dash = "--" + form->boundary_ + "\r\n";
     std::string head;
@@ -161,32 +240,37 @@ Result<std::shared_ptr<MultipartForm>, ExecutorError> build_multipart_form(
         if (text::trim_unicode_whitespace(f.src).empty()) {
             return fail(ExecutorError::file(f.key, f.src, "no file chosen"));
         }
+        if (form->files_.before_call) form->files_.before_call(f.src);
+        // Without O_NONBLOCK a FIFO with no writer blocks the open for
+        // ever; with it nothing waits, and the type is checked on what was
+        // opened, so that the path cannot change in between.
         int fd = -1;
         do {
-            fd = ::open(f.src.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = ::open(f.src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return fail(ExecutorError::file(f.key, f.src, std::strerror(errno)));
         struct stat st {};
-        std::optional<std::uint64_t> size;
-        if (::fstat(fd, &st) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                ::close(fd);
-                return fail(ExecutorError::file(f.key, f.src, std::strerror(EISDIR)));
-            }
-            if (S_ISREG(st.st_mode)) size = static_cast<std::uint64_t>(st.st_size);
+        const bool stated = ::fstat(fd, &st) == 0;
+        const int stat_error = errno;
+        if (!stated || !S_ISREG(st.st_mode)) {
+            form->segments_.push_back({{}, fd, 0, f.src});  // closed with the form
+            const std::string reason = !stated               ? std::strerror(stat_error)
+                                       : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                                             : "not a regular file";
+            return fail(ExecutorError::file(f.key, f.src, reason));
         }
         head += "content-disposition: form-data; name=\"" + escape_quoted(f.key) + "\"";
         if (auto name = multipart_file_name(f.src)) head += "; filename=\"" + escape_quoted(*name) + "\"";
         head += "\r\ncontent-type: ";
         head += multipart_media_type(f.src);
         head += "\r\n\r\n";
-        form->segments_.push_back({std::move(head), -1, std::nullopt, {}});
+        form->segments_.push_back({std::move(head), -1, 0, {}});
         head.clear();
-        form->segments_.push_back({{}, fd, size, f.src});
+        form->segments_.push_back({{}, fd, static_cast<std::uint64_t>(st.st_size), f.src});
         head = "\r\n";
     }
     head += "--" + form->boundary_ + "--\r\n";
-    form->segments_.push_back({std::move(head), -1, std::nullopt, {}});
+    form->segments_.push_back({std::move(head), -1, 0, {}});
     return form;
 }
 

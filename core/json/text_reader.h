@@ -49,8 +49,9 @@ struct ReadOptions {
     bool buffered_length_first = false;
 
     // A \u escape of a surrogate that is not half of a pair reads as U+FFFD
-    // instead of failing. Together with accept_invalid_utf8: a scan for a
-    // text's structure alone (which value stands where), leaving what its
+    // instead of failing: in the texts scripts hand back, whose strings may
+    // hold any UTF-16, and, together with accept_invalid_utf8, in a scan for
+    // a text's structure alone (which value stands where), leaving what its
     // strings hold for a stricter reader to refuse.
     bool accept_lone_surrogates = false;
 };

@@ -9,6 +9,10 @@ void clear_exception(JSContext* ctx) {
     JS_FreeValue(ctx, JS_GetException(ctx));
 }
 
+// Every text leaves the engine here. A JavaScript string may hold a lone
+// surrogate (half of a pair cut apart, say), which the engine writes as
+// three bytes that are no UTF-8; the store, the JSON writers and the page
+// take only UTF-8, so it becomes U+FFFD.
 std::optional<std::string> own_text(JSContext* ctx, JSValueConst value) {
     size_t length = 0;
     const char* chars = JS_ToCStringLen(ctx, &length, value);
@@ -16,7 +20,7 @@ std::optional<std::string> own_text(JSContext* ctx, JSValueConst value) {
         clear_exception(ctx);
         return std::nullopt;
     }
-    std::string text(chars, length);
+    std::string text = text::utf8_lossy_wtf8(std::string_view(chars, length));
     JS_FreeCString(ctx, chars);
     return text;
 }

@@ -61,6 +61,9 @@ struct ContextDeleter {
     void operator()(JSContext* ctx) const;
 };
 
+// The only ways a text leaves the engine, always as UTF-8: a lone
+// surrogate of the string becomes U+FFFD.
+//
 // The text of a JavaScript string value; none for other values or when
 // the engine cannot convert it.
 std::optional<std::string> string_value(JSContext* ctx, JSValueConst value);

@@ -13,6 +13,9 @@ constexpr json::ReadOptions kScriptText{
     .hex_fault_at_digit = true,
     .skip_like_values = true,
     .buffered_length_first = true,
+    // JSON.stringify writes a lone surrogate of a string as its escape; it
+    // reads as U+FFFD, as it would have left the engine as a text.
+    .accept_lone_surrogates = true,
 };
 
 }  // namespace

@@ -15,18 +15,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The engine asks this every so many operations while JavaScript runs.
+// Once it has said stop, the engine asks again at every chance and stops
+// whatever code runs next (see quickjs.patch): the step's JavaScript is
+// over, and nothing is left to wait for.
+struct Interrupt {
+    Clock::time_point deadline;
+    bool fired = false;
+};
+
 int interrupt_at_deadline(JSRuntime*, void* opaque) {
-    return Clock::now() >= *static_cast<const Clock::time_point*>(opaque) ? 1 : 0;
+    auto& interrupt = *static_cast<Interrupt*>(opaque);
+    if (Clock::now() < interrupt.deadline) return 0;
+    interrupt.fired = true;
+    return 1;
 }
 
 // Runs the context's promise jobs and the script thread's host events.
 class Driver {
   public:
     Driver(JSRuntime* rt, JSContext* ctx, boost::asio::io_context& io, const SendHost& send,
-           std::optional<Clock::time_point> hard_stop)
-        : rt_(rt), ctx_(ctx), io_(io), send_(send), hard_stop_(hard_stop) {}
+           std::optional<Clock::time_point> hard_stop, const Interrupt& interrupt)
+        : rt_(rt), ctx_(ctx), io_(io), send_(send), hard_stop_(hard_stop), interrupt_(interrupt) {}
 
-    // Until the promise settles; false when the hard stop ended the wait.
+    // Until the promise settles; false when the hard stop or the interrupt
+    // ended the step. An interrupted promise may never settle: the engine
+    // stops the very call that would reject it.
     bool await(JSValueConst promise) {
         for (;;) {
             if (!run_jobs()) return false;
@@ -35,7 +49,8 @@ class Driver {
         }
     }
 
-    // Until no job and no host request is left; false at the hard stop.
+    // Until no job and no host request is left; false at the hard stop or
+    // once interrupted.
     bool drain() {
         for (;;) {
             if (!run_jobs()) return false;
@@ -47,14 +62,15 @@ class Driver {
     }
 
   private:
-    // Until no job is left; false once the hard stop has passed. The
+    // Until no job is left; false once the hard stop has passed or the
+    // interrupt has fired (a job would be stopped at its first call). The
     // engine's interrupt is no bound on jobs: it is checked only every so
     // many operations and ends only the job it lands in, which may already
     // have queued the next, so a script whose every job queues another can
     // run past it for good.
     bool run_jobs() {
         for (;;) {
-            if (hard_stop_ && Clock::now() >= *hard_stop_) return false;
+            if (interrupt_.fired || (hard_stop_ && Clock::now() >= *hard_stop_)) return false;
             JSContext* job_ctx = nullptr;
             const int ran = JS_ExecutePendingJob(rt_, &job_ctx);
             if (ran == 0) return true;
@@ -80,6 +96,7 @@ class Driver {
     boost::asio::io_context& io_;
     const SendHost& send_;
     std::optional<Clock::time_point> hard_stop_;
+    const Interrupt& interrupt_;
 };
 
 // Runs the bootstrap: `read` when its bytecode was read ahead (consumed).
@@ -205,8 +222,8 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
         return result;
     }
     JS_SetMemoryLimit(rt.get(), static_cast<size_t>(in.limits.memory_limit_bytes));
-    const Clock::time_point deadline = in.deadline;
-    JS_SetInterruptHandler(rt.get(), &interrupt_at_deadline, const_cast<Clock::time_point*>(&deadline));
+    Interrupt interrupt{in.deadline};
+    JS_SetInterruptHandler(rt.get(), &interrupt_at_deadline, &interrupt);
     if (!context) context.reset(JS_NewContext(rt.get()));
     if (!context) {
         result.error = "could not create the script context: the engine could not allocate it";
@@ -225,7 +242,7 @@ PhaseResult run_script_phase(const PhaseInputs& in) {
     SendHost send(ctx, in.io, in.executor, in.deadline);
     StepContext step{&in.host, &send};
     JS_SetContextOpaque(ctx, &step);
-    Driver driver(rt.get(), ctx, in.io, send, in.hard_stop);
+    Driver driver(rt.get(), ctx, in.io, send, in.hard_stop, interrupt);
 
     Prepared prepared = prepare_script_context(ctx, in, driver, chai_evaluated, prelude, request_json,
                                                response_json, wrapped);

@@ -60,7 +60,8 @@ class RetiredEngine {
 struct PhaseResult {
     std::optional<std::string> error;
     std::optional<run::PreparedRequest> request;  // the pre-request read-back
-    bool abandoned = false;                       // the hard stop ended a wait
+    // The hard stop ended a wait, or the interrupt the script.
+    bool abandoned = false;
     std::unique_ptr<RetiredEngine> engine;
 };
 

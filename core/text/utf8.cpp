@@ -93,7 +93,18 @@ bool is_valid_utf8(std::string_view bytes) {
     return first_invalid_utf8(bytes) == std::string_view::npos;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
+namespace {
+
+// The three bytes a lone UTF-16 surrogate is written as when it is encoded
+// like a scalar value (ED A0..BF 80..BF); 0 when there is none at `pos`.
+std::size_t encoded_surrogate_at(std::string_view s, std::size_t pos) {
+    if (s.size() - pos < 3 || static_cast<unsigned char>(s[pos]) != 0xED) return 0;
+    const auto second = static_cast<unsigned char>(s[pos + 1]);
+    const auto third = static_cast<unsigned char>(s[pos + 2]);
+    return second >= 0xA0 && second <= 0xBF && third >= 0x80 && third <= 0xBF ? 3 : 0;
+}
+
+std::string lossy(std::string_view bytes, bool whole_surrogates) {
     std::size_t bad = first_invalid_utf8(bytes);
     if (bad == std::string_view::npos) return std::string(bytes);
 
@@ -108,6 +119,9 @@ std::string utf8_lossy(std::string_view bytes) {
         }
         Decoded d = decode_at(bytes, pos);
         if (d.code_point == kNoScalar) {
+            if (whole_surrogates) {
+                if (const std::size_t surrogate = encoded_surrogate_at(bytes, pos)) d.length = surrogate;
+            }
             out.append(bytes.substr(run, pos - run));
             append_utf8(out, kReplacement);
             run = pos + d.length;
@@ -116,6 +130,16 @@ std::string utf8_lossy(std::string_view bytes) {
     }
     out.append(bytes.substr(run));
     return out;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+    return lossy(bytes, false);
+}
+
+std::string utf8_lossy_wtf8(std::string_view bytes) {
+    return lossy(bytes, true);
 }
 
 std::size_t encode_utf8(char32_t c, char* out) {

@@ -17,6 +17,11 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos);
 
 // Replaces each maximal invalid subpart with U+FFFD, as the WHATWG decoder does.
 std::string utf8_lossy(std::string_view bytes);
+// The same, except that a lone UTF-16 surrogate encoded like a scalar value
+// (three bytes ED A0..BF 80..BF, as the JavaScript engine writes one, and
+// as WTF-8 does) becomes one U+FFFD, as it is one character of the string
+// it came from.
+std::string utf8_lossy_wtf8(std::string_view bytes);
 
 // Appends the UTF-8 encoding of a scalar value (no surrogates).
 void append_utf8(std::string& out, char32_t c);

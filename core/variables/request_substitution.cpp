@@ -25,7 +25,7 @@ std::string RequestSubstitution::operator()(std::string_view text, const Request
 }
 
 std::string RequestSubstitution::limit_text() const {
-    return substitution_limit_text(stopped_at_.value_or(""));
+    return substitution_limit_text(allowance_.limit, stopped_at_.value_or(""));
 }
 
 }  // namespace quorvane::variables

@@ -1,5 +1,8 @@
 #include "core/variables/substitute.h"
 
+#include <limits>
+
+#include "core/text/byte_size.h"
 #include "core/text/unicode.h"
 
 namespace quorvane::variables {
@@ -58,6 +61,14 @@ class Substitution {
 
   private:
     bool take(std::size_t bytes) {
+        if (bytes > allowance_.left && !allowance_.raised) {
+            allowance_.raised = true;
+            const std::size_t limit = substitution_limit(scopes_);
+            if (limit > allowance_.limit) {
+                allowance_.left += limit - allowance_.limit;
+                allowance_.limit = limit;
+            }
+        }
         if (bytes > allowance_.left) {
             allowance_.left = 0;
             return false;
@@ -72,7 +83,25 @@ class Substitution {
     SubstitutionAllowance& allowance_;
 };
 
+std::size_t add_saturating(std::size_t a, std::size_t b) {
+    return b > std::numeric_limits<std::size_t>::max() - a ? std::numeric_limits<std::size_t>::max() : a + b;
+}
+
 }  // namespace
+
+std::size_t substitution_limit(const VariableScopes& scopes) {
+    std::size_t held = 0;
+    for (const VariableMap* map :
+         {&scopes.globals, &scopes.project, &scopes.environment, &scopes.iteration_data, &scopes.local}) {
+        for (const auto& [key, value] : *map)
+            held = add_saturating(held, value.size());
+    }
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::size_t twice = add_saturating(held, held);
+    if (twice <= kSubstitutionLimit) return kSubstitutionLimit;
+    const std::size_t rest = twice % kMiB;
+    return rest == 0 ? twice : add_saturating(twice, kMiB - rest);
+}
 
 Result<std::string, SubstitutionLimitReached> substitute_variables(std::string_view text,
                                                                    const VariableScopes& scopes,
@@ -99,10 +128,10 @@ Result<std::string, SubstitutionLimitReached> substitute_variables(std::string_v
     return substitute_variables(text, scopes, depth, system_dynamic_source());
 }
 
-std::string substitution_limit_text(std::string_view field) {
+std::string substitution_limit_text(std::size_t limit, std::string_view field) {
     std::string text = "variables insert more than the limit of ";
-    text += std::to_string(kSubstitutionLimit >> 20);
-    text += " MiB into the request (stopped at ";
+    text += text::byte_size_text(limit);
+    text += " into the request (stopped at ";
     text += field;
     text += ')';
     return text;

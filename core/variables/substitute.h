@@ -16,19 +16,31 @@ namespace quorvane::variables {
 // turn down to this many levels, which ends self-referencing chains.
 inline constexpr std::uint8_t kSubstitutionDepth = 5;
 
-// The most text substitution inserts into the texts of one request. The
-// depth bounds how deep values nest, not how wide: five variables each
+// The least that substitution may insert into the texts of one request.
+// The depth bounds how deep values nest, not how wide: five variables each
 // holding thirty placeholders of the next make 24 million copies of the
 // last, gigabytes from a collection of a kilobyte. Text written out in the
 // request itself does not count, however long.
 inline constexpr std::size_t kSubstitutionLimit = std::size_t{16} << 20;
 
+// The limit for the values of `scopes`: kSubstitutionLimit, or twice what
+// their values hold together when that is more, rounded up to a whole MiB.
+// A value is then always inserted whole however large it is, and so is
+// every stored value once, while values that multiply are stopped within a
+// small multiple of what the scopes already hold.
+std::size_t substitution_limit(const VariableScopes& scopes);
+
 // What substitution may still insert. Each value taken from the scopes
 // counts whole, as it stands before its own placeholders are resolved, and
 // so does each dynamic value: the count then bounds the work done as well as
-// the text made, also where values multiply into empty ones.
+// the text made, also where values multiply into empty ones. It starts at
+// kSubstitutionLimit and is raised to substitution_limit of the scopes the
+// first time that would not do, so that a request inserting less never pays
+// for measuring its scopes.
 struct SubstitutionAllowance {
+    std::size_t limit = kSubstitutionLimit;  // the one that applies
     std::size_t left = kSubstitutionLimit;
+    bool raised = false;
 };
 
 // The allowance ran out; nothing of the text is kept.
@@ -39,12 +51,13 @@ struct SubstitutionLimitReached {
 // Replaces each placeholder by its variable's value (resolved again while
 // depth remains) or a dynamic value; unknown names, "$" names that are not
 // dynamic and an unterminated "{{" stay as written. Fails only when what it
-// inserts passes what is left of `allowance`, which it draws down.
+// inserts passes what is left of `allowance`, which it draws down (raising
+// it for `scopes` when it first falls short).
 Result<std::string, SubstitutionLimitReached> substitute_variables(std::string_view text,
                                                                    const VariableScopes& scopes,
                                                                    std::uint8_t depth, DynamicSource& source,
                                                                    SubstitutionAllowance& allowance);
-// The same with an allowance of its own, the whole limit.
+// The same with an allowance of its own.
 Result<std::string, SubstitutionLimitReached> substitute_variables(std::string_view text,
                                                                    const VariableScopes& scopes,
                                                                    std::uint8_t depth, DynamicSource& source);
@@ -53,7 +66,8 @@ Result<std::string, SubstitutionLimitReached> substitute_variables(std::string_v
                                                                    std::uint8_t depth = kSubstitutionDepth);
 
 // "variables insert more than the limit of 16 MiB into the request (stopped
-// at {field})": names the limit and where it was passed, never the text.
-std::string substitution_limit_text(std::string_view field);
+// at {field})" for a `limit` of 16 MiB: names the limit that applied and
+// where it was passed, never the text.
+std::string substitution_limit_text(std::size_t limit, std::string_view field);
 
 }  // namespace quorvane::variables

@@ -3,8 +3,9 @@
 // serious or critical violation, and the layout probe finds no button, tab
 // or list entry whose content spills out of its box, no text cut off
 // without an ellipsis, no check box or radio button that touches the text
-// or control beside it, and no button that touches a button beside it.
-// Each view in each palette is kept as a screenshot.
+// or control beside it, no button that touches a button beside it, and no
+// text field whose text touches its border. Each view in each palette is
+// kept as a screenshot.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -145,6 +146,19 @@ const PROBE = `
       const gap = after ? near.left - r.right : r.left - near.right;
       if (gap < GAP) faults.push('touches what is beside it (' + Math.round(gap) + 'px): ' + name(box) + ' and "' + found.text.slice(0, 60) + '"');
     }
+  }
+  // A text field's text stands off its border at either end by the same
+  // least spacing: the engine's own 1px of padding reads as touching. A
+  // field without a border of its own is drawn inside a box that keeps the
+  // distance (the tree's filter). Selects are left out: the engine draws
+  // their text inside room of its own.
+  for (const field of document.querySelectorAll('input:not([type="checkbox"]):not([type="radio"]):not([type="file"]), textarea')) {
+    const style = getComputedStyle(field);
+    if (field.closest('.visually-hidden, [hidden]') || style.visibility !== 'visible' || field.getClientRects().length === 0) continue;
+    if (style.borderLeftStyle === 'none' || parseFloat(style.borderLeftWidth) === 0) continue;
+    const inset = Math.min(parseFloat(style.paddingLeft) + parseFloat(style.textIndent), parseFloat(style.paddingRight));
+    const label = field.labels?.[0]?.textContent.trim();
+    if (inset < GAP) faults.push('text touches its border (' + Math.round(inset) + 'px): ' + name(field) + (label ? ' labelled "' + label + '"' : ''));
   }
   return [...new Set(faults)];`;
 

@@ -1,15 +1,24 @@
 // The keyboard where a user's hands are: a request just made, by any of the
 // ways there are, has the focus in its URL field, so the keys typed next
-// land there; the tree's selected row follows the active tab; and keys
-// typed in a description just before a click are all kept, wherever the
-// click goes. Keys and clicks are real ones, through the X server.
+// land there, the first time too; the tree's selected row follows the
+// active tab; keys typed in a description just before a click are all
+// kept, wherever the click goes; and a shortcut pressed right after fast
+// typing acts on every key typed before it. Keys and clicks are real ones,
+// through the X server.
 
 import assert from 'node:assert/strict';
-import { e2e, run, useDisplay } from './harness.mjs';
+import { after, before } from 'node:test';
+import { e2e, run, startTestServer, useDisplay } from './harness.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
+
+let server;
+before(async () => {
+  server = await startTestServer();
+});
+after(() => server?.stop());
 
 const id = (n) => `0190f000-0000-7000-8000-0000000000${String(n).padStart(2, '0')}`;
 const ACCOUNTS = id(1);
@@ -116,7 +125,7 @@ const BUSY_AT_FIRST_KEY = `
 // `xdotool key`: `xdotool type` sends a line break as the Linefeed key, not
 // Return, and the engine types a line break for that only at times (on a
 // loaded machine the page got a bare "\n" key that typed nothing).
-const SYMBOLS = { ' ': 'space', '.': 'period', '\n': 'Return' };
+const SYMBOLS = { ' ': 'space', '.': 'period', '\n': 'Return', ':': 'colon', '/': 'slash', '?': 'question', '=': 'equal' };
 function keysOf(text) {
   return Array.from(text, (c) => {
     if (/^[A-Za-z0-9]$/.test(c)) return c;
@@ -168,4 +177,98 @@ e2e('keys typed in a description just before a click are all kept', display, asy
     return stored.items[1].description !== '' ? stored : null;
   });
   assert.ok(typed.startsWith(project.items[1].description), `the save took the text typed before it: ${JSON.stringify(project.items[1].description)}`);
+});
+
+const URL_FIELD = '.request-line input[aria-label="URL"]';
+const urlShown = (app) => app.session.execute('return document.querySelector(arguments[0])?.value ?? null;', URL_FIELD);
+const urlFocused = (app) => app.session.execute('return document.activeElement?.matches(arguments[0]) ?? false;', URL_FIELD);
+
+// A request to the test server open in its tab, the keyboard in its URL
+// field; the X environment for keys typed there.
+async function openServerRequest(app, url) {
+  await app.status();
+  await seedProject(app, 'Shop', [{ ...requestItem(AUDIT, 'Audit'), url }]);
+  await reload(app);
+  await (await treeRow(app, 'GET Audit')).click();
+  await app.clickWithMouse(await app.session.waitForElement(URL_FIELD));
+  await waitFor('the keyboard in the URL field', () => urlFocused(app));
+  return (await app.focusWindow()).env;
+}
+
+// The keys of round `i` of a shortcut test: a few typed at the end of the
+// URL, or, every fifth round, the whole URL typed anew over the old one
+// selected; and the URL the field then shows.
+function roundKeys(i, url) {
+  if (i % 5 === 4) {
+    const anew = `${server.url}/json?n=r${i}`;
+    return { keys: ['ctrl+a', ...keysOf(anew)], url: anew };
+  }
+  return { keys: ['End', ...keysOf(`k${i}x`)], url: `${url}k${i}x` };
+}
+
+// Keys at 8 ms each, as a fast typist's, and the shortcut right after the
+// last of them, all in one go.
+const typeThenPress = (env, keys, shortcut) => run('xdotool', ['key', '--delay', '8', ...keys, shortcut], { env });
+
+e2e('Ctrl+Enter pressed right after fast typing sends the URL the field shows', display, async (app) => {
+  let url = `${server.url}/json?n=`;
+  const env = await openServerRequest(app, url);
+  const targets = async () => (await (await fetch(`${server.url}/_requests`)).json()).map((r) => r.target).filter((t) => t.startsWith('/json'));
+  const sending = () => app.session.execute("return document.querySelector('.send-button').disabled;");
+  for (let i = 0; i < 20; i += 1) {
+    const round = roundKeys(i, url);
+    url = round.url;
+    await typeThenPress(env, round.keys, 'ctrl+Return');
+    await waitFor(`send ${i + 1} at the server`, async () => (await targets()).length > i);
+    await waitFor(`send ${i + 1} answered, every key in the field`, async () => (await urlShown(app)) === url && !(await sending()));
+    const sent = await targets();
+    assert.equal(sent.length, i + 1, `one request for send ${i + 1}`);
+    const shown = new URL(url);
+    assert.equal(sent[i], shown.pathname + shown.search, `send ${i + 1} took every key typed before it`);
+  }
+});
+
+e2e('Ctrl+S pressed right after fast typing saves every key, and the tab is clean', display, async (app) => {
+  let url = `${server.url}/json?n=`;
+  const env = await openServerRequest(app, url);
+  const stored = () =>
+    app.session.executeAsync(`
+      const invoke = window.__QUORVANE__.invoke;
+      const [summary] = await invoke('list_projects', {});
+      return (await invoke('get_project', { id: summary.id })).items[0].url;`);
+  const clean = () => app.session.execute("return document.querySelector('.open-tab[data-active]') !== null && document.querySelector('.open-tab[data-active] .open-tab-dirty') === null;");
+  for (let i = 0; i < 20; i += 1) {
+    const before = url;
+    // Once the URL copied and pasted after itself: the editing keys act
+    // once, in the page, and not again through the menu's entries.
+    const round = i === 2 ? { keys: ['ctrl+a', 'ctrl+c', 'End', 'ctrl+v'], url: url + url } : roundKeys(i, url);
+    url = round.url;
+    await typeThenPress(env, round.keys, 'ctrl+s');
+    const saved = await waitFor(`save ${i + 1} stored`, async () => {
+      const now = await stored();
+      return now !== before ? now : null;
+    });
+    assert.equal(saved, url, `save ${i + 1} took every key typed before it`);
+    await waitFor(`the tab clean after save ${i + 1}`, clean);
+    assert.equal(await urlShown(app), url);
+  }
+});
+
+e2e('keys typed right after the first Ctrl+N of a session land in the new URL field', display, async (app) => {
+  await openShop(app);
+  // No press in the page before: the views of tabs have not been loaded.
+  await waitFor('File › New request to be on', async () => (await app.appMenu()).find((m) => m.label === 'File').items.find((i) => i.label === 'New request').enabled);
+  await app.session.execute(`
+    window.__keys = [];
+    window.addEventListener('keydown', (e) => window.__keys.push(e.key), true);
+    return null;`);
+  const { env } = await app.focusWindow();
+  const url = `${server.url}/json?n=first`;
+  // A second Control key (the first is Ctrl+N's), once the page has seen
+  // it, follows every key of the URL.
+  await run('xdotool', ['key', '--delay', '8', 'ctrl+n', ...keysOf(url), 'Control_L'], { env });
+  await waitFor('the new request’s URL field with the keyboard, and the key after the URL', async () =>
+    (await urlFocused(app)) && (await app.session.execute("return window.__keys.filter((k) => k === 'Control').length === 2;")),
+  );
+  assert.equal(await urlShown(app), url);
 });

@@ -41,19 +41,21 @@ e2e('Request › Send, picked in the native menu, reaches a command bus listener
   assert.deepEqual(await commands(app), ['send']);
 });
 
-e2e('a key press sends once, through the window’s accelerator or else the page’s own shortcut', display, async (app) => {
+e2e('a key press sends once, and a key the page leaves reaches the window’s accelerator', display, async (app) => {
   await openRequestTab(app);
   await listenToCommands(app);
   // WebDriver's key actions go to the page only, past GTK's accelerators:
   // the page's own shortcut answers them.
   await app.session.keys(Keys.Control, Keys.Enter);
   await waitFor('the send signal', async () => (await commands(app)).length > 0);
-  // Real key events through the X server go through the window first; its
-  // accelerator takes the key, and the page does not see it again.
+  // Real key events through the X server go to the page first, and the
+  // window's accelerators get only the keys the page leaves: the page's
+  // shortcut takes this one, and the menu's Send does not act again.
   await app.pressKeys('ctrl+Return');
   await waitFor('the second send signal', async () => (await commands(app)).length > 1);
   await app.roundTrip();
   assert.deepEqual(await commands(app), ['send', 'send']);
+  // The page has no shortcut of its own for this one.
   await app.pressKeys('ctrl+backslash');
   await waitFor('the sidebar to collapse', () => app.session.execute("return document.querySelector('.shell').dataset.sidebar === 'collapsed';"));
 });

@@ -251,6 +251,15 @@ test('each sheet', async () => {
     await closeSheet();
   }
 
+  // Sharing into a new workspace: its Name field and a person's row.
+  await app.pickMenu(['File', 'Share Project…']);
+  await openSheet('Share Shop');
+  await choose(app, 'Workspace', 'New workspace…');
+  await press(app, 'dialog button', 'Add person');
+  await app.session.waitForElement(css('Role for person 1'));
+  await checkView(app, 'sheet-share-new-workspace');
+  await closeSheet();
+
   await pickFromContextMenu(projectActions, ['Rename']);
   await openSheet('Rename project');
   await checkView(app, 'sheet-rename-project');

@@ -204,6 +204,41 @@ TEST(MaskJsonBody, NestingBeyondTheReaderLimitIsMaskedWhereItStands) {
     EXPECT_EQ(masked.masked_paths, std::vector<std::string>{path + "token"});
 }
 
+// A byte-order mark and the prefixes that guard JSON from other sites'
+// scripts are kept as received, and the JSON after them read as any other;
+// with a JSON Content-Type, text before the first bracket is kept so too.
+TEST(MaskJsonBody, JsonBehindAPrefixIsMaskedAndThePrefixKept) {
+    const std::string q = "\"" + M + "\"";
+    const std::string json_type = "application/json; charset=utf-8";
+    expect_bodies_masked({
+        {"\ufeff{\"access_token\":\"abc\",\"b\":1}",
+         "\ufeff{\"access_token\":" + q + ",\"b\":1}",
+         {"access_token"},
+         json_type},
+        {"\ufeff {\"token\":\"t\"}", "\ufeff {\"token\":" + q + "}", {"token"}},
+        {")]}'\n{\"access_token\":\"abc\"}", ")]}'\n{\"access_token\":" + q + "}", {"access_token"}},
+        {")]}',\n{ \"b\": 1, \"token\": \"t\" }\n", ")]}',\n{\"b\":1,\"token\":" + q + "}", {"token"}},
+        {"while(1);{\"access_token\":\"abc\"}", "while(1);{\"access_token\":" + q + "}", {"access_token"}},
+        {"for(;;);[{\"token\":\"t\"}]", "for(;;);[{\"token\":" + q + "}]", {"0.token"}},
+        {")]}'\n{\"b\":2,\"a\":1}", ")]}'\n{\"a\":1,\"b\":2}", {}},
+        // Not JSON after the prefix: its members where they stand.
+        {"\ufeff)]}'\n{ \"token\" : \"t\" , \"n\": 1e400 }",
+         "\ufeff)]}'\n{ \"token\" : " + q + " , \"n\": 1e400 }",
+         {"token"}},
+        // A prefix of another kind, under a JSON type.
+        {"throw 1; <x>{\"access_token\":\"abc\"}",
+         "throw 1; <x>{\"access_token\":" + q + "}",
+         {"access_token"},
+         json_type},
+        {"<x>[{\"token\":\"t\"}]", "<x>[{\"token\":" + q + "}]", {"0.token"}, "application/vnd.api+JSON"},
+        {"<x>{\"token\":\"t\"}", "<x>{\"token\":\"t\"}", {}, "text/plain"},
+        {"<x>{\"token\":\"t\"}", "<x>{\"token\":\"t\"}", {}, "application/jsonx"},
+        {"\"open", "\"open", {}, json_type},
+        {")]}'\nplain", ")]}'\nplain", {}},
+        {"while(1){\"token\":\"t\"}", "while(1){\"token\":\"t\"}", {}},
+    });
+}
+
 TEST(MaskJsonBody, FormBodiesAreMaskedByTheirContentType) {
     const std::string form = "application/x-www-form-urlencoded";
     expect_bodies_masked({

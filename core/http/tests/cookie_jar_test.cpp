@@ -38,6 +38,20 @@ TEST(CookieJar, WhichRequestsReceiveACookie) {
         {"http://a.co.uk/", "sid=abc; Domain=co.uk", "http://a.co.uk/", ""},
         {"http://x.shop.co.uk/", "sid=abc; Domain=shop.co.uk", "http://y.shop.co.uk/", "sid=abc"},
         {"http://a.github.io/", "sid=abc; Domain=github.io", "http://b.github.io/", ""},
+        // A Domain ending in a dot is ignored, and the cookie stays with its
+        // host; without the dot a public suffix is refused, and a name with
+        // the dot is another host than the one without.
+        {"http://a.co.uk./", "sid=abc; Domain=co.uk.", "http://b.co.uk./", ""},
+        {"http://a.co.uk./", "sid=abc; Domain=co.uk.", "http://a.co.uk./", "sid=abc"},
+        {"http://a.co.uk./", "sid=abc; Domain=.co.uk..", "http://b.co.uk./", ""},
+        {"http://a.co.uk./", "sid=abc; Domain=co.uk", "http://a.co.uk./", ""},
+        {"http://a.co.uk/", "sid=abc; Domain=co.uk.", "http://b.co.uk/", ""},
+        {"http://a.co.uk/", "sid=abc; Domain=co.uk.", "http://a.co.uk/", "sid=abc"},
+        {"http://a.co.uk/", "sid=abc", "http://a.co.uk./", ""},
+        {"http://www.example.test./", "sid=abc; Domain=example.test.", "http://api.example.test./", ""},
+        {"http://www.example.test./", "sid=abc; Domain=example.test.", "http://www.example.test./",
+         "sid=abc"},
+        {"http://www.example.test/", "sid=abc; Domain=example.test", "http://api.example.test/", "sid=abc"},
         // A suffix that is the host itself makes a host-only cookie.
         {"http://co.uk/", "sid=abc; Domain=co.uk", "http://co.uk/", "sid=abc"},
         {"http://co.uk/", "sid=abc; Domain=co.uk", "http://a.co.uk/", ""},
@@ -143,6 +157,14 @@ TEST(CookieJar, ASiteKeepsItsNewestCookies) {
     EXPECT_EQ(jar.cookie_header(hosts[1], kNow).substr(0, 5), "c5=1;");
     EXPECT_EQ(jar.cookie_header(at("http://other.test/"), kNow), "keep=1");
     EXPECT_EQ(jar.cookie_header(at("http://127.0.0.1/"), kNow), "keep=2");
+
+    // Names ending in a dot are counted by the site they name: two sites
+    // under one suffix do not push out each other's cookies.
+    CookieJar dotted;
+    dotted.store(at("http://a.co.uk./"), "keep=1", kNow);
+    for (std::size_t i = 0; i < kMaxCookiesPerSite; ++i)
+        dotted.store(at("http://b.co.uk./"), "c" + std::to_string(i) + "=1", kNow);
+    EXPECT_EQ(dotted.cookie_header(at("http://a.co.uk./"), kNow), "keep=1");
 
     // An expired cookie of the site makes room before a live one goes.
     CookieJar expiring;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <sys/resource.h>
@@ -183,6 +186,143 @@ TEST_F(Loopback, MultipartStreamsFilesWithNameAndType) {
                   "\r\ncontent-disposition: form-data; name=\"doc\"; filename=\"qv-upload.json\"\r\n"
                   "content-type: application/json\r\n\r\n" +
                   content + "\r\n--" + boundary + "--\r\n");
+}
+
+// Stands for files that do not answer: of the calls made on each of the
+// files named, the first `skip` (the opening is the first, then one call
+// per piece read) pass and the next waits until the gate is released.
+// Calls on other files pass.
+class FileGate {
+  public:
+    FileGate(std::set<std::string> files, int skip) : state_(std::make_shared<State>()) {
+        state_->files = std::move(files);
+        state_->skip = skip;
+    }
+    ~FileGate() {
+        release();
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [&] { return state_->left == state_->held; });
+    }
+    std::function<void(const std::string&)> hook() const {
+        return [state = state_](const std::string& src) { state->pass(src); };
+    }
+    // Whether `n` calls are held, within a minute.
+    bool wait_held(int n) {
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, std::chrono::minutes(1), [&] { return state_->held >= n; });
+    }
+    void release() {
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->changed.notify_all();
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::set<std::string> files;
+        int skip = 0;
+        std::map<std::string, int> calls;
+        int held = 0;
+        int left = 0;
+        bool released = false;
+        void pass(const std::string& src) {
+            std::unique_lock lock(mutex);
+            if (!files.contains(src) || calls[src]++ != skip || released) return;
+            ++held;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+            ++left;
+            changed.notify_all();
+        }
+    };
+    std::shared_ptr<State> state_;
+};
+
+std::string temp_file(const std::string& name, const std::string& content) {
+    const auto path = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+}
+
+run::PreparedRequest upload(const std::string& url, const std::string& src) {
+    return request("POST", url, {}, run::MultipartBody{{run::MultipartFile{"f", src}}});
+}
+
+// Two uploads whose files do not answer, to the opening or to a read, hold
+// up no other exchange: not another upload, nor a name looked up on the
+// blocking pool, nor the I/O thread. Released, they go out whole.
+TEST_F(Loopback, FilesThatDoNotAnswerHoldUpNoOtherExchange) {
+    const std::string content(200000, 'q');
+    const std::string first = temp_file("qv-held-1", content);
+    const std::string second = temp_file("qv-held-2", content);
+    const std::string small = temp_file("qv-small", "hello");
+    const std::string port = std::to_string(server.port());
+    for (int skip : {0, 1, 2}) {
+        SCOPED_TRACE(skip == 0 ? "opening" : "reading piece " + std::to_string(skip));
+        FileGate gate({first, second}, skip);
+        ExecutorOptions options;
+        options.testing.before_file_call = gate.hook();
+        options.testing.resolver = [](const std::string&) -> Result<std::vector<IpAddress>, std::string> {
+            return std::vector{IpAddress::v4(127, 0, 0, 1)};
+        };
+        const HttpExecutor named = make_executor(options);
+        auto held_first = named.execute(upload("http://127.0.0.1:" + port + "/echo", first), true);
+        auto held_second = named.execute(upload("http://127.0.0.1:" + port + "/echo", second), true);
+        ASSERT_TRUE(gate.wait_held(2));
+        const ExecuteResult others[] = {send(named, upload("http://127.0.0.1:" + port + "/echo", small)),
+                                        send(named, get("http://server.test:" + port + "/echo"))};
+        for (const ExecuteResult& r : others)
+            ASSERT_TRUE(r.ok()) << r.error().text();
+        EXPECT_EQ(held_first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        gate.release();
+        for (auto* held : {&held_first, &held_second}) {
+            auto r = held->get();
+            ASSERT_TRUE(r.ok()) << r.error().text();
+            EXPECT_NE(r->body.find("\r\n\r\n" + content + "\r\n--"), std::string::npos);
+        }
+    }
+    for (const std::string& path : {first, second, small})
+        std::filesystem::remove(path);
+}
+
+// The time limit covers opening the files and reading them, and cancelling
+// the exchange's group ends it while they do not answer.
+TEST_F(Loopback, FilesThatDoNotAnswerEndAtTheTimeLimitOrTheCancel) {
+    const std::string src = temp_file("qv-stuck", std::string(200000, 's'));
+    const struct {
+        const char* name;
+        int skip;
+        bool cancel;
+    } cases[] = {
+        {"opening", 0, false}, {"reading", 1, false}, {"reading on", 2, false}, {"cancelled", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileGate gate({src}, c.skip);
+        ExecutorOptions options;
+        options.timeout_ms = c.cancel ? 600000 : 500;
+        options.testing.before_file_call = gate.hook();
+        const HttpExecutor quick = make_executor(options);
+        ExchangeGroup group;
+        auto answer = std::make_shared<std::promise<ExecuteResult>>();
+        auto result = answer->get_future();
+        quick.execute(
+            upload(server.url("/echo"), src), true,
+            [answer](ExecuteResult r) { answer->set_value(std::move(r)); }, &group);
+        ASSERT_TRUE(gate.wait_held(1));
+        if (c.cancel) quick.cancel(group);
+        ASSERT_EQ(result.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+        auto r = result.get();
+        ASSERT_FALSE(r.ok());
+        if (c.cancel) {
+            EXPECT_TRUE(ends_with(r.error().text(), ": " + std::string(kCancelledCauseText)))
+                << r.error().text();
+        } else {
+            EXPECT_EQ(r.error().text(), "request timed out");
+        }
+    }
+    std::filesystem::remove(src);
 }
 
 TEST_F(Loopback, RefusedBeforeAnyConnection) {
@@ -605,6 +745,35 @@ TEST_F(Loopback, CookiesAreSharedByBothClientsAndKeptFromRedirects) {
     r = send(copy, get(server.url("/cookies")));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->body, "session=1\n");
+}
+
+// A Domain of a public suffix written with the trailing dot, by a host
+// named with one, stays with that host.
+TEST_F(Loopback, ADottedSuffixDomainIsNotHandedToOtherSites) {
+    server.route("/set", [](const TestRequest&) {
+        TestResponse r;
+        r.headers = {{"set-cookie", "sid=abc; Domain=co.uk."}};
+        return r;
+    });
+    ExecutorOptions options;
+    options.testing.resolver = [](const std::string&) -> Result<std::vector<IpAddress>, std::string> {
+        return std::vector{IpAddress::v4(127, 0, 0, 1)};
+    };
+    const HttpExecutor named = make_executor(options);
+    const auto at = [&](std::string host, const char* path) {
+        return "http://" + host + ":" + std::to_string(server.port()) + path;
+    };
+    ASSERT_TRUE(send(named, get(at("a.co.uk.", "/set"))).ok());
+    const struct {
+        const char* host;
+        const char* sent;
+    } cases[] = {{"b.co.uk.", ""}, {"a.co.uk.", "sid=abc\n"}, {"a.co.uk", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        auto r = send(named, get(at(c.host, "/cookies")));
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        EXPECT_EQ(r->body, c.sent);
+    }
 }
 
 // Large cookies once filled the Cookie header of every later request past

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace quorvane::http {
 namespace {
@@ -32,14 +36,38 @@ TEST(MultipartFileName, LastComponentAndMediaType) {
     }
 }
 
-std::string read_all(const MultipartForm& form) {
-    MultipartForm::Reader reader(form);
+// Set from another thread, waited for on this one.
+struct Signal {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool set = false;
+    void raise() {
+        std::lock_guard lock(mutex);
+        set = true;
+        changed.notify_all();
+    }
+    void wait_and_clear() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return set; });
+        set = false;
+    }
+};
+
+// The whole body, waiting wherever the reader waits for a file's piece.
+std::string read_all(std::shared_ptr<const MultipartForm> form, std::size_t* waits = nullptr) {
+    auto woken = std::make_shared<Signal>();
+    MultipartForm::Reader reader(std::move(form), [woken] { woken->raise(); });
     std::string out;
     char buf[1000];
     for (;;) {
         auto n = reader.read(buf, sizeof buf);
-        EXPECT_TRUE(n.ok());
+        EXPECT_TRUE(n.ok()) << n.error();
         if (!n.ok() || n.value() == 0) return out;
+        if (n.value() == MultipartForm::Reader::kWait) {
+            if (waits) ++*waits;
+            woken->wait_and_clear();
+            continue;
+        }
         out.append(buf, n.value());
     }
 }
@@ -71,16 +99,19 @@ TEST_F(MultipartFiles, EncodesTextAndStreamedFileParts) {
         "\r\ncontent-disposition: form-data; name=\"doc\"; filename=\"notes.txt\"\r\n"
         "content-type: text/plain\r\n\r\n" +
         content + "\r\n--" + b + "--\r\n";
-    EXPECT_EQ(read_all(*form.value()), expected);
+    EXPECT_EQ(read_all(form.value()), expected);
     EXPECT_EQ(form.value()->content_length(), expected.size());
     // A second pass (a 307 or 308 redirect) reads the same bytes again.
-    EXPECT_EQ(read_all(*form.value()), expected);
+    EXPECT_EQ(read_all(form.value()), expected);
     EXPECT_EQ(form.value()->content_type(), "multipart/form-data; boundary=" + b);
 }
 
 TEST_F(MultipartFiles, RefusalsInFieldOrder) {
     const std::string good = write("ok.bin", "x");
     const std::string missing = (dir_ / "missing.bin").string();
+    // Nobody writes it: opened as a file is, it would block for ever.
+    const std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         const char* name;
         std::vector<run::MultipartField> fields;
@@ -99,6 +130,18 @@ TEST_F(MultipartFiles, RefusalsInFieldOrder) {
          {run::MultipartFile{"a", good}, run::MultipartFile{"b", missing}},
          false,
          "could not read `" + missing + "` for form-data field `b`: No such file or directory"},
+        {"a directory",
+         {run::MultipartFile{"d", dir_.string()}},
+         false,
+         "could not read `" + dir_.string() + "` for form-data field `d`: Is a directory"},
+        {"a FIFO after a good file",
+         {run::MultipartFile{"a", good}, run::MultipartFile{"f", fifo}},
+         false,
+         "could not read `" + fifo + "` for form-data field `f`: not a regular file"},
+        {"a device",
+         {run::MultipartFile{"z", "/dev/zero"}},
+         false,
+         "could not read `/dev/zero` for form-data field `z`: not a regular file"},
         {"local files refused",
          {run::MultipartText{"t", "v"}, run::MultipartFile{"pic", good}},
          true,
@@ -112,12 +155,40 @@ TEST_F(MultipartFiles, RefusalsInFieldOrder) {
     }
 }
 
+// On a file thread the bytes are the same, read a piece ahead.
+TEST_F(MultipartFiles, FilesAreReadOnTheirThreadAPieceAhead) {
+    std::string content;
+    for (int i = 0; content.size() < 300000; ++i)
+        content += std::to_string(i) + ",";
+    const std::string src = write("big.csv", content);
+    const std::string small = write("small.txt", "hello");
+    const std::vector<run::MultipartField> fields{run::MultipartFile{"a", src}, run::MultipartText{"t", "v"},
+                                                  run::MultipartFile{"b", small}};
+    auto direct = build_multipart_form(fields, false);
+    ASSERT_TRUE(direct.ok()) << direct.error().text();
+    auto threaded = build_multipart_form(fields, false, {FileThread::start(), {}});
+    ASSERT_TRUE(threaded.ok()) << threaded.error().text();
+    // The boundaries differ; the rest does not.
+    const auto unbounded = [](std::string body, const std::string& boundary) {
+        for (std::size_t at; (at = body.find(boundary)) != std::string::npos;)
+            body.erase(at, boundary.size());
+        return body;
+    };
+    const std::string expected = unbounded(read_all(direct.value()), direct.value()->boundary());
+    EXPECT_NE(expected.find(content + "\r\n"), std::string::npos);
+    std::size_t waits = 0;
+    EXPECT_EQ(unbounded(read_all(threaded.value(), &waits), threaded.value()->boundary()), expected);
+    EXPECT_EQ(unbounded(read_all(threaded.value()), threaded.value()->boundary()), expected);
+    // At most one wait per piece: the first, and any the thread fell behind.
+    EXPECT_LE(waits, 1 + content.size() / (64 * 1024) + 1);
+}
+
 TEST_F(MultipartFiles, FileThatShrinksWhileSentIsAnError) {
     const std::string src = write("shrinks.txt", std::string(100, 'a'));
     auto form = build_multipart_form({run::MultipartFile{"f", src}}, false);
     ASSERT_TRUE(form.ok());
     std::filesystem::resize_file(src, 10);
-    MultipartForm::Reader reader(*form.value());
+    MultipartForm::Reader reader(form.value());
     char buf[4096];
     Result<std::size_t, std::string> n = std::size_t{1};
     while (n.ok() && n.value() > 0)

@@ -2,6 +2,10 @@
 // certificates made for the test.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "core/http/executor.h"
 #include "tools/test_server/certificates.h"
@@ -99,6 +103,21 @@ TEST_F(Tls, TrustedCertificateNegotiatesHttp2ThroughAlpn) {
     auto gz = get(ex, server->url("/gzip"), true);
     ASSERT_TRUE(gz.ok());
     EXPECT_EQ(gz->body, "compressed body text");
+
+    // A form-data file goes out a piece at a time, the stream waiting while
+    // its file thread reads the next.
+    const std::string content(300000, 'u');
+    const auto src = std::filesystem::temp_directory_path() / ("qv-h2-upload-" + std::to_string(::getpid()));
+    std::ofstream(src, std::ios::binary) << content;
+    auto upload =
+        ex.execute(
+              {"POST", server->url("/echo"), {}, run::MultipartBody{{run::MultipartFile{"f", src.string()}}}},
+              true)
+            .get();
+    std::filesystem::remove(src);
+    ASSERT_TRUE(upload.ok()) << upload.error().text();
+    EXPECT_EQ(server->requests().back().protocol, "HTTP/2");
+    EXPECT_NE(server->requests().back().body.find("\r\n\r\n" + content + "\r\n--"), std::string::npos);
 }
 
 TEST_F(Tls, Http11WhenTheServerOffersNoHttp2) {

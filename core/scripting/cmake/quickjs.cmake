@@ -1,7 +1,7 @@
 # The QuickJS engine as a static library, built from the sources of the
 # release quickjs.version names, which scripts/setup.d/20-quickjs extracts
-# into the build tree. Only the engine itself: the libc bindings and the
-# command-line tools stay out.
+# into the build tree, with the few changes of quickjs.patch. Only the
+# engine itself: the libc bindings and the command-line tools stay out.
 
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/quickjs.version pins REGEX "^QUICKJS_[A-Z0-9]+=")
 foreach(pin ${pins})
@@ -52,8 +52,22 @@ endif()
 
 if(NOT TARGET quorvane_quickjs)
   set(qjs ${QUORVANE_QUICKJS_DIR})
+  # quickjs.c with the sandbox's changes (quickjs.patch says which and
+  # why), made beside the extracted sources, which stay as released. A
+  # patch that no longer applies exactly fails the build.
+  find_program(QUORVANE_PATCH patch REQUIRED)
+  set(patch_file ${CMAKE_CURRENT_LIST_DIR}/quickjs.patch)
+  set(patched ${CMAKE_BINARY_DIR}/third_party/quickjs-patched/quickjs.c)
+  add_custom_command(OUTPUT ${patched}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/third_party/quickjs-patched
+    COMMAND ${QUORVANE_PATCH} --quiet --force --fuzz=0 --reject-file=- --output=${patched}.partial
+            ${qjs}/quickjs.c ${patch_file}
+    COMMAND ${CMAKE_COMMAND} -E rename ${patched}.partial ${patched}
+    DEPENDS ${qjs}/quickjs.c ${patch_file}
+    COMMENT "Patching quickjs.c"
+    VERBATIM)
   add_library(quorvane_quickjs STATIC
-    ${qjs}/quickjs.c ${qjs}/libregexp.c ${qjs}/libunicode.c ${qjs}/cutils.c ${qjs}/dtoa.c)
+    ${patched} ${qjs}/libregexp.c ${qjs}/libunicode.c ${qjs}/cutils.c ${qjs}/dtoa.c)
   set_target_properties(quorvane_quickjs PROPERTIES C_STANDARD 11 C_EXTENSIONS ON POSITION_INDEPENDENT_CODE ON)
   target_compile_definitions(quorvane_quickjs PRIVATE _GNU_SOURCE CONFIG_VERSION="${quickjs_release}")
   # The engine relies on wrapping signed arithmetic.

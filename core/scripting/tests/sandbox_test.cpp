@@ -19,6 +19,15 @@ using testing::StepRun;
 
 constexpr char kOutOfMemoryHint[] = " (this can also mean the script ran out of memory)";
 
+// Runs the step on a thread of its own, so that a step that never ends
+// fails the test instead of hanging the binary.
+std::future<StepRun> run_apart(const Step& step) {
+    auto answer = std::make_shared<std::promise<StepRun>>();
+    auto ended = answer->get_future();
+    std::thread([step, answer] { answer->set_value(step.run()); }).detach();
+    return ended;
+}
+
 TEST(Sandbox, ScriptOutcomes) {
     struct Case {
         std::string script;
@@ -176,11 +185,7 @@ TEST(Sandbox, JobsQueuedWithoutEndStopAtTheTimeLimit) {
             Step step{script, phase};
             if (phase == ScriptPhase::Test) step.response = run::HttpResponse{};
             step.limits.time_limit_ms = 200;
-            // Run apart, so that a step that never ends fails this test
-            // instead of hanging the binary.
-            auto answer = std::make_shared<std::promise<StepRun>>();
-            auto ended = answer->get_future();
-            std::thread([step, answer] { answer->set_value(step.run()); }).detach();
+            auto ended = run_apart(step);
             ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready)
                 << "the step never ended";
             const StepRun run = ended.get();
@@ -189,6 +194,42 @@ TEST(Sandbox, JobsQueuedWithoutEndStopAtTheTimeLimit) {
             EXPECT_EQ(run.request, step.request);
         }
     }
+}
+
+// The deadline stops a script whatever it does meanwhile: with its heap at
+// the memory limit, so that the engine's errors cannot be allocated (the
+// engine once recursed on them until the stack overflowed, with a native
+// function as the current frame), or inside the promise constructor or an
+// async function, which turn the uncatchable interruption into a rejection
+// and let their caller run on.
+TEST(Sandbox, TheDeadlineEndsAStepAtItsMemoryLimitOrInsideAPromise) {
+    const std::string fill = "let l = null; const f = () => { try { l = {n: l}; } catch (e) {} }; ";
+    const std::string scripts[] = {
+        fill + "const a = new Array(1000).fill(0); for (;;) { try { a.forEach(f); } catch (e) {} }",
+        fill + "for (;;) { try { new Promise(f); } catch (e) {} }",
+        fill + "async function g() { for (;;) f(); } for (;;) { try { g(); } catch (e) {} }",
+        "async function g() { for (;;) {} } for (;;) g();",
+        "for (;;) new Promise(() => { for (;;) {} });",
+    };
+    std::vector<std::pair<std::string, std::future<StepRun>>> runs;
+    for (const ScriptPhase phase : {ScriptPhase::PreRequest, ScriptPhase::Test}) {
+        for (const std::string& script : scripts) {
+            Step step{script, phase};
+            if (phase == ScriptPhase::Test) step.response = run::HttpResponse{};
+            // Little enough that the heap is full long before the deadline.
+            step.limits = {1000, 16 * 1024 * 1024};
+            runs.emplace_back(std::string(phase_name(phase)) + ": " + script, run_apart(step));
+        }
+    }
+    for (auto& [name, ended] : runs) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+            << "the step never ended";
+        const StepRun run = ended.get();
+        EXPECT_EQ(run.outcome.error, "Script timed out after 1000 ms");
+        EXPECT_TRUE(run.outcome.timed_out);
+    }
+    EXPECT_EQ(Step{"console.log(1)"}.run().log(), "1");
 }
 
 TEST(Sandbox, TimedOutPreRequestKeepsVariablesAndLogsButNotTheRequest) {
@@ -355,6 +396,37 @@ TEST(Sandbox, AStepDrawsOnWhatTheRequestsEarlierStepsLeft) {
         EXPECT_EQ(run.outcome.tests, c.tests);
         EXPECT_EQ(run.output, c.after);
     }
+}
+
+// A string cut inside a surrogate pair leaves the engine with U+FFFD in
+// place of the half, wherever it goes: console lines, test names and
+// failures, variable names and values, the request read back, the error.
+TEST(Sandbox, TextsLeaveTheEngineAsUtf8) {
+    const std::string half = "caf\xC3\xA9 \xEF\xBF\xBD";
+    Step pre{R"(const half = qor.request.url.slice(0, 6);
+                console.log(half);
+                qor.test(half, () => { throw new Error(half); });
+                qor.environment.set(half, half);
+                qor.request.url = half;
+                qor.request.headers.add({key: half, value: half});
+                qor.request.body = {mode: "raw", raw: half};
+                throw new Error(half);)"};
+    pre.request.url = "caf\u00e9 \U0001F600 end";
+    const StepRun run = pre.run();
+    EXPECT_EQ(run.outcome.error, "Error: " + half);
+    EXPECT_EQ(run.outcome.console, (std::vector<run::ConsoleLine>{{"log", half}}));
+    EXPECT_EQ(run.outcome.tests, (std::vector<run::TestResult>{{half, false, "Error: " + half}}));
+    EXPECT_EQ(run.scopes.environment, (VariableMap{{half, half}}));
+    EXPECT_EQ(run.request, (run::PreparedRequest{
+                               "GET", half, {{"A", "1"}, {half, half}}, run::BytesBody{half, std::nullopt}}));
+
+    run::HttpResponse response;
+    response.body = "caf\u00e9 \U0001F600 end";
+    const Step keep{"qor.globals.set('preview', qor.response.text().slice(0, 6));", ScriptPhase::Test,
+                    response};
+    const StepRun test = keep.run();
+    EXPECT_EQ(test.outcome.error, std::nullopt);
+    EXPECT_EQ(test.scopes.globals, (VariableMap{{"preview", half}}));
 }
 
 TEST(Sandbox, PreRequestReadBack) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -64,17 +65,34 @@ void VendorWorld::seed_tokens(const std::string& access, const std::string& refr
                    {{"email", "ada@example.test"}, {"accessToken", access}, {"refreshToken", refresh}});
 }
 
-std::optional<std::string> raw_exchange(std::uint16_t port, const std::string& bytes) {
+namespace {
+
+// A connected socket to 127.0.0.1:`port`, or -1.
+int connect_loopback(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return std::nullopt;
+        return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+std::optional<std::string> raw_exchange(std::uint16_t port, const std::string& bytes) {
+    const int fd = connect_loopback(port);
+    if (fd < 0) return std::nullopt;
+    // A connection the kernel completed while the listener was closing can
+    // stay open on this side with nobody behind it; without a limit the read
+    // below would wait for ever.
+    timeval limit{};
+    limit.tv_sec = kRawReadLimit.count();
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     for (std::size_t sent = 0; sent < bytes.size();) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;
@@ -86,6 +104,13 @@ std::optional<std::string> raw_exchange(std::uint16_t port, const std::string& b
         answer.append(chunk, static_cast<std::size_t>(n));
     ::close(fd);
     return answer;
+}
+
+bool accepts_connections(std::uint16_t port) {
+    const int fd = connect_loopback(port);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 std::optional<std::string> raw_get(const std::string& url) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -81,8 +82,14 @@ struct VendorWorld {
 class VendorServerTest : public ::testing::Test, public VendorWorld {};
 
 // Sends `bytes` to 127.0.0.1:`port` and reads until the peer closes; the
-// answer, or nothing when no connection could be made.
+// answer, or nothing when no connection could be made. A peer that stays
+// silent for kRawReadLimit ends the read with what came, so a test fails
+// rather than hangs.
+inline constexpr std::chrono::seconds kRawReadLimit{60};
 std::optional<std::string> raw_exchange(std::uint16_t port, const std::string& bytes);
+// Whether a connection to 127.0.0.1:`port` is accepted; nothing is sent or
+// read.
+bool accepts_connections(std::uint16_t port);
 // One GET of an http URL on 127.0.0.1 as a browser makes it, asking for the
 // connection to be closed after it: the raw answer.
 std::optional<std::string> raw_get(const std::string& url);

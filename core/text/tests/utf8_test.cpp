@@ -56,6 +56,30 @@ TEST(Utf8, LossyReplacesEachMaximalSubpart) {
     }
 }
 
+// What the script engine writes for a string with a lone surrogate: each
+// surrogate is one character there, and one U+FFFD here.
+TEST(Utf8, LossyWtf8ReplacesEachEncodedSurrogateWhole) {
+    struct Case {
+        std::string_view input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"caf\xC3\xA9 \xED\xA0\xBD", "caf\xC3\xA9 " + repeat_fffd(1)},  // U+D83D
+        {"\xED\xB8\x80x", repeat_fffd(1) + "x"},                        // U+DE00
+        {"\xED\xA0\xBD\xED\xB8\x80", repeat_fffd(2)},                   // a pair written apart
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},                               // U+D7FF is no surrogate
+        // Anything else as utf8_lossy has it.
+        {"\xED\xA0", repeat_fffd(2)},
+        {"\xED\xA0x", repeat_fffd(2) + "x"},
+        {"\xFF\xED\xA0\x80\xC3", repeat_fffd(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
+        EXPECT_EQ(utf8_lossy_wtf8(c.input), c.expected);
+    }
+}
+
 TEST(Utf8, SequenceLengthIsZeroWhereNoValidSequenceStarts) {
     struct Case {
         std::string_view input;

@@ -8,19 +8,22 @@ namespace quorvane::variables {
 namespace {
 
 TEST(RequestSubstitution, AfterTheLimitEveryFieldIsEmptyAndTheFirstToPassItIsNamed) {
+    // Values of 8 MiB and some bytes allow 17 MiB: two copies of the big
+    // one fit, the third does not.
     VariableScopes scopes;
     scopes.environment = {{"host", "api.test"}, {"big", std::string(kSubstitutionLimit / 2 + 1, 'b')}};
     RequestSubstitution sub(scopes, system_dynamic_source());
     EXPECT_EQ(sub("https://{{host}}/", kUrlField), "https://api.test/");
     EXPECT_EQ(sub("{{big}}", header_field("X-One")).size(), kSubstitutionLimit / 2 + 1);
+    EXPECT_EQ(sub("{{big}}", header_field("X-Two")).size(), kSubstitutionLimit / 2 + 1);
     EXPECT_FALSE(sub.stopped());
-    EXPECT_EQ(sub("{{big}}", header_field("X-{{two}}")), "");
+    EXPECT_EQ(sub("{{big}}", header_field("X-{{three}}")), "");
     EXPECT_TRUE(sub.stopped());
     // Nothing is substituted any more, not even text without placeholders.
     EXPECT_EQ(sub("plain", kBodyField), "");
     EXPECT_EQ(sub.limit_text(),
-              "variables insert more than the limit of 16 MiB into the request (stopped at the header "
-              "`X-{{two}}`)");
+              "variables insert more than the limit of 17 MiB into the request (stopped at the header "
+              "`X-{{three}}`)");
 }
 
 TEST(RequestSubstitution, FieldsAreNamedByKindAndKeyAsWritten) {

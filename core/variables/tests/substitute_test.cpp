@@ -136,41 +136,87 @@ void add_multiplying(VariableMap& map, const std::string& prefix, int copies, st
 }
 
 TEST(SubstituteVariables, StopsOnceWhatItInsertsPassesTheLimit) {
-    const std::string at_limit(kSubstitutionLimit, 'v');
-    VariableScopes scopes;
-    scopes.environment = {{"big", at_limit}, {"one", "1"}, {"ref", "{{big}}"}};
-    const std::string written(kSubstitutionLimit + 1, 'w');
     struct Case {
         std::string name;
         std::string text;
         bool ok;
         std::size_t size = 0;  // of the result, when ok
     };
-    const Case cases[] = {
-        {"a value of exactly the limit", "<{{big}}>", true, kSubstitutionLimit + 2},
-        // The request's own text is sent however long it is.
-        {"text written out past the limit", written + "{{one}}", true, written.size() + 1},
-        {"one byte past it", "{{big}}{{one}}", false},
-        {"a dynamic value past it", "{{big}}{{$randomInt}}", false},
-        // A value counts as taken, placeholders and all, before they resolve.
-        {"a value that resolves to the limit", "{{ref}}", false},
-        {"values multiplying: 30^5 copies of 100 bytes", "{{a0}}", false},
-        // Only further lookups, no text: the work is bounded all the same.
-        {"values multiplying into empty ones", "{{e0}}", false},
-        {"five levels of ten", "[{{t0}}]", true, 100000 * 10 + 2},
+    const auto run = [](const VariableScopes& scopes, const std::vector<Case>& cases) {
+        FakeSource source;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto result = substitute_variables(c.text, scopes, kSubstitutionDepth, source);
+            ASSERT_EQ(result.ok(), c.ok);
+            if (c.ok) {
+                EXPECT_EQ(result->size(), c.size);
+            }
+        }
     };
-    add_multiplying(scopes.project, "a", 30, std::string(100, 'x'));
-    add_multiplying(scopes.project, "e", 30, "");
-    add_multiplying(scopes.project, "t", 10, "0123456789");
-    FakeSource source;
+    // A stored value goes in whole, however large, and more beside it:
+    // values of 16 MiB and a few bytes hold 33 MiB of allowance.
+    VariableScopes large;
+    large.environment = {{"big", std::string(kSubstitutionLimit, 'v')}, {"one", "1"}, {"ref", "{{big}}"}};
+    run(large, {
+                   {"a value of 16 MiB", "<{{big}}>", true, kSubstitutionLimit + 2},
+                   {"and a byte more", "{{big}}{{one}}", true, kSubstitutionLimit + 1},
+                   {"a value that resolves to it", "{{ref}}", true, kSubstitutionLimit},
+                   {"twice", "{{big}}{{ref}}", true, 2 * kSubstitutionLimit},
+                   {"three times", "{{big}}{{big}}{{big}}", false},
+                   {"three times through a reference", "{{ref}}{{ref}}{{one}}{{ref}}", false},
+               });
+    VariableScopes small;
+    small.environment = {{"one", "1"}};
+    add_multiplying(small.project, "a", 30, std::string(100, 'x'));
+    add_multiplying(small.project, "e", 30, "");
+    add_multiplying(small.project, "t", 10, "0123456789");
+    const std::string written(kSubstitutionLimit + 1, 'w');
+    run(small, {
+                   // The request's own text is sent however long it is.
+                   {"text written out past the limit", written + "{{one}}", true, written.size() + 1},
+                   {"values multiplying: 30^5 copies of 100 bytes", "{{a0}}", false},
+                   // Only further lookups, no text: the work is bounded all the same.
+                   {"values multiplying into empty ones", "{{e0}}", false},
+                   {"five levels of ten", "[{{t0}}]", true, 100000 * 10 + 2},
+               });
+}
+
+// Twice what every scope holds, in whole MiB, and never less than 16 MiB.
+TEST(SubstituteVariables, TheLimitGrowsWithTheValuesInScope) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    struct Case {
+        std::string name;
+        std::vector<std::size_t> sizes;  // one value in each scope, in field order
+        std::size_t limit;
+    };
+    const Case cases[] = {
+        {"no values", {}, kSubstitutionLimit},
+        {"half the least", {8 * kMiB}, kSubstitutionLimit},
+        {"a byte more", {8 * kMiB, 0, 0, 0, 1}, 17 * kMiB},
+        {"20 MB", {0, 20000000}, 39 * kMiB},
+        {"every scope counts", {kMiB, 2 * kMiB, 3 * kMiB, 4 * kMiB, 5 * kMiB}, 30 * kMiB},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto result = substitute_variables(c.text, scopes, kSubstitutionDepth, source);
-        ASSERT_EQ(result.ok(), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(result->size(), c.size);
-        }
+        VariableScopes scopes;
+        VariableMap* maps[] = {&scopes.globals, &scopes.project, &scopes.environment, &scopes.iteration_data,
+                               &scopes.local};
+        for (std::size_t i = 0; i < c.sizes.size(); ++i)
+            (*maps[i])["v"] = std::string(c.sizes[i], 'v');
+        EXPECT_EQ(substitution_limit(scopes), c.limit);
     }
+    // Raised the first time 16 MiB would not do, and only then.
+    VariableScopes scopes;
+    scopes.project = {{"v", std::string(20000000, 'v')}, {"small", "s"}};
+    FakeSource source;
+    SubstitutionAllowance allowance;
+    EXPECT_TRUE(substitute_variables("{{small}}", scopes, kSubstitutionDepth, source, allowance).ok());
+    EXPECT_EQ(allowance.limit, kSubstitutionLimit);
+    EXPECT_TRUE(substitute_variables("{{v}}{{v}}", scopes, kSubstitutionDepth, source, allowance).ok());
+    EXPECT_EQ(allowance.limit, 39 * kMiB);
+    EXPECT_EQ(allowance.left, 39 * kMiB - 40000001);
+    EXPECT_FALSE(substitute_variables("{{v}}", scopes, kSubstitutionDepth, source, allowance).ok());
+    EXPECT_EQ(allowance.limit, 39 * kMiB);
 }
 
 TEST(SubstituteVariables, OneAllowanceSpansTheTextsItIsGivenTo) {
@@ -184,8 +230,11 @@ TEST(SubstituteVariables, OneAllowanceSpansTheTextsItIsGivenTo) {
     EXPECT_TRUE(
         substitute_variables("{{unknown}} stays", scopes, kSubstitutionDepth, source, allowance).ok());
     EXPECT_FALSE(substitute_variables("{{$guid}}", scopes, kSubstitutionDepth, source, allowance).ok());
-    EXPECT_EQ(substitution_limit_text("the body"),
+    EXPECT_EQ(allowance.limit, kSubstitutionLimit);
+    EXPECT_EQ(substitution_limit_text(kSubstitutionLimit, "the body"),
               "variables insert more than the limit of 16 MiB into the request (stopped at the body)");
+    EXPECT_EQ(substitution_limit_text(39 << 20, "the URL"),
+              "variables insert more than the limit of 39 MiB into the request (stopped at the URL)");
 }
 
 TEST(LookupVariable, FollowsScopePriority) {

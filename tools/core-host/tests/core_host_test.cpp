@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -178,6 +180,41 @@ TEST_F(CoreHost, SendRequestWithADraftMaskingAndWriteBack) {
     EXPECT_EQ(server_.requests()[0].target, "/edited?key=k3y-value");
     EXPECT_EQ(ok("get_local_values", {{"scope", "environment"}, {"ownerId", kE}}), (json{{"seen", "yes"}}));
     EXPECT_EQ(ok("get_project", {{"id", kP}})["items"][0]["url"], server_.url("/stored"));
+}
+
+// A FIFO that nobody writes once held its send for ever, and two of them
+// every later upload: a file that is not a regular one is refused at once,
+// and a file upload after them is answered.
+TEST_F(CoreHost, UploadsOfFifosAreRefusedAndHoldUpNoLaterUpload) {
+    std::filesystem::create_directories(dir_);
+    const std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = (dir_ / "five.txt").string();
+    std::ofstream(file) << "12345";
+    const auto upload = [&](const char* id, const std::string& src) {
+        json item = request_item(id, "upload", server_.url("/upload"));
+        item["method"] = "POST";
+        item["body"] = {
+            {"mode", "formData"},
+            {"fields", json::array({{{"key", "f"}, {"enabled", true}, {"type", "file"}, {"src", src}}})}};
+        return item;
+    };
+    constexpr const char* kC = "0190a000-0000-7000-8000-0000000000c3";
+    save_project(json::array({upload(kA, fifo), upload(kB, fifo), upload(kC, file)}));
+    const std::string refused = "could not read `" + fifo + "` for form-data field `f`: not a regular file";
+    for (const char* id : {kA, kB})
+        EXPECT_EQ(ok("send_request", {{"projectId", kP}, {"requestId", id}})["error"], refused);
+    const json sent = ok("send_request", {{"projectId", kP}, {"requestId", kC}});
+    EXPECT_TRUE(sent["error"].is_null()) << sent["error"].dump();
+    EXPECT_EQ(sent["response"]["status"], 200);
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_NE(server_.requests()[0].body.find("\r\n\r\n12345\r\n"), std::string::npos);
+
+    host_->call(1, "run_project", {{"runId", "uploads"}, {"projectId", kP}, {"options", json::object()}});
+    const json answer = host_->answer(1);
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    EXPECT_EQ(answer["ok"]["totalRequests"], 3);
+    EXPECT_EQ(answer["ok"]["failedRequests"], 2);
 }
 
 TEST_F(CoreHost, RequestSnippetOfTheEditedRequest) {

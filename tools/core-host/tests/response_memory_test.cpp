@@ -196,5 +196,39 @@ TEST_F(SubstitutionMemory, VariablesThatMultiplyStayWithinASmallMultipleOfTheLim
     EXPECT_EQ(host_->finish(), 0);
 }
 
+// One value goes into the request whole however large it is, stored or set
+// by a script: the limit is for values that multiply.
+TEST_F(SubstitutionMemory, ALargeBodyFromOneVariableIsSent) {
+    constexpr std::size_t kSize = 20000000;
+    server_.route("*", [](const test_server::TestRequest&) { return test_server::TestResponse{}; });
+    const json body{{"mode", "raw"}, {"content", "{{payload}}"}, {"language", "text"}};
+    const auto post = [&](const char* id, const std::string& script) {
+        return json{{"type", "request"},
+                    {"id", id},
+                    {"name", "large"},
+                    {"method", "POST"},
+                    {"body", body},
+                    {"url", server_.url("/large")},
+                    {"scripts", {{"preRequest", script}}}};
+    };
+    const json variables =
+        json::array({{{"key", "payload"}, {"value", std::string(kSize, 'p')}, {"enabled", true}}});
+    const json items = json::array({post(kA, ""), post(kPlain, "qor.variables.set('payload', 's'.repeat(" +
+                                                                   std::to_string(kSize) + "));")});
+    host_->ok("save_project",
+              {{"project", {{"id", kP}, {"name", "p"}, {"variables", variables}, {"items", items}}}});
+    for (const char* id : {kA, kPlain}) {
+        SCOPED_TRACE(id);
+        const json run = host_->ok("send_request", {{"projectId", kP}, {"requestId", id}});
+        ASSERT_TRUE(run["error"].is_null()) << run["error"].dump();
+        EXPECT_EQ(run["response"]["status"], 200);
+    }
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, std::string(kSize, 'p'));
+    EXPECT_EQ(requests[1].body, std::string(kSize, 's'));
+    EXPECT_EQ(host_->finish(), 0);
+}
+
 }  // namespace
 }  // namespace quorvane::core_host

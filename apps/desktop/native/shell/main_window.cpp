@@ -8,6 +8,7 @@
 #include "apps/desktop/native/shell/app.h"
 #include "apps/desktop/native/shell/native_menus.h"
 #include "apps/desktop/native/shell/navigation.h"
+#include "apps/desktop/native/shell/page_first_window.h"
 #include "apps/desktop/native/shell/page_channel.h"
 #include "apps/desktop/native/shell/scheme.h"
 #include "apps/desktop/native/shell/shell_operations.h"
@@ -92,7 +93,7 @@ MainWindow::MainWindow(App& app, const Context& context, const WindowPaths& path
     // the engine's processes then start while the window around the view
     // is built, which takes the interface thread a while.
     webkit_web_view_load_uri(view_, start_uri_.c_str());
-    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    window_ = new_page_first_window();
     gtk_window_set_title(window_, config.window.title.c_str());
     gtk_window_set_default_size(window_, config.window.width, config.window.height);
     GdkGeometry geometry{};

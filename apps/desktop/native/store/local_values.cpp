@@ -11,10 +11,17 @@ Result<LocalValues, StoreError> load_local_values(sqlite::Connection& db, LocalS
     sqlite::Statement statement =
         QV_TRY(db.prepare("SELECT key, value FROM local_values WHERE scope = ?1 AND owner_id = ?2"));
     QV_TRY(statement.bind_all(local_scope_name(scope), owner_id));
+    // Values that scripts set were stored as the engine gave them, which
+    // an earlier build let through even when they were not UTF-8: they read
+    // with U+FFFD in place of the bytes that are not, so that one such value
+    // does not make its whole scope unreadable. A key read so yields to the
+    // same key stored as it reads, which a later write made.
     LocalValues values;
     while (QV_TRY(statement.step())) {
-        std::string key = QV_TRY(statement.read_text(0));
-        values[std::move(key)] = QV_TRY(statement.read_text(1));
+        auto key = QV_TRY(statement.read_text_repairing(0));
+        auto value = QV_TRY(statement.read_text_repairing(1));
+        auto [at, added] = values.try_emplace(std::move(key.text), std::move(value.text));
+        if (!added && !key.replaced) at->second = std::move(value.text);
     }
     return values;
 }

@@ -121,10 +121,13 @@ struct Listening : ::testing::Test {
         return std::move(started).value();
     }
     // A port the listener closed refuses the next connection; the close
-    // happens on the listener's own task, so it is waited for.
+    // happens on the listener's own task, so it is waited for. The probe
+    // only connects: a connection the kernel accepted just before the close
+    // is never answered, and reading from it would hang.
     static bool refused_soon(std::uint16_t port) {
-        for (int i = 0; i < 200; ++i) {
-            if (!raw_exchange(port, "")) return true;
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < limit) {
+            if (!accepts_connections(port)) return true;
             std::this_thread::sleep_for(10ms);
         }
         return false;

@@ -62,6 +62,33 @@ TEST_F(ExampleTest, SavesAMaskedExampleAndReportsTheMaskedPaths) {
     EXPECT_EQ(stored["items"][0]["items"][0]["examples"][0], example);
 }
 
+// Answers that put a mark or a guard before their JSON: the token is
+// masked in the example, and so in the exported document.
+TEST_F(ExampleTest, ATokenBehindAJsonPrefixIsMaskedAndNeverExported) {
+    const std::string token = "tok-e1b2c3";
+    const struct {
+        std::string body;
+        std::string type;
+    } cases[] = {
+        {"\ufeff{\"access_token\":\"" + token + "\"}", "application/json; charset=utf-8"},
+        {")]}'\n{\"access_token\":\"" + token + "\"}", "application/json"},
+        {"while(1);{\"access_token\":\"" + token + "\"}", "text/javascript"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string response = R"({"status":200,"statusText":"OK","headers":[["Content-Type",")" +
+                                     c.type + R"("]],"body":")" + text::base64_encode(c.body) +
+                                     R"(","timeMs":1,"sizeBytes":2})";
+        const auto saved = ok("save_example", save(kR1, run_with_response(response)));
+        EXPECT_EQ(saved["maskedPaths"], json::Value::array({"access_token"}));
+        const std::string kept = c.body.substr(0, c.body.find('{'));
+        EXPECT_EQ(saved["example"]["body"], kept + R"({"access_token":")" + M + R"("})");
+    }
+    const auto exported = ok("export_native", "{" + id_arg("id", kP1) + "}");
+    ASSERT_TRUE(exported.is_string());
+    EXPECT_EQ(exported.get<std::string>().find(token), std::string::npos);
+}
+
 TEST_F(ExampleTest, RefusalsLeaveTheProjectUnchanged) {
     const auto before = ok("get_project", "{" + id_arg("id", kP1) + "}");
     EXPECT_EQ(error("save_example", save(kR1, run_with_response("null"))),

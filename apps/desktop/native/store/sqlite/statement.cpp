@@ -136,6 +136,13 @@ void Statement::release() {
 }
 
 Status<SqliteError> Statement::bind(int index, std::string_view text) {
+    // The store holds only UTF-8, which its readers insist on: a text that
+    // is not goes in with U+FFFD in place of what is not.
+    if (!text::is_valid_utf8(text)) {
+        const std::string valid = text::utf8_lossy_wtf8(text);
+        return check_bind(db_, sqlite3_bind_text64(stmt_, index, valid.data(), valid.size(), SQLITE_TRANSIENT,
+                                                   SQLITE_UTF8));
+    }
     return check_bind(db_,
                       sqlite3_bind_text64(stmt_, index, text.data(), text.size(),
                                           borrow_texts_ ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8));
@@ -175,18 +182,29 @@ void Statement::reset() {
     sqlite3_reset(stmt_);
 }
 
+std::string_view Statement::stored_text(int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return {bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
 Result<std::string, SqliteError> Statement::read_text(int column) const {
     int type = sqlite3_column_type(stmt_, column);
     if (type != SQLITE_TEXT) return fail(column_type_error(*this, column, type, "TEXT"));
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    std::string text(bytes != nullptr ? bytes : "",
-                     static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    std::string text(stored_text(column));
     if (!text::is_valid_utf8(text)) {
         return fail(conversion_error(
             column, "TEXT",
             "invalid utf-8 sequence at byte " + std::to_string(text::first_invalid_utf8(text))));
     }
     return text;
+}
+
+Result<Statement::RepairedText, SqliteError> Statement::read_text_repairing(int column) const {
+    int type = sqlite3_column_type(stmt_, column);
+    if (type != SQLITE_TEXT) return fail(column_type_error(*this, column, type, "TEXT"));
+    const std::string_view stored = stored_text(column);
+    if (text::is_valid_utf8(stored)) return RepairedText{std::string(stored), false};
+    return RepairedText{text::utf8_lossy_wtf8(stored), true};
 }
 
 Result<std::optional<std::string>, SqliteError> Statement::read_optional_text(int column) const {

@@ -113,6 +113,14 @@ class Statement {
     // Column readers fail, rather than convert, when the stored type differs:
     // the library would silently turn NULL into "" and 7 into "7".
     Result<std::string, SqliteError> read_text(int column) const;
+    // A text column that may hold bytes that are not UTF-8 (written by an
+    // earlier build, which let them through): read with U+FFFD in their
+    // place, rather than failing.
+    struct RepairedText {
+        std::string text;
+        bool replaced = false;  // the stored bytes were not UTF-8
+    };
+    Result<RepairedText, SqliteError> read_text_repairing(int column) const;
     // NULL gives nothing; any other non-text type fails.
     Result<std::optional<std::string>, SqliteError> read_optional_text(int column) const;
     Result<std::int64_t, SqliteError> read_int64(int column) const;
@@ -123,6 +131,7 @@ class Statement {
 
   private:
     void release();
+    std::string_view stored_text(int column) const;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;

@@ -234,6 +234,44 @@ TEST_F(RunContextStore, WriteBackStoresOnlyWhatScriptsChanged) {
     EXPECT_EQ(query(db_, "SELECT value FROM local_values WHERE key = 'off'"), (Rows{{"on now"}}));
 }
 
+// An earlier build stored the values scripts set as the engine gave them,
+// a lone surrogate as three bytes that are no UTF-8 (here "caf\u00e9 " and
+// the first half of an emoji), in every scope. Each reads with U+FFFD in
+// their place, and the rest of its scope with it.
+TEST_F(RunContextStore, LocalValuesThatAreNotUtf8ReadWithReplacements) {
+    const std::string bad = "CAST(x'636166C3A920EDA0BD' AS TEXT)";
+    const std::string repaired = "caf\xC3\xA9 \xEF\xBF\xBD";
+    const std::string rows[] = {
+        "'globals', '', 'preview', " + bad,
+        "'project', '" + ids(1) + "', 'path', " + bad,
+        "'environment', '" + ids(2) + "', " + bad + ", 'named so'",
+        // The same key once more, stored as UTF-8 by a later write: it wins.
+        "'globals', '', " + bad + ", 'old'",
+        "'globals', '', '" + repaired + "', 'new'",
+    };
+    for (const std::string& row : rows)
+        exec(db_, "INSERT INTO local_values VALUES (" + row + ")");
+    EXPECT_EQ(load_local_values(db_, LocalScope::Globals, "").value(),
+              (LocalValues{{"g", "g1"}, {"preview", repaired}, {repaired, "new"}}));
+    RunContext context = load();
+    EXPECT_EQ(values_of(context.project.variables), (std::vector<std::string>{"local host", repaired}));
+    ASSERT_TRUE(context.environment.has_value());
+    EXPECT_EQ(context.environment->variables,
+              (std::vector<Variable>{{id(21), "token", "t0", true, true},
+                                     {id(22), "off", "x", false, false},
+                                     {std::nullopt, repaired, "named so", true, false},
+                                     {std::nullopt, "extra", "1", true, false}}));
+
+    // The next write of the scope stores it as it reads.
+    ASSERT_TRUE(replace_local_values(db_, LocalScope::Globals, "",
+                                     load_local_values(db_, LocalScope::Globals, "").value())
+                    .ok());
+    EXPECT_EQ(query(db_,
+                    "SELECT count(*) FROM local_values WHERE scope = 'globals' AND "
+                    "(instr(hex(key), 'EDA0BD') OR instr(hex(value), 'EDA0BD'))"),
+              (Rows{{"0"}}));
+}
+
 TEST_F(RunContextStore, WriteBackKeepsWhatItWroteBeforeAnError) {
     RunContext context = load();
     exec(db_,

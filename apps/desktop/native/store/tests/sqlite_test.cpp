@@ -49,6 +49,41 @@ TEST(SqliteStatement, BoundTextIsStoredAsIs) {
     EXPECT_EQ(statement->read_text(0).value(), hostile);
 }
 
+// What is not UTF-8 never reaches the file; a text that an earlier build
+// let through reads with U+FFFD where it has to.
+TEST(SqliteStatement, TextThatIsNotUtf8IsStoredAndRepairedWithReplacements) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    Connection db = memory_db();
+    ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1)", std::string("caf\xC3\xA9 \xED\xA0\xBD|\xFF")).ok());
+    EXPECT_EQ(query_one(db, "SELECT hex(v) FROM t"), "636166C3A920EFBFBD7CEFBFBD");
+
+    struct Case {
+        const char* literal;
+        std::string text;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"'caf\xC3\xA9'", "caf\xC3\xA9", false},
+        {"CAST(x'636166C3A920EDA0BD' AS TEXT)", "caf\xC3\xA9 " + fffd, true},
+        {"CAST(x'ff61' AS TEXT)", fffd + "a", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.literal);
+        auto statement = db.prepare(std::string("SELECT ") + c.literal);
+        ASSERT_TRUE(statement.ok());
+        ASSERT_TRUE(statement->step().value());
+        auto read = statement->read_text_repairing(0);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(read->text, c.text);
+        EXPECT_EQ(read->replaced, c.replaced);
+    }
+    auto null = db.prepare("SELECT NULL AS v");
+    ASSERT_TRUE(null.ok());
+    ASSERT_TRUE(null->step().value());
+    EXPECT_EQ(null->read_text_repairing(0).error().message,
+              "invalid column type NULL at index 0 (v), expected TEXT");
+}
+
 TEST(SqliteStatement, ColumnsAreReadByTheirStorageType) {
     struct Case {
         const char* literal;

@@ -23,3 +23,6 @@ export * from './latest';
 export * from './chunk';
 export * from './typedAhead';
 export * from './wholeItems';
+export * from './followApart';
+export { FileChooser } from './FileChooser';
+export type { FileChooserProps } from './FileChooser';

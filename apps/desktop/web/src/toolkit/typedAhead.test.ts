@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { keepTypedAhead } from './typedAhead';
+import { holdTyping, keepTypedAhead } from './typedAhead';
 
 // Events with the stamps the system gave them, from a clock that goes on
 // from test to test as the system's does (a key stamped later than every
@@ -98,5 +98,23 @@ describe('keys typed ahead of a press', () => {
     field.remove();
     document.body.dispatchEvent(key({ key: 'c' }, 99));
     expect(applied).toEqual(['abc']);
+  });
+});
+
+describe('keys held for a field not there yet', () => {
+  it('are kept from the field that has the focus, and typed at the end of the text given; keys that type nothing pass', () => {
+    const old = document.body.appendChild(document.createElement('input'));
+    old.focus();
+    const typing = holdTyping();
+    const keys = [{ key: 'h' }, { key: 'x' }, { key: 'Backspace' }, { key: 'Enter' }, { key: 'n', ctrlKey: true }, { key: 'Shift' }, { key: '😀' }, { key: 'Delete' }];
+    const passed = keys.map((init) => old.dispatchEvent(key(init, 0)));
+    expect([passed, typing.onto('ab')]).toEqual([[false, false, false, true, true, true, false, false], 'abh😀']);
+  });
+
+  it('are no longer held once typed', () => {
+    const typing = holdTyping();
+    window.dispatchEvent(key({ key: 'a' }, 0));
+    expect(typing.onto('')).toBe('a');
+    expect([window.dispatchEvent(key({ key: 'b' }, 1)), typing.onto('')]).toEqual([true, '']);
   });
 });

@@ -18,13 +18,14 @@ interface Edit {
   remove: -1 | 0 | 1;
 }
 
-// What a key does to a field's text, or null for a key that types nothing
-// (a shortcut, a move, a key of its own such as Tab).
-function editOf(event: KeyboardEvent, field: TextField): Edit | null {
+// What a key does to the text of a field of one line or of many, or null
+// for a key that types nothing (a shortcut, a move, a key of its own such
+// as Tab).
+function editOf(event: KeyboardEvent, lines: boolean): Edit | null {
   if (event.ctrlKey || event.metaKey || event.altKey) return null;
   if (event.key === 'Backspace') return { text: '', remove: -1 };
   if (event.key === 'Delete') return { text: '', remove: 1 };
-  if (event.key === 'Enter') return field instanceof HTMLTextAreaElement ? { text: '\n', remove: 0 } : null;
+  if (event.key === 'Enter') return lines ? { text: '\n', remove: 0 } : null;
   return Array.from(event.key).length === 1 ? { text: event.key, remove: 0 } : null;
 }
 
@@ -67,7 +68,7 @@ export function keepTypedAhead(field: TextField, apply: (text: string) => void):
         view.removeEventListener('keydown', onKey, true);
         return;
       }
-      const edit = editOf(event, field);
+      const edit = editOf(event, field instanceof HTMLTextAreaElement);
       if (!edit) return;
       event.preventDefault();
       event.stopImmediatePropagation();
@@ -103,5 +104,34 @@ export function keepTypedAhead(field: TextField, apply: (text: string) => void):
     field.removeEventListener('focus', onFocus);
     // The press takes the field away while it still has the focus.
     if (press !== null && field.ownerDocument.activeElement === field) arm(press);
+  };
+}
+
+// Keys typed for a field of one line that is not there yet (the URL field
+// of a request just asked for, whose editor may still be loading): from
+// now on every key that types is held back from wherever the focus is, and
+// keys that type nothing pass. `onto` ends the hold and answers the text
+// with the keys held typed at its end.
+export interface TypingHold {
+  onto(text: string): string;
+}
+
+export function holdTyping(view: Window = window): TypingHold {
+  const edits: Edit[] = [];
+  const onKey = (event: KeyboardEvent) => {
+    const edit = editOf(event, false);
+    if (!edit) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    edits.push(edit);
+  };
+  view.addEventListener('keydown', onKey, true);
+  return {
+    onto(text) {
+      view.removeEventListener('keydown', onKey, true);
+      let value = text;
+      for (const edit of edits.splice(0)) value = applied(value, value.length, value.length, edit).value;
+      return value;
+    },
   };
 }

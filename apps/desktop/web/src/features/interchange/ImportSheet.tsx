@@ -6,7 +6,7 @@ import type { DragEvent, FormEvent } from 'react';
 import { importNative, importPostman } from '../../commands';
 import { errorMessage } from '../../platform';
 import { useProjectsStore } from '../../state';
-import { Sheet, UploadIcon } from '../../toolkit';
+import { FileChooser, Sheet, UploadIcon } from '../../toolkit';
 
 type Format = 'postman' | 'native';
 
@@ -22,7 +22,7 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  const take = (file: File | undefined) => {
+  const take = (file: File | null | undefined) => {
     if (!file) return;
     file.text().then(setJson, (failure: unknown) => setError(errorMessage(failure)));
   };
@@ -77,19 +77,9 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
           <UploadIcon />
           <span>
             Drop a .json file here, or{' '}
-            <label className="import-choose">
+            <FileChooser label="Import file" accept=".json,application/json" className="import-choose" onFile={take}>
               choose a file…
-              <input
-                type="file"
-                aria-label="Import file"
-                className="visually-hidden"
-                accept=".json,application/json"
-                onChange={(e) => {
-                  take(e.target.files?.[0]);
-                  e.target.value = '';
-                }}
-              />
-            </label>
+            </FileChooser>
           </span>
         </div>
         <label className="field">

@@ -9,7 +9,7 @@ import { errorMessage } from '../../platform';
 import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from '../../model';
 import { changedElsewhere, isDirty, sameExcept, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
 import type { RequestTab, TabsState } from '../../state';
-import { CODE_PANEL_PANE, methodLabel, platformText, requestPane, SplitPane, useCommand } from '../../toolkit';
+import { CODE_PANEL_PANE, methodLabel, platformText, requestPane, SplitPane, useCommand, useFollowApart } from '../../toolkit';
 import { AuthEditor, ChangedNotice, CodeEditor, HELD_TEXT, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
 import { ExamplesList } from '../response';
 import { BodyEditor } from './BodyEditor';
@@ -93,6 +93,31 @@ function DescriptionEditor({ requestId, onChange, readOnly }: { requestId: strin
   return <MarkdownEditor label="Request description" value={value} onChange={onText} readOnly={readOnly} />;
 }
 
+// The Params rows, read from the URL as the store holds it (so a key typed
+// in the URL field leaves the rest of the editor alone), and taken apart
+// from that key (see useFollowApart); the URL the rows wrote last shows at
+// once.
+function ParamsTable({ requestId, readOnly }: { requestId: string; readOnly: boolean }) {
+  const written = useRef<string | null>(null);
+  const url = useFollowApart(
+    useTabsStore((s) => tabIn(s, requestId)?.draft.url) ?? '',
+    useCallback((next: string) => next === written.current, []),
+  );
+  const rows = useMemo(() => readParams(url), [url]);
+  const onChange = useCallback(
+    (edited: KeyValue[]) => {
+      const next = writeParams(tabOf(requestId)?.draft.url ?? '', edited);
+      written.current = next;
+      tabs.getState().updateDraft(requestId, (r) => ({ ...r, url: next }));
+    },
+    [requestId],
+  );
+  return useMemo(
+    () => <KeyValueTable label="Param" rows={rows} onChange={onChange} showEnabled={false} readOnly={readOnly} />,
+    [rows, onChange, readOnly],
+  );
+}
+
 // The snippet panel, following every edit of the request but those of its
 // description, which a snippet leaves out: typing it asks for none.
 function LiveCodePanel({ projectId, requestId, environmentId, onClose }: { projectId: string; requestId: string; environmentId: string | null; onClose: () => void }) {
@@ -168,20 +193,19 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   useCommand('send', send);
   useCommand('save', () => void save());
 
-  const params = useMemo(() => readParams(draft.url), [draft.url]);
   const sendKeys = platformText('⌘↵', 'Ctrl+Enter');
   const saveKeys = platformText('⌘S', 'Ctrl+S');
 
   // The section shown is drawn again only when what it shows changes: a
   // key in the URL field leaves a long script's editor alone, and a key in
   // the editor leaves the other sections alone.
-  // The scripts' editors and the description read their texts themselves.
+  // The Params rows, the scripts' editors and the description read their
+  // texts themselves.
   const shownPart =
-    section === 'params' ? draft.url
-    : section === 'headers' ? draft.headers
+    section === 'headers' ? draft.headers
     : section === 'body' ? draft.body
     : section === 'auth' ? draft.auth
-    : section === 'pre' || section === 'tests' || section === 'docs' ? null
+    : section === 'params' || section === 'pre' || section === 'tests' || section === 'docs' ? null
     : draft.tlsVerification;
   const verifies = environment?.verifyTls ?? true;
   const examples = tab.saved.examples;
@@ -189,7 +213,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
     let content: ReactNode;
     switch (section) {
       case 'params':
-        content = <KeyValueTable label="Param" rows={params} onChange={(rows: KeyValue[]) => set('url', writeParams(draft.url, rows))} showEnabled={false} readOnly={readOnly} />;
+        content = <ParamsTable requestId={requestId} readOnly={readOnly} />;
         break;
       case 'headers':
         content = <KeyValueTable label="Header" rows={draft.headers} onChange={(rows) => set('headers', rows)} readOnly={readOnly} />;

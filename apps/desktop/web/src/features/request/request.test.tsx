@@ -154,6 +154,47 @@ describe('the request editor', () => {
     expect(screen.queryByLabelText('Param 1 enabled')).toBeNull();
   });
 
+  // A row whose text a script changes is laid out alone only while nothing
+  // else waits to be: with the key just typed in the URL field it is laid
+  // out as the whole table and the panes around it.
+  it('lays out a key typed in the URL field before a Params row follows it, and the row at once after', () => {
+    const log: string[] = [];
+    const value = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!;
+    const scrollLeft = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollLeft')!;
+    const rect = Element.prototype.getBoundingClientRect;
+    // In place before the inputs are made: React keeps the setter it finds.
+    Object.defineProperty(HTMLInputElement.prototype, 'value', {
+      ...value,
+      set(this: HTMLInputElement, text: string) {
+        const label = this.getAttribute('aria-label') ?? '';
+        if (label.startsWith('Param ')) log.push(label);
+        value.set!.call(this, text);
+      },
+    });
+    Object.defineProperty(Element.prototype, 'scrollLeft', {
+      ...scrollLeft,
+      get(this: Element) {
+        log.push('layout');
+        return scrollLeft.get!.call(this) as number;
+      },
+    });
+    Element.prototype.getBoundingClientRect = function (this: Element) {
+      log.push('layout');
+      return rect.call(this);
+    };
+    try {
+      mount({ request: { url: '/p?a=1&b=2' } });
+      log.length = 0;
+      fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/p?a=1&b=23' } });
+      expect((screen.getByLabelText('Param 2 value') as HTMLInputElement).value).toBe('23');
+      expect(log.filter((entry, i) => entry !== log[i - 1])).toEqual(['layout', 'Param 2 value', 'layout']);
+    } finally {
+      Object.defineProperty(HTMLInputElement.prototype, 'value', value);
+      Object.defineProperty(Element.prototype, 'scrollLeft', scrollLeft);
+      Element.prototype.getBoundingClientRect = rect;
+    }
+  });
+
   it('marks references known or missing from the stores and the current values', async () => {
     const env: Environment = { id: 'e1', name: 'Dev', projectId: P, variables: [{ key: 'baseUrl', value: '', enabled: true, secret: false }], verifyTls: false };
     mount({

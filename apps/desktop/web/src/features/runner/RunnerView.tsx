@@ -2,9 +2,9 @@
 // what delay, then one line per finished request as the core reports it,
 // and the summary at the end.
 
-import type { ChangeEvent } from 'react';
 import { memo, useCallback, useMemo } from 'react';
 import type { Project, Uuid } from '../../model';
+import { DataFileField } from './DataFileField';
 import { ResultLines } from './ResultLines';
 import { summaryText } from './results';
 import { runnableLabel, runnableRequests, tickedCount } from './runnable';
@@ -37,7 +37,6 @@ const RunFormView = memo(function RunFormView({ tabKey, requests, form, running,
       else excluded.add(id);
       return { ...f, excluded };
     });
-  const onDataFile = (event: ChangeEvent<HTMLInputElement>) => void chooseDataFile(tabKey, event.target.files?.[0] ?? null);
   return (
     <>
       <fieldset className="runner-requests">
@@ -68,10 +67,7 @@ const RunFormView = memo(function RunFormView({ tabKey, requests, form, running,
             onChange={(e) => updateForm(tabKey, (f) => ({ ...f, delayText: e.target.value }))}
           />
         </label>
-        <label className="field">
-          <span>Data file</span>
-          <input type="file" aria-label="Data file" accept=".csv,.json" onChange={onDataFile} />
-        </label>
+        <DataFileField fileName={form.dataFileName} onFile={(file) => void chooseDataFile(tabKey, file)} />
       </div>
       {form.dataRows.length > 0 && <p className="hint">{form.dataRows.length} data rows</p>}
       {form.dataError !== null && <p role="alert">{form.dataError}</p>}

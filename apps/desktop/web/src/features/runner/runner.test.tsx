@@ -163,6 +163,21 @@ describe('the data file', () => {
     expect(call.options).toMatchObject({ iterations: 2, data: rows(2) });
   });
 
+  it('names the file chosen beside its button, as the input’s description, also when the view is drawn again', async () => {
+    installCore({ parse_run_data: () => [{ a: '1' }] });
+    const view = renderRunner();
+    const named = () => {
+      const input = screen.getByLabelText('Data file');
+      return [document.getElementById(input.getAttribute('aria-describedby') ?? '')?.textContent, input.closest('label')?.textContent];
+    };
+    expect(named()).toEqual(['No file', 'Choose…']);
+    await choose(file('rows.csv', 'a\n1'));
+    expect(named()).toEqual(['rows.csv', 'Choose…']);
+    view.unmount();
+    renderRunner();
+    expect(named()).toEqual(['rows.csv', 'Choose…']);
+  });
+
   it('shows a refused file’s message, empties the rows and leaves the iterations as they were', async () => {
     installCore({
       parse_run_data: ({ content }: { content: string }) =>

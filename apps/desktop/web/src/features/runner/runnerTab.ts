@@ -32,6 +32,8 @@ export interface RunState {
 }
 
 export interface RunnerForm extends RunForm {
+  // The name of the data file chosen last, which the field shows.
+  dataFileName: string | null;
   dataError: string | null;
 }
 
@@ -50,7 +52,7 @@ declare module '../../state/tabs' {
 }
 
 export const INITIAL_RUN: RunState = { status: 'idle', iteration: null, results: EMPTY_RESULTS, summary: null, error: null, runId: null };
-export const INITIAL_FORM: RunnerForm = { excluded: new Set(), iterationsText: '1', delayText: '0', dataRows: [], dataError: null };
+export const INITIAL_FORM: RunnerForm = { excluded: new Set(), iterationsText: '1', delayText: '0', dataRows: [], dataFileName: null, dataError: null };
 export const INITIAL_ENTRY: RunnerEntry = { form: INITIAL_FORM, run: INITIAL_RUN, dataChoice: 0 };
 
 export type Transition = { type: 'start'; runId: string } | { type: 'failed'; error: string } | { type: 'events'; events: readonly RunEvent[] };
@@ -113,7 +115,7 @@ export async function chooseDataFile(key: string, file: Pick<File, 'name' | 'tex
   const choice = ++dataChoices;
   changeEntry(key, (entry) => ({
     ...entry,
-    form: file === null ? { ...entry.form, dataRows: [], dataError: null } : { ...entry.form, dataError: null },
+    form: { ...entry.form, dataFileName: file?.name ?? null, dataError: null, ...(file === null ? { dataRows: [] } : {}) },
     dataChoice: choice,
   }));
   if (file === null) return;

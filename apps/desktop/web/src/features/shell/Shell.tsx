@@ -285,11 +285,13 @@ export function Shell() {
     );
   }, [menu]);
 
-  // Ctrl+S and Ctrl+Enter (Cmd on macOS) with that one modifier, unless a
-  // view (a code editor) has handled the key itself. They act as the menu
-  // entries do, and only while those are enabled: the window's own
-  // accelerator takes an enabled entry's key before the page sees it, and
-  // a disabled entry passes it on to here.
+  // Ctrl+S, Ctrl+Enter and Ctrl+N (Cmd on macOS) with that one modifier,
+  // unless a view (a code editor) has handled the key itself. They act as
+  // the menu entries do, and only while those are enabled. The window gives
+  // every key to the page first and its accelerators only the keys the page
+  // leaves, so these act in order with the keys typed before them; a key
+  // taken here never reaches the menu. Ctrl+N is taken here for the keys
+  // typed after it: the new request holds them from this very key on.
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented || event.shiftKey || event.altKey) return;
@@ -299,6 +301,8 @@ export function Shell() {
         if (menuState.savableTab && menuState.writable) actions.save();
       } else if (event.key === 'Enter') {
         if (menuState.requestTab) actions.send();
+      } else if (event.key === 'n' || event.key === 'N') {
+        if (menuState.writable) actions.newRequest();
       } else return;
       event.preventDefault();
     };

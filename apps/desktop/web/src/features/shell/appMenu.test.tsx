@@ -197,6 +197,7 @@ describe('the application menu', () => {
       act(() => core.pick(...path));
     }
     fireEvent.keyDown(window, { key: 's', ctrlKey: true });
+    fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
     await settle();
     window.removeEventListener(COMMAND_EVENT, listener);
     // The code panel follows the edit on its own timer; that call is not an entry's doing.
@@ -226,6 +227,35 @@ describe('the application menu', () => {
     editor.remove();
     window.removeEventListener(COMMAND_EVENT, listener);
     expect(signals).toEqual(['save', 'send', 'save', 'send']);
+  });
+
+  it('makes a request on Ctrl+N once, and the keys typed while it is made go to its URL field, none where the focus was', async () => {
+    let answer = () => {};
+    core = fakeCore({
+      projects: [{ id: 'p1', name: 'Shop', shapes: ['Login'] }],
+      answers: { save_project: ({ project }: { project: unknown }) => new Promise((resolve) => (answer = () => resolve(project))) },
+    });
+    await renderShell(core);
+    await openLogin();
+    const login = screen.getByLabelText('URL') as HTMLInputElement;
+    login.focus();
+    // Taken by the page, so the window's accelerator does not make another.
+    expect(fireEvent.keyDown(login, { key: 'n', ctrlKey: true })).toBe(false);
+    const typed = ['h', 'x'].map((key) => fireEvent.keyDown(login, { key }));
+    await waitFor(() => expect(core.calls.filter((c) => c.name === 'save_project')).toHaveLength(1));
+    typed.push(...['Backspace', 'i'].map((key) => fireEvent.keyDown(login, { key })));
+    act(() => answer());
+    await settle();
+    const field = screen.getByLabelText('URL') as HTMLInputElement;
+    const tabs = shownTabs(useTabsStore.getState());
+    expect([typed, tabs.length, field.value, document.activeElement === field, tabs[0]!.kind === 'request' && tabs[0]!.draft.url]).toEqual([
+      [false, false, false, false],
+      2,
+      'hi',
+      true,
+      '',
+    ]);
+    expect(core.calls.filter((c) => c.name === 'save_project')).toHaveLength(1);
   });
 
   it.each<[string, Parameters<typeof fakeCore>[0], boolean]>([

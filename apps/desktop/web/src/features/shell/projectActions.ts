@@ -4,9 +4,10 @@
 
 import { findItem, replaceItem } from '../../model';
 import type { Item, RequestItem } from '../../model';
-import { addItem, requestsWithTabs, useProjectsStore, useTabsStore } from '../../state';
+import { activeTab, addItem, requestsWithTabs, selectTab, useProjectsStore, useTabsStore } from '../../state';
 import type { NewItemKind, ProjectViewKind } from '../../state';
-import { confirmDelete } from '../../toolkit';
+import { confirmDelete, holdTyping } from '../../toolkit';
+import type { TypingHold } from '../../toolkit';
 
 const projects = useProjectsStore;
 const tabs = useTabsStore;
@@ -53,10 +54,42 @@ export async function openProjectView(kind: ProjectViewKind, projectId: string):
   if ((await projects.getState().open(projectId)) && stillSelected(projectId)) tabs.getState().openView({ kind, projectId });
 }
 
-// At the project's root; a new request opens, ready for its URL.
+// The keys held for a request just made go into its URL once its field has
+// the focus, which then shows them and takes the keys after them itself;
+// or sooner, when the user presses somewhere or the request's tab is no
+// longer the one shown (the field would never take the focus then).
+function typeIntoUrlOf(requestId: string, typing: TypingHold) {
+  const put = () => {
+    unsubscribe();
+    window.removeEventListener('mousedown', put, true);
+    const tab = selectTab(requestId)(tabs.getState());
+    const before = tab?.kind === 'request' ? tab.draft.url : null;
+    const url = typing.onto(before ?? '');
+    if (before !== null && url !== before) tabs.getState().updateDraft(requestId, (r) => ({ ...r, url }));
+  };
+  const unsubscribe = tabs.subscribe((s) => {
+    if (s.focusUrlOf !== requestId || activeTab(s)?.key !== requestId) put();
+  });
+  window.addEventListener('mousedown', put, true);
+}
+
+// At the project's root; a new request opens, ready for its URL. The keys
+// typed from the moment it is asked for are its URL's: while it is being
+// made and while its editor loads (the first time, with the views of
+// tabs) they wait, so that none goes to what had the focus before.
 export async function addToRoot(projectId: string, kind: NewItemKind): Promise<void> {
-  const item = await addItem(projects, projectId, null, kind);
-  if (item?.type === 'request' && stillSelected(projectId)) tabs.getState().openMade(projectId, item);
+  const typing = kind === 'request' ? holdTyping() : null;
+  let made: string | null = null;
+  try {
+    const item = await addItem(projects, projectId, null, kind);
+    if (item?.type === 'request' && stillSelected(projectId)) {
+      tabs.getState().openMade(projectId, item);
+      made = item.id;
+    }
+  } finally {
+    if (typing && made !== null) typeIntoUrlOf(made, typing);
+    else typing?.onto('');
+  }
 }
 
 export async function renameProject(projectId: string, name: string): Promise<boolean> {

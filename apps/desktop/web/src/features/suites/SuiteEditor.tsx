@@ -2,13 +2,13 @@
 // (see suiteForm), so switching tabs keeps it.
 
 import { useState } from 'react';
-import type { ChangeEvent, FormEvent } from 'react';
+import type { FormEvent } from 'react';
 import { createSuite, getSuite, hasErrorCode, sendTestEmail, updateSuite } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, Suite, SuiteNotify } from '../../model';
 import { platformText, useCommand } from '../../toolkit';
 import { ChangedNotice } from '../editing';
-import { loadDataFile, runnableLabel } from '../runner';
+import { DataFileField, loadDataFile, runnableLabel } from '../runner';
 import type { RunnableRequest } from '../runner';
 import { SchedulePicker } from './SchedulePicker';
 import { formFrom, inputOf, isTicked, tickedIds, toggled, updateEditor } from './suiteForm';
@@ -68,10 +68,9 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
   const change = (next: Partial<SuiteForm>) => updateEditor(tabKey, (e) => ({ ...e, form: { ...e.form, ...next }, saved: false }));
   const toggle = (id: string, ticked: boolean) => updateEditor(tabKey, (e) => ({ ...e, form: toggled(e.form, requests, id, ticked), saved: false }));
 
-  const onDataFile = async (event: ChangeEvent<HTMLInputElement>) => {
-    const file = event.target.files?.[0];
-    event.target.value = '';
+  const onDataFile = async (file: File | null) => {
     if (!file) return;
+    updateEditor(tabKey, (e) => ({ ...e, dataFileName: file.name }));
     const loaded = await loadDataFile(file);
     updateEditor(tabKey, (e) =>
       loaded.ok
@@ -158,14 +157,11 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
           <span>Delay (ms)</span>
           <input aria-label="Delay (ms)" value={form.delayText} onChange={(e) => change({ delayText: e.target.value })} />
         </label>
-        <label className="field">
-          <span>Data file</span>
-          <input aria-label="Data file" type="file" accept=".csv,.json" onChange={(e) => void onDataFile(e)} />
-        </label>
+        <DataFileField fileName={editor.dataFileName} onFile={(file) => void onDataFile(file)} />
         {form.data.length > 0 && (
           <span>
             {form.data.length} data rows{' '}
-            <button type="button" onClick={() => change({ data: [] })}>
+            <button type="button" onClick={() => updateEditor(tabKey, (e) => ({ ...e, form: { ...e.form, data: [] }, dataFileName: null, saved: false }))}>
               Remove data
             </button>
           </span>

@@ -35,6 +35,9 @@ export interface EditorState {
   // The server's suite after a refused save, which "Discard my changes"
   // takes.
   conflict: Suite | null;
+  // The name of the data file chosen last in this form; none for the data
+  // a saved suite came with.
+  dataFileName: string | null;
   dataError: string | null;
   saveError: string | null;
   saved: boolean;
@@ -67,7 +70,7 @@ export function formFrom(suite: Suite | null): SuiteForm {
 
 export const openEditor = (suite: Suite | null, previous: EditorState | null): EditorState => {
   const form = formFrom(suite);
-  return { opening: (previous?.opening ?? 0) + 1, suite, form, base: form, conflict: null, dataError: null, saveError: null, saved: false };
+  return { opening: (previous?.opening ?? 0) + 1, suite, form, base: form, conflict: null, dataFileName: null, dataError: null, saveError: null, saved: false };
 };
 
 export const isTicked = (form: SuiteForm, id: string): boolean => form.requestIds === null || form.requestIds.includes(id);

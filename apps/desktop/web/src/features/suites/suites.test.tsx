@@ -281,6 +281,22 @@ describe('the suites view', () => {
     expect(isDirty(useTabsStore.getState().tabs[0]!)).toBe(false);
   });
 
+  it('names the data file chosen until its data is removed, and sets the iterations to its rows', async () => {
+    mount({ list_suites: [], parse_run_data: [{ a: '1' }, { a: '2' }] });
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'New suite' }));
+    const input = screen.getByLabelText('Data file');
+    const name = () => document.getElementById(input.getAttribute('aria-describedby') ?? '')?.textContent;
+    expect(name()).toBe('No file');
+    // jsdom's files cannot be read as text; the engine's can.
+    const file = { name: 'rows.csv', size: 8, text: async () => 'a\n1\n2' } as unknown as File;
+    await act(async () => fireEvent.change(input, { target: { files: [file] } }));
+    await settle();
+    expect([name(), screen.getByText(/data rows/).textContent, field('Iterations').value]).toEqual(['rows.csv', '2 data rows Remove data', '2']);
+    fireEvent.click(screen.getByRole('button', { name: 'Remove data' }));
+    expect([name(), screen.queryByText(/data rows/)]).toEqual(['No file', null]);
+  });
+
   it('keeps unsaved input across tab switches and marks the tab dirty', async () => {
     const answers: AnswerTable = { list_suites: [suite('s1', { schedule: '30 7 * * 1-5', environmentId: 'deleted' })], get_suite: suite('s1', { schedule: '30 7 * * 1-5', environmentId: 'deleted' }) };
     const first = mount(answers);

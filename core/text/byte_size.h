@@ -1,0 +1,13 @@
+#pragma once
+// A size in the words of limit messages.
+
+#include <cstdint>
+#include <string>
+
+namespace quorvane::text {
+
+// "1 GiB" or "16 MiB" for a whole number of either, else "1572864 bytes"
+// ("1 byte").
+std::string byte_size_text(std::uint64_t bytes);
+
+}  // namespace quorvane::text
