@@ -24,6 +24,7 @@
 #include "core/http/cookie_jar.h"
 #include "core/text/unicode.h"
 #include "tools/test_server/compression.h"
+#include "tools/test_server/reserved_port.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::http {
@@ -57,12 +58,6 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 }
 bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-// A port nothing listens on: taken from a server that is gone again.
-std::uint16_t closed_port() {
-    TestServer gone;
-    return gone.port();
 }
 
 class Loopback : public ::testing::Test {
@@ -545,7 +540,8 @@ TEST_F(Loopback, BrokenExchangesAreRequestOrConnectErrors) {
     EXPECT_EQ(truncated.error().kind, ExecutorErrorKind::Request);
     EXPECT_TRUE(starts_with(truncated.error().text(), "request failed: ")) << truncated.error().text();
 
-    auto refused = send(ex, get("http://127.0.0.1:" + std::to_string(closed_port()) + "/"));
+    const test_server::ReservedPort closed;
+    auto refused = send(ex, get("http://127.0.0.1:" + std::to_string(closed.port()) + "/"));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, ExecutorErrorKind::Connect);
     EXPECT_TRUE(starts_with(refused.error().text(), "could not connect: ")) << refused.error().text();
@@ -577,7 +573,8 @@ TEST_F(Loopback, UrlCredentialsBecomeBasicAuthAndNeverShow) {
     ASSERT_EQ(other.requests().size(), 1u);
     EXPECT_FALSE(other.requests()[0].header("authorization"));
 
-    for (const std::string& url : {"http://user:secret@127.0.0.1:" + std::to_string(closed_port()) + "/",
+    const test_server::ReservedPort closed;
+    for (const std::string& url : {"http://user:secret@127.0.0.1:" + std::to_string(closed.port()) + "/",
                                    "http://user:secret@" + authority + "/truncated",
                                    "http://user:secret@" + authority + "/redirect/11"}) {
         SCOPED_TRACE(url);

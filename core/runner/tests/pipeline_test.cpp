@@ -13,6 +13,7 @@
 #include "core/runner/tests/pipeline_fixture.h"
 #include "core/variables/build_scopes.h"
 #include "tools/test_server/certificates.h"
+#include "tools/test_server/reserved_port.h"
 
 namespace quorvane::runner {
 namespace {
@@ -335,11 +336,8 @@ TEST_F(Pipeline, ScriptAddedFilesAreRefusedUnlessTheRequestHasThem) {
 }
 
 TEST_F(Pipeline, PreparationAndSendFailuresEndTheRunWithoutTests) {
-    std::string closed_port_url;
-    {
-        TestServer gone;
-        closed_port_url = gone.url("/x");
-    }
+    const test_server::ReservedPort closed;
+    const std::string closed_port_url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/x";
     struct Case {
         std::string url;
         std::string error_prefix;

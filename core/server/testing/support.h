@@ -24,6 +24,7 @@
 #include "core/server/client/memory_token_store.h"
 #include "core/server/client/server_client.h"
 #include "core/server/server_error.h"
+#include "tools/test_server/temp_dir.h"
 #include "tools/vendor-server/tests/vendor_process.h"
 
 namespace quorvane::server::testing {
@@ -33,19 +34,7 @@ using client::ServerClient;
 using vendor_server::testing::Json;
 using vendor_server::testing::VendorProcess;
 
-// A fresh directory under the system's temporary one, removed with its
-// contents at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using test_server::TempDir;
 
 // The whole file as bytes; none when it cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& path);

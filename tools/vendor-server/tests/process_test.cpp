@@ -11,6 +11,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include "tools/test_server/reserved_port.h"
 #include "vendor_process.h"
 
 namespace quorvane::vendor_server::testing {
@@ -32,7 +33,8 @@ TEST(VendorServerProcess, PrintsItsBaseUrlAndStopsWhenItsInputClosesOrOnSigterm)
 }
 
 TEST(VendorServerProcess, ListensOnTheGivenPortAndRefusesBadArguments) {
-    const std::uint16_t port = free_port();
+    const test_server::ReservedPort reserved;
+    const std::uint16_t port = reserved.port();
     VendorProcess chosen({"--port", std::to_string(port)});
     EXPECT_EQ(chosen.first_line(), "http://127.0.0.1:" + std::to_string(port));
 

@@ -17,6 +17,7 @@
 #include "apps/desktop/native/sync/runtime/pass_outcome.h"
 #include "apps/desktop/native/sync/testing/sync_world.h"
 #include "tools/test_server/certificates.h"
+#include "tools/test_server/reserved_port.h"
 
 namespace quorvane::sync::runtime {
 namespace {
@@ -172,7 +173,8 @@ TEST_F(FeedTest, ABrokenConnectionDoublesTheDelayThatCameBefore) {
 }
 
 TEST_F(FeedTest, AnUnreachableServerBacksOffToAMinuteAndGoesOfflineOnce) {
-    const std::string nowhere = "http://127.0.0.1:" + std::to_string(vendor_server::testing::free_port());
+    const test_server::ReservedPort closed;
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(closed.port());
     stores->put(nowhere, "R-ada");
     start(server::testing::make_client(nowhere, stores));
     std::vector<std::chrono::seconds> delays;
@@ -281,6 +283,7 @@ TEST_F(FeedTest, TheFeedEndsOnceTheLoopIsGone) {
 TEST_F(FeedTest, HowOneAttemptEnds) {
     test_server::TestCertificates certificates;
     test_server::TestServer tls_server(test_server::ServerOptions{certificates.self_signed()});
+    const test_server::ReservedPort closed;
     const std::string ws =
         "ws://127.0.0.1:" + std::to_string(server.port()) + "/api/v1/ws?token=" + ada_token;
     struct Case {
@@ -290,7 +293,7 @@ TEST_F(FeedTest, HowOneAttemptEnds) {
         FeedOutcome outcome;
     };
     const Case cases[] = {
-        {"nothing listens", "ws://127.0.0.1:" + std::to_string(vendor_server::testing::free_port()) + "/",
+        {"nothing listens", "ws://127.0.0.1:" + std::to_string(closed.port()) + "/",
          std::nullopt, FeedOutcome::Unreachable},
         {"a certificate that does not verify",
          "wss://127.0.0.1:" + std::to_string(tls_server.port()) + "/api/v1/ws", std::nullopt,

@@ -16,6 +16,7 @@
 #include "apps/desktop/native/sync/runtime/sync_handle.h"
 #include "apps/desktop/native/sync/runtime/sync_loop.h"
 #include "apps/desktop/native/sync/testing/sync_world.h"
+#include "tools/test_server/reserved_port.h"
 
 namespace quorvane::sync::runtime {
 namespace {
@@ -300,7 +301,9 @@ class OutageTest : public LoopTest {
     }
     bool offline_now() { return get_sync_status(*handle).state == SyncState::offline; }
 
-    std::uint16_t port = vendor_server::testing::free_port();
+    // Kept for the server's return, refusing connections until then.
+    test_server::ReservedPort reserved;
+    std::uint16_t port = reserved.port();
     std::string address = "http://127.0.0.1:" + std::to_string(port);
     std::optional<vendor_server::testing::VendorProcess> back;
 };
