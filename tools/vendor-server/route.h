@@ -16,6 +16,7 @@ class State;
 class Scripts;
 class RequestLog;
 class Feed;
+class Holds;
 
 // What a handler may touch. The control calls use all of it; the API calls
 // only the state.
@@ -24,6 +25,7 @@ struct Context {
     Scripts& scripts;
     RequestLog& log;
     Feed& feed;
+    Holds& holds;
 };
 
 using Handler = Answer (*)(Context&, const Call&);

@@ -1,5 +1,5 @@
 // Control calls for the tests' own needs: who the browser signs in as,
-// scripted answers, the request log, raw feed messages and dropped feeds,
+// scripted answers and the requests they hold, the request log, raw feed messages and dropped feeds,
 // what latest.json answers, and a frozen clock.
 
 #include "access.h"
@@ -20,6 +20,7 @@ struct ScriptBody {
     std::optional<json::Value> body;
     std::map<std::string, std::string> headers;
     std::uint32_t delay_ms = 0;
+    bool hold = false;
     bool drop = false;
     std::uint32_t times = 1;
 };
@@ -50,7 +51,8 @@ struct json::Record<ScriptBody> {
         json::required("method", &ScriptBody::method),    json::required("path", &ScriptBody::path),
         json::optional("status", &ScriptBody::status),    json::optional("body", &ScriptBody::body),
         json::defaulted("headers", &ScriptBody::headers), json::defaulted("delayMs", &ScriptBody::delay_ms),
-        json::defaulted("drop", &ScriptBody::drop),       json::defaulted("times", &ScriptBody::times),
+        json::defaulted("hold", &ScriptBody::hold),       json::defaulted("drop", &ScriptBody::drop),
+        json::defaulted("times", &ScriptBody::times),
     };
 };
 template <>
@@ -118,10 +120,19 @@ Answer add_script(Context& ctx, const Call& call) {
     }
     s.headers.assign(body->headers.begin(), body->headers.end());
     s.delay = std::chrono::milliseconds(body->delay_ms);
+    s.hold = body->hold;
     s.drop = body->drop;
     s.times = body->times;
     ctx.scripts.add(std::move(s));
     return no_content();
+}
+
+Answer held_requests(Context& ctx, const Call&) {
+    return count_answer("held", ctx.holds.held());
+}
+
+Answer release_held(Context& ctx, const Call&) {
+    return count_answer("released", ctx.holds.release());
 }
 
 Answer read_log(Context& ctx, const Call&) {
@@ -171,6 +182,8 @@ Answer set_clock(Context& ctx, const Call& call) {
 constexpr Route kHarnessRoutes[] = {
     {"POST", "/_control/sign-in-as", Access::anyone, sign_in_as},
     {"POST", "/_control/script", Access::anyone, add_script},
+    {"GET", "/_control/held", Access::anyone, held_requests},
+    {"POST", "/_control/release", Access::anyone, release_held},
     {"GET", "/_control/log", Access::anyone, read_log},
     {"DELETE", "/_control/log", Access::anyone, clear_log},
     {"GET", "/_control/feed", Access::anyone, feed_connections},

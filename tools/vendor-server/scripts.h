@@ -1,16 +1,21 @@
 #pragma once
 // Answers a test has scripted for the next requests of one method and path:
-// a status and body in place of the real answer, a delay, or a connection
-// closed without any answer. Scripts of one method and path are used in
+// a status and body in place of the real answer, a delay, a wait until the
+// test releases the request, or a connection closed without any answer. Scripts of one method and path are used in
 // the order they were given, each for its number of requests.
 
 #include <chrono>
+#include <cstddef>
+#include <list>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 namespace quorvane::vendor_server {
 
@@ -22,6 +27,7 @@ struct Script {
     std::string content_type;
     std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds delay{0};
+    bool hold = false;  // wait for the test to release it, before the delay
     bool drop = false;  // close the connection instead of answering
     unsigned times = 1;
 };
@@ -34,6 +40,23 @@ class Scripts {
 
   private:
     std::deque<Script> scripts_;
+};
+
+// Requests a script holds until the test lets them go: each waits, on the
+// server's one thread, until release() is called. A test holds a request to
+// find the client in the middle of an exchange for as long as it needs,
+// which no delay can promise on a busy machine.
+class Holds {
+  public:
+    // Waits until the next release().
+    boost::asio::awaitable<void> hold();
+    // How many requests wait.
+    std::size_t held() const { return waiting_.size(); }
+    // Lets every waiting request go on; how many.
+    std::size_t release();
+
+  private:
+    std::list<boost::asio::steady_timer*> waiting_;
 };
 
 }  // namespace quorvane::vendor_server

@@ -129,6 +129,7 @@ asio::awaitable<void> Server::serve(tcp::socket socket) {
         if (!control) {
             log_.add(logged(req, path, query));
             if (auto script = scripts_.take(method, path)) {
+                if (script->hold) co_await holds_.hold();
                 if (script->delay.count() > 0) {
                     asio::steady_timer timer(co_await asio::this_coro::executor, script->delay);
                     co_await timer.async_wait(use_tuple);
@@ -170,7 +171,7 @@ asio::awaitable<void> Server::serve(tcp::socket socket) {
                 std::optional<std::string_view> if_match;
                 if (auto it = req.find(http::field::if_match); it != req.end()) if_match = it->value();
                 const Call call{match.params, query, req.body(), if_match, user};
-                Context ctx{state_, scripts_, log_, feed_};
+                Context ctx{state_, scripts_, log_, feed_, holds_};
                 answer = match.route->handler(ctx, call);
             }
             for (const Notice& notice : state_.take_notices())

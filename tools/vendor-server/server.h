@@ -40,6 +40,7 @@ class Server {
     Scripts scripts_;
     RequestLog log_;
     Feed feed_;
+    Holds holds_;
 };
 
 }  // namespace quorvane::vendor_server

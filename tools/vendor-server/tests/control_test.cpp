@@ -2,6 +2,7 @@
 // update feed's answer.
 
 #include <chrono>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,21 @@ TEST(VendorServerScripts, ScriptedAnswersReplaceDelayOrDropTheNextRequestsOfOneM
     }
     // The POST script is still waiting for its request.
     EXPECT_EQ(server.call("POST", list, {{"name", "W"}}, token).status, 418u);
+}
+
+TEST(VendorServerScripts, AHeldRequestIsAnsweredOnlyOnceReleased) {
+    VendorProcess server;
+    const std::string token = server.tokens("ada@example.test")["accessToken"];
+    server.control("POST", "/_control/script",
+                   {{"method", "GET"}, {"path", "/api/v1/workspaces"}, {"hold", true}, {"status", 503}});
+    auto reply = std::async(std::launch::async,
+                            [&] { return server.call("GET", "/api/v1/workspaces", nullptr, token); });
+    ASSERT_TRUE(server.wait_for_held(1));
+    EXPECT_EQ(server.call("GET", "/api/v1/me", nullptr, token).status, 200u) << "the others go on";
+    EXPECT_EQ(reply.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(server.control("POST", "/_control/release"), Json({{"released", 1}}));
+    EXPECT_EQ(reply.get().status, 503u);
+    EXPECT_EQ(server.control("GET", "/_control/held"), Json({{"held", 0}}));
 }
 
 TEST(VendorServerScripts, TheFeedHandshakeCanBeScriptedLikeAnyCall) {

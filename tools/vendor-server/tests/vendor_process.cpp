@@ -161,10 +161,17 @@ int VendorProcess::signal(int sig) {
     return wait();
 }
 
-std::uint16_t free_port() {
-    asio::io_context io;
-    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
+bool VendorProcess::wait_for_held(unsigned n, std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (control("GET", "/_control/held")["held"].get<unsigned>() >= n) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void VendorProcess::release_held() const {
+    control("POST", "/_control/release");
 }
 
 }  // namespace quorvane::vendor_server::testing

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,6 +46,12 @@ class VendorProcess {
     // A control call that must succeed; its JSON answer (null when empty).
     Json control(const std::string& method, const std::string& path, const Json& body = nullptr) const;
 
+    // Waits until `n` requests are held by "hold" scripts; false when they
+    // did not come within the limit, which only bounds a hang.
+    bool wait_for_held(unsigned n, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+    // Lets every held request go on.
+    void release_held() const;
+
     // A signed-in user without the browser: {"accessToken","refreshToken"}.
     Json tokens(const std::string& email) const;
     // A new user and an access token for it.
@@ -64,9 +71,6 @@ class VendorProcess {
     std::string first_line_;
     std::uint16_t port_ = 0;
 };
-
-// A port no one listens on at the moment.
-std::uint16_t free_port();
 
 // A project id and an environment id the server tests share.
 inline const std::string project_id = "01900000-0000-7000-8000-0000000000a1";
