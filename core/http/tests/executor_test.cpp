@@ -25,6 +25,7 @@
 #include "core/text/unicode.h"
 #include "tools/test_server/compression.h"
 #include "tools/test_server/reserved_port.h"
+#include "tools/test_server/temp_dir.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::http {
@@ -109,7 +110,8 @@ TEST_F(Loopback, RequestLineAndDefaultHeaders) {
 }
 
 TEST_F(Loopback, ContentTypeOfEachBody) {
-    const std::string file = (std::filesystem::temp_directory_path() / "qv-ct-part.txt").string();
+    const test_server::TempDir dir;
+    const std::string file = (dir.path() / "qv-ct-part.txt").string();
     std::ofstream(file) << "part";
     const struct {
         const char* name;
@@ -159,17 +161,16 @@ TEST_F(Loopback, ContentTypeOfEachBody) {
         }
         EXPECT_FALSE(seen.header("expect"));
     }
-    std::filesystem::remove(file);
 }
 
 TEST_F(Loopback, MultipartStreamsFilesWithNameAndType) {
-    const std::string file = (std::filesystem::temp_directory_path() / "qv-upload.json").string();
+    const test_server::TempDir dir;
+    const std::string file = (dir.path() / "qv-upload.json").string();
     const std::string content(50000, 'j');
     std::ofstream(file) << content;
     auto r = send(
         ex, request("POST", server.url("/echo"), {},
                     run::MultipartBody{{run::MultipartText{"note", "hi"}, run::MultipartFile{"doc", file}}}));
-    std::filesystem::remove(file);
     ASSERT_TRUE(r.ok()) << r.error().text();
     TestRequest seen = last();
     const std::string type = seen.header("content-type").value_or("");
@@ -636,11 +637,11 @@ TEST_F(Loopback, RedirectMethodAndBodyRules) {
     }
 
     // A multipart body is streamed again after a 307.
-    const std::string file = (std::filesystem::temp_directory_path() / "qv-307.txt").string();
+    const test_server::TempDir dir;
+    const std::string file = (dir.path() / "qv-307.txt").string();
     std::ofstream(file) << "again";
     auto r = send(ex, request("POST", server.url("/redirect-to?url=/echo&status=307"), {},
                               run::MultipartBody{{run::MultipartFile{"f", file}}}));
-    std::filesystem::remove(file);
     ASSERT_TRUE(r.ok()) << r.error().text();
     auto all = server.requests();
     ASSERT_GE(all.size(), 2u);
@@ -839,7 +840,8 @@ TEST_F(Loopback, ConcurrentCallsFromManyThreads) {
 }
 
 TEST_F(Loopback, LastCopyDroppedInsideItsCallback) {
-    const std::string file = (std::filesystem::temp_directory_path() / "qv-last-copy.txt").string();
+    const test_server::TempDir dir;
+    const std::string file = (dir.path() / "qv-last-copy.txt").string();
     std::ofstream(file) << "x";
     const std::string port = std::to_string(server.port());
     const struct {
@@ -870,7 +872,6 @@ TEST_F(Loopback, LastCopyDroppedInsideItsCallback) {
         ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_TRUE(done.get());
     }
-    std::filesystem::remove(file);
 }
 
 }  // namespace

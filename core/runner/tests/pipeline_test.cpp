@@ -14,6 +14,7 @@
 #include "core/variables/build_scopes.h"
 #include "tools/test_server/certificates.h"
 #include "tools/test_server/reserved_port.h"
+#include "tools/test_server/temp_dir.h"
 
 namespace quorvane::runner {
 namespace {
@@ -271,7 +272,8 @@ TEST(PipelineTls, InheritFollowsTheEnvironmentAndVerifiesWithoutOne) {
 }
 
 TEST_F(Pipeline, ScriptAddedFilesAreRefusedUnlessTheRequestHasThem) {
-    const std::string own = ::testing::TempDir() + "pipeline_own_file.txt";
+    const test_server::TempDir dir;
+    const std::string own = (dir.path() / "pipeline_own_file.txt").string();
     std::ofstream(own) << "own file";
     auto file_row = [](std::string key, std::string src, bool enabled) {
         return model::KeyValue{std::move(key), "", enabled, "", model::FormFieldKind::file, std::move(src)};
