@@ -446,10 +446,11 @@ TEST_F(ServerCommandsTest, SyncNowReportsThePassAndASignOutWins) {
     EXPECT_NE(status["lastSyncAt"], nullptr);
     EXPECT_EQ(host_->events().back().first, "sync://status");
 
-    script("GET", "/api/v1/workspaces", {{"delayMs", 1500}});
+    script("GET", "/api/v1/workspaces", {{"hold", true}});
     auto late = std::async(std::launch::async, [this] { return call("sync_now"); });
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(server.wait_for_held(1));
     EXPECT_EQ(ok("logout")["loggedIn"], false);
+    server.release_held();
     const Answer answer = late.get();
     ASSERT_TRUE(answer.ok) << answer.json;
     EXPECT_EQ(answer.value()["state"], "loggedOut");
@@ -460,7 +461,8 @@ TEST_F(ServerCommandsTest, SyncNowReportsThePassAndASignOutWins) {
 TEST_F(ServerCommandsTest, ASignInThatOutlivesAChangeOfServerRemembersNobody) {
     auto login = std::async(std::launch::async, [this] { return call("login"); });
     std::string start;
-    for (int i = 0; i < 500 && start.empty(); ++i) {
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (start.empty() && std::chrono::steady_clock::now() < limit) {
         if (!host_->opened().empty()) start = host_->opened().front();
         std::this_thread::sleep_for(10ms);
     }

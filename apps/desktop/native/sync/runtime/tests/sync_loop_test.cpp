@@ -168,31 +168,34 @@ TEST_F(LoopTest, TheSameFailureTwiceIsShownOnce) {
 
 TEST_F(LoopTest, APassWaitingOnTheNetworkHoldsNoDatabaseLock) {
     without_feed();
-    script("GET", "/api/v1/workspaces", {{"delayMs", 1500}});
+    script("GET", "/api/v1/workspaces", {{"hold", true}});
     start();
-    ASSERT_TRUE(eventually([&] { return count("GET /api/v1/workspaces") == 1; }));
+    ASSERT_TRUE(server.wait_for_held(1));
     EXPECT_TRUE(handle->pass_lock->locked()) << "the pass is under way";
     // A command takes the store lock and writes while the pass waits.
     ASSERT_TRUE(host->db_mutex().try_lock()) << "the pass holds the database mutex across a wait";
     host->db_mutex().unlock();
     put_local(DocKind::project, kShop, project_doc(kShop, "Shop"), std::nullopt, std::nullopt, true);
     EXPECT_EQ(get_sync_status(*handle).state, SyncState::syncing);
+    server.release_held();
     EXPECT_TRUE(eventually([&] { return idle_now(); }));
 }
 
 TEST_F(LoopTest, ARestartWaitsForTheOldPassAndKeepsOnlyTheNewTasks) {
-    script("GET", "/api/v1/workspaces", {{"delayMs", 800}});
+    script("GET", "/api/v1/workspaces", {{"hold", true}});
     start();
-    ASSERT_TRUE(eventually([&] { return count("GET /api/v1/workspaces") == 1; }));
+    ASSERT_TRUE(server.wait_for_held(1));
     start();
     start();
     // The old pass is aborted but waits out its request; until it lets go of
     // the pass lock the new loop makes no pass.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(eventually([&] { return handle->pass_lock->waiting() >= 1; })) << "the new loop's pass waits";
     EXPECT_EQ(count("GET /api/v1/workspaces"), 1);
+    server.release_held();
     EXPECT_TRUE(eventually([&] { return count("GET /api/v1/workspaces") >= 2; }));
     EXPECT_TRUE(eventually([&] { return server.control("GET", "/_control/feed")["connections"] == 1; }))
         << "one feed: those of the first two starts were aborted";
+    // Nothing to wait for: the aborted feeds must not come back.
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(server.control("GET", "/_control/feed")["connections"], 1);
 }
@@ -211,20 +214,23 @@ TEST_F(LoopTest, ARestartKeepsTheLastSyncTimeAndAStopClearsEverything) {
     ASSERT_TRUE(synced);
     // The restarted loop's first pass is held at the server, so the status
     // read next is the restart's own and not that pass's outcome.
-    script("GET", "/api/v1/workspaces", {{"delayMs", 800}});
+    script("GET", "/api/v1/workspaces", {{"hold", true}});
     start();
     SyncStatus restarted = get_sync_status(*handle);
     EXPECT_EQ(restarted.last_sync_at, synced);
     EXPECT_TRUE(restarted.conflicts.empty());
     EXPECT_FALSE(restarted.last_error);
 
+    ASSERT_TRUE(server.wait_for_held(1));
     stop_sync(*handle, SyncEventSink(host));
     EXPECT_EQ(get_sync_status(*handle), SyncStatus{});
     EXPECT_FALSE(sync_running(*handle));
     const std::size_t after_stop = host->events().size();
     EXPECT_TRUE(is_status(host->events().back(), "loggedOut"));
+    // The stopped pass has its answer now, and unwinds.
+    server.release_held();
     clock->advance(kTickPeriod);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return !handle->pass_lock->locked(); }));
     EXPECT_EQ(host->events().size(), after_stop) << "nothing of the stopped tasks reaches the interface";
 }
 
