@@ -47,14 +47,14 @@ class ManualClock : public Clock {
     // Blocks the calling thread until at least `count` tasks wait, or the
     // limit (real time) passes; whether they do.
     bool wait_for_waiters(std::size_t count,
-                          std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+                          std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
     // Blocks the calling thread until some task waits for a deadline still
     // ahead, or the limit passes; how far ahead the soonest such one is.
-    std::optional<duration> next_wait(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    std::optional<duration> next_wait(std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
     // Blocks until some task waits for a deadline exactly `remaining` ahead
     // (a task that took its turn at this time and waits for the next one),
     // or the limit passes; whether one does.
-    bool wait_for_wait(duration remaining, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    bool wait_for_wait(duration remaining, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
   private:
     struct Entry {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "apps/desktop/native/store/schema.h"
 
@@ -60,15 +59,6 @@ bool StoreHost::wait_for_events(const std::function<bool(const std::vector<std::
                                 std::chrono::milliseconds limit) {
     std::unique_lock lock(events_mutex_);
     return events_changed_.wait_for(lock, limit, [&] { return done(events_); });
-}
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
 }
 
 }  // namespace quorvane::sync::testing

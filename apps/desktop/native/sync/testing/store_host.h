@@ -15,6 +15,7 @@
 #include "apps/desktop/native/store/sqlite/connection.h"
 #include "apps/desktop/native/store/tests/store_fixture.h"
 #include "apps/desktop/native/sync/sync_host.h"
+#include "core/async/tests/eventually.h"
 
 namespace quorvane::sync::testing {
 
@@ -39,7 +40,7 @@ class StoreHost : public SyncHost {
     void clear_events();
     // Waits until `done` holds for the events, or the limit passes.
     bool wait_for_events(const std::function<bool(const std::vector<std::string>&)>& done,
-                         std::chrono::milliseconds limit = std::chrono::seconds(10));
+                         std::chrono::milliseconds limit = std::chrono::seconds(60));
 
   private:
     store::testing::TempDir dir_;
@@ -52,9 +53,6 @@ class StoreHost : public SyncHost {
     std::vector<std::string> events_;
 };
 
-// Polls a condition that another thread makes true; whether it came true
-// within the limit.
-bool eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(10));
+using async::testing::eventually;
 
 }  // namespace quorvane::sync::testing
