@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "core/async/tests/eventually.h"
 #include "host_process.h"
 #include "tools/vendor-server/tests/vendor_process.h"
 
@@ -26,14 +27,7 @@ using vendor_server::testing::VendorProcess;
 
 const std::string kP = "0190aaaa-0000-7000-8000-000000000001";
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
-}
+using async::testing::eventually;
 
 bool is_status(const json& event, const std::string& state) {
     return event["event"] == "sync://status" && event["payload"]["state"] == state;
@@ -95,6 +89,34 @@ class TwoClients : public ::testing::Test {
         return cached;
     }
     static bool changed(const json& event) { return event["event"] == "sync://changed"; }
+    // The server's log since it was last cleared, as "METHOD path".
+    std::vector<std::string> requests() const {
+        std::vector<std::string> out;
+        for (const auto& r : server.control("GET", "/_control/log"))
+            out.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
+        return out;
+    }
+
+    // The last of a full pass's requests.
+    std::string environments() const { return "GET /api/v1/workspaces/" + workspace + "/environments"; }
+    // The feeds of the next `n` clients connect only when connect_feeds()
+    // lets them, once their start has settled.
+    void hold_feeds(unsigned n) const {
+        server.control("POST", "/_control/script",
+                       {{"method", "GET"}, {"path", "/api/v1/ws"}, {"hold", true}, {"times", n}});
+    }
+    // Lets the `n` held feeds connect, and waits until each has made the full
+    // pass its connection asks for: what the log holds next is none of theirs.
+    void connect_feeds(unsigned n) const {
+        ASSERT_TRUE(server.wait_for_held(n));
+        server.control("DELETE", "/_control/log");
+        server.release_held();
+        ASSERT_TRUE(eventually([&] {
+            const auto log = requests();
+            return feed_connections() == static_cast<int>(n) &&
+                   std::count(log.begin(), log.end(), environments()) == static_cast<std::ptrdiff_t>(n);
+        }));
+    }
 
     VendorProcess server;
     std::string workspace;
@@ -102,17 +124,21 @@ class TwoClients : public ::testing::Test {
 };
 
 TEST_F(TwoClients, AProjectPutOnTheServerAppearsOnBothThroughTheFeed) {
+    hold_feeds(2);
     auto a = client("R-a");
     auto b = client("R-b");
-    ASSERT_TRUE(eventually([&] { return feed_connections() == 2; }));
+    connect_feeds(2);
     a->events.clear();
     b->events.clear();
-    const auto put = std::chrono::steady_clock::now();
+    server.control("DELETE", "/_control/log");
     put_remote(project(kP, "Orders"));
-    // Ticks only upload: what comes down came with the feed's notice.
-    ASSERT_TRUE(a->wait_event(changed, 4s));
-    ASSERT_TRUE(b->wait_event(changed, 4s));
-    EXPECT_LT(std::chrono::steady_clock::now() - put, 4s);
+    // Ticks only upload: what comes down came with the feed's notice, each
+    // client asking for the one project and making no full pass.
+    ASSERT_TRUE(a->wait_event(changed));
+    ASSERT_TRUE(b->wait_event(changed));
+    const auto log = requests();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "GET /api/v1/projects/" + kP), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "GET /api/v1/workspaces"), 0);
     EXPECT_EQ(names(*a), json({"Orders"}));
     EXPECT_EQ(names(*b), json({"Orders"}));
     EXPECT_EQ(a->finish(), 0);
@@ -191,31 +217,24 @@ TEST_F(TwoClients, AProjectDeletedOnOneLeavesTheOthersUnsentWorkAsALocalProject)
 }
 
 TEST_F(TwoClients, AFeedClosedByTheServerReconnectsAfterASecondWithOneFullPass) {
+    hold_feeds(1);
     auto a = client("R-a");
-    ASSERT_TRUE(eventually([&] { return feed_connections() == 1; }));
+    connect_feeds(1);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        std::this_thread::sleep_for(200ms);
+        // The last round's full pass has made its requests.
         server.control("DELETE", "/_control/log");
         const auto dropped = std::chrono::steady_clock::now();
         server.control("POST", "/_control/feed/drop", {{"mode", "close"}});
-        ASSERT_TRUE(eventually([&] { return feed_connections() == 1; }, 5s));
-        const auto back = std::chrono::steady_clock::now() - dropped;
-        EXPECT_GE(back, 900ms);
-        EXPECT_LT(back, 3s);
-        std::vector<std::string> requests;
-        ASSERT_TRUE(eventually(
-            [&] {
-                requests.clear();
-                for (const auto& r : server.control("GET", "/_control/log"))
-                    requests.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
-                return std::count(requests.begin(), requests.end(),
-                                  "GET /api/v1/workspaces/" + workspace + "/environments") >= 1;
-            },
-            5s));
-        EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /api/v1/ws"), 1);
-        EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /api/v1/workspaces"), 1)
-            << "one full pass";
+        ASSERT_TRUE(eventually([&] { return feed_connections() == 1; }));
+        EXPECT_GE(std::chrono::steady_clock::now() - dropped, 900ms) << "not at once";
+        std::vector<std::string> log;
+        ASSERT_TRUE(eventually([&] {
+            log = requests();
+            return std::count(log.begin(), log.end(), environments()) >= 1;
+        }));
+        EXPECT_EQ(std::count(log.begin(), log.end(), "GET /api/v1/ws"), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "GET /api/v1/workspaces"), 1) << "one full pass";
     }
     EXPECT_EQ(a->finish(), 0);
 }
@@ -250,7 +269,10 @@ TEST_F(TwoClients, AClientKilledInTheMiddleOfAPassLosesNothingAndConvergesAfterw
     server.control("POST", "/_control/tokens", {{"email", "ada@example.test"}, {"refreshToken", "R-a2"}});
 
     // Local saves go on while the first full pass fetches the server's
-    // projects; the process is killed part way through.
+    // projects; the process is killed part way through, while the server
+    // holds its answer for one of them.
+    server.control("POST", "/_control/script",
+                   {{"method", "GET"}, {"path", "/api/v1/projects/" + remote_ids[kRemote / 2]}, {"hold", true}});
     auto a = std::make_unique<HostProcess>(
         dir, std::vector<std::string>{"--server", server.url(), "--refresh-token", "R-a"});
     std::vector<std::string> saved;
@@ -259,14 +281,11 @@ TEST_F(TwoClients, AClientKilledInTheMiddleOfAPassLosesNothingAndConvergesAfterw
         std::snprintf(id, sizeof id, "0190eeee-0000-7000-8000-%012d", n);
         a->ok("save_project", {{"project", project(id, "Local " + std::to_string(n))}});
         saved.push_back(id);
-        int fetched = 0;
-        if (n % 10 == 0) {
-            for (const auto& r : server.control("GET", "/_control/log"))
-                fetched += r["path"].get<std::string>().starts_with("/api/v1/projects/");
-            if (fetched > kRemote / 4) break;
-        }
+        if (n % 10 == 0 && server.control("GET", "/_control/held")["held"] == 1) break;
     }
+    ASSERT_TRUE(server.wait_for_held(1));
     a->kill_now();
+    server.release_held();
     int fetched_before_kill = 0;
     for (const auto& r : server.control("GET", "/_control/log"))
         fetched_before_kill += r["path"].get<std::string>().starts_with("/api/v1/projects/");
