@@ -1,13 +1,14 @@
 #pragma once
 // Answers a test has scripted for the next requests of one method and path:
 // a status and body in place of the real answer, a delay, a wait until the
-// test releases the request, or a connection closed without any answer. Scripts of one method and path are used in
-// the order they were given, each for its number of requests.
+// test releases the request, or a connection closed without any answer.
+// Scripts of one method and path are used in the order they were given, each
+// for its number of requests.
 
 #include <chrono>
 #include <cstddef>
-#include <list>
 #include <deque>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
