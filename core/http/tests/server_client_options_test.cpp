@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/http/executor.h"
+#include "tools/test_server/reserved_port.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::http {
@@ -116,11 +117,8 @@ TEST_F(ServerClientOptions, ABodyBrokenAfterItsHeadCarriesTheStatus) {
     }
     // No head, no status: a refused connection, and a redirect whose own body
     // broke (its head is not the answer).
-    std::string refused;
-    {
-        TestServer gone;
-        refused = gone.url("/");
-    }
+    const test_server::ReservedPort closed;
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed.port()) + "/";
     server.route("/broken-redirect", [](const TestRequest&) {
         TestResponse r;
         r.status = 302;

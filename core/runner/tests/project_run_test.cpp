@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/runner/tests/pipeline_fixture.h"
+#include "tools/test_server/reserved_port.h"
 
 namespace quorvane::runner {
 namespace {
@@ -117,11 +118,8 @@ TEST_F(ProjectRun, ARequestFailsOnErrorsTestsAndScriptsNeverOnItsStatus) {
         response.status = 500;
         return response;
     });
-    std::string closed;
-    {
-        test_server::TestServer gone;
-        closed = gone.url("/x");
-    }
+    const test_server::ReservedPort reserved;
+    const std::string closed = "http://127.0.0.1:" + std::to_string(reserved.port()) + "/x";
     auto context = context_of({
         item(request("500 passing", url("/500"),
                      scripts("", "qor.test('500', () => qor.expect(qor.response.code).to.eql(500))"))),

@@ -10,6 +10,7 @@
 #include "core/http/executor.h"
 #include "core/server/answer_errors.h"
 #include "core/server/records/answers.h"
+#include "tools/test_server/reserved_port.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::server {
@@ -105,16 +106,17 @@ TEST(ServerErrors, ExchangesWithALoopbackServer) {
     broken("/broken-401", 401, "");
     broken("/broken-500", 500, R"({"code":"boom","message":"m"})");
 
-    std::string refused;  // a port nothing listens on any more
-    {
-        TestServer gone;
-        refused = gone.url("/me");
-    }
+    const test_server::ReservedPort closed;
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed.port()) + "/me";
 
-    http::ExecutorOptions options;
-    options.timeout_ms = 300;
-    auto ex = http::build_http_clients(options);
+    // Only the server that never answers waits out the time limit; the rest
+    // have all the time a busy machine needs.
+    auto ex = http::build_http_clients(http::ExecutorOptions{});
     ASSERT_TRUE(ex.ok()) << ex.error().text();
+    http::ExecutorOptions quick_options;
+    quick_options.timeout_ms = 300;
+    auto quick = http::build_http_clients(quick_options);
+    ASSERT_TRUE(quick.ok()) << quick.error().text();
 
     struct Case {
         std::string url;
@@ -144,7 +146,7 @@ TEST(ServerErrors, ExchangesWithALoopbackServer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(call(*ex, c.url), c.outcome);
+        EXPECT_EQ(call(c.url == server.url("/hang") ? *quick : *ex, c.url), c.outcome);
     }
 }
 

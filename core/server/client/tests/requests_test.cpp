@@ -22,6 +22,7 @@
 #include "core/server/testing/support.h"
 #include "tools/test_server/compression.h"
 #include "tools/test_server/process_memory.h"
+#include "tools/test_server/reserved_port.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::server::testing {
@@ -178,12 +179,9 @@ TEST_F(Loopback, BaseUrlsThatCannotBeCalledAreOffline) {
     EXPECT_EQ(server.requests().size(), before);
 
     // The texts of failures name no address.
-    std::string gone_url;
-    {
-        TestServer gone;
-        gone_url = gone.url("");
-    }
-    const std::string refused = outcome(run(pool, list_workspaces_call(client_of(gone_url))));
+    const test_server::ReservedPort closed;
+    const std::string refused = outcome(run(
+        pool, list_workspaces_call(client_of("http://127.0.0.1:" + std::to_string(closed.port())))));
     EXPECT_EQ(refused, "offline | server unreachable: error sending request");
 }
 
