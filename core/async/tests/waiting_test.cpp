@@ -114,7 +114,10 @@ TEST(Channel, SendsFailOnceTheReceiverIsGoneAlsoWhileWaiting) {
 }
 
 TEST(Channel, AnAbortedSenderLeavesTheLineAndPassesItsTurnOn) {
-    asio::thread_pool pool(2);
+    // One thread, so that each sender is in line before what was posted
+    // after it runs.
+    asio::thread_pool pool(1);
+    auto settled = [&] { asio::post(pool, asio::use_future([] {})).get(); };
     auto [sender, receiver] = make_channel<int>(1);
     EXPECT_EQ(sender.try_send(0), TrySend::sent);
     std::atomic<bool> first_sent{false};
@@ -123,9 +126,9 @@ TEST(Channel, AnAbortedSenderLeavesTheLineAndPassesItsTurnOn) {
         Task::spawn(pool.get_executor(), [](Sender<int> s, std::atomic<bool>& done) -> asio::awaitable<void> {
             done = co_await s.send(1);
         }(a, first_sent));
-    std::this_thread::sleep_for(20ms);
+    settled();
     auto second = asio::co_spawn(pool, sender.send(2), asio::use_future);
-    std::this_thread::sleep_for(20ms);
+    settled();
     first.abort();
     ASSERT_TRUE(eventually([&] { return first.ended(); }));
     EXPECT_EQ(receiver.try_receive(), 0);

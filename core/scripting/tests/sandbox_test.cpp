@@ -107,11 +107,11 @@ TEST(Sandbox, RunsOnAThreadOfItsOwn) {
     Step step{"await new Promise(() => {})"};
     step.limits.time_limit_ms = 100;
     auto pending = std::async(std::launch::async, [&] { return step.run(); });
+    // Looked for as long as the step runs, however long a busy machine
+    // takes to get to the looking.
     bool seen = false;
-    for (int i = 0; i < 200 && !seen; ++i) {
+    while (!seen && pending.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         seen = script_thread_running();
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     EXPECT_TRUE(seen);
     EXPECT_TRUE(pending.get().outcome.timed_out);
 }

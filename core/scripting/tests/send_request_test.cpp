@@ -234,11 +234,20 @@ TEST_F(SendRequest, CertificatesAreAlwaysVerified) {
 }
 
 TEST_F(SendRequest, AwaitedFromAnExecutorWithoutBlockingIt) {
+    // The answer waits until the test has seen the pool's thread do other work.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    server_.route("/held", [released](const TestRequest&) {
+        released.wait_for(std::chrono::seconds(60));
+        TestResponse out;
+        out.body = "held";
+        return out;
+    });
     boost::asio::thread_pool pool(1);
     run::PreparedRequest request = testing::sample_request();
     VariableScopes scopes;
     ScriptOutput output;
-    const std::string script = "const r = await qor.sendRequest('" + url("/slow?n=3") +
+    const std::string script = "const r = await qor.sendRequest('" + url("/held") +
                                "'); qor.request.url = r.text(); qor.globals.set('g', r.code);";
     auto outcome = boost::asio::co_spawn(
         pool,
@@ -247,11 +256,14 @@ TEST_F(SendRequest, AwaitedFromAnExecutorWithoutBlockingIt) {
                                                     executor_, std::nullopt, ScriptPhase::PreRequest);
         },
         boost::asio::use_future);
+    ASSERT_TRUE(server_.wait_for_requests(1, std::chrono::seconds(60)));
     // The pool's one thread stays free for other work while the step runs.
     auto other = boost::asio::post(pool, boost::asio::use_future([] { return 7; }));
-    EXPECT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(outcome.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the step still runs";
+    release.set_value();
     EXPECT_EQ(outcome.get(), ScriptOutcome{});
-    EXPECT_EQ(request.url, "slow 3");
+    EXPECT_EQ(request.url, "held");
     EXPECT_EQ(scopes.globals, (VariableMap{{"g", "200"}}));
 }
 

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "apps/desktop/native/commands/database_lock.h"
 #include "command_fixture.h"
+#include "core/async/tests/eventually.h"
 
 namespace quorvane::commands {
 namespace {
@@ -128,12 +127,7 @@ TEST_F(CommandTest, ALargeSaveIsAnsweredAndItsCheckpointFollows) {
     const std::string large = std::string(R"({"project":{"id":")") + kP1 +
                               R"(","name":"big","description":")" + std::string(6 << 20, 'd') + "\"}}";
     ok("save_project", large);
-    bool done = false;
-    for (int i = 0; i < 2000 && !done; ++i) {
-        done = !state_->db.checkpoint_due();
-        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(async::testing::eventually([&] { return !state_->db.checkpoint_due(); }));
     EXPECT_EQ(ok("get_project", std::string(R"({"id":")") + kP1 + "\"}")["name"], "big");
 }
 

@@ -13,6 +13,7 @@
 
 #include "apps/desktop/native/commands/database_lock.h"
 #include "apps/desktop/native/commands/tests/command_fixture.h"
+#include "core/async/tests/eventually.h"
 #include "core/server/session/session.h"
 #include "core/server/testing/support.h"
 
@@ -159,7 +160,9 @@ TEST_F(SharedDeleteTest, ASharedDeleteWaitsForARunningPass) {
     holding.wait();
     auto deleting =
         std::async(std::launch::async, [&] { return call("delete_project", "{" + id_arg("id", kP1) + "}"); });
-    EXPECT_EQ(deleting.wait_for(200ms), std::future_status::timeout) << "answered while the pass ran";
+    ASSERT_TRUE(async::testing::eventually([&] { return host_->sync->pass_lock->waiting() == 1; }))
+        << "the delete waits for the pass";
+    EXPECT_EQ(deleting.wait_for(0s), std::future_status::timeout) << "answered while the pass ran";
     EXPECT_TRUE(project_here());
     release.set_value();
     pass.get();
