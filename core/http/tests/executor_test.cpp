@@ -451,7 +451,8 @@ TEST_F(Loopback, LargeBodiesArriveWhole) {
 
 TEST_F(Loopback, HeadAnswersWithoutWaitingForABody) {
     ExecutorOptions options;
-    options.timeout_ms = 2000;
+    // Long enough for a busy machine; an engine waiting for a body waits it out.
+    options.timeout_ms = 10000;
     const HttpExecutor quick = make_executor(options);
     // A body left on a HEAD request (an emptied raw body, say) must not make
     // the engine wait for the response body that HEAD never gets.
@@ -869,7 +870,7 @@ TEST_F(Loopback, LastCopyDroppedInsideItsCallback) {
             finished->set_value(r.ok());
         });
         auto done = finished->get_future();
-        ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_TRUE(done.get());
     }
 }

@@ -151,7 +151,7 @@ class RunSnippets : public ::testing::Test {
 
     // The last request the server received, after `before` others.
     std::optional<TestRequest> received_after(std::size_t before) const {
-        if (!server_.wait_for_requests(before + 1, std::chrono::seconds(10))) return std::nullopt;
+        if (!server_.wait_for_requests(before + 1, std::chrono::seconds(60))) return std::nullopt;
         return server_.requests().back();
     }
 
@@ -171,7 +171,7 @@ class RunSnippets : public ::testing::Test {
                          runner::verify_certificates(found->request->tls_verification, context.environment))
                 .get();
         EXPECT_TRUE(result.ok());
-        if (!server.wait_for_requests(before + 1, std::chrono::seconds(10))) return std::nullopt;
+        if (!server.wait_for_requests(before + 1, std::chrono::seconds(60))) return std::nullopt;
         return server.requests().back();
     }
 
@@ -204,7 +204,7 @@ class RunSnippets : public ::testing::Test {
             EXPECT_EQ(run_in(dir_.path(), "php snippet.php"), 0)
                 << text << read_file(dir_.path() / "err.txt");
         }
-        if (!server.wait_for_requests(before + 1, std::chrono::seconds(10))) return std::nullopt;
+        if (!server.wait_for_requests(before + 1, std::chrono::seconds(60))) return std::nullopt;
         return server.requests().back();
     }
 

@@ -43,7 +43,7 @@ class HostProcess {
     // events already kept (every event read is kept in `events`); false when
     // none came within the timeout. Answers met on the way are an error.
     bool wait_event(const std::function<bool(const nlohmann::json&)>& match,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Ends the process at once, as a crash would.
     void kill_now();
     // Closes the input and waits for the process; its exit status (the

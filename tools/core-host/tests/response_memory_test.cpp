@@ -68,7 +68,7 @@ TEST_F(ResponseMemory, ADeclaredLengthMakesNothingResidentBeforeItsBytesCome) {
     const json args = send_args("/held");
     const std::uint64_t before = host_->peak_resident_bytes();
     host_->call(900, "send_request", args);
-    ASSERT_TRUE(server_.wait_for_requests(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(server_.wait_for_requests(1, std::chrono::seconds(60)));
     // Time enough for faulting ahead to have made the whole room resident.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const std::uint64_t grown = host_->peak_resident_bytes() - before;

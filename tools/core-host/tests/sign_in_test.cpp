@@ -22,7 +22,6 @@
 namespace quorvane::core_host::testing {
 namespace {
 
-using namespace std::chrono_literals;
 using json = nlohmann::json;
 using vendor_server::testing::VendorProcess;
 
@@ -46,7 +45,7 @@ class CoreHostServer : public ::testing::Test {
     // are kept with the host's.
     json until(const std::function<bool(const json&)>& match) {
         for (;;) {
-            auto line = host->next(30s);
+            auto line = host->next();
             if (!line) {
                 ADD_FAILURE() << "no such line came";
                 return nullptr;

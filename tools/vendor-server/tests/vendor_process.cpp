@@ -137,7 +137,9 @@ std::pair<std::string, std::string> VendorProcess::user_with_token(const std::st
 
 int VendorProcess::wait() {
     int status = 0;
-    for (int i = 0; i < 500; ++i) {
+    // Bounds a hang only: a busy machine may take seconds to end it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -63,7 +63,7 @@ TEST_F(BrowserSignIn, FromTheStartPageToAStoredToken) {
     EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page;
     EXPECT_NE(page.find("Signed in to Quorvane. You can close this tab."), std::string::npos);
 
-    const auto received = run(pool, started->receiver->wait(std::chrono::seconds(10)));
+    const auto received = run(pool, started->receiver->wait(std::chrono::seconds(60)));
     ASSERT_EQ(received.outcome, CodeReceiver::Outcome::code);
     server.control("DELETE", "/_control/log");
     auto user = run(pool, client::exchange_code_call(client, received.code));

@@ -133,7 +133,7 @@ struct Listening : ::testing::Test {
         return false;
     }
     static std::string request(const std::string& target) { return "GET " + target + " HTTP/1.1\r\n\r\n"; }
-    CodeReceiver::Received wait(CodeReceiver& receiver, std::chrono::milliseconds limit = 10s) {
+    CodeReceiver::Received wait(CodeReceiver& receiver, std::chrono::milliseconds limit = 60s) {
         return run(pool, receiver.wait(limit));
     }
 

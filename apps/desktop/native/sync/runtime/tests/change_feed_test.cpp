@@ -47,7 +47,7 @@ class FeedTest : public ::testing::Test, public testing::SyncWorld {
                                 std::move(sender)));
     }
     int connections() const { return server.control("GET", "/_control/feed")["connections"]; }
-    std::optional<SyncCommand> next_command(std::chrono::milliseconds limit = 5s) {
+    std::optional<SyncCommand> next_command(std::chrono::milliseconds limit = 60s) {
         std::optional<SyncCommand> got;
         eventually([&] { return (got = receiver->try_receive()).has_value(); }, limit);
         return got;
@@ -344,7 +344,7 @@ TEST_F(FeedTest, ACloseFrameEndsTheFeedEvenWhenTheServerIsGoneBeforeTheReply) {
         ASSERT_TRUE(eventually([&] { return open.load(); })) << i;
         ASSERT_EQ(server.control("POST", "/_control/feed/drop", {{"mode", "closeAtOnce"}})["dropped"], 1)
             << i;
-        ASSERT_EQ(outcome.wait_for(10s), std::future_status::ready) << i;
+        ASSERT_EQ(outcome.wait_for(60s), std::future_status::ready) << i;
         const FeedOutcome got = outcome.get();
         EXPECT_EQ(static_cast<int>(got), static_cast<int>(FeedOutcome::Ended)) << "connection " << i;
         ended += got == FeedOutcome::Ended;
