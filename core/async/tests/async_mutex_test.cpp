@@ -19,7 +19,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "core/async/async_mutex.h"
-#include "core/async/tests/eventually.h"
+#include "core/async/testing/eventually.h"
 
 namespace quorvane::async {
 namespace {

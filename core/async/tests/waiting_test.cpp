@@ -20,7 +20,7 @@
 #include "core/async/channel.h"
 #include "core/async/clock.h"
 #include "core/async/task.h"
-#include "core/async/tests/eventually.h"
+#include "core/async/testing/eventually.h"
 
 namespace quorvane::async {
 namespace {

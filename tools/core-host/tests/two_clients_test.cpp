@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "core/async/tests/eventually.h"
+#include "core/async/testing/eventually.h"
 #include "host_process.h"
 #include "tools/vendor-server/tests/vendor_process.h"
 

@@ -5,7 +5,7 @@
 
 #include "apps/desktop/native/commands/database_lock.h"
 #include "command_fixture.h"
-#include "core/async/tests/eventually.h"
+#include "core/async/testing/eventually.h"
 
 namespace quorvane::commands {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "apps/desktop/native/commands/database_lock.h"
 #include "apps/desktop/native/commands/tests/command_fixture.h"
-#include "core/async/tests/eventually.h"
+#include "core/async/testing/eventually.h"
 #include "core/server/session/session.h"
 #include "core/server/testing/support.h"
 

@@ -15,7 +15,7 @@
 #include "apps/desktop/native/store/sqlite/connection.h"
 #include "apps/desktop/native/store/tests/store_fixture.h"
 #include "apps/desktop/native/sync/sync_host.h"
-#include "core/async/tests/eventually.h"
+#include "core/async/testing/eventually.h"
 
 namespace quorvane::sync::testing {
 
