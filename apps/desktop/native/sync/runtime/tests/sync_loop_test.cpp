@@ -37,6 +37,23 @@ class LoopTest : public ::testing::Test, public testing::SyncWorld {
         eventually([&] { return !handle->pass_lock->locked(); });
     }
     void start() { restart_sync(host, *handle, client); }
+    // Starts, and waits until the start's full pass and the one the feed
+    // asks for on connecting are both done. The feed connects only once the
+    // first is: had its command come while the start's still waited, the
+    // two would have made one pass.
+    void start_and_settle() {
+        script("GET", "/api/v1/ws", {{"hold", true}});
+        start();
+        ASSERT_TRUE(server.wait_for_held(1));
+        ASSERT_TRUE(eventually([&] {
+            return idle_now() && count("GET /api/v1/workspaces") == 1 && !handle->pass_lock->locked();
+        })) << "the start's pass";
+        server.release_held();
+        ASSERT_TRUE(eventually([&] {
+            return idle_now() && server.control("GET", "/_control/feed")["connections"] == 1 &&
+                   count("GET /api/v1/workspaces") == 2 && !handle->pass_lock->locked();
+        })) << "the one the feed asks for on connecting";
+    }
     // The feed stays away, so that only the loop's own passes run.
     void without_feed() { script("GET", "/api/v1/ws", {{"status", 404}, {"body", ""}}, 1000); }
     int count(const std::string& request) {
@@ -373,11 +390,7 @@ TEST_F(OutageTest, ThePassThatFindsTheServerBackWakesTheFeed) {
 // made. The document named still gets its pass, which finds it gone from
 // the server and keeps the unsent work.
 TEST_F(LoopTest, ADocumentNamedInTheBatchOfAFullPassThatFailsStillGetsItsPass) {
-    start();
-    ASSERT_TRUE(eventually([&] {
-        return idle_now() && server.control("GET", "/_control/feed")["connections"] == 1 &&
-               count("GET /api/v1/workspaces") == 2 && !handle->pass_lock->locked();
-    })) << "the start's pass and the one the feed asks for on opening";
+    ASSERT_NO_FATAL_FAILURE(start_and_settle());
     put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, 1, true);
     script("PUT", "/api/v1/projects/" + kOrders, {{"drop", true}}, 100);
     auto pass = server::testing::run(pool, handle->pass_lock->lock());
@@ -412,11 +425,7 @@ TEST_F(LoopTest, AWorkspaceNoticeThatChangedRolesOrMembershipReloadsTheInterface
     const std::string bob = user("bob@example.test");
     const std::string team = workspace("Team", {{testing::kAda, "editor"}, {"bob@example.test", "owner"}});
     const std::string ada_id = server.call("GET", "/api/v1/me", nullptr, ada_token).json()["id"];
-    start();
-    ASSERT_TRUE(eventually([&] {
-        return idle_now() && server.control("GET", "/_control/feed")["connections"] == 1 &&
-               count("GET /api/v1/workspaces") == 2 && !handle->pass_lock->locked();
-    })) << "the start's pass and the one the feed asks for on opening";
+    ASSERT_NO_FATAL_FAILURE(start_and_settle());
     const auto reloaded = [&](std::size_t from) {
         return host->wait_for_events([&](const std::vector<std::string>& all) {
             return std::find(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end(),
