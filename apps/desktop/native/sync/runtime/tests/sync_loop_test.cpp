@@ -412,7 +412,12 @@ TEST_F(LoopTest, ADocumentNamedInTheBatchOfAFullPassThatFailsStillGetsItsPass) {
         const auto conflicts = get_sync_status(*handle).conflicts;
         return conflicts.size() == 1 && conflicts[0].reason == ConflictReason::deleted_on_server;
     };
-    ASSERT_TRUE(eventually(deleted_on_server));
+    ASSERT_TRUE(eventually(deleted_on_server)) << [&] {
+        std::string seen = get_sync_status(*handle).last_error.value_or("no error");
+        for (const auto& r : requests())
+            seen += "\n" + r;
+        return seen;
+    }();
     const testing::Rows projects = rows(DocKind::project);
     ASSERT_EQ(projects.size(), 1u);
     EXPECT_NE(projects[0][0], kOrders) << "a local copy in place of the shared project";
