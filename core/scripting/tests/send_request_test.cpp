@@ -36,9 +36,15 @@ class SendRequest : public ::testing::Test {
         auto built = http::build_http_clients(http::ExecutorOptions{});
         ASSERT_TRUE(built.ok()) << built.error().text();
         executor_ = *built;
-        server_.route("/slow", [](const TestRequest& r) {
+        // Each answer waits until both calls are in, so the two are in
+        // flight together however busy the machine; the bound only ends a
+        // hang.
+        server_.route("/pair", [this](const TestRequest& r) {
+            std::unique_lock lock(pair_mutex_);
+            ++pair_arrived_;
+            pair_changed_.notify_all();
+            pair_changed_.wait_for(lock, std::chrono::seconds(60), [this] { return pair_arrived_ >= 2; });
             TestResponse out;
-            out.head_delay = milliseconds(150);
             out.body = "slow " + r.query("n").value_or("");
             return out;
         });
@@ -65,14 +71,17 @@ class SendRequest : public ::testing::Test {
 
     std::string url(std::string_view path) const { return server_.url(path); }
 
+    std::mutex pair_mutex_;
+    std::condition_variable pair_changed_;
+    std::size_t pair_arrived_ = 0;
     http::HttpExecutor executor_;
     TestServer server_;
 };
 
 TEST_F(SendRequest, CallsThatNobodyAwaitsBothSettle) {
     auto run =
-        step("qor.sendRequest('" + url("/slow?n=1") + "', (e, r) => console.log(e, r.code, r.text()));\n" +
-             "qor.sendRequest('" + url("/slow?n=2") +
+        step("qor.sendRequest('" + url("/pair?n=1") + "', (e, r) => console.log(e, r.code, r.text()));\n" +
+             "qor.sendRequest('" + url("/pair?n=2") +
              "').then(r => qor.test('second', () => qor.expect(r.text()).to.equal('slow 2')));")
             .run();
     EXPECT_EQ(run.outcome.error, std::nullopt);
