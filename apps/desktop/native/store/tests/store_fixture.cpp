@@ -9,18 +9,6 @@
 
 namespace quorvane::store::testing {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-store-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made == nullptr) std::abort();
-    path_ = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 sqlite::Connection open_raw(const std::string& path) {
     auto db = sqlite::Connection::open(path);
     if (!db.ok()) {

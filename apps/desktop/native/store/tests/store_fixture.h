@@ -8,20 +8,13 @@
 
 #include "apps/desktop/native/store/sqlite/connection.h"
 #include "core/text/uuid.h"
+#include "tools/test_server/temp_dir.h"
 
 namespace quorvane::store::testing {
 
-class TempDir {
+class TempDir : public test_server::TempDir {
   public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
+    std::string file(const std::string& name) const { return (path() / name).string(); }
 };
 
 // Opens a file with no pragmas and no migration.
