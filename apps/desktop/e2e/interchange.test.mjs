@@ -51,7 +51,7 @@ async function openImport(app) {
 
 async function submitImport(app, projectsBefore) {
   await waitFor('the JSON in the field', () => app.session.execute("return document.querySelector('textarea[aria-label=\"Import JSON\"]').value !== '';"));
-  await (await app.session.waitForText('dialog button', 'Import')).click();
+  await app.session.clickText('dialog button', 'Import');
   await waitFor('the sheet to close', () => app.session.execute("return document.querySelector('dialog[aria-label=\"Import project\"]') === null;"));
   const projects = await invoke(app, 'list_projects');
   assert.equal(projects.length, projectsBefore + 1);
@@ -86,9 +86,9 @@ e2e('a collection imported twice, an export imported back, and a folder’s auth
   const source = await invoke(app, 'get_project', { id: dropped });
   await app.pickMenu(['File', 'Export…']);
   const exported = await waitFor('the export', () => app.session.execute("return document.querySelector('textarea[aria-label=\"Exported JSON\"]')?.value || null;"));
-  await (await app.session.waitForText('dialog button', 'Close')).click();
+  await app.session.clickText('dialog button', 'Close');
   await openImport(app);
-  await (await app.session.waitForText('.segmented label', 'Quorvane export')).click();
+  await app.session.clickText('.segmented label', 'Quorvane export');
   await dropFile(app, 'export.json', exported);
   const three = await submitImport(app, 2);
   const copySummary = three.find((p) => !two.some((q) => q.id === p.id));
@@ -105,10 +105,10 @@ e2e('a collection imported twice, an export imported back, and a folder’s auth
   await waitForContextMenu(app, 1);
   await app.pickMenu(['Settings'], 'context');
   await app.session.waitForElement('section[aria-label="Folder settings"]');
-  await (await app.session.waitForText('select[aria-label="Auth type"] option', 'Bearer token')).click();
+  await app.session.clickText('select[aria-label="Auth type"] option', 'Bearer token');
   await (await app.session.waitForElement('input[aria-label="Token"]')).type('folder-token-1');
   await app.session.waitForElement('.open-tab-dirty');
-  await (await app.session.waitForText('button', 'Save settings')).click();
+  await app.session.clickText('button', 'Save settings');
   await app.session.waitForText('.settings-actions [role="status"]', 'Saved');
   assert.equal(await app.session.execute("return document.querySelector('.open-tab-dirty');"), null);
 

@@ -138,7 +138,7 @@ e2e('keys typed in a description just before a click are all kept', display, asy
   await openShop(app);
   await (await treeRow(app, 'POST Add user')).click();
   await (await treeRow(app, 'GET Audit')).click();
-  await (await app.session.waitForText('.request-sections [role="tab"]', 'Docs')).click();
+  await app.session.clickText('.request-sections [role="tab"]', 'Docs');
   const description = () => app.session.execute('return document.querySelector(\'textarea[aria-label="Request description"]\')?.value ?? null;');
   let typed = '';
 

@@ -10,12 +10,12 @@ export async function typeInto(app, selector, text) {
   return element;
 }
 export async function press(app, selector, text) {
-  await (await app.session.waitForText(selector, text)).click();
+  await app.session.clickText(selector, text);
 }
 export const textOf = (app, selector) => app.session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', selector);
 export const valueOf = (app, selector) => app.session.execute('return document.querySelector(arguments[0])?.value ?? null;', selector);
 export async function choose(app, selectLabel, optionText) {
-  await (await app.session.waitForText(`${css(selectLabel)} option`, optionText)).click();
+  await app.session.clickText(`${css(selectLabel)} option`, optionText);
 }
 export const invoke = (app, command, args) => app.session.executeAsync('return await window.__QUORVANE__.invoke(args[0], args[1]);', command, args);
 

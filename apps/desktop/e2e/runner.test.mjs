@@ -43,7 +43,7 @@ e2e('a project run over a CSV data file shows a line per request and iteration, 
   await app.session.waitForText('.runner p', '3 data rows');
   assert.equal(await app.session.execute("return document.querySelector('input[aria-label=\"Iterations\"]').value;"), '3');
 
-  await (await app.session.waitForText('.runner button', 'Run')).click();
+  await app.session.clickText('.runner button', 'Run');
   await waitFor('the summary', () => summary(app));
   const want = [];
   for (const [i, user] of ['ann', 'bob', 'cid'].entries()) {
@@ -63,7 +63,7 @@ e2e('a project run over a CSV data file shows a line per request and iteration, 
   await (await treeRow(app, 'GET Health')).click();
   await app.session.waitForElement('[aria-label="Request editor"]');
   assert.equal(await app.session.execute("return document.querySelector('section.runner');"), null);
-  await (await app.session.waitForText('.open-tab-title', 'Runner · Shop')).click();
+  await app.session.clickText('.open-tab-title', 'Runner · Shop');
   await app.session.waitForElement('section.runner');
   assert.deepEqual(await resultLines(app), want);
   assert.match(await summary(app), /^6 requests, 0 failed/);
@@ -88,7 +88,7 @@ e2e('a run of requests that each have a pre-request and a test script runs to it
   await waitForContextMenu(app, 1);
   await app.pickMenu(['Run'], 'context');
   await app.session.waitForElement('section.runner');
-  await (await app.session.waitForText('.runner button', 'Run')).click();
+  await app.session.clickText('.runner button', 'Run');
   await waitFor('the summary', () => summary(app), { timeoutMs: 120000 });
   assert.match(await summary(app), /^300 requests, 0 failed · 300 tests, 0 failed · \d+ ms$/);
   // The program is still there to answer.

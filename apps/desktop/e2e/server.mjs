@@ -126,8 +126,8 @@ export async function launchWithServer(display, vendor, name, keyrings) {
 // `email`, until the account button shows `name`.
 export async function signIn(app, vendor, email, name) {
   await vendor.control('POST', 'sign-in-as', { email });
-  await (await app.session.waitForText('button.account-menu-button', 'Sign in')).click();
+  await app.session.clickText('button.account-menu-button', 'Sign in');
   await waitFor('the stored server address', async () => (await app.session.execute('return document.querySelector(\'dialog[aria-label="Sign in to Quorvane"] input\')?.value;')) === vendor.url);
-  await (await app.session.waitForText('dialog button', 'Sign in with Google')).click();
+  await app.session.clickText('dialog button', 'Sign in with Google');
   await waitFor(`the account button to read ${name}`, async () => (await app.session.execute("return document.querySelector('button.account-menu-button')?.textContent ?? null;")) === name);
 }

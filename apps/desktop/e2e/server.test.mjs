@@ -62,10 +62,10 @@ test('two signed-in programs share, sync, resolve a conflict, manage members and
     await a.pickMenu(['File', 'Share Project…']);
     await a.session.waitForElement('dialog select[aria-label="Workspace"]');
     await fill(a, 'dialog input[aria-label="Name"]', 'Team');
-    await (await a.session.waitForText('dialog button', 'Add person')).click();
+    await a.session.clickText('dialog button', 'Add person');
     await a.session.waitForElement('select[aria-label="Person 1"] option:nth-child(2)');
     await choose(a, 'Person 1', 'Bob (bob@example.test)');
-    await (await a.session.waitForText('dialog button', 'Share')).click();
+    await a.session.clickText('dialog button', 'Share');
     await waitFor('the share sheet to close', () => a.session.execute('return document.querySelector("dialog[open]") === null;'));
 
     // B gets it through the feed and the reload after it.
@@ -93,7 +93,7 @@ test('two signed-in programs share, sync, resolve a conflict, manage members and
       '“Shop” was changed on the server while you were editing it. It now shows the server version; your version was kept as a separate “conflicted copy”.',
     ]);
     await loser.saveScreenshot('conflicts-sheet.png');
-    await (await loser.session.waitForText('dialog button', 'Close')).click();
+    await loser.session.clickText('dialog button', 'Close');
     const names = await loser.session.executeAsync("return (await window.__QUORVANE__.invoke('list_projects')).map((p) => p.name);");
     assert.equal(names.length, 2);
     assert.ok(names.some((n) => /^Shop \(conflicted copy .+\)$/.test(n)), JSON.stringify(names));
@@ -101,7 +101,7 @@ test('two signed-in programs share, sync, resolve a conflict, manage members and
     // A invites someone and makes Bob a viewer.
     await a.pickMenu(['Account', 'Invites…']);
     await fill(a, 'input[aria-label="Email address"]', 'cy@example.test');
-    await (await a.session.waitForText('.invites-page button', 'Invite')).click();
+    await a.session.clickText('.invites-page button', 'Invite');
     await waitFor('the invite listed', async () => JSON.stringify(await texts(a, '.invites-page td:nth-child(-n+2)')) === JSON.stringify(['cy@example.test', 'Pending']));
     await a.pickMenu(['Account', 'Workspace Members', 'Team']);
     await a.session.waitForElement('select[aria-label="Role for bob@example.test"]');
@@ -113,14 +113,14 @@ test('two signed-in programs share, sync, resolve a conflict, manage members and
     await (await a.session.waitForElement('button[aria-label="Project actions"]:not([disabled])')).click();
     await waitForContextMenu(a, 1);
     await a.pickMenu(['Test suites'], 'context');
-    await (await a.session.waitForText('.suites-list button', 'New suite')).click();
+    await a.session.clickText('.suites-list button', 'New suite');
     await fill(a, '.suite-editor input[aria-label="Name"]', 'Nightly');
     await choose(a, 'Schedule', 'Hourly');
     await a.session.waitForElement('.schedule-preview li');
-    await (await a.session.waitForText('.suite-editor-actions button', 'Save')).click();
+    await a.session.clickText('.suite-editor-actions button', 'Save');
     await a.session.waitForText('.suite-editor [role=status]', 'Saved');
-    await (await a.session.waitForText('.suite-editor-actions button', 'Close')).click();
-    await (await a.session.waitForText('.suite-header button', 'Run now')).click();
+    await a.session.clickText('.suite-editor-actions button', 'Close');
+    await a.session.clickText('.suite-header button', 'Run now');
     await a.session.waitForText('.suite-run .hint', 'Running… this view reloads every 5 seconds.');
     const runs = await vendor.control('GET', 'runs');
     const response = { status: 200, statusText: 'OK', headers: [], body: '', timeMs: 5, sizeBytes: 0 };

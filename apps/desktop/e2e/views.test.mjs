@@ -97,11 +97,11 @@ async function sendFromTree(label) {
 test('the welcome page and the sign-in sheet', async () => {
   await app.session.waitForElement('[aria-label="No projects"]');
   await checkView(app, 'welcome');
-  await (await app.session.waitForText('button.account-menu-button', 'Sign in')).click();
+  await app.session.clickText('button.account-menu-button', 'Sign in');
   await openSheet('Sign in to Quorvane');
   await checkView(app, 'sheet-sign-in');
   await waitFor('the stored server address', async () => (await app.session.execute('return document.querySelector(\'dialog[aria-label="Sign in to Quorvane"] input\')?.value;')) === vendor.url);
-  await (await app.session.waitForText('dialog button', 'Sign in with Google')).click();
+  await app.session.clickText('dialog button', 'Sign in with Google');
   await app.session.waitForText('button.account-menu-button', 'Ada');
 });
 
@@ -196,7 +196,7 @@ test('environments, the runner with results, project and folder settings', async
   });
 
   await pickFromContextMenu(projectActions, ['Run']);
-  await (await app.session.waitForText('.runner button', 'Run')).click();
+  await app.session.clickText('.runner button', 'Run');
   await waitFor('the run to finish', async () => /requests/.test((await text('[aria-label="Run summary"]')) ?? ''));
   // One line of --border between results, across the list from its left
   // edge; each result stays as high as its lines, a failed test's among them.

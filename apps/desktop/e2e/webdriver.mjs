@@ -24,8 +24,13 @@ async function request(base, method, path, body) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// What a probe may meet while the page is still changing: the element is
+// not there yet, or it was drawn anew between being found and being used
+// (the driver also reports that for an element a script returns).
+const RETRIED = new Set(['no such element', 'stale element reference']);
+
 // Waits until `probe` yields something other than undefined/null/false,
-// retrying on "no such element"; a timeout names what it waited for. The
+// retrying on the errors above; a timeout names what it waited for. The
 // limit only ends a wait that would never end: the suite runs beside other
 // work on every core, where a state can take many times its usual while.
 export async function waitFor(what, probe, { timeoutMs = 60000, everyMs = 50 } = {}) {
@@ -37,7 +42,7 @@ export async function waitFor(what, probe, { timeoutMs = 60000, everyMs = 50 } =
       if (value !== undefined && value !== null && value !== false) return value;
       last = value;
     } catch (error) {
-      if (!(error instanceof WebDriverError) || error.error !== 'no such element') throw error;
+      if (!(error instanceof WebDriverError) || !RETRIED.has(error.error)) throw error;
       last = error.message;
     }
     if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
@@ -123,6 +128,21 @@ export class Session {
 
   waitForText(css, text, options) {
     return waitFor(`${css} reading ${JSON.stringify(text)}`, () => this.findByText(css, text), options);
+  }
+
+  // Clicks the element waitForText finds; found again when the page drew it
+  // anew before the click reached it.
+  clickText(css, text, options) {
+    return waitFor(
+      `${css} reading ${JSON.stringify(text)} to click`,
+      async () => {
+        const element = await this.findByText(css, text);
+        if (!element) return null;
+        await element.click();
+        return true;
+      },
+      options,
+    );
   }
 
   // Runs a function body in the page. Results come back as JSON text:
