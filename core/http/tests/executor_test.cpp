@@ -236,8 +236,8 @@ class FileGate {
     std::shared_ptr<State> state_;
 };
 
-std::string temp_file(const std::string& name, const std::string& content) {
-    const auto path = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+std::string write_file(const test_server::TempDir& dir, const std::string& name, const std::string& content) {
+    const auto path = dir.path() / name;
     std::ofstream(path, std::ios::binary) << content;
     return path.string();
 }
@@ -250,10 +250,11 @@ run::PreparedRequest upload(const std::string& url, const std::string& src) {
 // up no other exchange: not another upload, nor a name looked up on the
 // blocking pool, nor the I/O thread. Released, they go out whole.
 TEST_F(Loopback, FilesThatDoNotAnswerHoldUpNoOtherExchange) {
+    const test_server::TempDir dir;
     const std::string content(200000, 'q');
-    const std::string first = temp_file("qv-held-1", content);
-    const std::string second = temp_file("qv-held-2", content);
-    const std::string small = temp_file("qv-small", "hello");
+    const std::string first = write_file(dir, "held-1", content);
+    const std::string second = write_file(dir, "held-2", content);
+    const std::string small = write_file(dir, "small", "hello");
     const std::string port = std::to_string(server.port());
     for (int skip : {0, 1, 2}) {
         SCOPED_TRACE(skip == 0 ? "opening" : "reading piece " + std::to_string(skip));
@@ -279,14 +280,13 @@ TEST_F(Loopback, FilesThatDoNotAnswerHoldUpNoOtherExchange) {
             EXPECT_NE(r->body.find("\r\n\r\n" + content + "\r\n--"), std::string::npos);
         }
     }
-    for (const std::string& path : {first, second, small})
-        std::filesystem::remove(path);
 }
 
 // The time limit covers opening the files and reading them, and cancelling
 // the exchange's group ends it while they do not answer.
 TEST_F(Loopback, FilesThatDoNotAnswerEndAtTheTimeLimitOrTheCancel) {
-    const std::string src = temp_file("qv-stuck", std::string(200000, 's'));
+    const test_server::TempDir dir;
+    const std::string src = write_file(dir, "stuck", std::string(200000, 's'));
     const struct {
         const char* name;
         int skip;
@@ -318,7 +318,6 @@ TEST_F(Loopback, FilesThatDoNotAnswerEndAtTheTimeLimitOrTheCancel) {
             EXPECT_EQ(r.error().text(), "request timed out");
         }
     }
-    std::filesystem::remove(src);
 }
 
 TEST_F(Loopback, RefusedBeforeAnyConnection) {

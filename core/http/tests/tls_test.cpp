@@ -2,13 +2,13 @@
 // certificates made for the test.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "core/http/executor.h"
 #include "tools/test_server/certificates.h"
+#include "tools/test_server/temp_dir.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::http {
@@ -107,14 +107,14 @@ TEST_F(Tls, TrustedCertificateNegotiatesHttp2ThroughAlpn) {
     // A form-data file goes out a piece at a time, the stream waiting while
     // its file thread reads the next.
     const std::string content(300000, 'u');
-    const auto src = std::filesystem::temp_directory_path() / ("qv-h2-upload-" + std::to_string(::getpid()));
+    const test_server::TempDir dir;
+    const auto src = dir.path() / "upload";
     std::ofstream(src, std::ios::binary) << content;
     auto upload =
         ex.execute(
               {"POST", server->url("/echo"), {}, run::MultipartBody{{run::MultipartFile{"f", src.string()}}}},
               true)
             .get();
-    std::filesystem::remove(src);
     ASSERT_TRUE(upload.ok()) << upload.error().text();
     EXPECT_EQ(server->requests().back().protocol, "HTTP/2");
     EXPECT_NE(server->requests().back().body.find("\r\n\r\n" + content + "\r\n--"), std::string::npos);

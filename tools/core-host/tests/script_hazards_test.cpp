@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "host_process.h"
+#include "tools/test_server/temp_dir.h"
 #include "tools/test_server/test_server.h"
 
 namespace quorvane::core_host {
@@ -31,9 +30,7 @@ json scripted_item(const std::string& id, const std::string& url, const json& sc
 class ScriptHazards : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quorvane-script-hazards-" + std::to_string(std::random_device{}()));
-        host_ = std::make_unique<HostProcess>(dir_.string());
+        host_ = std::make_unique<HostProcess>(dir_.path().string());
         server_.route("*", [](const test_server::TestRequest&) {
             test_server::TestResponse response;
             response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
@@ -44,14 +41,12 @@ class ScriptHazards : public ::testing::Test {
     void TearDown() override {
         EXPECT_EQ(host_->finish(), 0);
         host_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     void save_project(const char* id, const json& items) {
         host_->ok("save_project", {{"project", {{"id", id}, {"name", "p"}, {"items", items}}}});
     }
 
-    std::filesystem::path dir_;
+    test_server::TempDir dir_;
     std::unique_ptr<HostProcess> host_;
     test_server::TestServer server_;
 };
@@ -122,7 +117,7 @@ TEST_F(ScriptHazards, ScriptValuesThatAreNoUnicodeAreKeptWithReplacements) {
     EXPECT_TRUE(first["testScriptError"].is_null()) << first.dump();
 
     EXPECT_EQ(host_->finish(), 0);
-    host_ = std::make_unique<HostProcess>(dir_.string());
+    host_ = std::make_unique<HostProcess>(dir_.path().string());
     const char* kOther = "0190a000-0000-7000-8000-0000000000c2";
     save_project(kOtherProject, json::array({scripted_item(kOther, server_.url("/b"), json::object())}));
     for (const auto& [project, request] : {std::pair{kP, kA}, std::pair{kOtherProject, kOther}}) {

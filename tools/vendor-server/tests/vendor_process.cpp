@@ -14,6 +14,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "core/async/testing/eventually.h"
+
 namespace quorvane::vendor_server::testing {
 
 namespace asio = boost::asio;
@@ -164,12 +166,8 @@ int VendorProcess::signal(int sig) {
 }
 
 bool VendorProcess::wait_for_held(unsigned n, std::chrono::milliseconds limit) const {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (control("GET", "/_control/held")["held"].get<unsigned>() >= n) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return async::testing::eventually(
+        [&] { return control("GET", "/_control/held")["held"].get<unsigned>() >= n; }, limit);
 }
 
 void VendorProcess::release_held() const {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 
 #include <boost/asio/thread_pool.hpp>
 
+#include "core/async/testing/eventually.h"
 #include "core/server/session/sign_in_listener.h"
 #include "core/server/testing/support.h"
 
@@ -125,12 +125,7 @@ struct Listening : ::testing::Test {
     // only connects: a connection the kernel accepted just before the close
     // is never answered, and reading from it would hang.
     static bool refused_soon(std::uint16_t port) {
-        const auto limit = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < limit) {
-            if (!accepts_connections(port)) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return async::testing::eventually([port] { return !accepts_connections(port); }, 30s);
     }
     static std::string request(const std::string& target) { return "GET " + target + " HTTP/1.1\r\n\r\n"; }
     CodeReceiver::Received wait(CodeReceiver& receiver, std::chrono::milliseconds limit = 60s) {

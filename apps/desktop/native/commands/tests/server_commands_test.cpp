@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <future>
 #include <string>
-#include <thread>
 
 #include "apps/desktop/native/commands/database_lock.h"
 #include "apps/desktop/native/commands/payloads.h"
@@ -18,12 +16,12 @@
 #include "apps/desktop/native/commands/update_check.h"
 #include "apps/desktop/native/sync/runtime/sync_handle.h"
 #include "core/server/session/session.h"
+#include "core/async/testing/eventually.h"
 #include "core/server/testing/support.h"
 
 namespace quorvane::commands::testing {
 namespace {
 
-using namespace std::chrono_literals;
 using server::testing::Json;
 using Error = std::pair<std::string, std::string>;
 
@@ -460,12 +458,8 @@ TEST_F(ServerCommandsTest, SyncNowReportsThePassAndASignOutWins) {
 
 TEST_F(ServerCommandsTest, ASignInThatOutlivesAChangeOfServerRemembersNobody) {
     auto login = std::async(std::launch::async, [this] { return call("login"); });
-    std::string start;
-    const auto limit = std::chrono::steady_clock::now() + 60s;
-    while (start.empty() && std::chrono::steady_clock::now() < limit) {
-        if (!host_->opened().empty()) start = host_->opened().front();
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(async::testing::eventually([&] { return !host_->opened().empty(); }));
+    const std::string start = host_->opened().front();
     ASSERT_FALSE(start.empty());
     EXPECT_EQ(ok("set_server_settings", R"({"baseUrl":"http://127.0.0.1:9/ "})")["baseUrl"],
               "http://127.0.0.1:9");
