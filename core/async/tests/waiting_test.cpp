@@ -21,6 +21,7 @@
 #include "core/async/clock.h"
 #include "core/async/task.h"
 #include "core/async/testing/eventually.h"
+#include "core/async/testing/held_threads.h"
 
 namespace quorvane::async {
 namespace {
@@ -214,21 +215,6 @@ TEST(Task, AbortDuringAWaitThatCannotBeCancelledStopsAtTheNextOne) {
     EXPECT_EQ(stage, 2);
 }
 
-// Every thread of the pool held until the returned promise is kept: what is
-// posted meanwhile stays queued, in the order it came.
-std::promise<void> hold_every_thread(asio::thread_pool& pool, int threads) {
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    auto holding = std::make_shared<std::atomic<int>>(0);
-    for (int i = 0; i < threads; ++i)
-        asio::post(pool, [holding, released] {
-            ++*holding;
-            released.wait();
-        });
-    EXPECT_TRUE(eventually([&] { return *holding == threads; }));
-    return release;
-}
-
 TEST(Task, ATaskWhoseWaitHadEndedWhenItWasAbortedStartsNoOther) {
     asio::thread_pool pool(2);
     AsyncMutex lock;
@@ -248,10 +234,11 @@ TEST(Task, ATaskWhoseWaitHadEndedWhenItWasAbortedStartsNoOther) {
                 asio::use_awaitable);
         }(lock, resumed, started));
     ASSERT_TRUE(eventually([&] { return lock.waiting() == 1; }));
-    std::promise<void> release = hold_every_thread(pool, 2);
+    testing::HeldThreads threads = testing::hold_every_thread(pool, 2);
+    ASSERT_TRUE(threads.held);
     held.release();  // the task's wait ends; its resumption is queued
     task.abort();    // and the abort behind it
-    release.set_value();
+    threads.release.set_value();
     ASSERT_TRUE(eventually([&] { return task.ended(); }));
     EXPECT_TRUE(resumed) << "the task went on from the wait that had ended";
     EXPECT_FALSE(started) << "but started no other";

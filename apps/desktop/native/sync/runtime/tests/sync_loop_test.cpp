@@ -6,16 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <future>
 #include <thread>
-
-#include <boost/asio/post.hpp>
 
 #include "apps/desktop/native/sync/runtime/sync_handle.h"
 #include "apps/desktop/native/sync/runtime/sync_loop.h"
 #include "apps/desktop/native/sync/testing/sync_world.h"
+#include "core/async/testing/held_threads.h"
 #include "tools/test_server/reserved_port.h"
 
 namespace quorvane::sync::runtime {
@@ -265,19 +262,12 @@ TEST_F(LoopTest, ALoopWhoseWaitEndedJustBeforeTheStopSendsNothingAfterIt) {
     clock->advance(kTickPeriod);
     ASSERT_TRUE(eventually([&] { return client->refresh_lock().waiting() == 1; })) << "the upload waits";
     // Every thread of the runtime held: what is queued now waits, in order.
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    std::atomic<int> holding{0};
-    for (int i = 0; i < 4; ++i)
-        boost::asio::post(pool, [&holding, released] {
-            ++holding;
-            released.wait();
-        });
-    ASSERT_TRUE(eventually([&] { return holding == 4; }));
+    async::testing::HeldThreads threads = async::testing::hold_every_thread(pool, 4);
+    ASSERT_TRUE(threads.held);
     clear_log();
     token.release();  // the wait ends; the loop goes on once a thread is free
     stop_sync(*handle, SyncEventSink(host));
-    release.set_value();
+    threads.release.set_value();
     ASSERT_TRUE(eventually([&] { return !client->refresh_lock().locked() && !handle->pass_lock->locked(); }))
         << "the loop ended";
     EXPECT_EQ(requests(), std::vector<std::string>{});
