@@ -24,5 +24,7 @@ export * from './chunk';
 export * from './typedAhead';
 export * from './wholeItems';
 export * from './followApart';
+export { TextInput } from './TextInput';
+export type { TextInputProps } from './TextInput';
 export { FileChooser } from './FileChooser';
 export type { FileChooserProps } from './FileChooser';

@@ -3,6 +3,7 @@
 // which the edited row keeps all the fields the table does not show.
 
 import type { FormFieldKind, KeyValue } from '../../model';
+import { TextInput, useAfterTyping } from '../../toolkit';
 
 export interface KeyValueTableProps {
   // Singular, such as "Header": the table is named "Headers".
@@ -23,6 +24,9 @@ export const emptyRow = (): KeyValue => ({ key: '', value: '', enabled: true, de
 export function KeyValueTable({ label, rows, onChange, showEnabled = true, readOnly = false, chooseFile }: KeyValueTableProps) {
   const lower = label.toLowerCase();
   const edit = (index: number, change: Partial<KeyValue>) => onChange(rows.map((row, i) => (i === index ? { ...row, ...change } : row)));
+  // Keys typed into a row before its removal go into that row first: typed
+  // after it, they would bring it back.
+  const remove = useAfterTyping((index: number) => onChange(rows.filter((_, i) => i !== index)));
   const choose = async (index: number) => {
     const path = await chooseFile?.();
     if (path !== null && path !== undefined) edit(index, { src: path });
@@ -59,7 +63,7 @@ export function KeyValueTable({ label, rows, onChange, showEnabled = true, readO
                   </td>
                 )}
                 <td>
-                  <input aria-label={`${label} ${n} key`} value={row.key} readOnly={readOnly} onChange={(e) => edit(index, { key: e.target.value })} />
+                  <TextInput aria-label={`${label} ${n} key`} value={row.key} readOnly={readOnly} onText={(key) => edit(index, { key })} />
                 </td>
                 {chooseFile && (
                   <td>
@@ -83,16 +87,11 @@ export function KeyValueTable({ label, rows, onChange, showEnabled = true, readO
                       </button>
                     </div>
                   ) : (
-                    <input
-                      aria-label={`${label} ${n} value`}
-                      value={row.value}
-                      readOnly={readOnly}
-                      onChange={(e) => edit(index, { value: e.target.value })}
-                    />
+                    <TextInput aria-label={`${label} ${n} value`} value={row.value} readOnly={readOnly} onText={(value) => edit(index, { value })} />
                   )}
                 </td>
                 <td>
-                  <button type="button" aria-label={`Remove ${lower} ${n}`} disabled={readOnly} onClick={() => onChange(rows.filter((_, i) => i !== index))}>
+                  <button type="button" aria-label={`Remove ${lower} ${n}`} disabled={readOnly} onClick={() => remove(index)}>
                     ×
                   </button>
                 </td>
