@@ -280,11 +280,13 @@ test('the server’s address, a workspace’s name and a suite typed right befor
   const app = await launchWithServer(display(), vendor, 'typing-server', keyrings);
   let failed = true;
   try {
-    // The stored address, typed anew.
+    // The server's address typed over an old one.
+    const old = 'http://127.0.0.1:9';
+    await invoke(app, 'set_server_settings', { baseUrl: old });
     await vendor.control('POST', 'sign-in-as', { email: 'ada@example.test' });
     await app.session.clickText('button.account-menu-button', 'Sign in');
     const address = 'dialog[aria-label="Sign in to Quorvane"] input';
-    await waitFor('the stored address', async () => (await valueOf(app, address)) === vendor.url);
+    await waitFor('the stored address', async () => (await valueOf(app, address)) === old);
     await typeThenClickOn(app, address, vendor.url, 'dialog button.primary', { replace: true });
     await waitFor('signed in', async () => (await app.session.execute("return document.querySelector('button.account-menu-button')?.textContent ?? null;")) === 'Ada');
     assert.equal((await invoke(app, 'get_server_settings', {})).baseUrl, vendor.url);
