@@ -1,9 +1,10 @@
 // The window's rows at the sizes a user meets first: seven open tabs at the
-// first size each show a readable title and only whole tabs; the request's
-// sections stand on one row beside the code panel, with the response
-// beside them keeping a width to read, in both layouts, and at the least
-// size of the window nothing of the request view is cut. The request view
-// passes the checks of checks.mjs at both sizes, in both layouts.
+// first size each show a readable title and only whole tabs, the active one
+// its whole title; the request's sections stand on one row beside the code
+// panel, with the response beside them keeping a width to read, in both
+// layouts, and at the least size of the window nothing of the request view
+// is cut. The request view passes the checks of checks.mjs at both sizes,
+// in both layouts.
 
 import assert from 'node:assert/strict';
 import { e2e, run, startTestServer, useDisplay } from './harness.mjs';

@@ -2,9 +2,11 @@
 // checks.mjs: the welcome page, the sign-in sheet, the request editor with a
 // response of each kind, its documentation and settings, the environments,
 // the runner with results, project and folder settings, each sheet, test
-// suites, members and invites. One signed-in program against the stand-in
-// vendor server and the loopback test server goes through them all, so the
-// engine starts once. A few faults seen before are checked by name too.
+// suites with a finished run, members and invites, the lists among them
+// holding what a server or a run may hand them at lengths that do not fit.
+// One signed-in program against the stand-in vendor server and the loopback
+// test server goes through them all, so the engine starts once. A few
+// faults seen before are checked by name too.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
