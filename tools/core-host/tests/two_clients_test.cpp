@@ -86,10 +86,11 @@ class TwoClients : public ::testing::Test {
         const auto reply = server.call("GET", "/api/v1/projects/" + id, nullptr, token());
         return reply.status == 200 ? reply.json() : json();
     }
+    // Each test's server issues tokens of its own: one kept across tests
+    // would be refused when they run in one process.
     std::string token() const {
-        static std::string cached;
-        if (cached.empty()) cached = server.tokens("ada@example.test")["accessToken"];
-        return cached;
+        if (token_.empty()) token_ = server.tokens("ada@example.test")["accessToken"];
+        return token_;
     }
     static bool changed(const json& event) { return event["event"] == "sync://changed"; }
     // The server's log since it was last cleared, as "METHOD path".
@@ -124,6 +125,7 @@ class TwoClients : public ::testing::Test {
     VendorProcess server;
     std::string workspace;
     std::vector<std::string> dirs;
+    mutable std::string token_;
 };
 
 TEST_F(TwoClients, AProjectPutOnTheServerAppearsOnBothThroughTheFeed) {
