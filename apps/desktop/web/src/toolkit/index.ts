@@ -24,6 +24,7 @@ export * from './chunk';
 export * from './typedAhead';
 export * from './wholeItems';
 export * from './followApart';
+export * from './focusAdded';
 export { TextInput } from './TextInput';
 export type { TextInputProps } from './TextInput';
 export { FileChooser } from './FileChooser';
