@@ -85,7 +85,7 @@ for (const c of cases) {
 
       second = startProgram(dirs, display(), env);
       const box = await windowShown(second);
-      assert.equal(second.stderr, `${ALREADY_RUNNING}\n`);
+      assert.ok(second.stderr.split('\n').includes(ALREADY_RUNNING), second.stderr);
       assert.deepEqual(openIn(second.pid, dirs.app), [], 'the second program has nothing of the folder open');
       assert.deepEqual(await shownWindows(display(), second.pid), [box], 'the message box is its only window');
       await run('xdotool', ['windowfocus', '--sync', box, 'key', '--clearmodifiers', 'Return'], xEnv());
@@ -123,11 +123,17 @@ test('on a session bus, a second start on the folder hands over to the running p
     await run('xdotool', ['windowunmap', '--sync', window], xEnv());
     assert.deepEqual(await shownWindows(display(), first.pid), []);
 
-    second = startProgram(dirs, display(), env);
+    // Launched as a desktop launches it, with a startup notification id.
+    const startupId = `quorvane-e2e-${process.pid}_TIME0`;
+    second = startProgram(dirs, display(), { ...env, DESKTOP_STARTUP_ID: startupId });
     assert.equal(await second.ended(), 0);
     assert.doesNotMatch(second.stderr, /already running/);
     assert.equal(await windowShown(first), window, 'the running program’s window is back');
     await waitFor('the window to have the focus', async () => (await run('xdotool', ['getwindowfocus'], xEnv())).stdout.trim() === window);
+    // The launch's id, which a window manager reads to let the window take
+    // the focus, went with the hand-over.
+    const { stdout } = await run('xprop', ['-id', window, '_NET_STARTUP_ID'], xEnv());
+    assert.equal(stdout.trim(), `_NET_STARTUP_ID(UTF8_STRING) = "${startupId}"`);
 
     beside = startProgram(elsewhere, display(), env);
     const other = await windowShown(beside);

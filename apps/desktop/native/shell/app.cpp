@@ -134,8 +134,13 @@ Status<ShellError> Builder::run(Context context) {
     app.window_ = std::make_unique<MainWindow>(app, context, paths, handler_, automation_.get());
     app.mailbox_ = app.window_->mailbox();
     if (instance) {
-        instance->on_hand_over([&app] {
-            if (GtkWindow* window = app.window()) gtk_window_present(window);
+        instance->on_hand_over([&app](const std::string& startup_id) {
+            GtkWindow* window = app.window();
+            if (!window) return;
+            // The later start's launch, not this one's last input, is what
+            // the window comes up for; it also ends that launch's feedback.
+            if (!startup_id.empty()) gtk_window_set_startup_id(window, startup_id.c_str());
+            gtk_window_present(window);
         });
     }
 

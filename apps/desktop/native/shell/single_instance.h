@@ -1,6 +1,6 @@
 #pragma once
 // One program per data directory, by the platform's unique-application
-// mechanism (GtkApplication on the session bus). The first start on a
+// mechanism (GApplication on the session bus). The first start on a
 // directory owns a bus name made from the application identifier and the
 // directory; a later start there finds the name owned, asks its owner to
 // bring its window to the front, and ends. Starts on other directories own
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-typedef struct _GtkApplication GtkApplication;
+typedef struct _GApplication GApplication;
 
 namespace quorvane::shell {
 
@@ -34,13 +34,14 @@ class SingleInstance {
     bool owned_elsewhere() const;
     // Asks that owner to show its window; returns once the request has left.
     void hand_over();
-    // What this program, the owner, does when a later start hands over.
-    void on_hand_over(std::function<void()> show);
+    // What this program, the owner, does when a later start hands over:
+    // `show` gets that start's startup notification id ("" for none).
+    void on_hand_over(std::function<void(const std::string& startup_id)> show);
 
   private:
-    GtkApplication* application_ = nullptr;
+    GApplication* application_ = nullptr;
     bool registered_ = false;
-    std::function<void()> show_;
+    std::function<void(const std::string&)> show_;
 };
 
 }  // namespace quorvane::shell
