@@ -53,13 +53,19 @@ TEST(DataDirLock, AKilledHolderLeavesNoLockBehind) {
         auto lock = lock_data_dir(dir);
         if (!lock) _exit(2);
         // A program the holder started, as the web engine's processes are,
-        // alive after the holder is gone.
+        // alive after the holder is gone. Reported once it runs: until its
+        // exec it still shares the holder's descriptors.
+        int execed[2];
+        if (pipe2(execed, O_CLOEXEC) != 0) _exit(3);
         const pid_t started = fork();
         if (started == 0) {
             execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
             _exit(127);
         }
-        if (write(ready[1], &started, sizeof started) != sizeof started) _exit(3);
+        close(execed[1]);
+        char byte;
+        if (read(execed[0], &byte, 1) != 0) _exit(4);
+        if (write(ready[1], &started, sizeof started) != sizeof started) _exit(5);
         pause();
         _exit(0);
     }
