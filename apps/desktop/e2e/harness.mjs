@@ -388,18 +388,22 @@ export function firstLine(child, what) {
 
 // The shipped program as a user starts it, in a process group of its own,
 // with its standard error kept as it comes; `ended()` waits for its exit
-// status (or the signal that ended it).
+// status (or the signal that ended it) and the last of its standard error.
 export function startProgram(dirs, display, env = {}) {
   const child = startGroup(PROGRAM, [], { stdio: ['ignore', 'ignore', 'pipe'], env: programEnv(dirs, display, env) });
   const program = { pid: child.pid, stderr: '', status: undefined, stop: () => endGroup(child) };
+  let read = false;
   child.stderr.on('data', (chunk) => {
     program.stderr += chunk;
+  });
+  child.stderr.on('end', () => {
+    read = true;
   });
   child.on('exit', (code, signal) => {
     program.status = code ?? signal;
   });
   program.ended = async () =>
-    (await waitFor(`the program ${child.pid} to end`, () => program.status !== undefined && { status: program.status })).status;
+    (await waitFor(`the program ${child.pid} to end`, () => program.status !== undefined && read && { status: program.status })).status;
   return program;
 }
 

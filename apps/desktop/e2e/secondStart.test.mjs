@@ -85,7 +85,7 @@ for (const c of cases) {
 
       second = startProgram(dirs, display(), env);
       const box = await windowShown(second);
-      assert.ok(second.stderr.split('\n').includes(ALREADY_RUNNING), second.stderr);
+      await waitFor('the message on standard error', () => second.stderr.split('\n').includes(ALREADY_RUNNING));
       assert.deepEqual(openIn(second.pid, dirs.app), [], 'the second program has nothing of the folder open');
       assert.deepEqual(await shownWindows(display(), second.pid), [box], 'the message box is its only window');
       await run('xdotool', ['windowfocus', '--sync', box, 'key', '--clearmodifiers', 'Return'], xEnv());
