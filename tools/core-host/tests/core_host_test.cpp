@@ -545,7 +545,8 @@ TEST_F(CoreHost, ASecondHostOnTheSameDirectoryEndsAndTheFirstKeepsItsSaves) {
         EXPECT_EQ(second.finish(), 1);
         EXPECT_FALSE(second.next()) << "the second host wrote a line";
     }
-    save_project(json::array({request_item(kA, "a", server_.url("/a")), request_item(kB, "b", server_.url("/b"))}));
+    save_project(
+        json::array({request_item(kA, "a", server_.url("/a")), request_item(kB, "b", server_.url("/b"))}));
     host_->kill_now();
     host_ = std::make_unique<HostProcess>(dir_.string());
     EXPECT_EQ(ok("get_project", {{"id", kP}})["items"].size(), 2u);

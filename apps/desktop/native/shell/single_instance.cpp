@@ -33,7 +33,8 @@ SingleInstance::SingleInstance(const std::string& name) {
     if (name.empty()) return;
     application_ = g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     GSimpleAction* present = g_simple_action_new(kPresent, G_VARIANT_TYPE_STRING);
-    g_signal_connect(present, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* startup_id, gpointer data) {
+    g_signal_connect(present, "activate",
+                     G_CALLBACK(+[](GSimpleAction*, GVariant* startup_id, gpointer data) {
                          auto* self = static_cast<SingleInstance*>(data);
                          if (self->show_) self->show_(g_variant_get_string(startup_id, nullptr));
                      }),
@@ -60,7 +61,8 @@ void SingleInstance::hand_over() {
     // the owner's window the focus instead of only flagging it.
     const char* startup_id = nullptr;
     GdkDisplay* display = gdk_display_get_default();
-    if (display && GDK_IS_X11_DISPLAY(display)) startup_id = gdk_x11_display_get_startup_notification_id(display);
+    if (display && GDK_IS_X11_DISPLAY(display))
+        startup_id = gdk_x11_display_get_startup_notification_id(display);
     g_action_group_activate_action(G_ACTION_GROUP(application_), kPresent,
                                    g_variant_new_string(startup_id ? startup_id : ""));
     if (GDBusConnection* bus = g_application_get_dbus_connection(application_)) {

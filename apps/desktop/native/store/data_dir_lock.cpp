@@ -13,7 +13,8 @@ namespace quorvane::store {
 namespace {
 
 DataDirLockError system_error(const std::string& reason, const std::filesystem::path& dir) {
-    return {DataDirLockError::Kind::System, "could not lock the data directory: " + reason + ": " + dir.string()};
+    return {DataDirLockError::Kind::System,
+            "could not lock the data directory: " + reason + ": " + dir.string()};
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ Result<DataDirLock, DataDirLockError> lock_data_dir(const std::filesystem::path&
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        if (error == EWOULDBLOCK) return fail(DataDirLockError{DataDirLockError::Kind::Held, std::string(kAlreadyRunning)});
+        if (error == EWOULDBLOCK)
+            return fail(DataDirLockError{DataDirLockError::Kind::Held, std::string(kAlreadyRunning)});
         return fail(system_error(std::strerror(error), dir));
     }
     return DataDirLock(fd);

@@ -139,14 +139,16 @@ TEST(DataDir, IdentifierNamesADirectoryBelowTheBase) {
 // spelling gives one name, any other directory another.
 TEST(SingleInstance, OneNamePerDataDirectory) {
     namespace fs = std::filesystem;
-    const fs::path base = fs::temp_directory_path() / ("quorvane-instance-" + std::to_string(std::random_device{}()));
+    const fs::path base =
+        fs::temp_directory_path() / ("quorvane-instance-" + std::to_string(std::random_device{}()));
     fs::create_directories(base / "data" / "com.quorvane.desktop");
     fs::create_directory_symlink(base / "data", base / "link");
     const std::string id = "com.quorvane.desktop";
     const std::string name = instance_name(id, base / "data" / id);
     EXPECT_TRUE(name.starts_with("com.quorvane.desktop.d")) << name;
     EXPECT_EQ(name.size(), id.size() + 2 + 32);
-    for (const fs::path& same : {base / "data" / "." / id, base / "link" / id, base / "data" / "x" / ".." / id}) {
+    for (const fs::path& same :
+         {base / "data" / "." / id, base / "link" / id, base / "data" / "x" / ".." / id}) {
         SCOPED_TRACE(same.string());
         EXPECT_EQ(instance_name(id, same), name);
     }

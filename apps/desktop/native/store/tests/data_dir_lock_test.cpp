@@ -1,8 +1,8 @@
 // One holder per data directory, in this process or another; the lock goes
 // with a holder that is killed, even while a program it started lives on.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,9 +76,7 @@ TEST(DataDirLock, AKilledHolderLeavesNoLockBehind) {
     ASSERT_GT(started, 0);
     struct Ender {
         pid_t pid;
-        ~Ender() {
-            kill(pid, SIGKILL);
-        }
+        ~Ender() { kill(pid, SIGKILL); }
     } end_started{started};
 
     EXPECT_TRUE(held_elsewhere(dir));
