@@ -26,7 +26,11 @@
 // replaced), and for the description a plain <textarea> of its size and
 // font holding the same text added to the same page (the page's own frames
 // cost a text area more than a bare page's do). Goals: per key ≤ floor + 8 ms, burst ≤ floor +
-// 100 ms. Printed as well: a bare <textarea> of the same text on the bare
+// 100 ms. Beside them the fields of credentials, where a key typed late
+// sends a wrong request: the Auth fields of a request (Token, Username,
+// Password, Key, Value) and the Token of a folder's and of the project's
+// settings, against a header value of the same request; goal: per key ≤
+// the header value + 2 ms, burst ≤ the header value's + 50 ms. Printed as well: a bare <textarea> of the same text on the bare
 // page, and a bare editable block of 2,000 lines, the engine's own share of
 // an editor's key.
 //
@@ -35,7 +39,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { launch, run, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
-import { reload, requestItem, seedProject, treeRow } from '../../apps/desktop/e2e/steps.mjs';
+import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
 const singles = Number(process.argv[2] ?? 40);
@@ -307,6 +311,69 @@ async function programFields(display, server) {
   }
 }
 
+// Clicks the field labelled `label` and times keys typed at its end.
+async function fieldByLabel(app, label, env) {
+  await app.session.execute('window.__bench = null; return null;');
+  await app.clickWithMouse(await app.session.waitForElement(`input[aria-label="${label}"]`));
+  await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.getAttribute("aria-label") === arguments[0];', label));
+  return measure(app, 'url', env);
+}
+
+const chooseAuth = async (app, type) => {
+  await app.session.clickText('select[aria-label="Auth type"] option', type);
+  await app.session.waitForElement('.auth-editor input');
+};
+
+// A header value and the Auth fields of a request, then the Token of its
+// folder's and of its project's settings.
+async function credentialFields(display) {
+  const app = await launch(display, 'keystroke-credentials');
+  try {
+    await app.status();
+    const bearer = { type: 'bearer', token: '' };
+    const request = {
+      ...requestItem('0190e000-0000-7000-8000-000000000003', 'Signed'),
+      headers: [{ key: 'X-Trace', value: '', enabled: true, description: '' }],
+      auth: bearer,
+    };
+    const folder = { ...folderItem('0190e000-0000-7000-8000-000000000004', 'Secured', [request]), auth: bearer };
+    await app.session.executeAsync(
+      `const invoke = window.__QUORVANE__.invoke;
+       const project = await invoke('create_project', { name: 'Bench' });
+       await invoke('save_project', { project: { ...project, auth: args[1], items: args[0] } });`,
+      [folder],
+      bearer,
+    );
+    await reload(app);
+    await (await treeRow(app, 'GET Signed')).click();
+    const { env } = await app.focusWindow();
+    const fields = {};
+    await app.session.clickText('.request-sections [role="tab"]', 'Headers');
+    fields.header = await fieldByLabel(app, 'Header 1 value', env);
+    await app.session.clickText('.request-sections [role="tab"]', 'Auth');
+    fields.token = await fieldByLabel(app, 'Token', env);
+    await chooseAuth(app, 'Basic auth');
+    fields.username = await fieldByLabel(app, 'Username', env);
+    fields.password = await fieldByLabel(app, 'Password', env);
+    await chooseAuth(app, 'API key');
+    fields.key = await fieldByLabel(app, 'Key', env);
+    fields.value = await fieldByLabel(app, 'Value', env);
+
+    const shown = (await app.menus()).contextMenusShown;
+    await app.clickWithMouse(await treeRow(app, 'Secured'), 3);
+    await waitForContextMenu(app, shown + 1);
+    await app.pickMenu(['Settings'], 'context');
+    await app.session.waitForElement('section[aria-label="Folder settings"] input[aria-label="Token"]');
+    fields.folderToken = await fieldByLabel(app, 'Token', env);
+    await (await app.session.find('button[aria-label="Project settings"]')).click();
+    await app.session.waitForElement('section[aria-label="Project settings"] input[aria-label="Token"]');
+    fields.projectToken = await fieldByLabel(app, 'Token', env);
+    return fields;
+  } finally {
+    await app.close().catch(() => {});
+  }
+}
+
 // The same engine's own cost: a bare page with one <input>, and one with an
 // editable block of 2,000 lines (what a code editor's text is to the
 // engine), each in the program's view with its document replaced.
@@ -352,6 +419,7 @@ try {
   const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
   const { field: floor, area, editable } = await floorFields(screen.display);
   const ours = await programFields(screen.display, server.url);
+  const credentials = await credentialFields(screen.display);
   const row = (name, m) =>
     `${name.padEnd(40)} per key median ${m.median.toFixed(1).padStart(6)} ms, p90 ${m.p90.toFixed(1).padStart(6)} ms; ` +
     `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms, ${(m.burstSpan / (BURST - 1)).toFixed(1)} ms a key): last key painted after ${m.burst.toFixed(1).padStart(6)} ms, ` +
@@ -365,6 +433,17 @@ try {
   console.log(row(`plain <textarea> on the page, ${DOC_LINES} lines`, ours.plainArea));
   console.log(row(`Docs description, ${DOC_LINES} lines`, ours.description));
   console.log(row(`URL field, long-used tab (${SENDS + LONG_URLS} sends)`, ours.longUsedUrl));
+  const CREDENTIALS = [
+    ['request Token (bearer)', credentials.token],
+    ['request Username (basic)', credentials.username],
+    ['request Password (basic)', credentials.password],
+    ['request Key (API key)', credentials.key],
+    ['request Value (API key)', credentials.value],
+    ['folder settings Token', credentials.folderToken],
+    ['project settings Token', credentials.projectToken],
+  ];
+  console.log(row('header value', credentials.header));
+  for (const [name, m] of CREDENTIALS) console.log(row(name, m));
   for (const [name, m, base] of [
     ['URL field', ours.urlField, floor],
     ['URL field of the long-used tab', ours.longUsedUrl, floor],
@@ -376,6 +455,15 @@ try {
     console.log(
       `${name}: per key ${keyOk ? 'meets' : 'misses'} floor + 8 ms (${(m.median - base.median).toFixed(1)} ms over the floor); ` +
         `burst ${burstOk ? 'meets' : 'misses'} floor + 100 ms (${(m.burst - base.burst).toFixed(1)} ms over the floor)`,
+    );
+  }
+  const header = credentials.header;
+  for (const [name, m] of CREDENTIALS) {
+    const keyOk = m.median <= header.median + 2;
+    const burstOk = m.burst <= header.burst + 50;
+    console.log(
+      `${name}: per key ${keyOk ? 'meets' : 'misses'} header value + 2 ms (${(m.median - header.median).toFixed(1)} ms over it); ` +
+        `burst ${burstOk ? 'meets' : 'misses'} header value + 50 ms (${(m.burst - header.burst).toFixed(1)} ms over it)`,
     );
   }
 } finally {

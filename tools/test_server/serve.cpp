@@ -12,8 +12,9 @@
 //                      string holding the seed, padded so that the whole is
 //                      K KiB (2048 by default, at most 65536) where the
 //                      nesting leaves room
-//   /_requests         the requests received so far (method and target),
-//                      not counting calls of this route
+//   /_requests         the requests received so far (method, target, headers
+//                      as [name, value] pairs in order, and body), not
+//                      counting calls of this route
 //   /html, /png        a small HTML page and a 48 × 32 PNG image, for the
 //                      response viewer's previews
 
@@ -126,9 +127,10 @@ int main() {
         nlohmann::json list = nlohmann::json::array();
         for (const ts::TestRequest& seen : server.requests()) {
             if (seen.path() == "/_requests") continue;
-            list.push_back({{"method", seen.method}, {"target", seen.target}});
+            list.push_back({{"method", seen.method}, {"target", seen.target}, {"headers", seen.headers}, {"body", seen.body}});
         }
-        return json_answer(list.dump());
+        // A body need not be UTF-8 (a file sent as form data).
+        return json_answer(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     });
     std::printf("%s\n", server.url("").c_str());
     std::fflush(stdout);

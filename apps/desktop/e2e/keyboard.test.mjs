@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { e2e, run, startTestServer, useDisplay } from './harness.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
+import { keysOf, typeThenClick } from './typingSteps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
@@ -103,37 +104,6 @@ e2e('the tree’s selected row follows the active tab', display, async (app) => 
   await showsSelected(['Accounts']);
 });
 
-// The page is kept busy by the first key for a while, as on a loaded
-// machine: the keys behind it wait in the engine while the click, in a
-// queue of its own, goes ahead of them.
-const BUSY_AT_FIRST_KEY = `
-  window.__keys = [];
-  let busy = true;
-  const onKey = (e) => {
-    window.__keys.push(e.key);
-    if (!busy) return;
-    busy = false;
-    const end = performance.now() + 500;
-    while (performance.now() < end);
-  };
-  if (window.__onKey) window.removeEventListener('keydown', window.__onKey, true);
-  window.__onKey = onKey;
-  window.addEventListener('keydown', onKey, true);
-  return null;`;
-
-// The keys that type `text`, by the names of their symbols, for one
-// `xdotool key`: `xdotool type` sends a line break as the Linefeed key, not
-// Return, and the engine types a line break for that only at times (on a
-// loaded machine the page got a bare "\n" key that typed nothing).
-const SYMBOLS = { ' ': 'space', '.': 'period', '\n': 'Return', ':': 'colon', '/': 'slash', '?': 'question', '=': 'equal' };
-function keysOf(text) {
-  return Array.from(text, (c) => {
-    if (/^[A-Za-z0-9]$/.test(c)) return c;
-    if (SYMBOLS[c] === undefined) throw new Error(`no key named for ${JSON.stringify(c)}`);
-    return SYMBOLS[c];
-  });
-}
-
 e2e('keys typed in a description just before a click are all kept', display, async (app) => {
   await openShop(app);
   await (await treeRow(app, 'POST Add user')).click();
@@ -145,38 +115,35 @@ e2e('keys typed in a description just before a click are all kept', display, asy
   // Types a line into the description and clicks `target` at once; then a
   // Control key pressed after the click (a key the text does not use), once
   // the page has seen it, follows every key before it.
-  const typeThenClick = async (line, target) => {
+  const typeLineThenClick = async (line, target) => {
     const field = await app.session.waitForElement('textarea[aria-label="Request description"]');
     await field.click();
     await app.session.execute("const f = document.activeElement; f.setSelectionRange(f.value.length, f.value.length); return null;");
-    const { x, y, env } = await app.screenPoint(await target());
-    await app.session.execute(BUSY_AT_FIRST_KEY);
-    await run('xdotool', ['key', '--delay', '12', ...keysOf(line)], { env });
-    await run('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1'], { env });
+    const env = await typeThenClick(app, keysOf(line), await target(), { delay: 12, busyMs: 500 });
     await run('xdotool', ['key', 'Control_L'], { env });
     await waitFor('the key after the click', () => app.session.execute("return window.__keys.includes('Control');"));
     typed += line;
   };
 
-  await typeThenClick('Lists every change.\nOne line a change.\n', () => app.session.findByText('.md-tabs [role="tab"]', 'Preview'));
+  await typeLineThenClick('Lists every change.\nOne line a change.\n', () => app.session.findByText('.md-tabs [role="tab"]', 'Preview'));
   await app.session.waitForElement('.md-preview');
   await (await app.session.findByText('.md-tabs [role="tab"]', 'Edit')).click();
   assert.equal(await description(), typed, 'typed before a click on Preview');
 
-  await typeThenClick('Newest first.\n', () => app.session.find('.open-tab-button[aria-label="POST Add user"]'));
+  await typeLineThenClick('Newest first.\n', () => app.session.find('.open-tab-button[aria-label="POST Add user"]'));
   await app.session.waitForElement('.open-tab-button[aria-selected="true"][aria-label="POST Add user"]');
   await (await app.session.find('.open-tab-button[aria-label^="GET Audit"]')).click();
   assert.equal(await waitFor('the description again', description), typed, 'typed before a click on another tab');
 
-  await typeThenClick('Kept for a year.', () => app.session.findByText('.request-line button', 'Save'));
+  await typeLineThenClick('Kept for a year.', () => app.session.findByText('.request-line button', 'Save'));
   assert.equal(await description(), typed, 'typed before a click on Save');
-  // What the save took is stored; what was typed after it waits as an edit.
+  // The save waited for the keys typed before the click.
   const project = await waitFor('the saved description', async () => {
     const [summary] = await app.session.executeAsync("return await window.__QUORVANE__.invoke('list_projects', {});");
     const stored = await app.session.executeAsync("return await window.__QUORVANE__.invoke('get_project', { id: args[0] });", summary.id);
     return stored.items[1].description !== '' ? stored : null;
   });
-  assert.ok(typed.startsWith(project.items[1].description), `the save took the text typed before it: ${JSON.stringify(project.items[1].description)}`);
+  assert.equal(project.items[1].description, typed, 'the save took every key typed before it');
 });
 
 const URL_FIELD = '.request-line input[aria-label="URL"]';

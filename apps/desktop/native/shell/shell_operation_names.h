@@ -25,6 +25,7 @@ inline constexpr std::array kShellOperationNames{
     ShellOperationName{"window.isMaximized"},
     ShellOperationName{"window.innerSize"},
     ShellOperationName{"window.title"},
+    ShellOperationName{"window.markKeys"},
     ShellOperationName{"dialog.message"},
     ShellOperationName{"dialog.open"},
     ShellOperationName{"dialog.save"},

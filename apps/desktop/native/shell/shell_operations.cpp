@@ -9,6 +9,7 @@
 
 #include "apps/desktop/native/shell/app.h"
 #include "apps/desktop/native/shell/dialogs.h"
+#include "apps/desktop/native/shell/key_mark.h"
 #include "apps/desktop/native/shell/main_window.h"
 #include "apps/desktop/native/shell/menu_model.h"
 #include "apps/desktop/native/shell/shell_operation_names.h"
@@ -171,6 +172,14 @@ constexpr std::array kOperations{
               [](MainWindow& window, const CommandCall&, const json&, Reply& reply) {
                   const char* title = gtk_window_get_title(window.window());
                   reply.resolve(json_text(json(title ? title : "")));
+              }},
+    Operation{"window.markKeys",
+              [](MainWindow& window, const CommandCall&, const json&, Reply& reply) {
+                  if (put_key_mark(window.view())) {
+                      answer_null(reply);
+                  } else {
+                      reply.reject_text("the window has no keys to mark");
+                  }
               }},
     Operation{"dialog.message", show_message},
     Operation{"dialog.open", show_file_dialog<FileDialogKind::open>},

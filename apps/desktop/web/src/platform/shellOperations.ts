@@ -13,6 +13,7 @@ export type ShellOperation =
   | 'window.isMaximized'
   | 'window.innerSize'
   | 'window.title'
+  | 'window.markKeys'
   | 'dialog.message'
   | 'dialog.open'
   | 'dialog.save';

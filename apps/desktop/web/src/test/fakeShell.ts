@@ -88,6 +88,13 @@ export function installFakeShell(
       return Promise.resolve(() => set.delete(handler));
     },
     operation(name, args) {
+      // The mark behind the keys typed so far, as the shell puts it: the
+      // tests' keys are all in by the time a press asks for it. Not
+      // recorded: every press that reads a field asks for it.
+      if (name === 'window.markKeys' && !(name in operations)) {
+        queueMicrotask(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Unidentified', bubbles: true, cancelable: true })));
+        return Promise.resolve(null);
+      }
       fake.operations.push({ name, args });
       return settle(name in operations ? operations[name] : null, args);
     },

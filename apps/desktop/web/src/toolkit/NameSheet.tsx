@@ -4,6 +4,8 @@ import { useState } from 'react';
 import type { FormEvent } from 'react';
 import { errorMessage } from '../platform';
 import { Sheet } from './Sheet';
+import { TextInput } from './TextInput';
+import { useAfterTyping } from './typedAhead';
 
 export interface NameSheetProps {
   title: string;
@@ -25,8 +27,8 @@ export function NameSheet(props: NameSheetProps) {
   const [error, setError] = useState<string | null>(null);
   const trimmed = name.trim();
 
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
+  // The name as typed, every key before the press in.
+  const submit = useAfterTyping(async () => {
     if (trimmed === '' || busy) return;
     setBusy(true);
     setError(null);
@@ -40,15 +42,20 @@ export function NameSheet(props: NameSheetProps) {
       setError(errorMessage(failure));
     }
     setBusy(false);
-  };
+  });
 
   return (
     <Sheet label={title} onClose={onClose}>
-      <form onSubmit={submit}>
+      <form
+        onSubmit={(event: FormEvent) => {
+          event.preventDefault();
+          submit();
+        }}
+      >
         <h2>{title}</h2>
         <label className="field">
           Name
-          <input aria-label={fieldLabel} value={name} onChange={(e) => setName(e.target.value)} />
+          <TextInput aria-label={fieldLabel} value={name} onText={setName} />
         </label>
         {error && <p role="alert">{error}</p>}
         <div className="sheet-actions">

@@ -1,4 +1,4 @@
-import { render } from '@testing-library/react';
+import { render, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { dispatchCommand, useCommand } from './commandBus';
 import type { CommandName } from './commandBus';
@@ -9,7 +9,7 @@ function Listener({ name, onCommand }: { name: CommandName; onCommand: () => voi
 }
 
 describe('CommandBus', () => {
-  it('calls the latest handler of each listener of that signal, until it goes away', () => {
+  it('calls the latest handler of each listener of that signal, until it goes away', async () => {
     const seen: string[] = [];
     const { rerender, unmount } = render(
       <>
@@ -24,9 +24,11 @@ describe('CommandBus', () => {
       </>,
     );
     dispatchCommand('send');
+    await waitFor(() => expect(seen).toEqual(['send, second render']));
     unmount();
     dispatchCommand('send');
     dispatchCommand('save');
+    await Promise.resolve();
     expect(seen).toEqual(['send, second render']);
   });
 });

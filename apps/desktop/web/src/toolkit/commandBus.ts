@@ -3,7 +3,8 @@
 // without knowing who fired them: the application menu, the window
 // shortcuts or a code editor's own keys.
 
-import { useEffect, useRef } from 'react';
+import { useEffect } from 'react';
+import { useAfterTyping } from './typedAhead';
 
 export type CommandName = 'send' | 'save';
 
@@ -13,16 +14,16 @@ export function dispatchCommand(name: CommandName): void {
   window.dispatchEvent(new CustomEvent<CommandName>(COMMAND_EVENT, { detail: name }));
 }
 
-// Calls the handler of the view's latest render on every signal `name`,
-// until the view goes away.
+// Calls the handler of the view's latest render on every signal `name`
+// heard until the view goes away, once the keys typed before the signal
+// are in their fields: a menu's entry is picked apart from the keys.
 export function useCommand(name: CommandName, handler: () => void): void {
-  const latest = useRef(handler);
-  latest.current = handler;
+  const run = useAfterTyping(handler);
   useEffect(() => {
     const listener = (event: Event) => {
-      if ((event as CustomEvent<CommandName>).detail === name) latest.current();
+      if ((event as CustomEvent<CommandName>).detail === name) run();
     };
     window.addEventListener(COMMAND_EVENT, listener);
     return () => window.removeEventListener(COMMAND_EVENT, listener);
-  }, [name]);
+  }, [name, run]);
 }

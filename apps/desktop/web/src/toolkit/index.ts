@@ -25,5 +25,7 @@ export * from './typedAhead';
 export * from './wholeItems';
 export * from './followApart';
 export * from './focusAdded';
+export { TextInput } from './TextInput';
+export type { TextInputProps } from './TextInput';
 export { FileChooser } from './FileChooser';
 export type { FileChooserProps } from './FileChooser';

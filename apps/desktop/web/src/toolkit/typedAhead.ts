@@ -7,9 +7,14 @@
 // the system stamped it with, keys and clicks alike: a key stamped before
 // the press that took the focus from the field goes where it was typed,
 // into the field again while it is in the page, else into the text it held
-// through `apply`.
+// through `apply`. What the press itself does waits for those keys
+// (`afterTypedKeys`): a press reads the text as it was typed, all of it.
 
-type TextField = HTMLTextAreaElement | HTMLInputElement;
+import { useCallback, useLayoutEffect, useRef } from 'react';
+import type { RefObject } from 'react';
+import { shellPort } from '../platform';
+
+export type TextField = HTMLTextAreaElement | HTMLInputElement;
 
 interface Edit {
   text: string;
@@ -42,14 +47,20 @@ function applied(value: string, start: number, end: number, edit: Edit): { value
 
 // Puts the edit in the field as typing would, with its undo step and its
 // input event; an engine without the editing commands gets the text set.
+// The focus goes back where the press put it: the keys typed after the
+// press go there (the next field of a form, say).
 function typeInto(field: TextField, edit: Edit, apply: (text: string) => void) {
+  const document = field.ownerDocument;
+  const pressed = document.activeElement;
   field.focus();
   const command = edit.text !== '' ? 'insertText' : edit.remove < 0 ? 'delete' : 'forwardDelete';
-  if (typeof document.execCommand === 'function' && document.execCommand(command, false, edit.text)) return;
-  const next = applied(field.value, field.selectionStart ?? field.value.length, field.selectionEnd ?? field.value.length, edit);
-  field.value = next.value;
-  field.setSelectionRange(next.caret, next.caret);
-  apply(next.value);
+  if (typeof document.execCommand !== 'function' || !document.execCommand(command, false, edit.text)) {
+    const next = applied(field.value, field.selectionStart ?? field.value.length, field.selectionEnd ?? field.value.length, edit);
+    field.value = next.value;
+    field.setSelectionRange(next.caret, next.caret);
+    apply(next.value);
+  }
+  if (pressed instanceof HTMLElement && pressed !== field && pressed !== document.body && pressed.isConnected) pressed.focus();
 }
 
 // Follows the field from now on; the returned function is called when the
@@ -72,6 +83,9 @@ export function keepTypedAhead(field: TextField, apply: (text: string) => void):
       if (!edit) return;
       event.preventDefault();
       event.stopImmediatePropagation();
+      // Typed where it does nothing: it must not act on what the press
+      // focused either (a space on a button presses it).
+      if (field.readOnly || field.disabled) return;
       if (field.isConnected) {
         held = null;
         typeInto(field, edit, apply);
@@ -85,19 +99,23 @@ export function keepTypedAhead(field: TextField, apply: (text: string) => void):
     view.addEventListener('keydown', onKey, true);
   };
 
+  // Presses are heard only while the field has the focus: a view follows
+  // every field of its rows, and each press would otherwise ask them all.
   const onPress = (event: MouseEvent) => {
-    if (event.target !== field && field.ownerDocument.activeElement === field) press = event.timeStamp;
-  };
-  const onBlur = () => {
-    if (press !== null) arm(press);
-    press = null;
+    if (event.target !== field) press = event.timeStamp;
   };
   const onFocus = () => {
     press = null;
+    view.addEventListener('mousedown', onPress, true);
   };
-  view.addEventListener('mousedown', onPress, true);
+  const onBlur = () => {
+    view.removeEventListener('mousedown', onPress, true);
+    if (press !== null) arm(press);
+    press = null;
+  };
   field.addEventListener('blur', onBlur);
   field.addEventListener('focus', onFocus);
+  if (field.ownerDocument.activeElement === field) onFocus();
   return () => {
     view.removeEventListener('mousedown', onPress, true);
     field.removeEventListener('blur', onBlur);
@@ -105,6 +123,56 @@ export function keepTypedAhead(field: TextField, apply: (text: string) => void):
     // The press takes the field away while it still has the focus.
     if (press !== null && field.ownerDocument.activeElement === field) arm(press);
   };
+}
+
+// Follows the field of `field` while the view shows it; `onText` is the one
+// of the view's latest render. The element behind `field` is the view's
+// for its lifetime.
+export function useTypedAhead(field: RefObject<TextField | null>, onText: (text: string) => void): void {
+  const latest = useRef(onText);
+  latest.current = onText;
+  useLayoutEffect(() => {
+    const element = field.current;
+    return element ? keepTypedAhead(element, (text) => latest.current(text)) : undefined;
+  }, [field]);
+}
+
+// The mark the shell puts behind the keys it has handed the engine so far
+// (`window.markKeys`): a key of its own that reaches the page after every
+// one of them, in the keys' own queue.
+const MARK_KEY = 'Unidentified';
+
+// Resolves once every key typed before the call has reached the page (and
+// so its field, see keepTypedAhead). Calls are answered in turn, each by
+// its own mark. A shell that cannot mark leaves nothing to wait for.
+export function afterTypedKeys(view: Window = window): Promise<void> {
+  return new Promise((resolve) => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== MARK_KEY) return;
+      // No key of the user's: nothing else hears it, and it types nothing.
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      done();
+    };
+    const done = () => {
+      view.removeEventListener('keydown', onKey, true);
+      resolve();
+    };
+    view.addEventListener('keydown', onKey, true);
+    shellPort()
+      .operation('window.markKeys', {})
+      .catch(done);
+  });
+}
+
+// A press's action (a click on Send, Save, OK): run once the keys typed
+// before the press are in their fields, as the view's latest render has
+// it, so that it reads the text as typed. The engine may hand the page a
+// click ahead of keys typed before it.
+export function useAfterTyping<A extends unknown[]>(action: (...args: A) => void): (...args: A) => void {
+  const latest = useRef(action);
+  latest.current = action;
+  return useCallback((...args: A) => void afterTypedKeys().then(() => latest.current(...args)), []);
 }
 
 // Keys typed for a field of one line that is not there yet (the URL field

@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import type { FormEvent } from 'react';
 import { getServerSettings, openExternal } from '../../commands';
 import { useAccountStore } from '../../state';
-import { Sheet } from '../../toolkit';
+import { Sheet, TextInput, useAfterTyping } from '../../toolkit';
 import { PRIVACY_URL, SERVER_URL_EXAMPLE } from '../../settings';
 
 const TITLE = 'Sign in to Quorvane';
@@ -35,8 +35,8 @@ export function SignInSheet({ onClose }: { onClose: () => void }) {
     };
   }, []);
 
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
+  // The address as typed, every key before the press in.
+  const submit = useAfterTyping(async () => {
     if (trimmed === '' || waiting) return;
     // A sign-in goes on when the sheet is closed meanwhile, and still
     // updates the account when the core ends it.
@@ -44,15 +44,20 @@ export function SignInSheet({ onClose }: { onClose: () => void }) {
     const signedIn = await signIn(trimmed);
     setWaiting(false);
     if (signedIn) onClose();
-  };
+  });
 
   return (
     <Sheet label={TITLE} onClose={onClose}>
-      <form onSubmit={submit}>
+      <form
+        onSubmit={(event: FormEvent) => {
+          event.preventDefault();
+          submit();
+        }}
+      >
         <h2>{TITLE}</h2>
         <label className="field">
           Server URL
-          <input type="text" value={url} placeholder={SERVER_URL_EXAMPLE} onChange={(e) => setUrl(e.target.value)} />
+          <TextInput type="text" value={url} placeholder={SERVER_URL_EXAMPLE} onText={setUrl} />
         </label>
         <p className="hint">
           Signing in stores your name, email address and Google profile picture on the Quorvane server.{' '}

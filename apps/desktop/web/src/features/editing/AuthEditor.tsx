@@ -2,6 +2,7 @@
 // fields of that type.
 
 import type { ApiKeyLocation, Auth } from '../../model';
+import { TextInput } from '../../toolkit';
 
 export interface AuthEditorProps {
   auth: Auth;
@@ -42,7 +43,7 @@ export function AuthEditor({ auth, onChange, allowInherit, readOnly = false }: A
   const text = (name: string, value: string, change: (v: string) => Auth, type = 'text') => (
     <label className="field">
       <span>{name}</span>
-      <input type={type} aria-label={name} value={value} readOnly={readOnly} onChange={(e) => onChange(change(e.target.value))} />
+      <TextInput type={type} aria-label={name} value={value} readOnly={readOnly} onText={(v) => onChange(change(v))} />
     </label>
   );
 

@@ -4,7 +4,7 @@
 
 import { useRef } from 'react';
 import type { FormFieldKind, KeyValue } from '../../model';
-import { useFocusWhenDrawn } from '../../toolkit';
+import { TextInput, useAfterTyping, useFocusWhenDrawn } from '../../toolkit';
 
 export interface KeyValueTableProps {
   // Singular, such as "Header": the table is named "Headers".
@@ -31,6 +31,9 @@ export function KeyValueTable({ label, rows, onChange, showEnabled = true, readO
     onChange([...rows, emptyRow()]);
   };
   const edit = (index: number, change: Partial<KeyValue>) => onChange(rows.map((row, i) => (i === index ? { ...row, ...change } : row)));
+  // Keys typed into a row before its removal go into that row first: typed
+  // after it, they would bring it back.
+  const remove = useAfterTyping((index: number) => onChange(rows.filter((_, i) => i !== index)));
   const choose = async (index: number) => {
     const path = await chooseFile?.();
     if (path !== null && path !== undefined) edit(index, { src: path });
@@ -67,7 +70,7 @@ export function KeyValueTable({ label, rows, onChange, showEnabled = true, readO
                   </td>
                 )}
                 <td>
-                  <input aria-label={`${label} ${n} key`} value={row.key} readOnly={readOnly} onChange={(e) => edit(index, { key: e.target.value })} />
+                  <TextInput aria-label={`${label} ${n} key`} value={row.key} readOnly={readOnly} onText={(key) => edit(index, { key })} />
                 </td>
                 {chooseFile && (
                   <td>
@@ -91,16 +94,11 @@ export function KeyValueTable({ label, rows, onChange, showEnabled = true, readO
                       </button>
                     </div>
                   ) : (
-                    <input
-                      aria-label={`${label} ${n} value`}
-                      value={row.value}
-                      readOnly={readOnly}
-                      onChange={(e) => edit(index, { value: e.target.value })}
-                    />
+                    <TextInput aria-label={`${label} ${n} value`} value={row.value} readOnly={readOnly} onText={(value) => edit(index, { value })} />
                   )}
                 </td>
                 <td>
-                  <button type="button" aria-label={`Remove ${lower} ${n}`} disabled={readOnly} onClick={() => onChange(rows.filter((_, i) => i !== index))}>
+                  <button type="button" aria-label={`Remove ${lower} ${n}`} disabled={readOnly} onClick={() => remove(index)}>
                     ×
                   </button>
                 </td>

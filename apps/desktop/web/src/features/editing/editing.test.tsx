@@ -101,7 +101,7 @@ describe('the key-value table', () => {
     fireEvent.click(screen.getByRole('checkbox', { name: 'Field 1 enabled' }));
     expect(rows()[0]).toEqual(row({ key: 'name', enabled: false, type: 'text', src: 'C:\\data\\photo.png' }));
 
-    fireEvent.click(screen.getByRole('button', { name: 'Remove field 1' }));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Remove field 1' })));
     fireEvent.click(screen.getByRole('button', { name: 'Add field' }));
     expect(rows()).toEqual([row({ key: 'b', type: 'file', src: '/home/u/new.bin' }), { key: '', value: '', enabled: true, description: '' }]);
     expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Field 2 key' }));

@@ -6,7 +6,7 @@ import { saveLocalValues } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, LocalValues, Variable } from '../../model';
 import { sameJson, useEnvironmentsStore } from '../../state';
-import { ConfirmButton, platformText, useCommand } from '../../toolkit';
+import { ConfirmButton, platformText, TextInput, useAfterTyping, useCommand } from '../../toolkit';
 import { ChangedNotice } from '../editing';
 import { SetByScriptsTable } from './SetByScriptsTable';
 import { VariableTable } from './VariableTable';
@@ -70,6 +70,8 @@ export function EnvironmentEditor({ tabKey, draft, readOnly, onError, onDeleted 
     }
   };
   useCommand('save', () => void save());
+  // A click saves the environment as typed, every key before it in.
+  const saveTyped = useAfterTyping(() => void save());
 
   const remove = () => {
     useEnvironmentsStore
@@ -103,8 +105,8 @@ export function EnvironmentEditor({ tabKey, draft, readOnly, onError, onDeleted 
         conflict && <ChangedNotice className="env-notice" onDiscard={discard} />
       )}
       <div className="env-editor-head">
-        <input aria-label="Environment name" value={edit.name} disabled={readOnly} onChange={(e) => change({ name: e.target.value })} />
-        <button type="button" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={!canSave} onClick={() => void save()}>
+        <TextInput aria-label="Environment name" value={edit.name} disabled={readOnly} onText={(name) => change({ name })} />
+        <button type="button" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={!canSave} onClick={saveTyped}>
           Save environment
         </button>
       </div>

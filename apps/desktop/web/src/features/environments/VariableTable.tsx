@@ -4,7 +4,7 @@
 import { useRef, useState } from 'react';
 import { newUuidV7 } from '../../model';
 import type { LocalValues, Variable } from '../../model';
-import { useFocusWhenDrawn } from '../../toolkit';
+import { TextInput, useAfterTyping, useFocusWhenDrawn } from '../../toolkit';
 import { currentValueOf, setCurrentValue, withoutEntry } from './currentValues';
 
 export interface VariableTableProps {
@@ -43,7 +43,9 @@ export function VariableTable({
       return next;
     });
   const edit = (index: number, change: Partial<Variable>) => onChange(variables.map((v, i) => (i === index ? { ...v, ...change } : v)));
-  const remove = (index: number) => {
+  // Keys typed into a row before its removal go into that row first: typed
+  // after it, they would bring it back.
+  const remove = useAfterTyping((index: number) => {
     const row = variables[index]!;
     setRevealed((marks) => marks.filter((_, i) => i !== index));
     onChange(variables.filter((_, i) => i !== index));
@@ -51,7 +53,7 @@ export function VariableTable({
       const values = withoutEntry(currentValues, row.id);
       if (values !== currentValues) onCurrentValuesChange(values);
     }
-  };
+  });
   const setCurrent = (index: number, text: string) => {
     if (!currentValues || !onCurrentValuesChange) return;
     if (readOnly) {
@@ -95,25 +97,25 @@ export function VariableTable({
                   />
                 </td>
                 <td>
-                  <input aria-label={`${label} ${n} key`} value={variable.key} readOnly={readOnly} onChange={(e) => edit(index, { key: e.target.value })} />
+                  <TextInput aria-label={`${label} ${n} key`} value={variable.key} readOnly={readOnly} onText={(key) => edit(index, { key })} />
                 </td>
                 <td>
-                  <input
+                  <TextInput
                     type={type}
                     aria-label={`${label} ${n} initial value`}
                     value={variable.value}
                     readOnly={readOnly}
-                    onChange={(e) => edit(index, { value: e.target.value })}
+                    onText={(value) => edit(index, { value })}
                   />
                 </td>
                 {currentValues && (
                   <td>
-                    <input
+                    <TextInput
                       type={type}
                       aria-label={`${label} ${n} current value`}
                       value={currentValueOf(variable, currentValues)}
                       placeholder={masked ? undefined : variable.value}
-                      onChange={(e) => setCurrent(index, e.target.value)}
+                      onText={(text) => setCurrent(index, text)}
                     />
                   </td>
                 )}

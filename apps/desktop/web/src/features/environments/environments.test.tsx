@@ -72,7 +72,7 @@ describe('the variable table', () => {
   const doc = () => JSON.parse(screen.getByTestId('doc').textContent!) as { variables: Variable[]; values: LocalValues };
   const input = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
 
-  it('masks secrets until revealed, and again when the flag changes; marks follow their rows', () => {
+  it('masks secrets until revealed, and again when the flag changes; marks follow their rows', async () => {
     render(<Table initial={[variable('a'), variable('key', { secret: true, id: 'k1' }), variable('pw', { secret: true })]} values={{ k1: 'cur' }} />);
     expect([input('Variable 2 initial value').type, input('Variable 2 current value').type, input('Variable 2 current value').placeholder]).toEqual([
       'password',
@@ -86,7 +86,7 @@ describe('the variable table', () => {
 
     // Row 1 goes: the revealed row is now row 1 and still revealed, and its
     // current value stays; the removed row had no id.
-    fireEvent.click(screen.getByRole('button', { name: 'Remove variable 1' }));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Remove variable 1' })));
     expect([input('Variable 1 current value').type, input('Variable 1 current value').value, input('Variable 2 initial value').type]).toEqual([
       'text',
       'cur',
@@ -96,7 +96,7 @@ describe('the variable table', () => {
     fireEvent.click(screen.getByRole('checkbox', { name: 'Variable 1 secret' }));
     expect(input('Variable 1 initial value').type).toBe('password');
 
-    fireEvent.click(screen.getByRole('button', { name: 'Remove variable 1' }));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Remove variable 1' })));
     expect(doc()).toEqual({ variables: [variable('pw', { secret: true })], values: {} });
   });
 

@@ -1,12 +1,12 @@
 // Turns a Postman v2.1 collection or this program's own export into a new
 // project: from a chosen file, a dropped one, or pasted text.
 
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import type { DragEvent, FormEvent } from 'react';
 import { importNative, importPostman } from '../../commands';
 import { errorMessage } from '../../platform';
 import { useProjectsStore } from '../../state';
-import { FileChooser, Sheet, UploadIcon } from '../../toolkit';
+import { FileChooser, Sheet, UploadIcon, useAfterTyping, useTypedAhead } from '../../toolkit';
 
 type Format = 'postman' | 'native';
 
@@ -37,8 +37,10 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
     take(event.dataTransfer.files[0]);
   };
 
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
+  const pasted = useRef<HTMLTextAreaElement>(null);
+  useTypedAhead(pasted, setJson);
+  // The text as typed, every key before the press in.
+  const submit = useAfterTyping(async () => {
     if (busy || json.trim() === '') return;
     setBusy(true);
     setError(null);
@@ -52,11 +54,16 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
       setError(errorMessage(failure));
       setBusy(false);
     }
-  };
+  });
 
   return (
     <Sheet label="Import project" onClose={onClose}>
-      <form onSubmit={submit}>
+      <form
+        onSubmit={(event: FormEvent) => {
+          event.preventDefault();
+          submit();
+        }}
+      >
         <h2>Import project</h2>
         <div role="radiogroup" aria-label="Format" className="segmented">
           {FORMATS.map(([value, label]) => (
@@ -84,7 +91,7 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
         </div>
         <label className="field">
           <span>Or paste JSON</span>
-          <textarea aria-label="Import JSON" rows={6} value={json} onChange={(e) => setJson(e.target.value)} />
+          <textarea ref={pasted} aria-label="Import JSON" rows={6} value={json} onChange={(e) => setJson(e.target.value)} />
         </label>
         <p className="hint import-note">A project that already exists is imported as a copy with new ids.</p>
         {error !== null && <p role="alert">{error}</p>}

@@ -9,7 +9,7 @@ import { errorMessage } from '../../platform';
 import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from '../../model';
 import { changedElsewhere, isDirty, sameExcept, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
 import type { RequestTab, TabsState } from '../../state';
-import { CODE_PANEL_PANE, methodLabel, platformText, requestPane, SplitPane, useCommand, useFollowApart } from '../../toolkit';
+import { CODE_PANEL_PANE, methodLabel, platformText, requestPane, SplitPane, useAfterTyping, useCommand, useFollowApart } from '../../toolkit';
 import { AuthEditor, ChangedNotice, CodeEditor, HELD_TEXT, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
 import { ExamplesList } from '../response';
 import { BodyEditor } from './BodyEditor';
@@ -192,6 +192,9 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   const discard = () => tabs.getState().markSaved(requestId, tab.saved);
   useCommand('send', send);
   useCommand('save', () => void save());
+  // A click sends and saves the request as typed, every key before it in.
+  const sendTyped = useAfterTyping(send);
+  const saveTyped = useAfterTyping(() => void save());
 
   const sendKeys = platformText('⌘↵', 'Ctrl+Enter');
   const saveKeys = platformText('⌘S', 'Ctrl+S');
@@ -319,7 +322,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
         className="request-line"
         onSubmit={(event) => {
           event.preventDefault();
-          send();
+          sendTyped();
         }}
       >
         {methodSelect}
@@ -330,7 +333,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
             {sendKeys}
           </span>
         </button>
-        <button type="button" title={`Save (${saveKeys})`} disabled={!canSave} onClick={() => void save()}>
+        <button type="button" title={`Save (${saveKeys})`} disabled={!canSave} onClick={saveTyped}>
           Save
         </button>
         <button type="button" aria-pressed={codePanelOpen} onClick={() => setCodePanelOpen(!codePanelOpen)}>

@@ -4,6 +4,7 @@
 // props change: a key typed in another field of the request leaves it be.
 
 import { memo, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+import { useTypedAhead } from '../../toolkit';
 import { splitUrl } from './variableMarks';
 
 export interface UrlFieldProps {
@@ -19,6 +20,7 @@ export interface UrlFieldProps {
 export const UrlField = memo(function UrlField({ value, onChange, defined, readOnly, takeFocus = false, onFocused }: UrlFieldProps) {
   const input = useRef<HTMLInputElement>(null);
   const overlay = useRef<HTMLDivElement>(null);
+  useTypedAhead(input, onChange);
   useEffect(() => {
     if (!takeFocus) return;
     input.current?.focus();

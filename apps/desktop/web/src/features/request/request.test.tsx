@@ -240,9 +240,11 @@ describe('the request editor', () => {
     const answers: ((run: RequestRun) => void)[] = [];
     mount({ answers: { send_request: () => new Promise<RequestRun>((resolve) => answers.push(resolve)) } });
     act(() => useEnvironmentsStore.setState({ projectId: P, environments: [{ id: 'e1', name: 'Dev', projectId: P, variables: [], verifyTls: true }], activeId: 'e1' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Send' }));
-    act(() => dispatchCommand('send'));
-    fireEvent.submit(screen.getByRole('textbox', { name: 'URL' }).closest('form')!);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Send' }));
+      dispatchCommand('send');
+      fireEvent.submit(screen.getByRole('textbox', { name: 'URL' }).closest('form')!);
+    });
     expect((screen.getByRole('button', { name: 'Sending…' }) as HTMLButtonElement).disabled).toBe(true);
     const sends = shell!.calls.filter((c) => c.name === 'send_request');
     expect(sends.map((c) => c.args)).toEqual([{ projectId: P, requestId: 'r1', environmentId: 'e1', draft: tab().draft }]);
@@ -267,7 +269,8 @@ describe('the request editor', () => {
     const save = () => screen.getByRole('button', { name: 'Save' }) as HTMLButtonElement;
     expect(save().disabled).toBe(true);
     fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/one' } });
-    act(() => dispatchCommand('save'));
+    await act(async () => dispatchCommand('save'));
+    expect(saveRequest).toHaveBeenCalledTimes(1);
     fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/one/two' } });
     await act(async () => finish(true));
     expect([saveRequest.mock.calls.length, tab().saved.url, tab().draft.url]).toEqual([1, '/one', '/one/two']);

@@ -2,8 +2,9 @@
 // what delay, then one line per finished request as the core reports it,
 // and the summary at the end.
 
-import { memo, useCallback, useMemo } from 'react';
+import { memo, useMemo } from 'react';
 import type { Project, Uuid } from '../../model';
+import { TextInput, useAfterTyping } from '../../toolkit';
 import { DataFileField } from './DataFileField';
 import { ResultLines } from './ResultLines';
 import { summaryText } from './results';
@@ -51,20 +52,20 @@ const RunFormView = memo(function RunFormView({ tabKey, requests, form, running,
       <div className="runner-options">
         <label className="field">
           <span>Iterations</span>
-          <input
+          <TextInput
             aria-label="Iterations"
             inputMode="numeric"
             value={form.iterationsText}
-            onChange={(e) => updateForm(tabKey, (f) => ({ ...f, iterationsText: e.target.value }))}
+            onText={(iterationsText) => updateForm(tabKey, (f) => ({ ...f, iterationsText }))}
           />
         </label>
         <label className="field">
           <span>Delay (ms)</span>
-          <input
+          <TextInput
             aria-label="Delay (ms)"
             inputMode="numeric"
             value={form.delayText}
-            onChange={(e) => updateForm(tabKey, (f) => ({ ...f, delayText: e.target.value }))}
+            onText={(delayText) => updateForm(tabKey, (f) => ({ ...f, delayText }))}
           />
         </label>
         <DataFileField fileName={form.dataFileName} onFile={(file) => void chooseDataFile(tabKey, file)} />
@@ -84,7 +85,8 @@ export function RunnerView({ tabKey, project, environmentId }: RunnerViewProps) 
   const { form, run } = useRunnerEntry(tabKey);
   const requests = useMemo(() => runnableRequests(project), [project]);
   const running = run.status === 'running';
-  const onRun = useCallback(() => void startRun(tabKey, project, environmentId), [tabKey, project, environmentId]);
+  // The form as typed, every key before the press in.
+  const onRun = useAfterTyping(() => void startRun(tabKey, project, environmentId));
 
   return (
     <section className="runner" aria-label="Project runner">

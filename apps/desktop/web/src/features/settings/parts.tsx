@@ -3,7 +3,7 @@
 import { useEffect } from 'react';
 import type { Scripts } from '../../model';
 import { sameJson } from '../../state';
-import { platformText } from '../../toolkit';
+import { platformText, TextInput, useAfterTyping } from '../../toolkit';
 import { AuthEditor, CodeEditor, MarkdownEditor } from '../editing';
 import { effectiveSettings, settingsEdited } from './settingsState';
 import type { FolderSettings, SettingsState } from './settingsState';
@@ -45,7 +45,7 @@ export function NameFields({ edit, owner, authLabel, allowInherit, readOnly, onC
     <>
       <label className="field">
         <span>Name</span>
-        <input aria-label="Name" value={edit.name} disabled={readOnly} onChange={(e) => onChange({ name: e.target.value })} />
+        <TextInput aria-label="Name" value={edit.name} disabled={readOnly} onText={(name) => onChange({ name })} />
       </label>
       <div className="field">
         <span>Description</span>
@@ -72,11 +72,13 @@ export function ScriptEditor({ pre, scripts, readOnly, onChange }: { pre: boolea
   );
 }
 
+// Saves the settings as typed, every key before the click in.
 export function SaveActions({ status, disabled, onSave }: { status: string | null; disabled: boolean; onSave: () => void }) {
+  const save = useAfterTyping(onSave);
   return (
     <div className="settings-actions">
       <span role="status">{status}</span>
-      <button type="button" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={disabled} onClick={onSave}>
+      <button type="button" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={disabled} onClick={save}>
         Save settings
       </button>
     </div>

@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { previewSchedule } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SuiteNotify } from '../../model';
-import { useLatestEffect } from '../../toolkit';
+import { TextInput, useLatestEffect } from '../../toolkit';
 import { SCHEDULE_ZONE, emailWarning, scheduleTime } from './texts';
 
 export const PRESETS: [string, string | null][] = [
@@ -96,13 +96,13 @@ export function SchedulePicker({ schedule, notify, onChange }: SchedulePickerPro
           <option value={CUSTOM}>Custom…</option>
         </select>
         {custom && (
-          <input
+          <TextInput
             className="schedule-custom"
             aria-label="Cron expression"
             placeholder="30 7 * * 1-5"
             spellCheck={false}
             value={schedule ?? ''}
-            onChange={(e) => onChange(e.target.value)}
+            onText={onChange}
           />
         )}
       </div>

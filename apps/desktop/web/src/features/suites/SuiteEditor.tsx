@@ -1,12 +1,12 @@
 // The form of one suite, new or saved. Its input lives in the suites tab
 // (see suiteForm), so switching tabs keeps it.
 
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { createSuite, getSuite, hasErrorCode, sendTestEmail, updateSuite } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, Suite, SuiteNotify } from '../../model';
-import { platformText, useCommand } from '../../toolkit';
+import { platformText, TextInput, useAfterTyping, useCommand, useTypedAhead } from '../../toolkit';
 import { ChangedNotice } from '../editing';
 import { DataFileField, loadDataFile, runnableLabel } from '../runner';
 import type { RunnableRequest } from '../runner';
@@ -114,10 +114,14 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       return { ...e, suite: e.conflict, form: fresh, base: fresh, conflict: null, saveError: null, saved: false };
     });
 
+  // The suite as typed, every key before the press in.
+  const saveTyped = useAfterTyping(() => void save());
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    void save();
+    saveTyped();
   };
+  const recipients = useRef<HTMLTextAreaElement>(null);
+  useTypedAhead(recipients, (recipientsText) => change({ recipientsText }));
   const unknownEnvironment = form.environmentId !== null && !environments.some((e) => e.id === form.environmentId);
 
   return (
@@ -125,7 +129,7 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       <h3>{heading}</h3>
       <label className="field">
         <span>Name</span>
-        <input aria-label="Name" value={form.name} onChange={(e) => change({ name: e.target.value })} />
+        <TextInput aria-label="Name" value={form.name} onText={(name) => change({ name })} />
       </label>
       <label className="field">
         <span>Environment</span>
@@ -151,11 +155,11 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       <div className="suite-options">
         <label className="field">
           <span>Iterations</span>
-          <input aria-label="Iterations" value={form.iterationsText} onChange={(e) => change({ iterationsText: e.target.value })} />
+          <TextInput aria-label="Iterations" value={form.iterationsText} onText={(iterationsText) => change({ iterationsText })} />
         </label>
         <label className="field">
           <span>Delay (ms)</span>
-          <input aria-label="Delay (ms)" value={form.delayText} onChange={(e) => change({ delayText: e.target.value })} />
+          <TextInput aria-label="Delay (ms)" value={form.delayText} onText={(delayText) => change({ delayText })} />
         </label>
         <DataFileField fileName={editor.dataFileName} onFile={(file) => void onDataFile(file)} />
         {form.data.length > 0 && (
@@ -181,6 +185,7 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
         <label className="field">
           <span>Recipients</span>
           <textarea
+            ref={recipients}
             aria-label="Recipients"
             rows={3}
             placeholder="one address per line"

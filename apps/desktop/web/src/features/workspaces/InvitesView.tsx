@@ -5,7 +5,7 @@ import type { FormEvent } from 'react';
 import { createInvite, deleteInvite, listInvites } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Invite } from '../../model';
-import { ConfirmButton } from '../../toolkit';
+import { ConfirmButton, TextInput, useAfterTyping } from '../../toolkit';
 
 export function InvitesView() {
   const [invites, setInvites] = useState<Invite[]>([]);
@@ -25,8 +25,8 @@ export function InvitesView() {
     void load();
   }, [load]);
 
-  const invite = async (event: FormEvent) => {
-    event.preventDefault();
+  // The address as typed, every key before the press in.
+  const invite = useAfterTyping(async () => {
     if (trimmed === '') return;
     try {
       await createInvite(trimmed);
@@ -35,7 +35,7 @@ export function InvitesView() {
     } catch (failure) {
       setError(errorMessage(failure));
     }
-  };
+  });
 
   const remove = async (address: string) => {
     try {
@@ -50,10 +50,16 @@ export function InvitesView() {
     <section className="invites-page" aria-label="Invites">
       <h2>Invites</h2>
       <p className="hint">Only invited Google accounts can sign in to Quorvane.</p>
-      <form aria-label="Invite" onSubmit={(e) => void invite(e)}>
+      <form
+        aria-label="Invite"
+        onSubmit={(event: FormEvent) => {
+          event.preventDefault();
+          invite();
+        }}
+      >
         <label className="field">
           <span>Email address</span>
-          <input type="email" aria-label="Email address" value={email} onChange={(e) => setEmail(e.target.value)} />
+          <TextInput type="email" aria-label="Email address" value={email} onText={setEmail} />
         </label>
         <button type="submit" className="primary" disabled={trimmed === ''}>
           Invite

@@ -8,7 +8,7 @@ import { createWorkspace, deleteWorkspace, listUsers, setMemberRole, shareProjec
 import { errorMessage } from '../../platform';
 import type { UserInfo, WorkspaceRole } from '../../model';
 import { selectUser, useAccountStore, useProjectsStore, useWorkspacesStore, writableWorkspaces } from '../../state';
-import { Sheet, useLatestEffect } from '../../toolkit';
+import { Sheet, TextInput, useAfterTyping, useLatestEffect } from '../../toolkit';
 import { personText } from './people';
 
 const NEW = '__new__';
@@ -127,8 +127,8 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
     }
   };
 
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
+  // The name as typed, every key before the press in.
+  const submit = useAfterTyping(async () => {
     if (busy || (isNew && name.trim() === '')) return;
     setBusy(true);
     setError(null);
@@ -139,14 +139,19 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
     created.current = null;
     await reload();
     onClose();
-  };
+  });
 
   const changeRow = (key: number, change: Partial<PersonRow>) => setRows((rs) => rs.map((r) => (r.key === key ? { ...r, ...change } : r)));
   const people = users.filter((u) => u.id !== me);
 
   return (
     <Sheet label={`Share ${projectName}`} onClose={cancel}>
-      <form onSubmit={submit}>
+      <form
+        onSubmit={(event: FormEvent) => {
+          event.preventDefault();
+          submit();
+        }}
+      >
         <h2>Share "{projectName}"</h2>
         <label className="field">
           <span>Workspace</span>
@@ -163,7 +168,7 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
           <>
             <label className="field">
               <span>Name</span>
-              <input aria-label="Name" value={name} onChange={(e) => setName(e.target.value)} />
+              <TextInput aria-label="Name" value={name} onText={setName} />
             </label>
             <fieldset className="share-people">
               <legend>People</legend>

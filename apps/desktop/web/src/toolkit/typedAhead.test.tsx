@@ -1,5 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { holdTyping, keepTypedAhead } from './typedAhead';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { failWith, installFakeShell } from '../test/fakeShell';
+import { TextInput } from './TextInput';
+import { afterTypedKeys, holdTyping, keepTypedAhead, useAfterTyping } from './typedAhead';
 
 // Events with the stamps the system gave them, from a clock that goes on
 // from test to test as the system's does (a key stamped later than every
@@ -51,11 +55,11 @@ describe('keys typed ahead of a press', () => {
     expect(applied).toEqual([expected]);
   });
 
-  it('type on from the caret they left, in the field still in the page too', () => {
+  it('type on from the caret they left, in the field still in the page too, and leave the focus where the press put it', () => {
     const { field, button, applied } = pressedAway();
     for (const k of ['x', 'y', 'Backspace', 'z']) button.dispatchEvent(key({ key: k }, 90));
     // Without the engine's editing commands the text is set and reported.
-    expect([field.value, document.activeElement, applied.at(-1)]).toEqual(['abxzcd', field, 'abxzcd']);
+    expect([field.value, document.activeElement, applied.at(-1)]).toEqual(['abxzcd', button, 'abxzcd']);
   });
 
   it('leave shortcuts, moves and keys typed after the press alone, and stop at the first of those typed after it', () => {
@@ -116,5 +120,78 @@ describe('keys held for a field not there yet', () => {
     window.dispatchEvent(key({ key: 'a' }, 0));
     expect(typing.onto('')).toBe('a');
     expect([window.dispatchEvent(key({ key: 'b' }, 1)), typing.onto('')]).toEqual([true, '']);
+  });
+});
+
+// The shell's mark behind the keys typed so far, as the page sees it.
+const mark = () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Unidentified', bubbles: true, cancelable: true }));
+
+describe('a press after keys typed', () => {
+  // A shell that marks when the test says so; the mark's own keys go by.
+  let shell: ReturnType<typeof installFakeShell> | null = null;
+  afterEach(() => shell?.uninstall());
+
+  it('waits for the shell’s mark behind the keys, each call for a mark of its own, and the mark reaches nothing else', async () => {
+    shell = installFakeShell({}, { 'window.markKeys': null });
+    const done: string[] = [];
+    void afterTypedKeys().then(() => done.push('first'));
+    void afterTypedKeys().then(() => done.push('second'));
+    const heard = vi.fn();
+    window.addEventListener('keydown', heard, true);
+    window.dispatchEvent(key({ key: 'x' }, 0));
+    await Promise.resolve();
+    const first = mark();
+    await Promise.resolve();
+    const doneAtFirst = [...done];
+    mark();
+    await Promise.resolve();
+    window.removeEventListener('keydown', heard, true);
+    expect([shell.operations.map((o) => o.name), first, doneAtFirst, done, heard.mock.calls.map(([e]) => (e as KeyboardEvent).key)]).toEqual([
+      ['window.markKeys', 'window.markKeys'],
+      false,
+      ['first'],
+      ['first', 'second'],
+      ['x'],
+    ]);
+  });
+
+  it('does not wait when the shell cannot mark', async () => {
+    shell = installFakeShell({}, { 'window.markKeys': failWith('no such operation') });
+    await expect(afterTypedKeys()).resolves.toBeUndefined();
+  });
+
+  // A field and a button whose press reports the field's text.
+  function Form({ onSend }: { onSend: (text: string) => void }) {
+    const [text, setText] = useState('ab');
+    const send = useAfterTyping(() => onSend(text));
+    return (
+      <>
+        <TextInput aria-label="Token" value={text} onText={setText} />
+        <button type="button" onClick={send}>
+          Send
+        </button>
+      </>
+    );
+  }
+
+  it('acts on the keys typed before it that reach the field after it, and leaves the focus on what it pressed', async () => {
+    shell = installFakeShell({}, { 'window.markKeys': null });
+    const sent: string[] = [];
+    render(<Form onSend={(text) => sent.push(text)} />);
+    const field = screen.getByRole('textbox', { name: 'Token' }) as HTMLInputElement;
+    const button = screen.getByRole('button', { name: 'Send' });
+    field.focus();
+    field.setSelectionRange(2, 2);
+    press(button, 100);
+    button.focus();
+    fireEvent.click(button);
+    await act(async () => {
+      button.dispatchEvent(key({ key: 'c' }, 90));
+    });
+    const before = [...sent];
+    await act(async () => {
+      mark();
+    });
+    expect([before, sent, field.value, document.activeElement]).toEqual([[], ['abc'], 'abc', button]);
   });
 });

@@ -1,0 +1,335 @@
+// A press acts on every key typed before it, however fast: credentials,
+// the rows of a request, the auth of a folder and of the project,
+// variables and names typed right before a click on Send, Save or a
+// sheet's button are sent or saved whole, and stay in their fields. A
+// click into the next field takes the keys after it. Each burst keeps the
+// page busy from its first key, as a loaded machine does, so that the
+// click reaches the page ahead of the keys typed before it. Keys and
+// clicks are real ones, through the X server. The fields of signing in,
+// sharing and suites go to the stand-in vendor server.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { e2e, startTestServer, useDisplay } from './harness.mjs';
+import { choose, css, invoke, press, valueOf } from './requestSteps.mjs';
+import { launchWithServer, useVendorServer } from './server.mjs';
+import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
+import { keysOf, typeThenClick } from './typingSteps.mjs';
+import { waitFor } from './webdriver.mjs';
+
+const display = useDisplay();
+const { vendor, keyrings } = useVendorServer();
+
+let server;
+before(async () => {
+  server = await startTestServer();
+});
+after(() => server?.stop());
+
+const id = (n) => `0190f100-0000-7000-8000-0000000000${String(n).padStart(2, '0')}`;
+const REQUEST = id(1);
+const FOLDER = id(2);
+const ENVIRONMENT = id(3);
+const SEND = '.send-button';
+
+const received = async () => (await fetch(`${server.url}/_requests`)).json();
+const headerOf = (request, name) => request.headers.find(([key]) => key.toLowerCase() === name.toLowerCase())?.[1];
+
+// The one request the server received after the first `count`.
+async function sentAfter(count) {
+  const all = await waitFor(`request ${count + 1} at the server`, async () => {
+    const now = await received();
+    return now.length > count ? now : null;
+  });
+  assert.equal(all.length, count + 1, 'one request for one click');
+  return all[count];
+}
+
+// Clicks the field of `selector`, or takes the keyboard where the click
+// before left it, and types `text` at the end of what it holds (in place
+// of it with `replace`) followed at once by a click on the element of
+// `target`.
+async function typeThenClickOn(app, selector, text, target, { click = true, replace = false } = {}) {
+  if (click) await app.clickWithMouse(await app.session.waitForElement(selector));
+  await waitFor(`the keyboard in ${selector}`, () => app.session.execute('return document.activeElement?.matches(arguments[0]) ?? false;', selector));
+  await app.session.execute('const f = document.activeElement; f.setSelectionRange(f.value.length, f.value.length); return null;');
+  // In sight, as for a hand on the mouse (the suite's Save lies below the fold).
+  const element = await app.session.waitForElement(target);
+  await app.session.execute('arguments[0].scrollIntoView({ block: "nearest" }); return null;', element);
+  await typeThenClick(app, [...(replace ? ['ctrl+a'] : []), ...keysOf(text)], element);
+}
+
+// Fields typed one after another, each burst ended by a click on the next
+// field (whose keys come after that click) and the last by a click on
+// `target`.
+async function typeFieldsThenClick(app, fields, target, { replace = false } = {}) {
+  for (const [i, [selector, text]] of fields.entries()) {
+    await typeThenClickOn(app, selector, text, fields[i + 1]?.[0] ?? target, { click: i === 0, replace });
+  }
+}
+
+async function expectValues(app, fields) {
+  for (const [selector, text] of fields) assert.equal(await valueOf(app, selector), text, `${selector} holds every key typed into it`);
+}
+
+async function openRequest(app, request) {
+  await app.status();
+  const projectId = await seedProject(app, 'Shop', [folderItem(FOLDER, 'Accounts', [{ ...requestItem(REQUEST, 'Sign in'), ...request }])]);
+  await reload(app);
+  await (await treeRow(app, `${request.method ?? 'GET'} Sign in`)).click();
+  return projectId;
+}
+
+const section = (app, name) => app.session.clickText('.request-sections [role="tab"]', name);
+
+e2e('credentials typed right before a click on Send are sent whole', display, async (app) => {
+  await openRequest(app, { url: `${server.url}/json?auth`, auth: { type: 'bearer', token: '' } });
+  await section(app, 'Auth');
+  const cases = [
+    { type: 'Bearer token', fields: [[css('Token'), 'tok3nAbc9Xy']], header: ['Authorization', 'Bearer tok3nAbc9Xy'] },
+    {
+      type: 'Basic auth',
+      fields: [
+        [css('Username'), 'ada'],
+        [css('Password'), 'pa55Word'],
+      ],
+      header: ['Authorization', `Basic ${Buffer.from('ada:pa55Word').toString('base64')}`],
+    },
+    {
+      type: 'API key',
+      fields: [
+        [css('Key'), 'X-Api-Key'],
+        [css('Value'), 'k3yValue77'],
+      ],
+      header: ['X-Api-Key', 'k3yValue77'],
+    },
+  ];
+  for (const { type, fields, header } of cases) {
+    await choose(app, 'Auth type', type);
+    const count = (await received()).length;
+    await typeFieldsThenClick(app, fields, SEND);
+    const sent = await sentAfter(count);
+    assert.equal(headerOf(sent, header[0]), header[1], `${type}: sent with every key typed before the click`);
+    await expectValues(app, fields);
+  }
+});
+
+e2e('rows typed right before a click on Send are sent whole', display, async (app) => {
+  const empty = { key: '', value: '', enabled: true, description: '' };
+  await openRequest(app, { method: 'POST', url: `${server.url}/json?`, headers: [empty], body: { mode: 'formData', fields: [empty] } });
+  const cases = [
+    {
+      section: 'Headers',
+      fields: [
+        [css('Header 1 key'), 'X-Trace'],
+        [css('Header 1 value'), 'tr4ce9'],
+      ],
+      sent: (r) => headerOf(r, 'X-Trace') === 'tr4ce9',
+    },
+    {
+      section: 'Params',
+      fields: [
+        [css('Param 1 key'), 'page'],
+        [css('Param 1 value'), 'p42x'],
+      ],
+      sent: (r) => r.target === '/json?page=p42x',
+    },
+    {
+      section: 'Body',
+      fields: [
+        [css('Field 1 key'), 'title'],
+        [css('Field 1 value'), 'f0rmValue'],
+      ],
+      sent: (r) => r.body.includes('name="title"\r\n\r\nf0rmValue\r\n'),
+    },
+    {
+      section: 'Body',
+      mode: 'URL-encoded',
+      fields: [
+        [css('Field 2 key'), 'kind'],
+        [css('Field 2 value'), 'enc0ded'],
+      ],
+      sent: (r) => r.body === 'title=f0rmValue&kind=enc0ded',
+    },
+  ];
+  for (const { section: name, mode, fields, sent } of cases) {
+    await section(app, name);
+    if (mode) {
+      await app.session.clickText('.body-modes label', mode);
+      await press(app, '.kv-table button', 'Add field');
+    }
+    const count = (await received()).length;
+    await typeFieldsThenClick(app, fields, SEND);
+    const request = await sentAfter(count);
+    assert.ok(sent(request), `${fields.map(([s]) => s).join(', ')}: sent with every key typed before the click, as ${JSON.stringify(request)}`);
+    await expectValues(app, fields);
+  }
+});
+
+const storedProject = async (app, projectId) => invoke(app, 'get_project', { id: projectId });
+
+// Waits for `read` to answer something other than `before`.
+const changedFrom = (what, before, read) =>
+  waitFor(what, async () => {
+    const now = await read();
+    return JSON.stringify(now) !== JSON.stringify(before) ? now : null;
+  });
+
+e2e('settings and variables typed right before a click on Save are saved whole', display, async (app) => {
+  const variable = { key: '', value: '', enabled: true, secret: false };
+  const projectId = await openRequest(app, { url: `${server.url}/json` });
+  const seeded = await storedProject(app, projectId);
+  await invoke(app, 'save_project', { project: { ...seeded, auth: { type: 'bearer', token: '' }, variables: [variable], items: [{ ...seeded.items[0], auth: { type: 'bearer', token: '' } }] } });
+  await invoke(app, 'save_environment', { environment: { id: ENVIRONMENT, name: 'Local', projectId, variables: [variable], verifyTls: true } });
+  await reload(app);
+  const saveSettings = '.settings-actions button';
+  const folderOf = (project) => project.items[0];
+  const variableFields = (label) => [
+    [css(`${label} 1 key`), 'host'],
+    [css(`${label} 1 initial value`), 'init1al'],
+    [css(`${label} 1 current value`), 'curr3nt'],
+  ];
+  // The variable and its current value as stored.
+  const variableOf = async (variables, scope, ownerId) => {
+    const values = await invoke(app, 'get_local_values', { scope, ownerId });
+    const [first] = variables;
+    return [first.key, first.value, values[first.id ?? first.key] ?? null];
+  };
+  const savedVariable = ['host', 'init1al', 'curr3nt'];
+  const cases = [
+    {
+      name: 'the folder’s Token',
+      open: async () => {
+        const shown = (await app.menus()).contextMenusShown;
+        await app.clickWithMouse(await treeRow(app, 'Accounts'), 3);
+        await waitForContextMenu(app, shown + 1);
+        await app.pickMenu(['Settings'], 'context');
+        await app.session.waitForElement('section[aria-label="Folder settings"]');
+      },
+      fields: [[css('Token'), 'f0lderTok']],
+      press: saveSettings,
+      stored: async () => folderOf(await storedProject(app, projectId)).auth,
+      expected: { type: 'bearer', token: 'f0lderTok' },
+    },
+    {
+      name: 'the project’s Token',
+      open: async () => {
+        await (await app.session.find('button[aria-label="Project settings"]')).click();
+        await app.session.waitForElement('section[aria-label="Project settings"]');
+      },
+      fields: [[css('Token'), 'pr0jectTok']],
+      press: saveSettings,
+      stored: async () => (await storedProject(app, projectId)).auth,
+      expected: { type: 'bearer', token: 'pr0jectTok' },
+    },
+    {
+      name: 'a project variable',
+      fields: variableFields('Variable'),
+      press: saveSettings,
+      stored: async () => variableOf((await storedProject(app, projectId)).variables, 'project', projectId),
+      expected: savedVariable,
+    },
+    {
+      name: 'an environment variable',
+      open: async () => {
+        await choose(app, 'Environment', 'Manage environments…');
+        await press(app, '.env-nav-item', 'Local');
+        await app.session.waitForElement(css('Variable 1 key'));
+      },
+      fields: variableFields('Variable'),
+      press: '.env-editor-head button',
+      stored: async () => variableOf((await invoke(app, 'list_environments', { projectId }))[0].variables, 'environment', ENVIRONMENT),
+      expected: savedVariable,
+    },
+    {
+      name: 'a global',
+      open: async () => {
+        await press(app, '.env-nav button', 'Globals');
+        await press(app, '.variable-table button', 'Add global');
+      },
+      fields: variableFields('Global'),
+      press: '.globals-editor .env-editor-foot button',
+      stored: async () => {
+        const globals = await invoke(app, 'get_globals', {});
+        return globals.length === 0 ? null : variableOf(globals, 'globals', '');
+      },
+      expected: savedVariable,
+    },
+  ];
+  for (const { name, open, fields, press: target, stored, expected } of cases) {
+    await open?.();
+    const before = await stored();
+    await typeFieldsThenClick(app, fields, target);
+    assert.deepEqual(await changedFrom(`${name} saved`, before, stored), expected, `${name}: saved with every key typed before the click`);
+    await expectValues(app, fields);
+  }
+});
+
+e2e('a project’s name typed right before a click on Create is the one made', display, async (app) => {
+  await app.status();
+  await app.pickMenu(['File', 'New project']);
+  await typeThenClickOn(app, css('Project name'), 'Ledger2026', 'dialog button.primary');
+  const names = await waitFor('the new project', async () => {
+    const listed = (await invoke(app, 'list_projects', {})).map((p) => p.name);
+    return listed.length > 0 ? listed : null;
+  });
+  assert.deepEqual(names, ['Ledger2026']);
+});
+
+test('the server’s address, a workspace’s name and a suite typed right before a click are the ones used', async () => {
+  const app = await launchWithServer(display(), vendor, 'typing-server', keyrings);
+  let failed = true;
+  try {
+    // The server's address typed over an old one.
+    const old = 'http://127.0.0.1:9';
+    await invoke(app, 'set_server_settings', { baseUrl: old });
+    await vendor.control('POST', 'sign-in-as', { email: 'ada@example.test' });
+    await app.session.clickText('button.account-menu-button', 'Sign in');
+    const address = 'dialog[aria-label="Sign in to Quorvane"] input';
+    await waitFor('the stored address', async () => (await valueOf(app, address)) === old);
+    await typeThenClickOn(app, address, vendor.url, 'dialog button.primary', { replace: true });
+    await waitFor('signed in', async () => (await app.session.execute("return document.querySelector('button.account-menu-button')?.textContent ?? null;")) === 'Ada');
+    assert.equal((await invoke(app, 'get_server_settings', {})).baseUrl, vendor.url);
+
+    // Shared into a new workspace under the name typed.
+    const projectId = await seedProject(app, 'Shop', [{ ...requestItem(REQUEST, 'Sign in'), url: `${server.url}/json` }]);
+    await reload(app);
+    await treeRow(app, 'GET Sign in');
+    await app.pickMenu(['File', 'Share Project…']);
+    await app.session.waitForElement('dialog select[aria-label="Workspace"] option');
+    await choose(app, 'Workspace', 'New workspace…');
+    await typeThenClickOn(app, 'dialog input[aria-label="Name"]', 'Typ3dTeam', 'dialog button.primary', { replace: true });
+    await waitFor('the share sheet to close', () => app.session.execute('return document.querySelector("dialog[open]") === null;'));
+    assert.ok((await invoke(app, 'list_workspaces', {})).some((w) => w.name === 'Typ3dTeam'), 'the workspace has the name typed');
+
+    // A suite: its name, runs, delay, recipients and schedule.
+    await (await app.session.waitForElement('button[aria-label="Project actions"]:not([disabled])')).click();
+    await waitForContextMenu(app, 1);
+    await app.pickMenu(['Test suites'], 'context');
+    await app.session.clickText('.suites-list button', 'New suite');
+    await choose(app, 'Schedule', 'Custom…');
+    const fields = [
+      ['.suite-editor input[aria-label="Name"]', 'Nightly5'],
+      ['.suite-editor input[aria-label="Iterations"]', '3'],
+      ['.suite-editor input[aria-label="Delay (ms)"]', '250'],
+      ['.suite-editor textarea[aria-label="Recipients"]', 'ops@example.test'],
+      ['.suite-editor input[aria-label="Cron expression"]', '30 7 * * 1-5'],
+    ];
+    await typeFieldsThenClick(app, fields, '.suite-editor-actions button.primary', { replace: true });
+    const [summary] = await waitFor('the suite saved', async () => {
+      const suites = await invoke(app, 'list_suites', { projectId });
+      return suites.length > 0 ? suites : null;
+    });
+    const suite = await invoke(app, 'get_suite', { suiteId: summary.id });
+    assert.deepEqual(
+      [suite.name, suite.iterations, suite.delayMs, suite.recipients, suite.schedule],
+      ['Nightly5', 3, 250, ['ops@example.test'], '30 7 * * 1-5'],
+      'the suite saved with every key typed before the click',
+    );
+    await expectValues(app, fields);
+    failed = false;
+  } finally {
+    if (failed) await app.saveScreenshot('failed-typing-server.png').catch(() => {});
+    await app.close();
+  }
+});
