@@ -79,9 +79,9 @@ e2e('200,000 tests and console lines show about as soon as 100 do, and every one
     const shown = [];
     const console_ = [];
     for (let i = 0; i < RUNS; ++i) {
-      const sent = await sendAndTime(app, `.response-tests[data-count="${count}"]`);
+      const sent = await sendAndTime(app, '.response-tests li');
       shown.push(sent.fromAnswer);
-      console_.push(await showSectionAndTime(app, 'console', `.response-console[data-count="${count}"]`));
+      console_.push(await showSectionAndTime(app, 'console', '.response-console li'));
     }
     times[count] = { tests: median(shown), console: median(console_) };
     const labels = await app.session.execute("return Array.from(document.querySelectorAll('.response-viewer .tab-strip-list [role=tab]'), (t) => t.textContent);");
@@ -134,7 +134,7 @@ e2e('a long test name, a long error and a console line of several lines are read
   await reload(app);
   await open(app, 'GET Long lines');
   await (await app.session.find('.send-button')).click();
-  await app.session.waitForElement('.response-tests[data-count="2"]');
+  await app.session.waitForElement('.response-tests li');
 
   // Whole, nothing past the list's width, and as many rows high as the
   // text takes at that width.

@@ -23,7 +23,9 @@ export function rowStarts(text: string, columns: number): number[] {
       let blank = cut - 1;
       while (blank >= at + half && text.charCodeAt(blank) !== SPACE) --blank;
       if (blank >= at + half) cut = blank + 1;
-      else if (cut - 1 > at && isLow(text.charCodeAt(cut)) && isHigh(text.charCodeAt(cut - 1))) --cut;
+      // A row one column wide holds the pair whole.
+      else if (isLow(text.charCodeAt(cut)) && isHigh(text.charCodeAt(cut - 1))) cut += cut - 1 > at ? -1 : 1;
+      if (cut >= end) break;
       starts.push(cut);
       at = cut;
     }
