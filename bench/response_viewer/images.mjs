@@ -39,7 +39,7 @@ export async function benchImages(display, url) {
     const growth = Math.max(...rss.slice(1)) - rss[0];
     console.log(
       `images: web process ${rss[0].toFixed(0)} MiB with the small image, ${rss.slice(1).map((r) => r.toFixed(0)).join(' and ')} MiB with the large ones, ` +
-        `peak ${memoryOf(web).hwm.toFixed(0)} MiB; goal: growth under ${GROWTH_GOAL_MIB} MiB: ${growth < GROWTH_GOAL_MIB ? "met" : "missed"} (${Math.max(0, growth).toFixed(0)} MiB)`,
+        `peak ${memoryOf(web).hwm.toFixed(0)} MiB; goal: growth under ${GROWTH_GOAL_MIB} MiB: ${growth < GROWTH_GOAL_MIB ? 'met' : 'missed'} (${Math.max(0, growth).toFixed(0)} MiB)`,
     );
   } finally {
     await app.close().catch(() => {});
