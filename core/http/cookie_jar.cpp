@@ -7,6 +7,7 @@
 #include <chrono>
 #include <limits>
 
+#include "core/http/header_check.h"
 #include "core/text/unicode.h"
 
 namespace quorvane::http {
@@ -119,17 +120,28 @@ CookieJar::Seconds add_saturating(CookieJar::Seconds now, std::int64_t delta) {
     return delta > kLatest - now ? kLatest : now + delta;
 }
 
-// The registrable domain of `domain`, the name itself when it has none.
-// The list is asked without trailing dots, which it does not know: for
-// "a.co.uk." it would answer "co.uk.", and every site under the suffix
-// would count as one.
-std::string site_of(const psl_ctx_t* psl, const std::string& domain) {
-    std::string name = domain;
+// The public suffix list is asked without trailing dots, which it does not
+// know: it would take "co.uk." for a name under the unknown suffix "uk.".
+std::string without_trailing_dots(std::string name) {
     while (!name.empty() && name.back() == '.')
         name.pop_back();
+    return name;
+}
+
+// The registrable domain of `domain`, the name itself when it has none.
+// Asked with the trailing dots, the list would answer "co.uk." for
+// "a.co.uk.", and every site under the suffix would count as one.
+std::string site_of(const psl_ctx_t* psl, const std::string& domain) {
+    const std::string name = without_trailing_dots(domain);
     // The answer points into the name it was given.
     const char* site = psl ? psl_registrable_domain(psl, name.c_str()) : nullptr;
     return site ? std::string(site) : domain;
+}
+
+// Without a list every name counts as one, so that no Domain attribute but
+// the host's own is taken.
+bool is_public_suffix(const psl_ctx_t* psl, const std::string& domain) {
+    return !psl || psl_is_public_suffix(psl, without_trailing_dots(domain).c_str());
 }
 
 }  // namespace
@@ -220,6 +232,11 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
     cookie.name = std::string(trim_wsp(pair.substr(0, eq)));
     cookie.value = std::string(trim_wsp(pair.substr(eq + 1)));
     if (cookie.name.empty() || cookie.name.size() + cookie.value.size() > kMaxCookieBytes) return;
+    // The Cookie line of every later request is made of names and values
+    // alone, and a bare CR in one would end that line early for a peer that
+    // reads it so, letting a site smuggle headers into requests to others
+    // under its Domain.
+    if (!is_valid_header_value(cookie.name) || !is_valid_header_value(cookie.value)) return;
 
     std::optional<Seconds> max_age;
     std::optional<Seconds> expires;
@@ -259,10 +276,7 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
             }
             max_age = negative || delta == 0 ? kEarliest : add_saturating(now, delta);
         } else if (text::equals_ignoring_ascii_case(name, "domain")) {
-            // A trailing dot makes the attribute void (RFC 6265, 4.1.2.3):
-            // the public suffix list knows no "co.uk.", and taking it would
-            // hand the cookie to every site under the suffix.
-            if (value.empty() || value.back() == '.') continue;
+            if (value.empty()) continue;
             if (value.front() == '.') value.remove_prefix(1);
             domain = text::to_lower_ascii(value);
         } else if (text::equals_ignoring_ascii_case(name, "path")) {
@@ -275,16 +289,22 @@ void CookieJar::store(const url::Url& from, std::string_view set_cookie, Seconds
 
     const std::string& host = from.host;
     const bool ip = is_ip_host(from);
-    if (domain && !domain->empty() && *domain != host) {
-        // A public suffix ("co.uk", or a single label such as "test") would
-        // hand the cookie to every site below it. The host's own name, even
-        // when it is one, only makes a host-only cookie (above).
-        if (!psl_ || psl_is_public_suffix(psl_.get(), domain->c_str()) || !domain_matches(host, *domain, ip))
-            return;
-        cookie.host_only = false;
-        cookie.domain = *domain;
-    } else {
-        cookie.domain = host;
+    cookie.domain = host;
+    if (domain && !domain->empty()) {
+        if (is_public_suffix(psl_.get(), *domain)) {
+            // "co.uk", or a single label such as "test", would hand the
+            // cookie to every site below it. The host's own name, even when
+            // it is one, keeps the cookie with the host.
+            if (*domain != host) return;
+        } else {
+            // The host's own name included: that is how a site shares its
+            // sign-in with the hosts below it. A name ending in a dot is
+            // another name than the host's without one ("example.com." set
+            // by "example.com"), and the cookie is ignored.
+            if (!domain_matches(host, *domain, ip)) return;
+            cookie.host_only = false;
+            cookie.domain = *domain;
+        }
     }
     cookie.path = path ? *path : default_path(from);
     cookie.site = ip ? cookie.domain : site_of(psl_.get(), cookie.domain);

@@ -46,7 +46,9 @@ class CookieJar {
     using Seconds = std::int64_t;
     static Seconds now_seconds();
 
-    // Stores the cookie of one Set-Cookie value received from `from`.
+    // Stores the cookie of one Set-Cookie value received from `from`. One
+    // whose name or value holds a control character other than a tab is
+    // ignored whole, so no Cookie line made here ever holds one.
     void store(const url::Url& from, std::string_view set_cookie, Seconds now = now_seconds());
     // The Cookie header value for a request to `to`; empty when no cookie
     // matches.

@@ -9,6 +9,7 @@
 //   std::pair<A, B> "a tuple of size 2"   std::map<std::string, V> "a map"
 //   Value and Buffered: any JSON value
 //   Base64 (via .with<json::Base64>()): bytes in a std::string, as Base64 text
+//   PresentOf<C> (via .with<>() on a defaulted std::optional): null fails
 
 #include <cstdint>
 #include <limits>
@@ -185,6 +186,21 @@ struct OptionalOf {
 
 template <class X>
 struct Codec<std::optional<X>> : OptionalOf<Codec<X>> {};
+
+// A std::optional member that only an absent key leaves empty (with
+// json::defaulted): a key that is there, an empty text too, is told from a
+// missing one, and a null in it fails as C fails.
+template <class C>
+struct PresentOf {
+    template <class Src>
+    static auto read(Src src) -> Result<std::optional<typename decltype(C::read(src))::value_type>, Error> {
+        return std::optional(QV_TRY(C::read(src)));
+    }
+    template <class X>
+    static void write(Writer& w, const std::optional<X>& v) {
+        OptionalOf<C>::write(w, v);
+    }
+};
 
 // A list whose elements C reads and writes.
 template <class C>

@@ -13,11 +13,11 @@ constexpr std::array<std::string_view, 9> kPrintableMembers = {
     " \"<>`",                           // Fragment
     " \"#<>",                           // Query
     " \"#<>'",                          // SpecialQuery
-    " \"#<>?`{}",                       // Path
-    " \"#<>?`{}/:;=@[\\]^|",            // Userinfo
-    " \"#<>?`{}/:;=@[\\]^|$%&+,",       // Component
-    " \"#<>?`{}/:;=@[\\]^|$%&+,!'()~",  // Form
-    " \"#<>?`{}/:;=@[\\]^|$%&+,!'()*",  // NonUnreserved
+    " \"#<>?^`{}",                      // Path
+    " \"#<>?^`{}/:;=@[\\]|",            // Userinfo
+    " \"#<>?^`{}/:;=@[\\]|$%&+,",       // Component
+    " \"#<>?^`{}/:;=@[\\]|$%&+,!'()~",  // Form
+    " \"#<>?^`{}/:;=@[\\]|$%&+,!'()*",  // NonUnreserved
 };
 
 // One bit per set for each ASCII byte.

@@ -15,8 +15,8 @@ enum class EncodeSet {
     Fragment,      // C0Control, space " < > `
     Query,         // C0Control, space " # < >
     SpecialQuery,  // Query and '
-    Path,          // Query and ? ` { }
-    Userinfo,      // Path and / : ; = @ [ \ ] ^ |
+    Path,          // Query and ? ^ ` { }
+    Userinfo,      // Path and / : ; = @ [ \ ] |
     Component,     // Userinfo and $ % & + ,
     Form,          // Component and ! ' ( ) ~ (a space is written as "+")
     // Not one of the standard's sets, and not a superset of Form: every byte

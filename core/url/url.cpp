@@ -504,7 +504,15 @@ Status<UrlError> Parser::step(int c) {
                 url_.fragment = "";
                 state_ = State::Fragment;
             } else if (c != kEof) {
-                append_percent_encoded(url_.path, take_run("?#"), EncodeSet::C0Control);
+                std::string_view run = take_run("?#");
+                // A space just before the query or the fragment is written
+                // "%20": serialised without them, as a URL without its
+                // fragment is, the path would otherwise end in a space,
+                // which the parser strips from the text it reads back.
+                const bool space_before_stop = run.back() == ' ' && at(p_ + 1) != kEof;
+                if (space_before_stop) run.remove_suffix(1);
+                append_percent_encoded(url_.path, run, EncodeSet::C0Control);
+                if (space_before_stop) url_.path += "%20";
             }
             break;
 

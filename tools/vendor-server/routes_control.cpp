@@ -53,6 +53,10 @@ struct FinishRun {
     std::vector<StoredResult> results;
     std::optional<run::RunSummary> summary;
     std::optional<std::string> error;
+    // As a mail server or the run itself left them, for a test that shows them.
+    std::optional<NotificationStatus> notification;
+    std::optional<std::string> notification_error;
+    std::vector<std::string> warnings;
 };
 
 }  // namespace
@@ -117,7 +121,10 @@ struct json::Record<FinishRun> {
     static constexpr std::string_view expecting = "struct FinishRun";
     static constexpr auto fields = std::tuple{
         json::required("status", &FinishRun::status), json::defaulted("results", &FinishRun::results),
-        json::optional("summary", &FinishRun::summary), json::optional("error", &FinishRun::error)};
+        json::optional("summary", &FinishRun::summary), json::optional("error", &FinishRun::error),
+        json::optional("notification", &FinishRun::notification),
+        json::optional("notificationError", &FinishRun::notification_error),
+        json::defaulted("warnings", &FinishRun::warnings)};
 };
 }  // namespace quorvane
 
@@ -192,6 +199,9 @@ Answer finish(Context& ctx, const Call& call) {
     if (body->status == RunStatus::running)
         return error_answer(400, "invalidStatus", "A finished run is passed, failed, error or interrupted.");
     finish_run(ctx.state, *r, body->status, std::move(body->results), body->summary, std::move(body->error));
+    if (body->notification) r->summary.notification = body->notification;
+    r->summary.notification_error = std::move(body->notification_error);
+    r->summary.warnings = std::move(body->warnings);
     return record_answer(*r);
 }
 

@@ -1,9 +1,10 @@
 // The window's rows at the sizes a user meets first: seven open tabs at the
-// first size each show a readable title and only whole tabs; the request's
-// sections stand on one row beside the code panel, with the response
-// beside them keeping a width to read, in both layouts, and at the least
-// size of the window nothing of the request view is cut. The request view
-// passes the checks of checks.mjs at both sizes, in both layouts.
+// first size each show a readable title and only whole tabs, the active one
+// its whole title; the request's sections stand on one row beside the code
+// panel, with the response beside them keeping a width to read, in both
+// layouts, and at the least size of the window nothing of the request view
+// is cut. The request view passes the checks of checks.mjs at both sizes,
+// in both layouts.
 
 import assert from 'node:assert/strict';
 import { e2e, run, startTestServer, useDisplay } from './harness.mjs';
@@ -22,7 +23,8 @@ const NAMES = ['Create order', 'Get order', 'Import catalogue', 'Update inventor
 // view's tab), whether that part shows whole (inside every box around it
 // that clips), whether the title reads as one word where its parts meet,
 // whether a cut rest shows its ellipsis whole, whether the tab is wholly
-// inside the strip, drawn at all, active, and its tooltip.
+// inside the strip, drawn at all, active, its tooltip, whether its whole
+// title shows and its width.
 const STRIP = `
   const strip = document.querySelector('.open-tabs').getBoundingClientRect();
   const clipped = (r, el) => {
@@ -79,19 +81,21 @@ const STRIP = `
       shown: getComputedStyle(tab).visibility === 'visible',
       active: tab.hasAttribute('data-active'),
       tooltip: tab.querySelector('.open-tab-button').title,
+      titleWhole: !rest || rest.scrollWidth <= rest.clientWidth,
+      width: r.width,
     };
   });`;
 
 // Every tab the strip shows is whole and shows its kept part whole; the
-// active one is among them; returns the shown ones' titles.
+// active one is among them, with its whole title unless it is as wide as a
+// tab grows (220px); returns the shown ones' titles.
 async function wholeTabs(app, what) {
   const tabs = await app.session.execute(STRIP);
   const shown = tabs.filter((t) => t.shown);
   for (const t of shown) assert.ok(t.inside && t.keptWhole && t.joined && t.ellipsisWhole, `${what}: ${t.tooltip} is whole: ${JSON.stringify(t)}`);
-  assert.ok(
-    shown.some((t) => t.active),
-    `${what}: the active tab is in view: ${JSON.stringify(tabs)}`,
-  );
+  const active = shown.find((t) => t.active);
+  assert.ok(active, `${what}: the active tab is in view: ${JSON.stringify(tabs)}`);
+  assert.ok(active.titleWhole || active.width >= 219.5, `${what}: the active tab shows its whole title: ${JSON.stringify(active)}`);
   return shown.map((t) => t.tooltip);
 }
 

@@ -2,14 +2,17 @@
 // checks.mjs: the welcome page, the sign-in sheet, the request editor with a
 // response of each kind, its documentation and settings, the environments,
 // the runner with results, project and folder settings, each sheet, test
-// suites, members and invites. One signed-in program against the stand-in
-// vendor server and the loopback test server goes through them all, so the
-// engine starts once. A few faults seen before are checked by name too.
+// suites with a finished run, members and invites, the lists among them
+// holding what a server or a run may hand them at lengths that do not fit.
+// One signed-in program against the stand-in vendor server and the loopback
+// test server goes through them all, so the engine starts once. A few
+// faults seen before are checked by name too.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { launch, startDisplay, startTestServer } from './harness.mjs';
 import { TOKEN_COLOUR, checkView } from './checks.mjs';
+import { inked, readPng } from './pixels.mjs';
 import { seedServer, startKeyring, startVendorServer } from './server.mjs';
 import { choose, css, invoke, press } from './requestSteps.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
@@ -24,7 +27,14 @@ const ESCAPE = '\uE00C';
 
 before(async () => {
   [screen, vendor, keyring, server] = await Promise.all([startDisplay(), startVendorServer(), startKeyring(), startTestServer()]);
-  const team = await vendor.control('POST', 'workspaces', { name: 'Team', members: [{ email: 'ada@example.test', role: 'owner' }] });
+  await vendor.control('POST', 'users', LONG_PERSON);
+  const team = await vendor.control('POST', 'workspaces', {
+    name: TEAM,
+    members: [
+      { email: 'ada@example.test', role: 'owner' },
+      { email: LONG_PERSON.email, role: 'editor' },
+    ],
+  });
   await vendor.control('POST', 'documents', {
     workspaceId: team.id,
     kind: 'project',
@@ -48,7 +58,13 @@ const TEAM_PING = '0190d000-0000-7000-8000-000000000002';
 const id = (n) => `0190d000-0000-7000-8000-0000000001${String(n).padStart(2, '0')}`;
 const LONG_NAME = 'A request whose name is far too long for the sidebar and the tab bar';
 const LONG_PROJECT = 'Orders, invoices and refunds of every shop in the region';
-const DOCS = 'Prices for the shop.\n\n| Item | Price |\n| --- | --- |\n| Tea | 3 |\n| Cake | 5 |\n';
+// What a server or a run hands the lists of rows, at lengths that do not
+// fit their places.
+const TEAM = 'Team of the orders, invoices and refunds of every shop in the region';
+const LONG_PERSON = { email: 'bartholomew.featherstonehaugh-cholmondeley@quality-assurance.example.test', name: 'Bartholomew Featherstonehaugh-Cholmondeley' };
+const LONG_SUITE = 'Every order, invoice and refund of every shop in the region: nightly_regression_orders_invoices_refunds';
+const LONG_ERROR = 'invalid URL `http://127.0.0.1:9/users?user={{userId}}&name={{name}}&include=orders,invoices,refunds`: unresolved variable';
+const DOCS = '# Prices\n\nPrices for the shop.\n\n| Item | Price |\n| --- | --- |\n| Tea | 3 |\n| Cake | 5 |\n';
 
 const withUrl = (n, name, url, extra = {}) => ({ ...requestItem(id(n), name), url, ...extra });
 // Test results and console lines longer than their list is wide.
@@ -59,6 +75,19 @@ qor.test('is 200', () => {});
 console.log(JSON.stringify({ id: 1, lines: ['tea', 'cake'], total: 8 }, null, 2));
 console.warn('a warning long enough to take more than one row of the console, as a message about a deprecated header does');
 console.error('x'.repeat(500));`;
+
+// A Markdown preview's look: the colour of its heading and of its text
+// against the text colour, and its text's size against the body's. Every
+// preview has the one look, wherever it stands.
+const PREVIEW_LOOK = `${TOKEN_COLOUR}
+  const text = tokenColour('--text');
+  const preview = document.querySelector(arguments[0] + ' .md-rendered');
+  const heading = getComputedStyle(preview.querySelector('h1'));
+  const paragraph = getComputedStyle(preview.querySelector('p'));
+  return { heading: heading.color === text, text: paragraph.color === text, size: paragraph.fontSize === getComputedStyle(document.body).fontSize };`;
+const ONE_LOOK = { heading: true, text: true, size: true };
+// The interface's own font, as the body has it.
+const INTERFACE_FONT = "const font = (css) => getComputedStyle(document.querySelector(css)).fontFamily; return font(arguments[0]) === font('body');";
 
 // The local project: one request per kind of answer, a folder, a long name.
 function shopItems(host) {
@@ -116,7 +145,8 @@ test('the welcome page and the sign-in sheet', async () => {
 });
 
 test('the request editor with an answer of each kind, its docs and settings', async () => {
-  await seedProject(app, 'Shop', shopItems(server.url));
+  const shop = await seedProject(app, 'Shop', shopItems(server.url));
+  await invoke(app, 'save_project', { project: { ...(await invoke(app, 'get_project', { id: shop })), description: '# Shop\n\nOrders and refunds of the shop.' } });
   await reload(app);
   await choose(app, 'Project', 'Shop');
   await treeRow(app, 'GET JSON answer');
@@ -162,6 +192,7 @@ test('the request editor with an answer of each kind, its docs and settings', as
     const td = getComputedStyle(document.querySelector('.md-rendered td'));
     return { padding: td.paddingLeft, border: td.borderTopStyle };`);
   assert.deepEqual(cell, { padding: '8px', border: 'solid' }, 'Markdown table cells have borders and padding');
+  assert.deepEqual(await app.session.execute(PREVIEW_LOOK, '.request-docs'), ONE_LOOK, 'the request’s docs preview in the text colour and size');
   await checkView(app, 'request-docs');
   await press(app, '.request-sections [role="tab"]', 'Settings');
   if (!(await app.session.execute("return document.querySelector('.snippet-panel') !== null;"))) await press(app, '.request-line button', 'Code');
@@ -237,10 +268,35 @@ test('environments, the runner with results, project and folder settings', async
     results.map((_, i) => (i === 0 ? [null, false, 1] : ['1px', true, 1])),
     'a 1px --border line from the left edge stands between results',
   );
+  // Each result has its number in front of it, in the room the list keeps
+  // at its left for them; the requests are listed in the interface's font.
+  const gutters = JSON.parse(
+    await app.session.execute(`${TOKEN_COLOUR}
+      const list = document.querySelector('.run-results');
+      const from = list.getBoundingClientRect().left + list.clientLeft;
+      const bar = window.outerHeight - window.innerHeight;
+      return JSON.stringify({
+        background: tokenColour('--bg').match(/\\d+/g).slice(0, 3).map(Number),
+        rects: Array.from(list.querySelectorAll(':scope > li:not(.run-results-spacer) > .run-result-line'), (line) => {
+          const r = line.getBoundingClientRect();
+          return { left: from + 2, right: r.left - 2, top: bar + r.top + 3, bottom: bar + r.bottom - 3 };
+        }),
+      });`),
+  );
+  const numbers = readPng(await app.saveScreenshot('runner-numbers.png'));
+  assert.deepEqual(
+    gutters.rects.map((r) => inked(numbers, r, gutters.background)),
+    gutters.rects.map(() => true),
+    'a number stands in front of each result',
+  );
+  assert.equal(await app.session.execute(INTERFACE_FONT, '.runner-request'), true, 'the runner’s requests in the interface’s font');
   await checkView(app, 'runner');
 
   await (await app.session.waitForElement('button[aria-label="Project settings"]')).click();
   await app.session.waitForElement('[aria-label="Project settings"] .settings-actions');
+  await press(app, '[aria-label="Project settings"] .md-tabs [role="tab"]', 'Preview');
+  await app.session.waitForElement('[aria-label="Project settings"] .md-rendered h1');
+  assert.deepEqual(await app.session.execute(PREVIEW_LOOK, '[aria-label="Project settings"]'), ONE_LOOK, 'the project description’s preview looks as the request’s docs');
   await checkView(app, 'project-settings');
 
   await pickFromContextMenu(
@@ -309,14 +365,51 @@ test('test suites, members and invites', async () => {
     projectId: TEAM_API,
     input: { name: 'Nightly checks', environmentId: null, requestIds: null, iterations: 1, data: [], delayMs: 0, schedule: '0 3 * * *', enabled: true, recipients: [], notify: 'never' },
   });
+  await invoke(app, 'create_suite', {
+    projectId: TEAM_API,
+    input: { name: LONG_SUITE, environmentId: null, requestIds: null, iterations: 1, data: [], delayMs: 0, schedule: null, enabled: true, recipients: [], notify: 'never' },
+  });
   await pickFromContextMenu(projectActions, ['Test suites']);
   await app.session.waitForText('.suites-list .suite-name', 'Nightly checks');
+  await app.session.waitForText('.suites-list .suite-name', LONG_SUITE);
   await checkView(app, 'suites');
   // A run started by hand: its row in the history and the run view.
   await press(app, '.suite-actions button', 'Run now');
   await app.session.waitForElement('.suite-runs button .run-time');
   await app.session.waitForElement('.suite-run .suite-run-title');
   await checkView(app, 'suite-run');
+  // The run ends on the server with a failed result whose error is long,
+  // a failed test and a failed e-mail: each row keeps to its line, and the
+  // whole error is the row's tooltip and the opened result's alert.
+  const [started] = (await vendor.control('GET', 'runs')).slice(-1);
+  const sent = { method: 'GET', url: `${server.url}/json`, headers: [], body: { mode: 'none' } };
+  const answer = (status, statusText) => ({ status, statusText, headers: [], body: '', timeMs: 5, sizeBytes: 0 });
+  const ran = (requestName, fields) => ({ requestId: TEAM_PING, requestName, prepared: sent, response: null, error: null, tests: [], console: [], preScriptError: null, testScriptError: null, ...fields });
+  await vendor.control('POST', `runs/${started.id}/finish`, {
+    status: 'failed',
+    results: [
+      { iteration: 0, run: ran('Create user', { response: answer(200, 'OK'), tests: [{ name: 'is created', passed: true, error: null }] }), bodyTruncated: false },
+      { iteration: 0, run: ran('Look up the user who was just created, by their id and by their name', { prepared: { ...sent, method: '', url: '' }, error: LONG_ERROR }), bodyTruncated: false },
+      {
+        iteration: 1,
+        run: ran('Create user', {
+          response: answer(422, 'Unprocessable Entity: the user could not be created from the form that was sent'),
+          tests: [{ name: 'is created with every field the form sent', passed: false, error: 'AssertionError: expected 422 to equal 201' }],
+        }),
+        bodyTruncated: false,
+      },
+    ],
+    notification: 'failed',
+    notificationError: '550 5.1.1 <ops@example.test>: Recipient address rejected: User unknown in virtual mailbox table',
+    warnings: ['The data file has 3 rows but the suite runs 2 iterations: the last row was left out of the run'],
+  });
+  await app.session.waitForText('.suite-run-title .suite-status', 'Failed');
+  await app.session.waitForText('.suite-result [role=alert]', `Request failed: ${LONG_ERROR}`);
+  const failedRow = await app.session.execute(`
+    const row = document.querySelectorAll('.suite-results > li')[1];
+    return { title: row.querySelector('.result-outcome').title, pressed: row.querySelector('button').getAttribute('aria-pressed') };`);
+  assert.deepEqual(failedRow, { title: `Error: ${LONG_ERROR}`, pressed: 'true' }, 'the failed result is chosen, its whole outcome in the tooltip');
+  await checkView(app, 'suite-run-failed');
   // The editor of a suite, with its fieldsets of requests and e-mails.
   await press(app, '.suite-actions button', 'Edit');
   await app.session.waitForElement('form.suite-editor fieldset');
@@ -331,10 +424,12 @@ test('test suites, members and invites', async () => {
   assert.equal(times[0], 'Next runs (Europe/Berlin):');
   assert.match(times[1], /^Next run [A-Z][a-z]\., \d\d\.\d\d\.\d{4}, 0[45]:00$/, '03:00 UTC in Berlin time (CET or CEST)');
   assert.equal(times[1], times[2], 'the preview’s first time is the list’s next run');
+  assert.equal(await app.session.execute(INTERFACE_FONT, 'textarea[aria-label="Recipients"]'), true, 'the recipients, their placeholder too, in the interface’s font');
   await checkView(app, 'suite-editor');
 
-  await app.pickMenu(['Account', 'Workspace Members', 'Team']);
-  await app.session.waitForElement('[aria-label="Members of Team"] select');
+  await app.pickMenu(['Account', 'Workspace Members', TEAM]);
+  await app.session.waitForElement(`[aria-label="Members of ${TEAM}"] select`);
+  await app.session.waitForText('.member-person', `${LONG_PERSON.name} (${LONG_PERSON.email})`);
   // "Delete workspace…" is a button as wide as its text, not a banner.
   const remove = await app.session.execute(`
     const panel = document.querySelector('.members-panel');
@@ -343,8 +438,9 @@ test('test suites, members and invites', async () => {
   assert.ok(remove[0] < remove[1] / 4, `"Delete workspace…" keeps its own width (${remove[0]} of ${remove[1]} px)`);
   await checkView(app, 'members');
 
+  await invoke(app, 'create_invite', { email: `invited.${LONG_PERSON.email}` });
   await app.pickMenu(['Account', 'Invites…']);
-  await app.session.waitForElement('.invites-page input[aria-label="Email address"]');
+  await app.session.waitForText('.invites-page td', `invited.${LONG_PERSON.email}`);
   await checkView(app, 'invites');
   await app.session.keys(Keys.Control, 'w');
 });

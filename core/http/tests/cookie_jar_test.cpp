@@ -16,7 +16,7 @@ url::Url at(const char* text) {
 TEST(CookieJar, WhichRequestsReceiveACookie) {
     const struct {
         const char* set_at;
-        const char* set_cookie;
+        std::string_view set_cookie;
         const char* request;
         const char* expected;
     } cases[] = {
@@ -38,23 +38,53 @@ TEST(CookieJar, WhichRequestsReceiveACookie) {
         {"http://a.co.uk/", "sid=abc; Domain=co.uk", "http://a.co.uk/", ""},
         {"http://x.shop.co.uk/", "sid=abc; Domain=shop.co.uk", "http://y.shop.co.uk/", "sid=abc"},
         {"http://a.github.io/", "sid=abc; Domain=github.io", "http://b.github.io/", ""},
-        // A Domain ending in a dot is ignored, and the cookie stays with its
-        // host; without the dot a public suffix is refused, and a name with
-        // the dot is another host than the one without.
+        // A Domain naming the host itself, with or without the leading dot
+        // and in any case, reaches the hosts below it too.
+        {"http://example.test/", "sid=abc; Domain=example.test", "http://api.example.test/", "sid=abc"},
+        {"http://example.test/", "sid=abc; Domain=example.test", "http://example.test/", "sid=abc"},
+        {"http://example.test/", "sid=abc; Domain=.example.test", "http://api.example.test/", "sid=abc"},
+        {"http://example.test/", "sid=abc; Domain=EXAMPLE.test", "http://a.b.example.test/", "sid=abc"},
+        {"http://example.test/", "sid=abc; Domain=example.test", "http://other.test/", ""},
+        {"https://example.test/login", "sid=abc; Domain=example.test; Path=/; Secure",
+         "https://api.example.test/v1", "sid=abc"},
+        // A Domain ending in a dot is another name than the host's without
+        // one, and the cookie is ignored whole; a host named with the dot
+        // matches it. Without the dot a public suffix is still refused.
+        {"http://example.test/", "sid=abc; Domain=example.test.", "http://example.test/", ""},
+        {"http://a.example.test/", "sid=abc; Domain=example.test.", "http://a.example.test/", ""},
+        {"http://a.example.test/", "sid=abc; Domain=.example.test.", "http://b.example.test/", ""},
         {"http://a.co.uk./", "sid=abc; Domain=co.uk.", "http://b.co.uk./", ""},
-        {"http://a.co.uk./", "sid=abc; Domain=co.uk.", "http://a.co.uk./", "sid=abc"},
+        {"http://a.co.uk./", "sid=abc; Domain=co.uk.", "http://a.co.uk./", ""},
         {"http://a.co.uk./", "sid=abc; Domain=.co.uk..", "http://b.co.uk./", ""},
         {"http://a.co.uk./", "sid=abc; Domain=co.uk", "http://a.co.uk./", ""},
         {"http://a.co.uk/", "sid=abc; Domain=co.uk.", "http://b.co.uk/", ""},
-        {"http://a.co.uk/", "sid=abc; Domain=co.uk.", "http://a.co.uk/", "sid=abc"},
+        {"http://a.co.uk/", "sid=abc; Domain=co.uk.", "http://a.co.uk/", ""},
         {"http://a.co.uk/", "sid=abc", "http://a.co.uk./", ""},
-        {"http://www.example.test./", "sid=abc; Domain=example.test.", "http://api.example.test./", ""},
+        {"http://www.example.test./", "sid=abc; Domain=example.test.", "http://api.example.test./",
+         "sid=abc"},
         {"http://www.example.test./", "sid=abc; Domain=example.test.", "http://www.example.test./",
          "sid=abc"},
+        {"http://www.example.test./", "sid=abc; Domain=example.test.", "http://api.example.test/", ""},
         {"http://www.example.test/", "sid=abc; Domain=example.test", "http://api.example.test/", "sid=abc"},
         // A suffix that is the host itself makes a host-only cookie.
         {"http://co.uk/", "sid=abc; Domain=co.uk", "http://co.uk/", "sid=abc"},
         {"http://co.uk/", "sid=abc; Domain=co.uk", "http://a.co.uk/", ""},
+        {"http://co.uk./", "sid=abc; Domain=.co.uk.", "http://co.uk./", "sid=abc"},
+        {"http://co.uk./", "sid=abc; Domain=.co.uk.", "http://a.co.uk./", ""},
+        {"http://github.io/", "sid=abc; Domain=github.io", "http://a.github.io/", ""},
+        // A control character other than a tab in the name or the value
+        // ignores the cookie whole, so it never reaches a Cookie line.
+        {"http://h.test/", "a=x\rInjected: yes", "http://h.test/", ""},
+        {"http://h.test/", "a=x\nInjected: yes; Domain=h.test", "http://h.test/", ""},
+        {"http://h.test/", std::string_view("a=x\0y", 5), "http://h.test/", ""},
+        {"http://h.test/", "a=\x01", "http://h.test/", ""},
+        {"http://h.test/", "a=x\x1fy", "http://h.test/", ""},
+        {"http://h.test/", "a=x\x7f", "http://h.test/", ""},
+        {"http://h.test/", "a\rb=1", "http://h.test/", ""},
+        {"http://h.test/", "\ba=1", "http://h.test/", ""},
+        {"http://h.test/", "a=x\ty", "http://h.test/", "a=x\ty"},
+        {"http://h.test/", "a\tb=1", "http://h.test/", "a\tb=1"},
+        {"http://h.test/", "a=\x80\xff ~", "http://h.test/", "a=\x80\xff ~"},
         // Ports do not separate cookies.
         {"http://127.0.0.1:8080/", "sid=abc", "http://127.0.0.1:9090/", "sid=abc"},
         // Paths: the default is the directory of the request path.
@@ -81,7 +111,8 @@ TEST(CookieJar, WhichRequestsReceiveACookie) {
         {"http://h.test/", "  sid = a b ; HttpOnly", "http://h.test/", "sid=a b"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.set_at) + " | " + c.set_cookie + " | " + c.request);
+        SCOPED_TRACE(std::string(c.set_at) + " | " + testing::PrintToString(std::string(c.set_cookie)) +
+                     " | " + c.request);
         CookieJar jar;
         jar.store(at(c.set_at), c.set_cookie, kNow);
         EXPECT_EQ(jar.cookie_header(at(c.request), kNow), c.expected);

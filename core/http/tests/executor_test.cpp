@@ -746,7 +746,7 @@ TEST_F(Loopback, CookiesAreSharedByBothClientsAndKeptFromRedirects) {
 }
 
 // A Domain of a public suffix written with the trailing dot, by a host
-// named with one, stays with that host.
+// named with one, is refused: the cookie reaches no host at all.
 TEST_F(Loopback, ADottedSuffixDomainIsNotHandedToOtherSites) {
     server.route("/set", [](const TestRequest&) {
         TestResponse r;
@@ -765,13 +765,42 @@ TEST_F(Loopback, ADottedSuffixDomainIsNotHandedToOtherSites) {
     const struct {
         const char* host;
         const char* sent;
-    } cases[] = {{"b.co.uk.", ""}, {"a.co.uk.", "sid=abc\n"}, {"a.co.uk", ""}};
+    } cases[] = {{"b.co.uk.", ""}, {"a.co.uk.", ""}, {"a.co.uk", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
         auto r = send(named, get(at(c.host, "/cookies")));
         ASSERT_TRUE(r.ok()) << r.error().text();
         EXPECT_EQ(r->body, c.sent);
     }
+}
+
+// A bare CR inside a Set-Cookie line once went out again in the Cookie
+// line of every later request, where a peer that ends lines at a CR reads
+// a header of the site's choosing.
+TEST_F(Loopback, ACookieWithAControlCharacterNeverReachesTheWire) {
+    server.route("/set", [](const TestRequest&) {
+        TestResponse r;
+        r.raw_head =
+            "HTTP/1.1 200 OK\r\n"
+            "Set-Cookie: a=x\rInjected: yes\r\n"
+            "Set-Cookie: b\x01=1\r\n"
+            "Set-Cookie: tab=x\ty\r\n"
+            "Set-Cookie: plain=1\r\n"
+            "Content-Length: 2\r\n\r\n";
+        r.body = "ok";
+        return r;
+    });
+    auto r = send(ex, get(server.url("/set")));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    // The response still shows what the server sent.
+    ASSERT_FALSE(r->headers.empty());
+    EXPECT_EQ(r->headers[0], (run::HeaderPair{"set-cookie", "a=x\rInjected: yes"}));
+    ASSERT_TRUE(send(ex, get(server.url("/echo"))).ok());
+    const TestRequest seen = last();
+    EXPECT_EQ(seen.header_values("cookie"), Strings{"tab=x\ty; plain=1"});
+    EXPECT_FALSE(seen.header("injected"));
+    EXPECT_EQ(seen.raw.find("Injected"), std::string::npos) << seen.raw;
+    EXPECT_EQ(seen.raw.find('\x01'), std::string::npos) << seen.raw;
 }
 
 // Large cookies once filled the Cookie header of every later request past

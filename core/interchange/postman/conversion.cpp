@@ -53,6 +53,51 @@ std::string take_value_text(std::optional<json::Value>& value) {
     if (value->is_string()) return std::move(value->get_ref<std::string&>());
     return json_value_to_text(*value);
 }
+
+// A host or a path of a URL object as one text: a list's elements joined
+// by `separator` (an element given as an object by its "value"), any other
+// value as its text.
+std::string url_part_text(std::optional<json::Value>& part, std::string_view separator) {
+    if (!part || !part->is_array()) return take_value_text(part);
+    std::string out;
+    for (std::size_t i = 0; i < part->size(); ++i) {
+        const json::Value& element = (*part)[i];
+        if (i) out += separator;
+        if (!element.is_object()) {
+            out += json_value_to_text(element);
+        } else if (auto value = element.find("value"); value != element.end()) {
+            out += json_value_to_text(*value);
+        }
+    }
+    return out;
+}
+
+// The URL text of a URL object without raw text, put together from its
+// parts as the format spells them. Path variables (":id") stay as written,
+// as they do in raw text.
+std::string url_from_parts(PmUrlObject& url) {
+    std::string out;
+    if (std::string protocol = take_value_text(url.protocol); !protocol.empty()) out += protocol + "://";
+    out += url_part_text(url.host, ".");
+    if (std::string port = take_value_text(url.port); !port.empty()) out += ":" + port;
+    // A list of one empty segment is the path "/".
+    const bool listed_path = url.path && url.path->is_array() && !url.path->empty();
+    if (std::string path = url_part_text(url.path, "/"); listed_path || !path.empty()) {
+        if (!path.starts_with('/')) out += '/';
+        out += path;
+    }
+    bool first = true;
+    for (PmQuery& entry : url.query) {
+        if (entry.disabled) continue;
+        out += first ? '?' : '&';
+        first = false;
+        out += entry.key;
+        if (entry.value) out += "=" + take_value_text(entry.value);
+    }
+    if (std::string hash = take_value_text(url.hash); !hash.empty()) out += "#" + hash;
+    return out;
+}
+
 std::string optional_description_text(const std::optional<PmDescription>& description) {
     return description ? description_text(*description) : std::string();
 }
@@ -222,7 +267,7 @@ model::Item convert_request(PmItem& item) {
                 url = std::move(*text);
             } else {
                 auto& object = std::get<PmUrlObject>(*full->url);
-                url = std::move(object.raw);
+                url = object.raw ? std::move(*object.raw) : url_from_parts(object);
                 for (const PmQuery& entry : object.query)
                     if (entry.disabled) notes.push_back(disabled_query_note(entry.key));
             }

@@ -32,16 +32,27 @@ struct PmAuth {
     friend bool operator==(const PmAuth&, const PmAuth&) = default;
 };
 
-// A query entry: only its name and disabled mark are read.
+// A query entry. Its value counts only where a URL object without raw text
+// is put together from its parts.
 struct PmQuery {
     std::string key;
     bool disabled = false;
+    std::optional<json::Value> value;
     friend bool operator==(const PmQuery&, const PmQuery&) = default;
 };
-// A URL object: its host, path, port and variable parts are not read.
+// A URL object. Raw text, when there is any (an empty one too), is the URL;
+// the parts are for a URL object without it. They are held as found, of any
+// kind (the format writes host and path as a text or a list), so that no
+// part can fail a request whose raw text makes them unused; its variable
+// part is not read.
 struct PmUrlObject {
-    std::string raw;
+    std::optional<std::string> raw;
     std::vector<PmQuery> query;
+    std::optional<json::Value> protocol;
+    std::optional<json::Value> host;
+    std::optional<json::Value> port;
+    std::optional<json::Value> path;
+    std::optional<json::Value> hash;
     friend bool operator==(const PmUrlObject&, const PmUrlObject&) = default;
 };
 using PmUrl = std::variant<std::string, PmUrlObject>;
@@ -120,6 +131,7 @@ struct json::Record<interchange::postman::PmQuery> {
     static constexpr auto fields = std::tuple{
         json::defaulted("key", &interchange::postman::PmQuery::key),
         json::defaulted("disabled", &interchange::postman::PmQuery::disabled),
+        json::optional("value", &interchange::postman::PmQuery::value),
     };
 };
 template <>
@@ -127,8 +139,14 @@ struct json::Record<interchange::postman::PmUrlObject> {
     static constexpr std::string_view expecting = "struct variant PmUrl::Object";
     static constexpr Forms forms = Forms::object_only;
     static constexpr auto fields = std::tuple{
-        json::defaulted("raw", &interchange::postman::PmUrlObject::raw),
+        json::defaulted("raw", &interchange::postman::PmUrlObject::raw)
+            .with<json::PresentOf<json::Codec<std::string>>>(),
         json::defaulted("query", &interchange::postman::PmUrlObject::query),
+        json::optional("protocol", &interchange::postman::PmUrlObject::protocol),
+        json::optional("host", &interchange::postman::PmUrlObject::host),
+        json::optional("port", &interchange::postman::PmUrlObject::port),
+        json::optional("path", &interchange::postman::PmUrlObject::path),
+        json::optional("hash", &interchange::postman::PmUrlObject::hash),
     };
 };
 template <>

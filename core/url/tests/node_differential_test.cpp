@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -304,11 +305,30 @@ std::vector<std::string_view> host_labels(std::string_view href) {
     return labels;
 }
 
-// Node 20's URL departs from the standard in five places the generator
+// An href of Node's under the two rules of paths that its URL predates: a
+// "^" in a path is percent-encoded, and a space that ends an opaque path
+// before a query or a fragment is written "%20" ("sc:a ?q" is "sc:a%20?q").
+std::string with_current_path_rules(std::string_view href, bool opaque_path) {
+    std::size_t start = href.find(':') + 1;
+    if (!opaque_path && href.substr(start, 2) == "//")
+        start = std::min(href.find_first_of("/?#", start + 2), href.size());
+    const std::size_t end = std::min(href.find_first_of("?#", start), href.size());
+    std::string path(href.substr(start, end - start));
+    if (!opaque_path) {
+        for (std::size_t at; (at = path.find('^')) != std::string::npos;)
+            path.replace(at, 1, "%5E");
+    } else if (end < href.size() && path.ends_with(' ')) {
+        path.replace(path.size() - 1, 1, "%20");
+    }
+    return std::string(href.substr(0, start)) + path + std::string(href.substr(end));
+}
+
+// Node 20's URL departs from the standard in seven places the generator
 // reaches. A mismatch is excused only when it has exactly that shape, with
 // our side giving the standard's answer; anything else fails the test.
 std::optional<std::string_view> known_node_deviation(const Input& input, const Answer& ours,
-                                                     std::string_view node) {
+                                                     std::string_view node_answer) {
+    std::string_view node = node_answer;
     std::string_view text = input.text;
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
         text.remove_prefix(1);
@@ -330,6 +350,14 @@ std::optional<std::string_view> known_node_deviation(const Input& input, const A
                 return "Punycode label without non-ASCII code points accepted";
     if (!ours.url || !node.starts_with("ok ")) return std::nullopt;
     const Url& url = *ours.url;
+    // 6, 7. The two rules of paths above, which the shapes below are
+    //    compared under.
+    const std::string current = "ok " + with_current_path_rules(node.substr(3), url.opaque_path);
+    if (current == ours.line) {
+        return url.opaque_path ? "a space ending an opaque path before '?' or '#' is kept"
+                               : "'^' in a path is not percent-encoded";
+    }
+    node = current;
     // 4. ".." that empties a non-special path leaves the empty segment
     //    ("sc://h/.." is "sc://h/"); Node drops it.
     if (!url.special() && !url.opaque_path && url.path == "/") {

@@ -49,7 +49,9 @@ TEST(ParseUrl, SerialisesAbsoluteUrls) {
         {"http://a/..../x", "http://a/..../x"},
         {"sc://h/a/../b", "sc://h/b"},
         // Percent-encode sets: path, query (special and not), fragment, userinfo.
-        {"http://a/\"<>`{}|^?x", "http://a/%22%3C%3E%60%7B%7D|^?x"},
+        {"http://a/\"<>`{}|^?x", "http://a/%22%3C%3E%60%7B%7D|%5E?x"},
+        {"foo://host/^", "foo://host/%5E"},
+        {"http://a/%5E^/x?^#^", "http://a/%5E%5E/x?^#^"},
         {"http://a/?q=' \"<>`#f ` \"", "http://a/?q=%27%20%22%3C%3E`#f%20%60%20%22"},
         {"sc://a/?q='", "sc://a/?q='"},
         {"http://a/%zz%41/ü", "http://a/%zz%41/%C3%BC"},
@@ -91,6 +93,13 @@ TEST(ParseUrl, SerialisesAbsoluteUrls) {
         {"sc:/.//p", "sc:/.//p"},
         {"sc:/a/..//p", "sc:/.//p"},
         {"javascript:alert(1)#x y", "javascript:alert(1)#x%20y"},
+        // A space that ends an opaque path before a query or a fragment.
+        {"non-special:opaque  ?hi", "non-special:opaque %20?hi"},
+        {"non-special:opaque  #hi", "non-special:opaque %20#hi"},
+        {"non-special:opaque \t\t  \t#hi", "non-special:opaque  %20#hi"},
+        {"non-special:opaque x?hi", "non-special:opaque x?hi"},
+        {"sc:a b ", "sc:a b"},
+        {"sc:^ ?^ #^", "sc:^%20?^%20#^"},
         // Files and drive letters.
         {"file:///C|/x", "file:///C:/x"},
         {"file:c:\\a\\..\\..\\b", "file:///c:/b"},

@@ -1,11 +1,13 @@
 // Two clients of one account, each a core host on a data directory of its
 // own, synchronising through the stand-in vendor server: what the feed
 // brings, edits on both sides, a deletion against unsent work, the feed's
-// reconnection, and a client killed in the middle of a pass.
+// reconnection, a client killed in the middle of a pass, and one killed
+// while the server held the upload it then took.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -13,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/async/testing/eventually.h"
 #include "host_process.h"
@@ -83,10 +86,11 @@ class TwoClients : public ::testing::Test {
         const auto reply = server.call("GET", "/api/v1/projects/" + id, nullptr, token());
         return reply.status == 200 ? reply.json() : json();
     }
+    // Each test's server issues tokens of its own: one kept across tests
+    // would be refused when they run in one process.
     std::string token() const {
-        static std::string cached;
-        if (cached.empty()) cached = server.tokens("ada@example.test")["accessToken"];
-        return cached;
+        if (token_.empty()) token_ = server.tokens("ada@example.test")["accessToken"];
+        return token_;
     }
     static bool changed(const json& event) { return event["event"] == "sync://changed"; }
     // The server's log since it was last cleared, as "METHOD path".
@@ -121,6 +125,7 @@ class TwoClients : public ::testing::Test {
     VendorProcess server;
     std::string workspace;
     std::vector<std::string> dirs;
+    mutable std::string token_;
 };
 
 TEST_F(TwoClients, AProjectPutOnTheServerAppearsOnBothThroughTheFeed) {
@@ -237,6 +242,55 @@ TEST_F(TwoClients, AFeedClosedByTheServerReconnectsAfterASecondWithOneFullPass) 
         EXPECT_EQ(std::count(log.begin(), log.end(), "GET /api/v1/workspaces"), 1) << "one full pass";
     }
     EXPECT_EQ(a->finish(), 0);
+}
+
+// The upload reaches the server, which takes it only once the client is
+// gone: the next start finds the server holding exactly its edit, at a
+// version it never heard of. That is no conflict; an edit of someone else's
+// made since still is one.
+TEST_F(TwoClients, AClientKilledBeforeTheServerTookItsUploadFindsNoConflictAtItsNextStart) {
+    int n = 0;
+    for (const bool moved_on : {false, true}) {
+        SCOPED_TRACE(moved_on ? "someone else's edit since" : "the server holds the edit");
+        const std::string id = "0190aaaa-0000-7000-8000-00000000010" + std::to_string(++n);
+        put_remote(project(id, "Orders"));
+        auto a = client("R-first-" + std::to_string(n));
+        const std::string dir = dirs.back();
+        server.control("POST", "/_control/script",
+                       {{"method", "PUT"}, {"path", "/api/v1/projects/" + id}, {"hold", true}});
+        a->ok("save_project", {{"project", project(id, "Orders", "mine")}});
+        ASSERT_TRUE(server.wait_for_held(1)) << "the tick's upload";
+        a->kill_now();
+        server.release_held();
+        ASSERT_TRUE(eventually([&] { return remote(id)["version"] == 2; })) << "the server took it";
+        if (moved_on) put_remote(project(id, "Orders", "theirs"));
+
+        const std::string again = "R-again-" + std::to_string(n);
+        server.control("POST", "/_control/tokens", {{"email", "ada@example.test"}, {"refreshToken", again}});
+        a = client(again, dir);
+        const auto first_idle = std::find_if(a->events.begin(), a->events.end(),
+                                             [](const json& e) { return is_status(e, "idle"); });
+        ASSERT_NE(first_idle, a->events.end());
+        const json conflicts = (*first_idle)["payload"]["conflicts"];
+        std::vector<json> copies;
+        for (const auto& p : a->ok("list_projects"))
+            if (p["id"] != id && p["name"].get<std::string>().starts_with("Orders (conflicted copy "))
+                copies.push_back(p);
+        if (!moved_on) {
+            EXPECT_TRUE(conflicts.empty()) << conflicts;
+            EXPECT_TRUE(copies.empty());
+            EXPECT_EQ(a->ok("get_project", {{"id", id}})["description"], "mine");
+            EXPECT_EQ(remote(id)["version"], 2) << "nothing sent again";
+        } else {
+            ASSERT_EQ(conflicts.size(), 1u) << conflicts;
+            EXPECT_EQ(conflicts[0]["reason"], "versionConflict");
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(a->ok("get_project", {{"id", copies[0]["id"]}})["description"], "mine")
+                << "no edit lost";
+            EXPECT_EQ(a->ok("get_project", {{"id", id}})["description"], "theirs");
+        }
+        EXPECT_EQ(a->finish(), 0);
+    }
 }
 
 std::string integrity(const std::string& path) {

@@ -203,6 +203,21 @@ TEST(VendorServerSuites, ARunStaysRunningUntilTheTestFinishesItWithItsResults) {
               409u);
     EXPECT_EQ(s.server.call("POST", "/_control/runs/" + suite_id + "/finish", {{"status", "passed"}}).status,
               404u);
+
+    // The notification and the warnings as a test sets them.
+    EXPECT_EQ(finished["notification"], "notNeeded");
+    EXPECT_EQ(finished["warnings"], Json::array());
+    const std::string noted_id =
+        s.server.call("POST", "/api/v1/suites/" + suite_id + "/runs", nullptr, s.bob.second).json()["runId"];
+    const Json noted = s.server.control("POST", "/_control/runs/" + noted_id + "/finish",
+                                        {{"status", "passed"},
+                                         {"notification", "failed"},
+                                         {"notificationError", "550 mailbox unavailable"},
+                                         {"warnings", {"a data row was left out"}}});
+    EXPECT_EQ(noted["notification"], "failed");
+    EXPECT_EQ(noted["notificationError"], "550 mailbox unavailable");
+    EXPECT_EQ(noted["warnings"], Json::array({"a data row was left out"}));
+    EXPECT_EQ(s.server.call("GET", "/api/v1/suite-runs/" + noted_id, nullptr, s.cy).json(), noted);
 }
 
 TEST(VendorServerSuites, RunsComeNewestFirstInPagesOfTwenty) {

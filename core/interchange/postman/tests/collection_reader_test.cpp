@@ -144,6 +144,12 @@ TEST(PostmanReader, EveryFaultInsideARequestIsTheRequestsOwnText) {
         {request("{\"url\":{\"query\":null}}"), kRequestMismatch},
         {request("{\"url\":{\"query\":[{\"key\":null}]}}"), kRequestMismatch},
         {request("{\"url\":{\"query\":[{}],\"host\":[\"a\"]}}"), "ok"},
+        // The parts of a URL object are read whatever their kind, so that
+        // none fails a request whose raw text leaves them unused.
+        {request("{\"url\":{\"raw\":\"x\",\"host\":5,\"path\":{\"a\":1},\"port\":true,\"hash\":[]}}"), "ok"},
+        {request("{\"url\":{\"protocol\":null,\"query\":[{\"key\":\"k\",\"value\":null},{\"value\":2}]}}"),
+         "ok"},
+        {request("{\"url\":{\"host\":\"a\",\"host\":\"b\"}}"), kRequestMismatch},
         {request("{\"body\":{\"urlencoded\":null}}"), kRequestMismatch},
         {request("{\"body\":{\"mode\":\"graphql\",\"graphql\":{\"query\":\"{a}\"}}}"), "ok"},
         {request("{\"body\":{\"options\":{\"raw\":{\"language\":5}}}}"), kRequestMismatch},
@@ -240,7 +246,9 @@ TEST(PostmanReader, WhatIsKept) {
     EXPECT_EQ(full.method, "post");
     const auto& url = std::get<PmUrlObject>(*full.url);
     EXPECT_EQ(url.raw, "https://a.test/?q=1");
-    EXPECT_EQ(url.query, (std::vector<PmQuery>{{"q", true}}));
+    EXPECT_EQ(url.query, (std::vector<PmQuery>{{"q", true, json::Value("1")}}));
+    EXPECT_EQ(url.host->dump(), R"(["a"])");
+    EXPECT_FALSE(url.path);
     ASSERT_EQ(full.header.size(), 2u);
     EXPECT_EQ(full.header[0].value->dump(), "5");
     EXPECT_EQ(full.header[1].key, "");

@@ -93,7 +93,7 @@ TEST(PostmanConversion, RequestsMethodsUrlsAndBodies) {
         {R"({"method":"patch","url":"u"})", "PATCH", "u", R"({"mode":"none"})"},
         {R"({"method":""})", "", "", R"({"mode":"none"})"},
         {R"({"method":"stra\u00dfe"})", "STRASSE", "", R"({"mode":"none"})"},
-        {R"({"url":{"host":["a","test"],"path":["x"]}})", "GET", "", R"({"mode":"none"})"},
+        {R"({"url":{"host":["a","test"],"path":["x"]}})", "GET", "a.test/x", R"({"mode":"none"})"},
         {R"({"url":{"raw":"https://a.test/?q=1","query":[{"key":"q","value":"1"}]}})", "GET",
          "https://a.test/?q=1", R"({"mode":"none"})"},
         {R"({"body":{"mode":"raw","raw":"x","disabled":true}})", "GET", "", R"({"mode":"none"})"},
@@ -135,6 +135,43 @@ TEST(PostmanConversion, RequestsMethodsUrlsAndBodies) {
         EXPECT_EQ(r.url, c.url);
         EXPECT_EQ(json::to_compact(r.body), c.body);
     }
+}
+
+// Vendor collections that describe a URL by its parts alone once imported
+// as the empty URL.
+TEST(PostmanConversion, AUrlObjectWithoutRawTextIsMadeFromItsParts) {
+    struct Case {
+        std::string url;  // the URL object
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {R"({"host":["{{baseUrl}}"],"path":["v2","accounts","{{accountId}}"],"query":[{"key":"lang","value":"en"}]})",
+         "{{baseUrl}}/v2/accounts/{{accountId}}?lang=en"},
+        {R"({"protocol":"https","host":"api.example.com","port":"8443","path":"/v1/items","hash":"top",
+             "query":[{"key":"a","value":"1"},{"key":"b","value":null},{"key":"c","value":"3","disabled":true},
+                      {"key":"d","value":""},{"key":"e"},{"key":"n","value":2}]})",
+         "https://api.example.com:8443/v1/items?a=1&b&d=&e&n=2#top"},
+        {R"({"protocol":"http","host":["api","example","com"],"path":[{"type":"string","value":"users"},":id"]})",
+         "http://api.example.com/users/:id"},
+        {R"({"host":"h","path":"x/y"})", "h/x/y"},
+        {R"({"host":["h"],"port":8080,"path":[""]})", "h:8080/"},
+        {R"({"protocol":"","host":["h"],"port":"","path":"","hash":""})", "h"},
+        {R"({"host":[],"path":[],"query":[{"key":"off","disabled":true}]})", ""},
+        {R"({"query":[{"key":"q","value":"1"}],"hash":"f"})", "?q=1#f"},
+        // Raw text wins whenever it is there, an empty one too.
+        {R"({"raw":"https://raw.test/x","protocol":"http","host":["other"],"path":["p"],"query":[{"key":"q","value":"1"}]})",
+         "https://raw.test/x"},
+        {R"({"raw":"","host":["other"],"path":["p"]})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(convert_request(R"({"url":)" + c.url + "}").url, c.expected);
+    }
+    // A disabled entry is left out of the URL and keeps its note.
+    EXPECT_EQ(convert_request(R"({"url":{"host":["h"],"query":[{"key":"c","value":"3","disabled":true}]}})")
+                  .description,
+              "> Quorvane import: disabled query parameter `c` was dropped (disabled parameters are not "
+              "supported yet)");
 }
 
 TEST(PostmanConversion, HeadersVariablesAndTls) {

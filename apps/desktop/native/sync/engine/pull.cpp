@@ -1,6 +1,8 @@
 #include "apps/desktop/native/sync/engine/pull.h"
 
 #include "apps/desktop/native/sync/cache/locked_cache.h"
+#include "apps/desktop/native/sync/engine/document_equality.h"
+#include "core/json/text_reader.h"
 #include "core/server/client/typed_calls.h"
 #include "core/server/records/downloaded_document.h"
 
@@ -48,15 +50,35 @@ boost::asio::awaitable<Result<std::optional<RemoteDoc>, CacheError>> fetch_remot
     co_return fail(CacheError::from_server(std::move(fetched).error()));
 }
 
+Result<json::Value, CacheError> read_cached_document(const cache::CachedDocument& row) {
+    auto value = json::parse_value(row.doc);
+    if (!value) return fail(CacheError::document(value.error().text()));
+    return std::move(value).value();
+}
+
+Result<bool, CacheError> take_equal_server_copy(SyncHost& host, DocKind kind,
+                                                const cache::CachedDocument& row, const RemoteDoc& remote,
+                                                SyncReport& report) {
+    const json::Value local = QV_TRY(read_cached_document(row));
+    if (!documents_equal(local, remote.doc)) return false;
+    // The row keeps its own text: the marking compares it with what is
+    // stored now, so an edit made since the row was read stays to be sent.
+    QV_TRY(cache::with_app_state_db_g(host, kind, row, remote.workspace_id, remote.version));
+    ++report.uploaded;
+    return true;
+}
+
 boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind,
-                                                         text::Uuid id, ConflictReason reason,
+                                                         cache::CachedDocument row, ConflictReason reason,
                                                          SyncReport& report) {
-    QV_CO_TRY(auto remote, co_await fetch_remote_document(std::move(client), kind, id));
+    QV_CO_TRY(auto remote, co_await fetch_remote_document(std::move(client), kind, row.id));
     if (remote) {
-        QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, id, *remote, report));
+        QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, row.id, *remote, report));
         if (!admitted) co_return Unit{};
+        QV_CO_TRY(const bool taken, take_equal_server_copy(*host, kind, row, *remote, report));
+        if (taken) co_return Unit{};
     }
-    co_return cache::with_app_state_db(*host, kind, id, remote, reason, report);
+    co_return cache::with_app_state_db(*host, kind, row.id, remote, reason, report);
 }
 
 std::string document_name(const cache::CachedDocument& row) {

@@ -11,6 +11,7 @@
 #include "apps/desktop/native/sync/cache_error.h"
 #include "apps/desktop/native/sync/sync_host.h"
 #include "apps/desktop/native/sync/sync_report.h"
+#include "core/json/value.h"
 #include "core/server/client/server_client.h"
 #include "core/server/records/documents.h"
 
@@ -36,13 +37,27 @@ boost::asio::awaitable<Result<std::optional<RemoteDoc>, CacheError>> fetch_remot
 Result<bool, CacheError> admit_downloaded_document(SyncHost& host, DocKind kind, const text::Uuid& id,
                                                    const RemoteDoc& remote, SyncReport& report);
 
-// Fetches the server's copy and hands it to the cache: the local work
-// becomes a conflicted copy recorded under `reason` and the server's copy
-// takes the row's place; without a server copy the document is gone from the
-// server. A failed fetch, or a copy refused by admit_downloaded_document,
-// changes nothing local.
+// The row's stored text as a JSON value; CacheError Document when it does
+// not read.
+Result<json::Value, CacheError> read_cached_document(const cache::CachedDocument& row);
+
+// Whether the server's copy is exactly the document the row holds
+// (documents_equal), as after an upload that reached the server and whose
+// answer was lost. Then there is nothing to keep: the row takes the copy's
+// workspace and version and is clean (still dirty when it was edited after
+// it was read), and the report counts the upload.
+Result<bool, CacheError> take_equal_server_copy(SyncHost& host, DocKind kind,
+                                                const cache::CachedDocument& row, const RemoteDoc& remote,
+                                                SyncReport& report);
+
+// Fetches the server's copy of a row with local work and hands it to the
+// cache: unless take_equal_server_copy takes it, the local work becomes a
+// conflicted copy recorded under `reason` and the server's copy takes the
+// row's place; without a server copy the document is gone from the server.
+// A failed fetch, or a copy refused by admit_downloaded_document, changes
+// nothing local.
 boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind,
-                                                         text::Uuid id, ConflictReason reason,
+                                                         cache::CachedDocument row, ConflictReason reason,
                                                          SyncReport& report);
 
 // The stored document's top-level "name" text, or empty.

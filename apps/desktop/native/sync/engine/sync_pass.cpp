@@ -76,8 +76,7 @@ boost::asio::awaitable<Status<CacheError>> bring_listed(Client client, Host host
                                                         SyncReport& report) {
     if (row && row->server_version == listed.version) co_return Unit{};
     if (row && row->dirty)
-        co_return co_await pull_document(client, host, kind, listed.id, ConflictReason::version_conflict,
-                                         report);
+        co_return co_await pull_document(client, host, kind, *row, ConflictReason::version_conflict, report);
     QV_CO_TRY(RemoteDoc remote,
               from_server(co_await server::client::get_document_call(client, kind, listed.id)));
     QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, listed.id, remote, report));
@@ -171,6 +170,8 @@ boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host hos
     QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, id, remote, report));
     if (!admitted) co_return Unit{};
     if (row && row->dirty) {
+        QV_CO_TRY(const bool taken, take_equal_server_copy(*host, kind, *row, remote, report));
+        if (taken) co_return Unit{};
         QV_CO_TRY(auto conflict, cache::with_app_state_db_d(*host, kind, id, remote));
         if (conflict) report.conflicts.push_back(std::move(*conflict));
         co_return Unit{};

@@ -20,14 +20,16 @@ boost::asio::awaitable<PassOutcome> run_sync_command(Client client, Host host, S
 
 // Every project and environment of every workspace the user sees: listed
 // documents that changed are fetched (a dirty row keeps its work as a
-// conflicted copy), and shared rows the server no longer lists are removed.
+// conflicted copy, unless take_equal_server_copy finds the server holding
+// exactly that work), and shared rows the server no longer lists are removed.
 // A fetched copy that admit_downloaded_document refuses is a message of the
 // report and nothing more.
 // The workspace list goes into the report as it was read.
 boost::asio::awaitable<Status<CacheError>> sync_workspaces(Client client, Host host, SyncReport& report);
 
 // Brings one document up to date with the server's copy, unless
-// admit_downloaded_document refuses that copy.
+// admit_downloaded_document refuses that copy; a dirty row is settled as
+// in sync_workspaces.
 boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host host, DocKind kind,
                                                          text::Uuid id, SyncReport& report);
 

@@ -1,8 +1,6 @@
 #include "apps/desktop/native/sync/engine/upload.h"
 
 #include "apps/desktop/native/sync/cache/locked_cache.h"
-#include "apps/desktop/native/sync/engine/document_equality.h"
-#include "core/json/text_reader.h"
 #include "core/server/client/typed_calls.h"
 
 namespace quorvane::sync::engine {
@@ -10,12 +8,6 @@ namespace {
 
 using server::ServerError;
 using server::ServerErrorKind;
-
-Result<json::Value, CacheError> read_document(const cache::CachedDocument& row) {
-    auto value = json::parse_value(row.doc);
-    if (!value) return fail(CacheError::document(value.error().text()));
-    return std::move(value).value();
-}
 
 SyncConflict forbidden_first_upload(DocKind kind, const cache::CachedDocument& row) {
     SyncConflict conflict;
@@ -28,34 +20,13 @@ SyncConflict forbidden_first_upload(DocKind kind, const cache::CachedDocument& r
     return conflict;
 }
 
-// A first upload answered "alreadyExists": an earlier upload of it may have
-// reached the server with its answer lost.
-boost::asio::awaitable<Status<CacheError>> check_already_exists(Client client, Host host,
-                                                                const cache::CachedDocument& row,
-                                                                SyncReport& report, DocKind kind) {
-    QV_CO_TRY(auto remote, co_await fetch_remote_document(client, kind, row.id));
-    if (!remote)
-        co_return cache::with_app_state_db(*host, kind, row.id, std::nullopt,
-                                           ConflictReason::version_conflict, report);
-    QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, row.id, *remote, report));
-    if (!admitted) co_return Unit{};
-    QV_CO_TRY(const json::Value local, read_document(row));
-    if (!documents_equal(local, remote->doc))
-        co_return cache::with_app_state_db(*host, kind, row.id, remote, ConflictReason::version_conflict,
-                                           report);
-    auto marked = cache::with_app_state_db_g(*host, kind, row, remote->workspace_id, remote->version);
-    if (!marked) co_return marked;
-    ++report.uploaded;
-    co_return Unit{};
-}
-
 }  // namespace
 
 boost::asio::awaitable<Status<CacheError>> upload_document(Client client, Host host,
                                                            cache::CachedDocument row, SyncReport& report,
                                                            DocKind kind) {
     if (!row.workspace_id) co_return Unit{};
-    QV_CO_TRY(json::Value document, read_document(row));
+    QV_CO_TRY(json::Value document, read_cached_document(row));
 
     Result<RemoteDoc, ServerError> answer = fail(ServerError{});
     if (row.server_version)
@@ -71,24 +42,26 @@ boost::asio::awaitable<Status<CacheError>> upload_document(Client client, Host h
         co_return Unit{};
     }
 
+    // A version conflict, any other 409, a 404 and a viewer's refusal of a
+    // later upload go to the pull, which keeps no copy when the server holds
+    // exactly our text: an earlier upload of it may have reached the server
+    // with its answer lost, which a first upload is told as "alreadyExists"
+    // and a later one as a version conflict.
     const ServerError& error = answer.error();
     switch (error.kind) {
-        case ServerErrorKind::VersionConflict:
-            co_return co_await pull_document(client, host, kind, row.id, ConflictReason::version_conflict,
-                                             report);
         case ServerErrorKind::Server:
             if (error.status != 409) break;
-            if (!row.server_version && error.code == "alreadyExists")
-                co_return co_await check_already_exists(client, host, row, report, kind);
-            co_return co_await pull_document(client, host, kind, row.id, ConflictReason::version_conflict,
-                                             report);
+            [[fallthrough]];
+        case ServerErrorKind::VersionConflict:
+            co_return co_await pull_document(client, host, kind, std::move(row),
+                                             ConflictReason::version_conflict, report);
         case ServerErrorKind::NotFound:
-            co_return co_await pull_document(client, host, kind, row.id, ConflictReason::deleted_on_server,
-                                             report);
+            co_return co_await pull_document(client, host, kind, std::move(row),
+                                             ConflictReason::deleted_on_server, report);
         case ServerErrorKind::Forbidden:
             if (row.server_version)
-                co_return co_await pull_document(client, host, kind, row.id, ConflictReason::forbidden,
-                                                 report);
+                co_return co_await pull_document(client, host, kind, std::move(row),
+                                                 ConflictReason::forbidden, report);
             {
                 QV_CO_TRY(const bool unshared, cache::with_app_state_db_f(*host, kind, row));
                 if (unshared) report.conflicts.push_back(forbidden_first_upload(kind, row));

@@ -24,5 +24,6 @@ export * from './chunk';
 export * from './typedAhead';
 export * from './wholeItems';
 export * from './followApart';
+export * from './focusAdded';
 export { FileChooser } from './FileChooser';
 export type { FileChooserProps } from './FileChooser';

@@ -2,7 +2,9 @@
 // Rows are known by their position; every edit answers a whole new list in
 // which the edited row keeps all the fields the table does not show.
 
+import { useRef } from 'react';
 import type { FormFieldKind, KeyValue } from '../../model';
+import { useFocusWhenDrawn } from '../../toolkit';
 
 export interface KeyValueTableProps {
   // Singular, such as "Header": the table is named "Headers".
@@ -22,6 +24,12 @@ export const emptyRow = (): KeyValue => ({ key: '', value: '', enabled: true, de
 
 export function KeyValueTable({ label, rows, onChange, showEnabled = true, readOnly = false, chooseFile }: KeyValueTableProps) {
   const lower = label.toLowerCase();
+  const box = useRef<HTMLDivElement>(null);
+  const focusWhenDrawn = useFocusWhenDrawn(box);
+  const add = () => {
+    focusWhenDrawn(`input[aria-label="${label} ${rows.length + 1} key"]`);
+    onChange([...rows, emptyRow()]);
+  };
   const edit = (index: number, change: Partial<KeyValue>) => onChange(rows.map((row, i) => (i === index ? { ...row, ...change } : row)));
   const choose = async (index: number) => {
     const path = await chooseFile?.();
@@ -29,7 +37,7 @@ export function KeyValueTable({ label, rows, onChange, showEnabled = true, readO
   };
 
   return (
-    <div className="kv-table">
+    <div ref={box} className="kv-table">
       <table aria-label={`${label}s`}>
         <thead>
           <tr>
@@ -101,7 +109,7 @@ export function KeyValueTable({ label, rows, onChange, showEnabled = true, readO
           })}
         </tbody>
       </table>
-      <button type="button" className="link-button" disabled={readOnly} onClick={() => onChange([...rows, emptyRow()])}>
+      <button type="button" className="link-button" disabled={readOnly} onClick={add}>
         Add {lower}
       </button>
     </div>

@@ -104,6 +104,7 @@ describe('the key-value table', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Remove field 1' }));
     fireEvent.click(screen.getByRole('button', { name: 'Add field' }));
     expect(rows()).toEqual([row({ key: 'b', type: 'file', src: '/home/u/new.bin' }), { key: '', value: '', enabled: true, description: '' }]);
+    expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Field 2 key' }));
   });
 
   it('without a file picker has no Type column and file rows edit as text', () => {

@@ -1,9 +1,10 @@
 // The variables of a document beside this machine's current values of
 // them. Secret rows are masked until revealed.
 
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { newUuidV7 } from '../../model';
 import type { LocalValues, Variable } from '../../model';
+import { useFocusWhenDrawn } from '../../toolkit';
 import { currentValueOf, setCurrentValue, withoutEntry } from './currentValues';
 
 export interface VariableTableProps {
@@ -27,6 +28,12 @@ export function VariableTable({
   newId = () => newUuidV7(),
 }: VariableTableProps) {
   const lower = label.toLowerCase();
+  const box = useRef<HTMLDivElement>(null);
+  const focusWhenDrawn = useFocusWhenDrawn(box);
+  const add = () => {
+    focusWhenDrawn(`input[aria-label="${label} ${variables.length + 1} key"]`);
+    onChange([...variables, { key: '', value: '', enabled: true, secret: false }]);
+  };
   // Reveal marks by row position; they move with the rows.
   const [revealed, setRevealed] = useState<boolean[]>([]);
   const reveal = (index: number, on: boolean) =>
@@ -59,7 +66,7 @@ export function VariableTable({
   };
 
   return (
-    <div className="variable-table">
+    <div ref={box} className="variable-table">
       <table aria-label={`${label}s`}>
         <thead>
           <tr>
@@ -137,12 +144,7 @@ export function VariableTable({
           })}
         </tbody>
       </table>
-      <button
-        type="button"
-        className="link-button"
-        disabled={readOnly}
-        onClick={() => onChange([...variables, { key: '', value: '', enabled: true, secret: false }])}
-      >
+      <button type="button" className="link-button" disabled={readOnly} onClick={add}>
         Add {lower}
       </button>
     </div>

@@ -106,6 +106,7 @@ describe('the variable table', () => {
     expect([input('Variable 1 current value').value, input('Variable 1 current value').placeholder, doc().values]).toEqual(['', 'host-initial', {}]);
     fireEvent.click(screen.getByRole('button', { name: 'Add variable' }));
     expect(doc().variables[1]).toEqual({ key: '', value: '', enabled: true, secret: false });
+    expect(document.activeElement).toBe(input('Variable 2 key'));
   });
 
   it('gives both rows named token ids when one gets a current value', () => {

@@ -8,7 +8,7 @@
 // its rows.
 
 import { useEffect, useMemo, useRef } from 'react';
-import type { CSSProperties, ReactNode } from 'react';
+import type { CSSProperties, KeyboardEvent, ReactNode } from 'react';
 import { rowWindow, useScrollView } from '../../toolkit';
 import { RANGE_KINDS } from '../bodies';
 import type { CodeLines, LineToken } from './codeLines';
@@ -72,6 +72,16 @@ function rowsOf(lines: CodeLines): Rows {
   };
 }
 
+// Ctrl+Home and Ctrl+End (Cmd on macOS) go to the start and the end of
+// the text, from the start of its lines; the engine does nothing with them
+// in text that takes no caret.
+function onKeyDown(event: KeyboardEvent<HTMLPreElement>) {
+  if ((event.key !== 'Home' && event.key !== 'End') || !(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
+  event.preventDefault();
+  const box = event.currentTarget;
+  box.scrollTo({ left: 0, top: event.key === 'Home' ? 0 : box.scrollHeight });
+}
+
 export function CodeView({ label, lines }: CodeViewProps) {
   const box = useRef<HTMLPreElement>(null);
   const rows = useMemo(() => rowsOf(lines), [lines]);
@@ -110,7 +120,7 @@ export function CodeView({ label, lines }: CodeViewProps) {
   const [firstLine, firstPart] = count > 0 ? rows.at(first) : [0, 0];
   const style: CSSProperties = { counterReset: `line ${firstLine + (firstPart > 0 ? 1 : 0)}` };
   return (
-    <pre ref={box} className="code-view" role="region" aria-label={label} tabIndex={0} style={style} data-lines={lines.count}>
+    <pre ref={box} className="code-view" role="region" aria-label={label} tabIndex={0} style={style} data-lines={lines.count} onKeyDown={onKeyDown}>
       {windowed && <span className="code-spacer" style={{ height: first * spacerRowPx }} />}
       {drawn}
       {windowed && <span className="code-spacer" style={{ height: (count - last) * spacerRowPx }} />}

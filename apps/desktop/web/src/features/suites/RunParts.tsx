@@ -11,5 +11,10 @@ export function StatusBadge({ status }: { status: SuiteRunStatus }) {
 
 export function NotificationNote({ notification, error }: { notification: SuiteNotification | null; error: string | null }) {
   const text = notificationText(notification, error);
-  return text === '' ? null : <span className={`suite-notification suite-notification-${notification}`}>{text}</span>;
+  // A history row cuts it to its line: the tooltip holds it whole.
+  return text === '' ? null : (
+    <span className={`suite-notification suite-notification-${notification}`} title={text}>
+      {text}
+    </span>
+  );
 }

@@ -30,13 +30,15 @@ function ResultRow({ result, selected, onSelect }: { result: StoredResult; selec
   const { run } = result;
   const failed = runFailed(run);
   const outcome = run.response ? `${run.response.status} ${run.response.statusText}` : `Error: ${run.error ?? 'no response'}`;
+  const name = `Iteration ${result.iteration + 1} · ${run.requestName}`;
   const failures = run.tests.filter((t) => !t.passed);
+  // Each text is cut to the row's one line; the tooltips hold them whole.
   return (
     <li data-outcome={failed ? 'fail' : 'pass'}>
       <button type="button" aria-pressed={selected} onClick={onSelect}>
         <span className="result-dot" />
-        <span className="result-name">
-          Iteration {result.iteration + 1} · {run.requestName}
+        <span className="result-name" title={name}>
+          {name}
         </span>
         <span className="result-outcome" title={outcome}>
           {outcome}
