@@ -7,7 +7,7 @@
 // so its height follows from its text and the width alone. An entry of
 // very many rows (a console line of megabytes) draws only its rows in view.
 
-import { memo, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode, RefObject } from 'react';
 import { rowWindow, useScrollView } from '../../toolkit';
 import { ROW_UNITS } from './CodeView';
@@ -130,6 +130,10 @@ export function OutputList({ ordered, label, className, entries }: { ordered: bo
   const view = useScrollView(box);
   const columns = useColumns(box, view.width);
   const layout = useMemo(() => layoutOf(columns > 0 ? entries : NO_ENTRIES, columns), [entries, columns]);
+  // New entries start at their top.
+  useEffect(() => {
+    if (box.current) box.current.scrollTop = 0;
+  }, [entries]);
   const { first, last, spacerRowPx } = rowWindow(view, layout.rows, OUTPUT_ROW_PX);
 
   const drawn: ReactNode[] = [];
