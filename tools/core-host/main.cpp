@@ -33,6 +33,7 @@
 
 #include "apps/desktop/native/commands/dispatcher.h"
 #include "apps/desktop/native/commands/open_app_state.h"
+#include "apps/desktop/native/store/data_dir_lock.h"
 #include "apps/desktop/native/sync/runtime/sync_handle.h"
 #include "core/server/client/memory_token_store.h"
 #include "core/server/session/session.h"
@@ -213,6 +214,13 @@ std::shared_ptr<server::session::ServerSession> load_session(const Options& opti
 }
 
 int run(const Options& options) {
+    // Held until the host ends: a desktop program, or another host, on the
+    // same directory would undo this one's saves.
+    auto lock = store::lock_data_dir(options.data_dir);
+    if (!lock) {
+        std::fprintf(stderr, "core-host: %s\n", lock.error().message.c_str());
+        return 1;
+    }
     auto state = commands::open_app_state(options.data_dir, commands::app_executor_options());
     if (!state) {
         std::fprintf(stderr, "core-host: %s\n", state.error().c_str());

@@ -396,6 +396,56 @@ export async function launch(display, name, { seed, keepDirs, binary = AUTOMATIO
   }
 }
 
+// The first line a child prints, once it has printed it.
+export function firstLine(child, what) {
+  return new Promise((resolveLine, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const end = text.indexOf('\n');
+      if (end >= 0) resolveLine(text.slice(0, end).trim());
+    });
+    child.on('exit', (code) => reject(new Error(`${what} ended with ${code}`)));
+  });
+}
+
+// The shipped program as a user starts it, in a process group of its own,
+// with its standard error kept as it comes; `ended()` waits for its exit
+// status (or the signal that ended it) and the last of its standard error.
+export function startProgram(dirs, display, env = {}) {
+  const child = startGroup(PROGRAM, [], { stdio: ['ignore', 'ignore', 'pipe'], env: programEnv(dirs, display, env) });
+  const program = { pid: child.pid, stderr: '', status: undefined, stop: () => endGroup(child) };
+  let read = false;
+  child.stderr.on('data', (chunk) => {
+    program.stderr += chunk;
+  });
+  child.stderr.on('end', () => {
+    read = true;
+  });
+  child.on('exit', (code, signal) => {
+    program.status = code ?? signal;
+  });
+  program.ended = async () =>
+    (await waitFor(`the program ${child.pid} to end`, () => program.status !== undefined && read && { status: program.status })).status;
+  return program;
+}
+
+// The windows a process has on the screen, found by its process id.
+export async function shownWindows(display, pid) {
+  const found = await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { env: { ...process.env, DISPLAY: display } }).catch(
+    (error) => ({ stdout: error.stdout ?? '' }),
+  );
+  return found.stdout.split('\n').filter(Boolean);
+}
+
+// A session bus of its own; its address goes into the programs' environment.
+export async function startSessionBus() {
+  const bus = startGroup('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const address = await firstLine(bus, 'the session bus');
+  bus.stdout.destroy();
+  return { address, stop: () => endGroup(bus) };
+}
+
 // The loopback test server as a process, and its base URL; it ends when
 // its input is closed (stop) or this process ends.
 export async function startTestServer() {

@@ -11,24 +11,11 @@ import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
-import { launch } from './harness.mjs';
+import { firstLine, launch } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const build = process.env.BUILD_DIR ?? join(import.meta.dirname, '../../../build');
 export const VENDOR_SERVER = process.env.QUORVANE_VENDOR_SERVER ?? join(build, 'tools/vendor-server/vendor-server');
-
-// The first line a child prints, once it has printed it.
-function firstLine(child, what) {
-  return new Promise((resolveLine, reject) => {
-    let text = '';
-    child.stdout.on('data', (chunk) => {
-      text += chunk;
-      const end = text.indexOf('\n');
-      if (end >= 0) resolveLine(text.slice(0, end).trim());
-    });
-    child.on('exit', (code) => reject(new Error(`${what} ended with ${code}`)));
-  });
-}
 
 // Runs until stop (its input closed) or until this process ends.
 export async function startVendorServer() {

@@ -535,6 +535,23 @@ TEST_F(CoreHost, LinesAfterAWaitingTaskAreAnsweredInOrderMeanwhile) {
 
 // The server options stand for settings and a signed-in start; a server
 // address that could never be called stops the host before it starts.
+// One program per data directory: a second host there ends at once, before
+// it answers anything, and the first goes on with every save it made; a
+// host killed leaves the directory to the next.
+TEST_F(CoreHost, ASecondHostOnTheSameDirectoryEndsAndTheFirstKeepsItsSaves) {
+    save_project(json::array({request_item(kA, "a", server_.url("/a"))}));
+    {
+        HostProcess second(dir_.string());
+        EXPECT_EQ(second.finish(), 1);
+        EXPECT_FALSE(second.next()) << "the second host wrote a line";
+    }
+    save_project(
+        json::array({request_item(kA, "a", server_.url("/a")), request_item(kB, "b", server_.url("/b"))}));
+    host_->kill_now();
+    host_ = std::make_unique<HostProcess>(dir_.string());
+    EXPECT_EQ(ok("get_project", {{"id", kP}})["items"].size(), 2u);
+}
+
 TEST(CoreHostOptions, ServerOptions) {
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("quorvane-core-host-" + std::to_string(std::random_device{}())))

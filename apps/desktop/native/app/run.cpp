@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "apps/desktop/native/app/context.h"
 #include "apps/desktop/native/app/invoke_handler.h"
 #include "apps/desktop/native/app/setup.h"
 #include "apps/desktop/native/app/web_assets.h"
 #include "apps/desktop/native/shell/page_engine.h"
+#include "apps/desktop/native/store/data_dir_lock.h"
 
 namespace quorvane::app {
 
@@ -17,8 +19,16 @@ namespace {
 
 Status<shell::ShellError> start(std::shared_ptr<shell::Automation> automation) {
     shell::set_page_engine_options();
+    // Held until the process ends: the shell does not return while the
+    // program runs.
+    std::optional<store::DataDirLock> lock;
     shell::Builder builder;
-    builder.setup(setup).handler(invoke_handler);
+    builder.setup(setup).handler(invoke_handler).data_dir([&lock](const std::filesystem::path& dir) {
+        auto held = store::lock_data_dir(dir);
+        if (!held) return Status<shell::SetupError>(fail(shell::SetupError{std::move(held).error().message}));
+        lock.emplace(std::move(*held));
+        return Status<shell::SetupError>(Unit{});
+    });
     if (automation) builder.automation(std::move(automation));
 
     // The display opens while the web assets are decompressed; the shell's

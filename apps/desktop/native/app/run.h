@@ -12,7 +12,9 @@ namespace quorvane::app {
 
 // Returns only when the shell cannot be built or started (setup failures
 // included); closing the window ends the process. A context that cannot be
-// built stops the process itself (status 101).
+// built stops the process itself (status 101). So does a start on a data
+// directory that another program has: after handing over to the shipped
+// program there (status 0), or else with store::kAlreadyRunning (status 1).
 Status<shell::ShellError> run();
 
 // The same start-up with the window open to WebDriver, for the automation

@@ -29,7 +29,9 @@ http::ExecutorOptions app_executor_options();
 
 // Creates the data directory with its parents, opens and migrates the
 // database in it and builds the HTTP executor, in that order; the error is
-// the first failing step's text.
+// the first failing step's text. A program calls it once it holds the
+// directory's lock (store::lock_data_dir), as the desktop start-up and the
+// command host do.
 Result<std::shared_ptr<AppState>, std::string> open_app_state(const std::filesystem::path& data_dir,
                                                               http::ExecutorOptions options);
 

@@ -9,10 +9,29 @@
 #include <thread>
 
 #include "apps/desktop/native/shell/data_dir.h"
+#include "apps/desktop/native/shell/dialogs.h"
 #include "apps/desktop/native/shell/link_opener.h"
 #include "apps/desktop/native/shell/main_window.h"
+#include "apps/desktop/native/shell/single_instance.h"
 
 namespace quorvane::shell {
+namespace {
+
+// A windowed program has no console to say why it did not start: the text
+// goes to standard error and into a message box, which ends the process
+// once it is closed.
+[[noreturn]] void stop_start(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    MessageDialog dialog;
+    dialog.message = text;
+    dialog.kind = MessageDialog::Kind::Warning;
+    show_message_dialog(nullptr, dialog, [](std::string) { gtk_main_quit(); });
+    gtk_main();
+    std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace
 
 App::App(const AppConfig& config, std::size_t runtime_threads) : config_(config), runtime_(runtime_threads) {}
 
@@ -72,6 +91,11 @@ Builder& Builder::automation(std::shared_ptr<Automation> automation) {
     return *this;
 }
 
+Builder& Builder::data_dir(DataDirHook hook) {
+    data_dir_ = std::move(hook);
+    return *this;
+}
+
 std::string setup_failure_message(std::string_view error_text) {
     return "Failed to setup app: error encountered during setup hook: " + std::string(error_text);
 }
@@ -89,9 +113,36 @@ Status<ShellError> Builder::run(Context context) {
     auto cache_dir = QV_TRY(app_cache_dir(config.identifier));
     const WindowPaths paths{data_dir / "webview", cache_dir / "webview"};
 
+    // Before anything opens the directory's files (the web view's storage,
+    // the store). The automation build keeps off the bus: a start that
+    // handed over to it would leave its driver without a session.
+    std::optional<SingleInstance> instance;
+    if (!automation_) {
+        instance.emplace(instance_name(config.identifier, data_dir));
+        if (instance->owned_elsewhere()) {
+            instance->hand_over();
+            std::fflush(nullptr);
+            std::_Exit(EXIT_SUCCESS);
+        }
+    }
+    if (data_dir_) {
+        auto held = data_dir_(data_dir);
+        if (!held) stop_start(held.error().message);
+    }
+
     App app(config, std::max(2u, std::thread::hardware_concurrency()));
     app.window_ = std::make_unique<MainWindow>(app, context, paths, handler_, automation_.get());
     app.mailbox_ = app.window_->mailbox();
+    if (instance) {
+        instance->on_hand_over([&app](const std::string& startup_id) {
+            GtkWindow* window = app.window();
+            if (!window) return;
+            // The later start's launch, not this one's last input, is what
+            // the window comes up for; it also ends that launch's feedback.
+            if (!startup_id.empty()) gtk_window_set_startup_id(window, startup_id.c_str());
+            gtk_window_present(window);
+        });
+    }
 
     struct Start {
         App& app;

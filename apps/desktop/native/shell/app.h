@@ -5,6 +5,7 @@
 // the commands receive.
 
 #include <boost/asio/thread_pool.hpp>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +75,9 @@ class App {
 };
 
 using SetupHook = std::function<Status<SetupError>(App&)>;
+// Takes the data directory for this process (its lock) before anything
+// touches it; the error's text is why the start stops.
+using DataDirHook = std::function<Status<SetupError>(const std::filesystem::path& data_dir)>;
 
 class Builder {
   public:
@@ -81,14 +85,20 @@ class Builder {
     Builder& handler(CommandHandler handler);
     // Lets WebDriver drive the window (the automation build only).
     Builder& automation(std::shared_ptr<Automation> automation);
+    Builder& data_dir(DataDirHook hook);
 
-    // Opens the display, creates the window, runs the setup hook and the
-    // event loop. Returns only when the shell cannot start or setup fails;
-    // closing the window ends the process.
+    // Opens the display, then claims the data directory: the shipped
+    // program hands over to one already running there (by the session bus)
+    // and ends; every build then runs the data directory hook, and when
+    // that fails ends with its text on standard error and in a message
+    // box. Then creates the window, runs the setup hook and the event loop.
+    // Returns only when the shell cannot start or setup fails; closing the
+    // window ends the process.
     Status<ShellError> run(Context context);
 
   private:
     SetupHook setup_;
+    DataDirHook data_dir_;
     CommandHandler handler_;
     std::shared_ptr<Automation> automation_;
 };

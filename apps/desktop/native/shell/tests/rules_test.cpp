@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+
 #include "apps/desktop/native/shell/accelerator.h"
 #include "apps/desktop/native/shell/data_dir.h"
 #include "apps/desktop/native/shell/link_opener.h"
 #include "apps/desktop/native/shell/menu_model.h"
 #include "apps/desktop/native/shell/navigation.h"
+#include "apps/desktop/native/shell/single_instance.h"
 
 namespace quorvane::shell {
 namespace {
@@ -129,6 +133,35 @@ TEST(DataDir, IdentifierNamesADirectoryBelowTheBase) {
     auto dir = app_data_dir("com.quorvane.desktop");
     ASSERT_TRUE(dir.ok());
     EXPECT_EQ(dir->filename(), "com.quorvane.desktop");
+}
+
+// Programs meet on the session bus by this name: the same directory by any
+// spelling gives one name, any other directory another.
+TEST(SingleInstance, OneNamePerDataDirectory) {
+    namespace fs = std::filesystem;
+    const fs::path base =
+        fs::temp_directory_path() / ("quorvane-instance-" + std::to_string(std::random_device{}()));
+    fs::create_directories(base / "data" / "com.quorvane.desktop");
+    fs::create_directory_symlink(base / "data", base / "link");
+    const std::string id = "com.quorvane.desktop";
+    const std::string name = instance_name(id, base / "data" / id);
+    EXPECT_TRUE(name.starts_with("com.quorvane.desktop.d")) << name;
+    EXPECT_EQ(name.size(), id.size() + 2 + 32);
+    for (const fs::path& same :
+         {base / "data" / "." / id, base / "link" / id, base / "data" / "x" / ".." / id}) {
+        SCOPED_TRACE(same.string());
+        EXPECT_EQ(instance_name(id, same), name);
+    }
+    // Not there yet, as on a first start.
+    const std::string fresh = instance_name(id, base / "fresh" / id);
+    EXPECT_EQ(instance_name(id, base / "link" / ".." / "fresh" / id), fresh);
+    for (const fs::path& other : {base / "fresh" / id, base / "data" / id / "inner", base / "data"}) {
+        SCOPED_TRACE(other.string());
+        EXPECT_NE(instance_name(id, other), name);
+    }
+    EXPECT_EQ(instance_name("com.quorvane desktop", base / "data"), "");
+    std::error_code ec;
+    fs::remove_all(base, ec);
 }
 
 TEST(LinkOpener, ALinkNoApplicationHandlesIsReportedNotOpened) {
