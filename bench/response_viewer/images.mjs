@@ -4,7 +4,7 @@
 // were decoded), then 20000 × 20000; and the peak at the end. Goal: the
 // large images leave the web process as large as the small one did.
 
-import { launch, memoryOf } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, memoryOf, webProcesses } from '../../apps/desktop/e2e/harness.mjs';
 import { reload, requestItem, seedProject, treeRow } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
@@ -25,7 +25,7 @@ export async function benchImages(display, url) {
       cases.map((c, i) => ({ ...requestItem(`0190a000-0000-7000-8000-00000000be2${i}`, `Image ${c.name}`), url: `${url}${c.path}` })),
     );
     await reload(app);
-    const web = app.webPid;
+    const [web] = webProcesses(app.pid);
     if (!web) throw new Error('no web process found');
     const rss = [];
     for (const c of cases) {

@@ -23,7 +23,7 @@
 //     for how long one body may take, 120 s by default)
 
 import { loadavg } from 'node:os';
-import { launch, memoryOf, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, memoryOf, startDisplay, startTestServer, webProcesses } from '../../apps/desktop/e2e/harness.mjs';
 import { reload, requestItem, seedProject, treeRow } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 import { benchImages } from './images.mjs';
@@ -38,6 +38,9 @@ const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 };
+
+// The program's web process (the page's: no preview is drawn here).
+const webProcess = (root) => webProcesses(root)[0];
 
 const server = await startTestServer();
 const { url } = server;
@@ -66,7 +69,7 @@ try {
   // Each run's answer differs: a global the request's URL reads.
   const setSeed = (seed) => invoke('save_globals', { variables: [{ key: 'seed', value: String(seed), enabled: true, secret: false }] });
   await reload(app);
-  const web = app.webPid;
+  const web = webProcess(app.pid);
   const before = web ? memoryOf(web).rss : NaN;
 
   let seed = 0;

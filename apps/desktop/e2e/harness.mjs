@@ -130,7 +130,7 @@ export function programEnv(dirs, display, extra = {}) {
   return env;
 }
 
-// Live processes whose stat fields (id, name, parent, group) pass `accept`.
+// Live processes whose stat fields (state, parent, group) pass `accept`.
 function processesWhere(accept) {
   const out = [];
   for (const entry of readdirSync('/proc')) {
@@ -138,8 +138,7 @@ function processesWhere(accept) {
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
       const [state, parent, group] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      if (state !== 'Z' && accept({ pid: Number(entry), name, parent: Number(parent), group: Number(group) })) out.push(Number(entry));
+      if (state !== 'Z' && accept({ parent: Number(parent), group: Number(group) })) out.push(Number(entry));
     } catch {
       // Gone meanwhile.
     }
@@ -149,11 +148,26 @@ function processesWhere(accept) {
 
 const childrenOf = (pid) => processesWhere(({ parent }) => parent === pid);
 
-// The resident memory of a process and its peak, in MiB (VmRSS, VmHWM).
-export function memoryOf(pid) {
-  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-  const kib = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] ?? NaN);
-  return { rss: kib('VmRSS') / 1024, hwm: kib('VmHWM') / 1024 };
+// The engine's web processes below a program: the page's, and the one a
+// preview is drawn in while there is one.
+export function webProcesses(root) {
+  const parents = new Map();
+  const names = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const descends = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (p === root) return true;
+    return false;
+  };
+  return [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && descends(pid)).map(([pid]) => pid);
 }
 
 const alive = (pid) => {
@@ -165,6 +179,13 @@ const alive = (pid) => {
   }
 };
 
+// The resident memory of a process and its peak, in MiB (VmRSS, VmHWM).
+export function memoryOf(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const kib = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] ?? NaN);
+  return { rss: kib('VmRSS') / 1024, hwm: kib('VmHWM') / 1024 };
+}
+
 export class App {
   constructor({ session, driver, dirs, display, name }) {
     Object.assign(this, { session, driver, dirs, display, name });
@@ -173,21 +194,6 @@ export class App {
   // The program's process: the one child of the driver.
   get pid() {
     return childrenOf(this.driver.pid)[0];
-  }
-
-  // The program's web process: its descendant named after the engine's
-  // (the name cut to 15 characters, as the kernel keeps it).
-  get webPid() {
-    const parents = new Map();
-    const engines = processesWhere(({ pid, name, parent }) => {
-      parents.set(pid, parent);
-      return name === 'WebKitWebProces';
-    });
-    const root = this.pid;
-    return engines.find((pid) => {
-      for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (p === root) return true;
-      return false;
-    });
   }
 
   // Calls a shell operation of the automation build, or any other bridge call.

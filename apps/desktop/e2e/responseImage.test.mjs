@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
-import { e2e, memoryOf, startTestServer, useDisplay } from './harness.mjs';
+import { e2e, memoryOf, startTestServer, useDisplay, webProcesses } from './harness.mjs';
 import { reload, requestItem, seedProject, treeRow } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
 
@@ -45,7 +45,7 @@ e2e('an image of 16000 × 16000 pixels is not decoded, and the view says so', di
     { ...requestItem(id(2), 'Large image'), url: `${server.url}/blank-png?width=16000&height=16000` },
   ]);
   await reload(app);
-  const web = app.webPid;
+  const [web] = webProcesses(app.pid);
   assert.ok(web, 'the web process is found');
 
   await send(app, 'GET Small image');
