@@ -15,15 +15,19 @@
 // driven by WebKitWebDriver. Goal: the deep body on screen within 1 s of
 // Send.
 //
+// Then the test and console lists (lists.mjs) and the image view
+// (images.mjs), each in a program of its own.
+//
 //   node bench/response_viewer/response_viewer_bench.mjs [runs] [mb] [depth]
 //     (BUILD_DIR and QUORVANE_AUTOMATION as for the e2e tests; BENCH_TIMEOUT_MS
 //     for how long one body may take, 120 s by default)
 
-import { readdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
-import { launch, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, memoryOf, startDisplay, startTestServer, webProcesses } from '../../apps/desktop/e2e/harness.mjs';
 import { reload, requestItem, seedProject, treeRow } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
+import { benchImages } from './images.mjs';
+import { benchLists } from './lists.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 const mb = Number(process.argv[3] ?? 10);
@@ -35,33 +39,8 @@ const median = (values) => {
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-// The program's web process: a descendant named after the engine's.
-function webProcess(root) {
-  const parents = new Map();
-  const names = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  const descends = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (p === root) return true;
-    return false;
-  };
-  return [...names].find(([pid, name]) => name.startsWith('WebKitWebProces') && descends(pid))?.[0];
-}
-
-// VmRSS and VmHWM in MiB.
-function memoryOf(pid) {
-  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-  const kib = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] ?? NaN);
-  return { rss: kib('VmRSS') / 1024, hwm: kib('VmHWM') / 1024 };
-}
+// The program's web process (the page's: no preview is drawn here).
+const webProcess = (root) => webProcesses(root)[0];
 
 const server = await startTestServer();
 const { url } = server;
@@ -142,6 +121,9 @@ try {
   if (web) console.log(`  web process before the first body ${before.toFixed(0)} MiB, peak ${memoryOf(web).hwm.toFixed(0)} MiB`);
   const deep = summary.find((s) => s.c.name === 'deep');
   console.log(`  goal: the deep body shown within ${DEEP_GOAL_MS} ms of Send: ${deep.shown <= DEEP_GOAL_MS ? 'met' : 'missed'}`);
+  await app.close().catch(() => {});
+  await benchLists(screen.display, url, runs);
+  await benchImages(screen.display, url);
 } finally {
   await app.close().catch(() => {});
   screen.stop();

@@ -17,11 +17,17 @@
 //                      counting calls of this route
 //   /html, /png        a small HTML page and a 48 × 32 PNG image, for the
 //                      response viewer's previews
+//   /blank-png?width=W&height=H  a PNG of W × H black pixels (each 1 to
+//                      30000, 16000 by default), a few kilobytes that decode
+//                      to gigabytes
+//   /items?n=N         a JSON array of N small objects (at most 1,000,000),
+//                      for scripts that record a test or a line per item
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -29,6 +35,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/test_server/blank_png.h"
 #include "tools/test_server/test_server.h"
 
 namespace ts = quorvane::test_server;
@@ -123,6 +130,19 @@ int main() {
                             "<!doctype html><title>Shop</title><h1>Shop</h1><p>Three items in the basket.</p>");
     });
     server.route("/png", [](const ts::TestRequest&) { return typed_answer("image/png", std::string(kPng, sizeof kPng - 1)); });
+    server.route("/blank-png", [](const ts::TestRequest& r) {
+        auto side = [&r](std::string_view name) {
+            const std::size_t n = query_number(r, name, 16000);
+            return static_cast<std::uint32_t>(n < 1 || n > 30000 ? 16000 : n);
+        };
+        return typed_answer("image/png", ts::blank_png(side("width"), side("height")));
+    });
+    server.route("/items", [](const ts::TestRequest& r) {
+        const std::size_t n = std::min<std::size_t>(query_number(r, "n", 100), 1000000);
+        std::string out = "[";
+        for (std::size_t i = 0; i < n; ++i) out += (i > 0 ? ",{\"id\":" : "{\"id\":") + std::to_string(i) + "}";
+        return json_answer(out + "]");
+    });
     server.route("/_requests", [&server](const ts::TestRequest&) {
         nlohmann::json list = nlohmann::json::array();
         for (const ts::TestRequest& seen : server.requests()) {

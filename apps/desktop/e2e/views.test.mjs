@@ -67,6 +67,14 @@ const LONG_ERROR = 'invalid URL `http://127.0.0.1:9/users?user={{userId}}&name={
 const DOCS = '# Prices\n\nPrices for the shop.\n\n| Item | Price |\n| --- | --- |\n| Tea | 3 |\n| Cake | 5 |\n';
 
 const withUrl = (n, name, url, extra = {}) => ({ ...requestItem(id(n), name), url, ...extra });
+// Test results and console lines longer than their list is wide.
+const LONG_OUTPUT = `qor.test('the order lists every line of the basket with its price, its tax and the address it is sent to', () => {
+  throw new Error('expected { id: 1, lines: [ "tea", "cake" ], total: 8 } to deeply equal { id: 1, lines: [ "tea" ], total: 3 }');
+});
+qor.test('is 200', () => {});
+console.log(JSON.stringify({ id: 1, lines: ['tea', 'cake'], total: 8 }, null, 2));
+console.warn('a warning long enough to take more than one row of the console, as a message about a deprecated header does');
+console.error('x'.repeat(500));`;
 
 // A Markdown preview's look: the colour of its heading and of its text
 // against the text colour, and its text's size against the body's. Every
@@ -94,6 +102,8 @@ function shopItems(host) {
     }),
     withUrl(7, 'Unreachable', 'http://127.0.0.1:9/'),
     withUrl(8, LONG_NAME, `${host}/json`),
+    withUrl(9, 'Long output', `${host}/json`, { scripts: { preRequest: '', test: LONG_OUTPUT } }),
+    withUrl(10, 'Large image', `${host}/blank-png?width=16000&height=16000`),
   ];
 }
 
@@ -152,6 +162,18 @@ test('the request editor with an answer of each kind, its docs and settings', as
     await app.session.waitForElement(shown);
     await checkView(app, view);
   }
+
+  // Long test results and console lines wrap in rows of their list; an
+  // image too large to decode says so.
+  await sendFromTree('GET Long output');
+  await app.session.waitForElement('.response-tests li.fail');
+  await checkView(app, 'request-tests-long');
+  await press(app, '.response-viewer [role="tab"]', 'Console (3)');
+  await app.session.waitForElement('.response-console li.console-error');
+  await checkView(app, 'request-console');
+  await sendFromTree('GET Large image');
+  await app.session.waitForElement('.response-body .response-empty');
+  await checkView(app, 'request-image-too-large');
 
   // A failing test turns the Tests tab red, chosen or not.
   await sendFromTree('GET Failing tests');

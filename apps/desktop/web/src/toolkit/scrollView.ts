@@ -1,5 +1,5 @@
-// Where a scrolling element stands: its scroll position and height, read
-// again (at most once a frame) as it scrolls or changes size. For views
+// Where a scrolling element stands: its scroll position, height and width,
+// read again (at most once a frame) as it scrolls or changes size. For views
 // that draw only what is in view.
 
 import { useEffect, useState } from 'react';
@@ -9,18 +9,19 @@ export interface ScrollView {
   top: number;
   // 0 where nothing lays out (as in tests): the caller picks a stand-in.
   height: number;
+  width: number;
 }
 
 export function useScrollView(ref: RefObject<HTMLElement | null>, enabled = true): ScrollView {
-  const [view, setView] = useState<ScrollView>({ top: 0, height: 0 });
+  const [view, setView] = useState<ScrollView>({ top: 0, height: 0, width: 0 });
   useEffect(() => {
     const element = ref.current;
     if (!element || !enabled) return undefined;
     let frame = 0;
     const measure = () => {
       frame = 0;
-      const next = { top: element.scrollTop, height: element.clientHeight };
-      setView((v) => (v.top === next.top && v.height === next.height ? v : next));
+      const next = { top: element.scrollTop, height: element.clientHeight, width: element.clientWidth };
+      setView((v) => (v.top === next.top && v.height === next.height && v.width === next.width ? v : next));
     };
     const schedule = () => {
       if (frame === 0) frame = requestAnimationFrame(measure);
@@ -36,4 +37,32 @@ export function useScrollView(ref: RefObject<HTMLElement | null>, enabled = true
     };
   }, [ref, enabled]);
   return view;
+}
+
+// Rows of equal height of which a view draws those in view and a margin
+// around them, between spacers of the height of the rows left out.
+export interface RowWindow {
+  first: number;
+  // One past the last row drawn.
+  last: number;
+  // The height a row left out stands for in a spacer: less than a drawn
+  // row's once all rows together would pass what the web view lays out
+  // (about 2^25 px), where a pixel of scrolling then moves more than a row.
+  spacerRowPx: number;
+}
+
+const MAX_SCROLL_PX = 30_000_000;
+const MARGIN_ROWS = 30;
+// Where the view has not been measured (and where nothing lays out, as in
+// tests), it counts as this tall.
+const UNMEASURED_PX = 800;
+
+export function rowWindow(view: ScrollView, count: number, rowPx: number): RowWindow {
+  const spacerRowPx = Math.min(rowPx, MAX_SCROLL_PX / Math.max(1, count));
+  const top = Math.floor(view.top / spacerRowPx);
+  return {
+    first: Math.min(count, Math.max(0, top - MARGIN_ROWS)),
+    last: Math.min(count, top + Math.ceil((view.height || UNMEASURED_PX) / rowPx) + MARGIN_ROWS),
+    spacerRowPx,
+  };
 }

@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { currentPlatform } from '../../toolkit';
 import { decodeBase64, previewDocument } from './derive';
+import { imageSize, tooLargeToPreview } from './imageSize';
 
 // No scripts, no forms, no access to the page: only the markup is shown.
 export function HtmlPreview({ text, sentUrl }: { text: string; sentUrl: string }) {
@@ -25,6 +26,20 @@ export function PdfView({ base64Body }: { base64Body: string }) {
 }
 
 export function ImageView({ imageType, base64Body }: { imageType: string; base64Body: string }) {
+  // The picture is not handed to the engine when its header asks for more
+  // than the view affords.
+  const stated = useMemo(() => imageSize(decodeBase64(base64Body)), [base64Body]);
+  if (tooLargeToPreview(stated)) {
+    return (
+      <p className="hint response-empty">
+        This image is too large to preview ({stated.width} × {stated.height} pixels).
+      </p>
+    );
+  }
+  return <DecodedImage imageType={imageType} base64Body={base64Body} />;
+}
+
+function DecodedImage({ imageType, base64Body }: { imageType: string; base64Body: string }) {
   const [size, setSize] = useState<string | null>(null);
   const [failed, setFailed] = useState(false);
   const source = `data:${imageType};base64,${base64Body}`;

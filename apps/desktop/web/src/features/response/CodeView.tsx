@@ -9,7 +9,7 @@
 
 import { useEffect, useMemo, useRef } from 'react';
 import type { CSSProperties, KeyboardEvent, ReactNode } from 'react';
-import { useScrollView } from '../../toolkit';
+import { rowWindow, useScrollView } from '../../toolkit';
 import { RANGE_KINDS } from '../bodies';
 import type { CodeLines, LineToken } from './codeLines';
 
@@ -24,11 +24,6 @@ export const LINE_HEIGHT_PX = 20;
 export const DRAW_ALL_LINES = 1500;
 // The most characters one row shows.
 export const ROW_UNITS = 1000;
-const MARGIN_LINES = 30;
-const FALLBACK_VIEW_PX = 800;
-// The web view lays out nothing taller than about 2^25 px: past this
-// height the spacers shrink and a pixel of scrolling moves more than a line.
-const MAX_SCROLL_PX = 30_000_000;
 
 function lineContent(text: string, tokens: LineToken[] | undefined): ReactNode {
   if (!tokens) return text;
@@ -99,14 +94,7 @@ export function CodeView({ label, lines }: CodeViewProps) {
     if (box.current) box.current.scrollTop = 0;
   }, [lines]);
 
-  let first = 0;
-  let last = count;
-  const rowPx = Math.min(LINE_HEIGHT_PX, MAX_SCROLL_PX / Math.max(1, count));
-  if (windowed) {
-    const top = Math.floor(view.top / rowPx);
-    first = Math.max(0, top - MARGIN_LINES);
-    last = Math.min(count, top + Math.ceil((view.height || FALLBACK_VIEW_PX) / LINE_HEIGHT_PX) + MARGIN_LINES);
-  }
+  const { first, last, spacerRowPx } = windowed ? rowWindow(view, count, LINE_HEIGHT_PX) : { first: 0, last: count, spacerRowPx: 0 };
   const drawn: ReactNode[] = [];
   let shownLine = -1;
   let text = '';
@@ -133,9 +121,9 @@ export function CodeView({ label, lines }: CodeViewProps) {
   const style: CSSProperties = { counterReset: `line ${firstLine + (firstPart > 0 ? 1 : 0)}` };
   return (
     <pre ref={box} className="code-view" role="region" aria-label={label} tabIndex={0} style={style} data-lines={lines.count} onKeyDown={onKeyDown}>
-      {windowed && <span className="code-spacer" style={{ height: first * rowPx }} />}
+      {windowed && <span className="code-spacer" style={{ height: first * spacerRowPx }} />}
       {drawn}
-      {windowed && <span className="code-spacer" style={{ height: (count - last) * rowPx }} />}
+      {windowed && <span className="code-spacer" style={{ height: (count - last) * spacerRowPx }} />}
     </pre>
   );
 }

@@ -11,6 +11,8 @@ import { prettyLines, textLines } from './codeLines';
 import { indexPrettyJson, TOO_MANY_LINES } from '../bodies';
 import { HtmlPreview, ImageView, PdfView } from './BodyPreviews';
 import { SaveExample } from './SaveExample';
+import { OutputList } from './OutputList';
+import { consoleEntries, passedCount, testEntries } from './outputEntries';
 import { automaticView, bodyText, contentTypeOf, formatSize, imageTypeOf, isPdf, sentBodyText, statusClass } from './derive';
 import type { BodyView } from './derive';
 
@@ -88,6 +90,9 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
   const jsonTooLarge = showJson && jsonLines === null;
   const showPlain = view === 'plain' || jsonTooLarge;
   const plainLines = useMemo(() => (showPlain ? textLines(facts.text, false) : null), [showPlain, facts.text]);
+  const tests = useMemo(() => testEntries(run?.tests ?? []), [run?.tests]);
+  const passed = useMemo(() => passedCount(run?.tests ?? []), [run?.tests]);
+  const consoleLines = useMemo(() => consoleEntries(run?.console ?? []), [run?.console]);
   const showSent = section === 'request';
   const sentText = useMemo(() => (run && showSent ? sentBodyText(run.prepared.body, indent) : ''), [run, showSent, indent]);
   const bodyShown = !sending && run?.response != null && section === 'body';
@@ -111,7 +116,6 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
   }
 
   const response = run.response;
-  const passed = run.tests.filter((t) => t.passed).length;
   const total = run.tests.length;
   const testsClass = total === 0 ? undefined : passed === total ? 'tests-pass' : 'tests-fail';
   const sections = [
@@ -177,26 +181,9 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
       </table>
     );
   } else if (section === 'tests') {
-    content = (
-      <ul className="response-tests" aria-label="Test results">
-        {run.tests.map((test, i) => (
-          <li key={i} className={test.passed ? 'pass' : 'fail'}>
-            {test.passed ? 'PASS' : 'FAIL'} {test.name}
-            {test.error !== null && test.error !== '' ? ` — ${test.error}` : ''}
-          </li>
-        ))}
-      </ul>
-    );
+    content = <OutputList key="tests" ordered={false} label="Test results" className="response-tests" entries={tests} />;
   } else if (section === 'console') {
-    content = (
-      <ol className="response-console" aria-label="Console output">
-        {run.console.map((line, i) => (
-          <li key={i} className={`console-${line.level}`}>
-            [{line.level}] {line.message}
-          </li>
-        ))}
-      </ol>
-    );
+    content = <OutputList key="console" ordered label="Console output" className="response-console" entries={consoleLines} />;
   } else {
     const { prepared } = run;
     content = (

@@ -182,6 +182,22 @@ describe('the response viewer', () => {
     ]);
   });
 
+  it('does not decode an image whose header asks for more than 40 million pixels, and leaves Plain to show it', () => {
+    const header = (w: number, h: number) => [...PNG, 0x44, 0x52, (w >>> 24) & 255, (w >> 16) & 255, (w >> 8) & 255, w & 255, (h >>> 24) & 255, (h >> 16) & 255, (h >> 8) & 255, h & 255];
+    const { rerender } = render(<ResponseViewer run={runOf({ body: b64(header(16000, 16000)), headers: [['content-type', 'image/gif']] })} sending={false} />);
+    expect([chosenView(), screen.queryByRole('img'), document.querySelector('.response-body .hint.response-empty')?.textContent]).toEqual([
+      'image',
+      null,
+      'This image is too large to preview (16000 × 16000 pixels).',
+    ]);
+    rerender(<ResponseViewer run={runOf({ body: b64(header(8000, 5000)), headers: [['content-type', 'image/png']] })} sending={false} />);
+    expect(screen.getByRole('img', { name: 'Response image' })).toBeTruthy();
+    rerender(<ResponseViewer run={runOf({ body: b64(header(8000, 5001)), headers: [['content-type', 'image/png']] })} sending={false} />);
+    expect(screen.queryByRole('img')).toBeNull();
+    fireEvent.click(screen.getByRole('radio', { name: 'Plain' }));
+    expect(screen.getByLabelText('Response body').textContent).toMatch(/^\uFFFDPNG/);
+  });
+
   it('highlights valid JSON and shows invalid JSON as it came', () => {
     act(() => useLayoutStore.getState().setIndent(2));
     const { rerender } = render(<ResponseViewer run={runOf({ body: b64('{"a":[1,true]}'), headers: [['Content-Type', 'application/json']] })} sending={false} />);
