@@ -9,6 +9,7 @@
 #include "apps/desktop/native/app/invoke_handler.h"
 #include "apps/desktop/native/app/setup.h"
 #include "apps/desktop/native/app/web_assets.h"
+#include "apps/desktop/native/shell/allocator.h"
 #include "apps/desktop/native/shell/page_engine.h"
 
 namespace quorvane::app {
@@ -16,6 +17,7 @@ namespace quorvane::app {
 namespace {
 
 Status<shell::ShellError> start(std::shared_ptr<shell::Automation> automation) {
+    shell::set_allocator_options();
     shell::set_page_engine_options();
     shell::Builder builder;
     builder.setup(setup).handler(invoke_handler);
