@@ -30,18 +30,18 @@
 //   node bench/startup/startup_bench.mjs [runs]
 //   (BUILD_DIR as for the e2e tests; QUORVANE_STARTUP_BARE_WINDOW the floor's program)
 
-import { closeSync, cpSync, openSync, readFileSync, readSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { cpSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { loadavg } from 'node:os';
 import { freshDirs, launch, startDisplay } from '../../apps/desktop/e2e/harness.mjs';
 import { folderItem, reload, requestItem, seedProject, treeItem } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
+import { memory, stat } from '../support/process_memory.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 const build = process.env.BUILD_DIR ?? join(import.meta.dirname, '../../build');
 const BARE = process.env.QUORVANE_STARTUP_BARE_WINDOW ?? join(build, 'bench/startup/startup-bare-window');
 const TICK_MS = 10; // USER_HZ on Linux
-const PAGE = 4096;
 const SETTLE_MS = 1000;
 const GOALS = { tree: 600, welcome: 450, footprint: 1.1 };
 
@@ -49,79 +49,6 @@ const GOALS = { tree: 600, welcome: 450, footprint: 1.1 };
 function bootEpochMs() {
   const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
   return Date.now() - uptime * 1000;
-}
-
-function stat(pid) {
-  const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return text.slice(text.lastIndexOf(')') + 2).split(' ');
-}
-
-const startEpochMs = (pid, boot) => boot + Number(stat(pid)[19]) * TICK_MS;
-
-function descendants(pid) {
-  const all = [];
-  const walk = (p) => {
-    all.push(p);
-    for (const entry of readdirSync('/proc')) {
-      if (!/^\d+$/.test(entry)) continue;
-      try {
-        if (Number(stat(entry)[1]) === p) walk(Number(entry));
-      } catch {
-        // Gone meanwhile.
-      }
-    }
-  };
-  walk(pid);
-  return all;
-}
-
-// The page frames of a process's resident pages, added to `frames`: only
-// mappings with resident pages are read, 64 Ki pages at a time.
-function addFrames(pid, frames) {
-  const ranges = [];
-  for (const block of readFileSync(`/proc/${pid}/smaps`, 'utf8').split(/\n(?=[0-9a-f]+-[0-9a-f]+ )/)) {
-    const range = /^([0-9a-f]+)-([0-9a-f]+) /.exec(block);
-    const rss = /^Rss:\s+(\d+)/m.exec(block);
-    if (range && rss && Number(rss[1]) > 0) ranges.push([parseInt(range[1], 16) / PAGE, parseInt(range[2], 16) / PAGE]);
-  }
-  const fd = openSync(`/proc/${pid}/pagemap`, 'r');
-  const chunk = Buffer.alloc(8 * 65536);
-  try {
-    for (const [first, end] of ranges) {
-      for (let page = first; page < end; page += 65536) {
-        const count = Math.min(65536, end - page);
-        const read = readSync(fd, chunk, 0, count * 8, page * 8);
-        for (let at = 0; at + 8 <= read; at += 8) {
-          const high = chunk.readUInt32LE(at + 4);
-          if ((high & 0x80000000) === 0) continue; // not present
-          const frame = (high & 0x7fffff) * 2 ** 32 + chunk.readUInt32LE(at);
-          if (frame === 0) throw new Error('pagemap shows no page frames: the benchmark needs root');
-          frames.add(frame);
-        }
-      }
-    }
-  } finally {
-    closeSync(fd);
-  }
-}
-
-function memory(pid) {
-  const processes = {};
-  const frames = new Set();
-  let pss = 0;
-  for (const p of descendants(pid)) {
-    try {
-      const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
-      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      const kb = (key) => Number(new RegExp(`^${key}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
-      addFrames(p, frames);
-      pss += kb('Pss') / 1024;
-      processes[name] = Math.round(kb('Rss') / 1024);
-    } catch (error) {
-      if (error.code !== 'ENOENT' && error.code !== 'ESRCH') throw error;
-    }
-  }
-  return { footprint: (frames.size * PAGE) / 2 ** 20, pss, processes };
 }
 
 // Time-ordered ids, as the program makes them, counted up from one moment.

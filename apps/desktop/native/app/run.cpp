@@ -10,6 +10,7 @@
 #include "apps/desktop/native/app/invoke_handler.h"
 #include "apps/desktop/native/app/setup.h"
 #include "apps/desktop/native/app/web_assets.h"
+#include "apps/desktop/native/shell/allocator.h"
 #include "apps/desktop/native/shell/page_engine.h"
 #include "apps/desktop/native/store/data_dir_lock.h"
 
@@ -18,6 +19,7 @@ namespace quorvane::app {
 namespace {
 
 Status<shell::ShellError> start(std::shared_ptr<shell::Automation> automation) {
+    shell::set_allocator_options();
     shell::set_page_engine_options();
     // Held until the process ends: the shell does not return while the
     // program runs.

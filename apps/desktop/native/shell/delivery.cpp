@@ -86,18 +86,30 @@ void append_literal(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+}  // namespace
+
 std::string delivery_header(const Delivery& d) {
     switch (d.kind) {
         case Delivery::Kind::Reply:
-            return "{t:\"reply\",token:" + js_string_literal(d.token) + ",id:" + std::to_string(d.id) +
-                   ",ok:" + (d.ok ? "true" : "false") + "}";
+            return "{\"t\":\"reply\",\"token\":" + js_string_literal(d.token) + ",\"id\":" + std::to_string(d.id) +
+                   ",\"ok\":" + (d.ok ? "true" : "false") + "}";
         case Delivery::Kind::Event:
-            return "{t:\"event\",event:" + js_string_literal(d.event) + "}";
+            return "{\"t\":\"event\",\"event\":" + js_string_literal(d.event) + "}";
         case Delivery::Kind::Menu:
-            return "{t:\"menu\",token:" + js_string_literal(d.token) + ",id:" + std::to_string(d.id) + "}";
+            return "{\"t\":\"menu\",\"token\":" + js_string_literal(d.token) + ",\"id\":" + std::to_string(d.id) + "}";
     }
     return {};
 }
+
+bool goes_as_argument(const Delivery& d) {
+    // Small texts, nearly all of them, stay in scripts: one evaluation
+    // carries a whole batch of them.
+    constexpr std::size_t kArgumentFrom = 64 * 1024;
+    return d.kind != Delivery::Kind::Menu && d.text.size() >= kArgumentFrom && d.text.find('\0') == std::string::npos &&
+           text::is_valid_utf8(d.text);
+}
+
+namespace {
 
 constexpr std::string_view kReceive = "window.__QUORVANE_RECEIVE__(";
 constexpr std::string_view kEnd = ");\n";

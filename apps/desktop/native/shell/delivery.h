@@ -18,6 +18,20 @@ struct Delivery {
     std::string text;      // Reply: the value; Event: the payload; JSON text
 };
 
+// The header the page's bridge reads a delivery by (its kind, token, id and
+// outcome or event name), as JSON text, which is also a script's object
+// literal.
+std::string delivery_header(const Delivery& delivery);
+
+// Whether a delivery's text goes to the page as an argument of a call
+// rather than inside a script: a long text that is valid UTF-8 (as a call's
+// argument must be). The engine counts a script's source as no memory of
+// its page's heap, so the texts of large answers written into scripts lay
+// in the web process unseen by its collector, hundreds of MB over a
+// session, until something else made it collect; an argument becomes a
+// string the collector counts.
+bool goes_as_argument(const Delivery& delivery);
+
 // The script that hands one delivery to the page's bridge. Every text that
 // came from a command or from the page is embedded as a string literal and
 // parsed by the bridge, so malformed JSON can never turn into code.

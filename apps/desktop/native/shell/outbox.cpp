@@ -43,12 +43,18 @@ std::string Outbox::take_script() {
     std::string script;
     // Each text goes as soon as it is in the script, so that a large
     // answer is held twice only while it is copied.
-    for (Delivery& d : queue_) {
-        append_delivery_script(script, d);
-        d.text = std::string();
+    while (!queue_.empty() && !goes_as_argument(queue_.front())) {
+        append_delivery_script(script, queue_.front());
+        queue_.pop_front();
     }
-    queue_.clear();
     return script;
+}
+
+std::optional<Delivery> Outbox::take_argument() {
+    if (!token_ || queue_.empty() || !goes_as_argument(queue_.front())) return std::nullopt;
+    Delivery d = std::move(queue_.front());
+    queue_.pop_front();
+    return d;
 }
 
 }  // namespace quorvane::shell

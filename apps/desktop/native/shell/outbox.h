@@ -29,8 +29,13 @@ class Outbox {
     // announcement per load counts; later ones (say, from a frame that
     // copied the message port) are refused and return false.
     bool page_ready(const std::string& token);
-    // The script for everything deliverable now, empty when there is nothing.
+    // The script for what is deliverable now up to the first delivery that
+    // goes as an argument (see goes_as_argument), empty when there is none
+    // before it.
     std::string take_script();
+    // That delivery, once the script before it is taken; none when the next
+    // deliverable one goes in a script, or nothing is deliverable.
+    std::optional<Delivery> take_argument();
 
     const std::optional<std::string>& token() const { return token_; }
 

@@ -46,6 +46,27 @@ void on_main_loop(const std::weak_ptr<PageChannel*>& weak, guint delay_ms, void 
         g_timeout_add_full(G_PRIORITY_DEFAULT, delay_ms, fire, call, drop);
 }
 
+// The bridge's receiver, called with a delivery whose text goes as an
+// argument (see goes_as_argument). Its source is the same every time.
+constexpr const char* kReceiveArgument = "window.__QUORVANE_RECEIVE__(JSON.parse(header), text);";
+
+void receive_as_argument(WebKitWebView* view, Delivery d) {
+    const std::string header = delivery_header(d);
+    // The variant reads the text where it is, and frees it with itself.
+    auto* text = new std::string(std::move(d.text));
+    GVariant* value = g_variant_new_from_data(
+        G_VARIANT_TYPE_STRING, text->c_str(), text->size() + 1, TRUE,
+        [](gpointer held) { delete static_cast<std::string*>(held); }, text);
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "header", g_variant_new_string(header.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "text", value);
+    GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+    webkit_web_view_call_async_javascript_function(view, kReceiveArgument, -1, arguments, nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+    g_variant_unref(arguments);
+}
+
 }  // namespace
 
 PageChannel::PageChannel(std::string dev_origin, Calls calls)
@@ -188,17 +209,32 @@ void PageChannel::deliver() {
         }
         return;
     }
-    std::string script = outbox_.take_script();
-    if (script.empty() || !view_) return;
-    last_sent_us_ = now;
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    // Scripts and calls go in the order of their deliveries: the view runs
+    // them in the order it is given them.
+    bool sent = false;
+    bool large = false;
+    for (;;) {
+        std::string script = outbox_.take_script();
+        if (!script.empty() && view_) {
+            webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+            sent = true;
+            large = large || script.size() >= kGiveBackAfterBytes;
+        }
+        std::string().swap(script);
+        std::optional<Delivery> argument = outbox_.take_argument();
+        if (!argument) break;
+        if (view_) {
+            receive_as_argument(view_, std::move(*argument));
+            sent = true;
+            large = true;
+        }
+    }
+    if (sent) last_sent_us_ = now;
     // The view has its own copy. A large answer (a whole project) was held
-    // twice over on its way, as the answer and as this script; the
-    // allocator keeps such freed memory for later unless told otherwise,
-    // and later may be never.
-    const bool large = script.size() >= kGiveBackAfterBytes;
-    std::string().swap(script);
+    // twice over on its way, as the answer and as its script or argument;
+    // the allocator keeps such freed memory for later unless told
+    // otherwise, and later may be never.
     if (large) malloc_trim(0);
 }
 

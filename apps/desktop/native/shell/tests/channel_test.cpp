@@ -31,25 +31,23 @@ Delivery event(const std::string& name) {
     return d;
 }
 
-// Which deliveries a script hands over, in order: "r:<token>:<id>" or "e:<name>".
+// How a test names a delivery: "r:<token>:<id>" or "e:<name>", from the
+// header the page reads it by.
+std::string named(const std::string& header_json) {
+    const auto header = nlohmann::json::parse(header_json);
+    return header["t"] == "event" ? "e:" + header["event"].get<std::string>()
+                                  : "r:" + header["token"].get<std::string>() + ":" +
+                                        std::to_string(header["id"].get<std::uint64_t>());
+}
+
+// Which deliveries a script hands over, in order.
 std::vector<std::string> handed_over(const std::string& script) {
     std::vector<std::string> out;
     std::size_t pos = 0;
     const std::string call = "window.__QUORVANE_RECEIVE__(";
     while ((pos = script.find(call, pos)) != std::string::npos) {
         pos += call.size();
-        const auto end = script.find('}', pos);
-        const std::string header = script.substr(pos, end - pos);
-        auto field = [&](const std::string& key) {
-            const auto at = header.find(key + ":");
-            auto value = header.substr(at + key.size() + 1);
-            value = value.substr(0, value.find(','));
-            if (!value.empty() && value.front() == '"') value = value.substr(1, value.size() - 2);
-            return value;
-        };
-        out.push_back(header.find("t:\"event\"") != std::string::npos
-                          ? "e:" + field("event")
-                          : "r:" + field("token") + ":" + field("id"));
+        out.push_back(named(script.substr(pos, script.find('}', pos) + 1 - pos)));
     }
     return out;
 }
@@ -97,6 +95,35 @@ TEST(Outbox, ALoadThatFailsBeforeCommittingKeepsTheOldPage) {
     EXPECT_EQ(outbox.take_script(), "");
     outbox.page_load_failed();
     EXPECT_EQ(handed_over(outbox.take_script()), (std::vector<std::string>{"r:a:4"}));
+}
+
+// A long text goes to the page as an argument of a call of its own, in its
+// place among the others; one that a call cannot carry (not UTF-8) goes in
+// a script as every short one does.
+TEST(Outbox, LongTextsGoAsArgumentsInTheirPlace) {
+    Outbox outbox;
+    ASSERT_TRUE(outbox.page_ready("a"));
+    const std::string body(1 << 20, 'x');
+    outbox.push(reply("a", 1));
+    Delivery long_reply = reply("a", 2);
+    long_reply.text = "\"" + body + "\"";
+    outbox.push(long_reply);
+    outbox.push(event("run://event"));
+    Delivery not_utf8 = reply("a", 3);
+    not_utf8.text = "\"" + body + "\xFF\"";
+    outbox.push(not_utf8);
+
+    std::vector<std::string> order;
+    for (;;) {
+        for (const std::string& d : handed_over(outbox.take_script()))
+            order.push_back("script " + d);
+        std::optional<Delivery> argument = outbox.take_argument();
+        if (!argument) break;
+        EXPECT_EQ(argument->text, long_reply.text);
+        order.push_back("argument " + named(delivery_header(*argument)));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"script r:a:1", "argument r:a:2", "script e:run://event", "script r:a:3"}));
+    EXPECT_EQ(outbox.take_script(), "");
 }
 
 TEST(JsStringLiteral, ReadsBackAsTheSameText) {

@@ -20,9 +20,21 @@ export interface RequestTab {
   // has moved on from it; absent while saved is that request.
   base?: RequestItem;
   run: RequestRun | null;
+  // What the views derive from the run alone, kept beside it (see
+  // RunDerived); a new one with every run.
+  derived?: RunDerived;
   sending: boolean;
   section?: string;
 }
+
+// The work a view derives from a run and nothing else (the text of a
+// large body, the lines of its views), done once per run rather than at
+// every showing of the tab: the view that does it fills this in as it
+// goes, without a change of the store, and it goes with the run it was
+// made for. The store holds it without reading it; the module of the view
+// adds its members here, as for ViewStates.
+// eslint-disable-next-line @typescript-eslint/no-empty-object-type -- the viewer's module fills it in
+export interface RunDerived {}
 
 export type ProjectViewKind = 'runner' | 'suites' | 'projectSettings' | 'environments';
 
@@ -328,7 +340,7 @@ export function createTabsStore() {
       updateDraft: (requestId, change) => mapRequest(requestId, (t) => ({ ...t, draft: change(t.draft) })),
       markSaved: (requestId, request) => mapRequest(requestId, (t) => settled(t, request)),
       setSending: (requestId, sending) => mapRequest(requestId, (t) => ({ ...t, sending })),
-      setRun: (requestId, run) => mapRequest(requestId, (t) => ({ ...t, run })),
+      setRun: (requestId, run) => mapRequest(requestId, (t) => ({ ...t, run, derived: {} })),
       setSection: (requestId, section) => mapRequest(requestId, (t) => ({ ...t, section })),
       updateView: (key, change) =>
         set((s) => {

@@ -18,7 +18,11 @@ describe('SplitPane', () => {
   it('describes itself to assistive technology and the stylesheet', () => {
     const { container } = render(view(SIDEBAR_PANE));
     const split = container.querySelector('.split') as HTMLElement;
-    expect([split.dataset.direction, split.dataset.sized, split.style.getPropertyValue('--split-size')]).toEqual(['row', 'first', '280px']);
+    const sized = split.querySelector('.split-first') as HTMLElement;
+    expect([split.dataset.direction, split.dataset.sized, sized.style.flex, sized.style.minWidth]).toEqual(['row', 'first', '0 1 280px', '200px']);
+    // What the panes hold inherits nothing of the split's sizes: the web
+    // view kept memory for every element drawn under such properties.
+    expect(split.getAttribute('style')).toBeNull();
     expect(handle()).toHaveProperty('tabIndex', 0);
     expect(['aria-label', 'aria-orientation', 'aria-valuemin', 'aria-valuemax', 'data-variant'].map((a) => handle().getAttribute(a))).toEqual([
       'Resize sidebar',

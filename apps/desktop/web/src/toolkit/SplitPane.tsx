@@ -84,12 +84,22 @@ export function SplitPane({ pane, collapsed = false, first, second }: SplitPaneP
     writePaneSize(pane.id, settle(next));
   };
 
-  const style = { '--split-size': `${size}px`, '--split-min': `${pane.minSize}px`, '--split-rest-min': `${pane.restMinSize}px` } as CSSProperties;
-  const firstHidden = collapsed && pane.sized === 'first';
-  const secondHidden = collapsed && pane.sized === 'second';
+  // Where both do not fit, the sized pane gives way down to its minimum and
+  // the other keeps its least size, or what the minimum and the handle
+  // leave of the split. The sizes are the panes' own properties: given to
+  // the split as custom properties, they were inherited by everything in
+  // it, and the web view kept memory for each element drawn under them and
+  // taken away again (about 80 KB for every request tab shown, for as long
+  // as the page lived).
+  const least = row ? 'minWidth' : 'minHeight';
+  const sizedStyle: CSSProperties = { flex: `0 1 ${size}px`, [least]: `${pane.minSize}px` };
+  const restStyle: CSSProperties = { [least]: `max(0px, min(${pane.restMinSize}px, 100% - ${pane.minSize}px - 7px))` };
+  const firstSized = pane.sized === 'first';
+  const firstHidden = collapsed && firstSized;
+  const secondHidden = collapsed && !firstSized;
   return (
-    <div className="split" data-direction={pane.direction} data-sized={pane.sized} style={style}>
-      <div className="split-first" hidden={firstHidden} ref={pane.sized === 'first' ? sizedPane : undefined}>
+    <div className="split" data-direction={pane.direction} data-sized={pane.sized}>
+      <div className="split-first" hidden={firstHidden} style={firstSized ? sizedStyle : restStyle} ref={firstSized ? sizedPane : undefined}>
         {first}
       </div>
       {!collapsed && (
@@ -107,7 +117,7 @@ export function SplitPane({ pane, collapsed = false, first, second }: SplitPaneP
           onKeyDown={onKeyDown}
         />
       )}
-      <div className="split-second" hidden={secondHidden} ref={pane.sized === 'second' ? sizedPane : undefined}>
+      <div className="split-second" hidden={secondHidden} style={firstSized ? restStyle : sizedStyle} ref={firstSized ? undefined : sizedPane}>
         {second}
       </div>
     </div>

@@ -1,6 +1,7 @@
-// Performance marks that the start-up benchmark reads (bench/startup): each
-// is set once per document, in the first task after the next frame has been
-// painted, so that it stands for the moment what was rendered is on screen.
+// Performance marks that the benchmarks read. Those of the start-up
+// benchmark (bench/startup) are each set once per document, in the first
+// task after the next frame has been painted, so that each stands for the
+// moment what was rendered is on screen.
 
 import { useLayoutEffect } from 'react';
 
@@ -25,4 +26,13 @@ export function markAfterPaint(name: string): void {
 // fall on the frame after.
 export function useShownMark(name: string): void {
   useLayoutEffect(() => markAfterPaint(name), [name]);
+}
+
+// A mark that stands for the latest time something happened (an answer
+// received, a body shown): the one before goes, for the page's timeline
+// keeps every mark, and one set at every send would pile up there for as
+// long as the page lives.
+export function markLatest(name: string): void {
+  performance.clearMarks(name);
+  performance.mark(name);
 }

@@ -9,7 +9,7 @@ import { errorMessage } from '../../platform';
 import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from '../../model';
 import { changedElsewhere, isDirty, sameExcept, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
 import type { RequestTab, TabsState } from '../../state';
-import { CODE_PANEL_PANE, methodLabel, platformText, requestPane, SplitPane, useAfterTyping, useCommand, useFollowApart } from '../../toolkit';
+import { CODE_PANEL_PANE, markLatest, methodLabel, platformText, requestPane, SplitPane, useAfterTyping, useCommand, useFollowApart } from '../../toolkit';
 import { AuthEditor, ChangedNotice, CodeEditor, HELD_TEXT, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
 import { ExamplesList } from '../response';
 import { BodyEditor } from './BodyEditor';
@@ -139,7 +139,7 @@ export async function sendTab(projectId: string, requestId: string, environmentI
   tabs.getState().setSending(requestId, true);
   try {
     const run = await sendRequest(projectId, requestId, environmentId, draft);
-    performance.mark(RUN_RECEIVED_MARK);
+    markLatest(RUN_RECEIVED_MARK);
     tabs.getState().setRun(requestId, run);
     return null;
   } catch (failure) {

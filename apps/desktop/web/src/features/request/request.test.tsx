@@ -9,6 +9,7 @@ import type { RequestTab } from '../../state';
 import { dispatchCommand } from '../../toolkit';
 import { CHANGED_ELSEWHERE } from '../editing';
 import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_DELAY_MS, splitUrl, switchBodyMode, writeParams } from '.';
+import { RUN_RECEIVED_MARK } from './RequestEditor';
 
 let shell: FakeShell | undefined;
 afterEach(() => {
@@ -252,6 +253,14 @@ describe('the request editor', () => {
     act(() => useTabsStore.getState().open(P, useProjectsStore.getState().projects[P]!.items[1] as RequestItem));
     await act(async () => answers[0]!(runFor('r1')));
     expect([tab('r1').run?.requestId, tab('r1').sending, tab('r2').run]).toEqual(['r1', false, null]);
+  });
+
+  // The benchmarks read the moment of the last answer; a page that sends all
+  // day keeps only that one in its timeline.
+  it('keeps one mark of the last answer received, however many sends', async () => {
+    mount({ answers: { send_request: runFor('r1') } });
+    for (let i = 0; i < 3; ++i) await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Send' })));
+    expect([tab().run?.requestId, performance.getEntriesByName(RUN_RECEIVED_MARK, 'mark').length]).toEqual(['r1', 1]);
   });
 
   it('shows a failed send in its alert line and keeps the earlier run', async () => {

@@ -11,7 +11,7 @@ import { useEffect, useMemo, useRef } from 'react';
 import type { CSSProperties, KeyboardEvent, ReactNode } from 'react';
 import { rowWindow, useScrollView } from '../../toolkit';
 import { RANGE_KINDS } from '../bodies';
-import type { CodeLines, LineToken } from './codeLines';
+import type { CodeLines, LineToken, Rows } from './codeLines';
 
 export interface CodeViewProps {
   label: string;
@@ -40,12 +40,6 @@ function lineContent(text: string, tokens: LineToken[] | undefined): ReactNode {
   }
   if (at < text.length) parts.push(text.slice(at));
   return parts;
-}
-
-interface Rows {
-  count: number;
-  // The line of row r and which of its rows it is.
-  at: (r: number) => [number, number];
 }
 
 function rowsOf(lines: CodeLines): Rows {
@@ -84,7 +78,9 @@ function onKeyDown(event: KeyboardEvent<HTMLPreElement>) {
 
 export function CodeView({ label, lines }: CodeViewProps) {
   const box = useRef<HTMLPreElement>(null);
-  const rows = useMemo(() => rowsOf(lines), [lines]);
+  // Measured once per lines, which are kept with their run: showing a large
+  // body again does not measure its lines again.
+  const rows = useMemo(() => (lines.rows ??= rowsOf(lines)), [lines]);
   const count = rows.count;
   const windowed = count > DRAW_ALL_LINES;
   const view = useScrollView(box, windowed);

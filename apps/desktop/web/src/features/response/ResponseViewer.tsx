@@ -5,16 +5,17 @@
 import { useEffect, useId, useMemo, useState } from 'react';
 import type { RequestRun } from '../../model';
 import { useLayoutStore } from '../../state';
+import type { RunDerived } from '../../state';
+import { markLatest } from '../../toolkit';
 import { TabStrip } from '../editing';
 import { CodeView } from './CodeView';
-import { prettyLines, textLines } from './codeLines';
-import { indexPrettyJson, TOO_MANY_LINES } from '../bodies';
 import { HtmlPreview, ImageView, PdfView } from './BodyPreviews';
 import { SaveExample } from './SaveExample';
 import { OutputList } from './OutputList';
 import { consoleEntries, passedCount, testEntries } from './outputEntries';
-import { automaticView, bodyText, contentTypeOf, formatSize, imageTypeOf, isPdf, sentBodyText, statusClass } from './derive';
+import { automaticView, formatSize, sentBodyText, statusClass } from './derive';
 import type { BodyView } from './derive';
+import { bodyFacts, jsonLines as jsonLinesOf, plainLines as plainLinesOf } from './runDerived';
 
 export interface ResponseViewerProps {
   run: RequestRun | null;
@@ -23,6 +24,9 @@ export interface ResponseViewerProps {
   requestId?: string;
   onExampleSaved?: () => void;
   readOnly?: boolean;
+  // Where what is derived from the run's body is kept with the run (a
+  // tab's record); without it the viewer keeps it while it shows the run.
+  derived?: RunDerived;
 }
 
 type Section = 'body' | 'headers' | 'tests' | 'console' | 'request';
@@ -31,11 +35,7 @@ type Section = 'body' | 'headers' | 'tests' | 'console' | 'request';
 // viewer benchmark reads (bench/response_viewer).
 export const BODY_SHOWN_MARK = 'quorvane:body-shown';
 
-// The JSON view's budget: past this many printed lines a body is shown as
-// in the Plain view. The line index takes 8 bytes a line, and the table of
-// rows 8 more when a line goes on in further rows: at most 64 MB for a body
-// within the budget, whatever its shape or depth.
-export const JSON_VIEW_MAX_LINES = 4_000_000;
+export { JSON_VIEW_MAX_LINES } from './runDerived';
 export const JSON_TOO_LARGE_NOTICE = 'This body is too large to format (more than 4,000,000 lines); it is shown as plain text.';
 
 const VIEW_LABELS: [BodyView, string][] = [
@@ -46,24 +46,11 @@ const VIEW_LABELS: [BodyView, string][] = [
   ['image', 'Image'],
 ];
 
-interface BodyFacts {
-  contentType: string;
-  text: string;
-  imageType: string | null;
-  pdf: boolean;
-}
-
-function bodyFacts(run: RequestRun | null): BodyFacts {
-  const response = run?.response;
-  if (!response) return { contentType: '', text: '', imageType: null, pdf: false };
-  const contentType = contentTypeOf(response.headers);
-  const text = bodyText(response);
-  return { contentType, text, imageType: imageTypeOf(contentType, response.body), pdf: isPdf(contentType, text) };
-}
-
-export function ResponseViewer({ run, sending, projectId, requestId, onExampleSaved, readOnly = false }: ResponseViewerProps) {
+export function ResponseViewer({ run, sending, projectId, requestId, onExampleSaved, readOnly = false, derived }: ResponseViewerProps) {
   const indent = useLayoutStore((s) => s.indent);
-  const facts = useMemo(() => bodyFacts(run), [run]);
+  const own = useMemo((): RunDerived => ({}), [run]);
+  const kept = derived ?? own;
+  const facts = useMemo(() => bodyFacts(kept, run), [kept, run]);
   const [section, setSection] = useState<Section>('body');
   const [view, setView] = useState<BodyView>('plain');
   const [seen, setSeen] = useState<RequestRun | null>(null);
@@ -77,19 +64,12 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
       setView(run.response ? automaticView(facts.contentType, facts.text, facts.imageType) : 'plain');
     }
   }
-  // The JSON view prints only the lines it shows, from an index of the
-  // printed text; invalid JSON shows as it came, and a body past the
-  // budget as in the Plain view.
+  // A body past the JSON view's budget shows as in the Plain view.
   const showJson = view === 'json';
-  const jsonLines = useMemo(() => {
-    if (!showJson) return null;
-    const pretty = indexPrettyJson(facts.text, indent, JSON_VIEW_MAX_LINES);
-    if (pretty === TOO_MANY_LINES) return null;
-    return pretty ? prettyLines(pretty) : textLines(facts.text, true);
-  }, [showJson, facts.text, indent]);
+  const jsonLines = useMemo(() => (showJson ? jsonLinesOf(kept, facts.text, indent) : null), [showJson, kept, facts.text, indent]);
   const jsonTooLarge = showJson && jsonLines === null;
   const showPlain = view === 'plain' || jsonTooLarge;
-  const plainLines = useMemo(() => (showPlain ? textLines(facts.text, false) : null), [showPlain, facts.text]);
+  const plainLines = useMemo(() => (showPlain ? plainLinesOf(kept, facts.text) : null), [showPlain, kept, facts.text]);
   const tests = useMemo(() => testEntries(run?.tests ?? []), [run?.tests]);
   const passed = useMemo(() => passedCount(run?.tests ?? []), [run?.tests]);
   const consoleLines = useMemo(() => consoleEntries(run?.console ?? []), [run?.console]);
@@ -97,7 +77,7 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
   const sentText = useMemo(() => (run && showSent ? sentBodyText(run.prepared.body, indent) : ''), [run, showSent, indent]);
   const bodyShown = !sending && run?.response != null && section === 'body';
   useEffect(() => {
-    if (bodyShown) requestAnimationFrame(() => performance.mark(BODY_SHOWN_MARK));
+    if (bodyShown) requestAnimationFrame(() => markLatest(BODY_SHOWN_MARK));
   }, [bodyShown, run]);
 
   if (sending) {

@@ -25,6 +25,15 @@ export interface CodeLines {
   // Blank columns drawn before each row of line i, which its text leaves
   // out; absent or 0 for none.
   indent?: (i: number) => number;
+  // The rows a code view lays these lines out in, once it has measured
+  // them.
+  rows?: Rows;
+}
+
+export interface Rows {
+  count: number;
+  // The line of row r and which of its rows it is.
+  at: (r: number) => [number, number];
 }
 
 // A printed line's indent up to this many columns is written out in blanks,

@@ -32,13 +32,14 @@ function RequestTabView({ tab }: { tab: RequestTab }) {
   const readOnly = useReadOnly(tab.projectId);
   const shared = useProjectsStore(selectSummary(tab.projectId))?.workspaceId != null;
   const signedIn = useAccountStore(selectSignedIn);
-  const { run, sending, projectId, requestId } = tab;
+  const { run, derived, sending, projectId, requestId } = tab;
   // The same element while the run stays: typing in the request leaves the
   // response as it is drawn.
   const response = useMemo(
     () => (
       <ResponseViewer
         run={run}
+        derived={derived}
         sending={sending}
         projectId={projectId}
         requestId={requestId}
@@ -46,7 +47,7 @@ function RequestTabView({ tab }: { tab: RequestTab }) {
         readOnly={readOnly}
       />
     ),
-    [run, sending, projectId, requestId, readOnly],
+    [run, derived, sending, projectId, requestId, readOnly],
   );
   return (
     <RequestEditor
