@@ -16,6 +16,7 @@
 //                      not counting calls of this route
 //   /html, /png        a small HTML page and a 48 × 32 PNG image, for the
 //                      response viewer's previews
+//   and the heavy pages of hostile_pages.h
 
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/test_server/hostile_pages.h"
 #include "tools/test_server/test_server.h"
 
 namespace ts = quorvane::test_server;
@@ -98,6 +100,7 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     ts::TestServer server;
     ts::install_standard_routes(server);
+    ts::install_hostile_pages(server);
     server.route("/json", [](const ts::TestRequest& r) {
         nlohmann::json answer = {{"ok", true},
                                  {"method", r.method},

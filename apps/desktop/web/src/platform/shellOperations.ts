@@ -13,6 +13,10 @@ export type ShellOperation =
   | 'window.isMaximized'
   | 'window.innerSize'
   | 'window.title'
+  | 'window.reloadedAfterStop'
   | 'dialog.message'
   | 'dialog.open'
-  | 'dialog.save';
+  | 'dialog.save'
+  | 'preview.open'
+  | 'preview.draw'
+  | 'preview.close';

@@ -168,17 +168,19 @@ describe('the response viewer', () => {
     expect(sectionTab(/^Tests/).className).toBe('tests-pass');
   });
 
-  it('opens a PNG served as octet-stream in the Image view, and HTML in the preview', () => {
+  it('opens a PNG served as octet-stream in the Image view, and HTML in the preview', async () => {
+    shell = installFakeShell({}, { 'preview.open': { id: 1 } });
     const { rerender } = render(<ResponseViewer run={runOf({ body: b64(PNG), headers: [['content-type', 'application/octet-stream']] })} sending={false} />);
     expect([chosenView(), screen.getAllByRole('radio').map((r) => r.parentElement!.textContent)]).toEqual(['image', ['Plain', 'HTML', 'JSON', 'Image']]);
     expect(screen.getByRole('img', { name: 'Response image' }).getAttribute('src')).toBe(`data:image/png;base64,${b64(PNG)}`);
 
     rerender(<ResponseViewer run={runOf({ body: b64([0x3c, 0x70, 0x3e, 0xe9]), headers: [['Content-Type', 'text/html; charset=ISO-8859-1']] })} sending={false} />);
-    const frame = screen.getByTitle('Rendered response body') as HTMLIFrameElement;
-    expect([chosenView(), frame.getAttribute('sandbox'), frame.getAttribute('srcdoc')]).toEqual([
+    await act(async () => {});
+    // Drawn apart from the page, its images by address held back.
+    expect([chosenView(), screen.getByRole('img', { name: 'Rendered response body' }).getAttribute('aria-busy'), shell.operations]).toEqual([
       'html',
-      '',
-      '<base href="http://127.0.0.1:1/p?a=1&amp;b=&quot;2&quot;"><p>é',
+      'true',
+      [{ name: 'preview.open', args: { html: '<base href="http://127.0.0.1:1/p?a=1&amp;b=&quot;2&quot;"><p>é', remoteImages: false } }],
     ]);
   });
 

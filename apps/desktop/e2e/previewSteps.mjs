@@ -1,0 +1,86 @@
+// How the window answers while the response viewer shows an answer, as
+// steps for the end-to-end tests and the benchmark of heavy answers: the
+// requests for the test server's heavy pages beside a harmless one, a
+// script's round trip into the page, the frames the page draws, and how
+// soon a real click on "Plain" shows the plain body.
+
+import { run } from './harness.mjs';
+import { requestItem, treeRow } from './steps.mjs';
+import { waitFor } from './webdriver.mjs';
+
+const id = (n) => `0190e000-0000-7000-8000-0000000000${String(n).padStart(2, '0')}`;
+
+// name: the request's name; shown: what the answer opens in.
+export function previewRequests(host) {
+  const request = (n, name, path) => ({ ...requestItem(id(n), name), url: `${host}${path}` });
+  return {
+    harmless: request(1, 'Small page', '/html'),
+    blur: request(2, 'Spinning blur', '/spinning-blur'),
+    svg: request(3, 'Turbulent SVG', '/turbulent-svg'),
+    deep: request(4, 'Deep page', '/deep-divs'),
+    images: request(5, 'Remote images', '/remote-images'),
+  };
+}
+
+// Sends the request of that tree row and waits for its answer.
+export async function sendFromTree(app, name) {
+  await (await treeRow(app, `GET ${name}`)).click();
+  await app.session.waitForElement(`[role=tab][aria-selected="true"][aria-label="GET ${name}"]`);
+  await app.session.execute('performance.clearMarks("quorvane:run-received"); return null;');
+  await (await app.session.waitForElement('.send-button:not([disabled])')).click();
+  await waitFor(`the answer of ${name}`, () =>
+    app.session.execute("return performance.getEntriesByName('quorvane:run-received').length > 0 && !!document.querySelector('.response-summary');"),
+  );
+}
+
+// Milliseconds of `count` script round trips into the page, one after
+// another.
+export async function roundTrips(app, count) {
+  const times = [];
+  for (let i = 0; i < count; ++i) {
+    const start = performance.now();
+    await app.session.execute('return null;');
+    times.push(performance.now() - start);
+  }
+  return times;
+}
+
+export const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+};
+
+// The frames the page draws in `ms` milliseconds.
+export function framesIn(app, ms) {
+  return app.session.executeAsync(
+    `let frames = 0;
+     const end = performance.now() + args[0];
+     await new Promise((done) => {
+       const tick = () => { frames += 1; if (performance.now() >= end) done(); else requestAnimationFrame(tick); };
+       requestAnimationFrame(tick);
+     });
+     return frames;`,
+    ms,
+  );
+}
+
+// A real click on the body view "Plain": milliseconds from the press on
+// the X server to the first frame with the plain body in the page.
+export async function clickPlain(app) {
+  const label = await app.session.findByText('.response-body-views label', 'Plain');
+  const { x, y, env } = await app.screenPoint(label, { x: 20 });
+  await app.session.execute(`
+    window.__plainShown = null;
+    const seen = new MutationObserver(() => {
+      if (!document.querySelector('.response-body .code-view')) return;
+      seen.disconnect();
+      requestAnimationFrame(() => { window.__plainShown = Date.now(); });
+    });
+    seen.observe(document.body, { childList: true, subtree: true });
+    return null;`);
+  await run('xdotool', ['mousemove', '--sync', String(x), String(y)], { env });
+  const pressed = Date.now();
+  await run('xdotool', ['click', '1'], { env });
+  const shown = await waitFor('the plain body', () => app.session.execute('return window.__plainShown;'), { timeoutMs: 180000 });
+  return shown - pressed;
+}
