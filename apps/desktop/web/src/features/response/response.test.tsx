@@ -5,7 +5,7 @@ import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
 import type { Example, HeaderPair, PreparedBody, RequestRun, TestResult } from '../../model';
 import { useLayoutStore } from '../../state';
-import { CodeView, DRAW_ALL_LINES, LINE_HEIGHT_PX, ROW_UNITS } from './CodeView';
+import { CodeView, DRAW_ALL_LINES, DRAW_ALL_UNITS, LINE_HEIGHT_PX, ROW_UNITS } from './CodeView';
 import { MAX_INDENT_UNITS, textLines, WRITTEN_INDENT_UNITS } from './codeLines';
 import { printJson } from '../bodies';
 import { ExamplesList, ResponseViewer } from '.';
@@ -288,6 +288,15 @@ describe('the code view', () => {
       [4, false],
     ]);
     expect(rows.slice(1, 4).map((r) => r.textContent).join('')).toBe(long);
+  });
+
+  it('draws only the rows in view of a few lines that hold many characters', () => {
+    // One line of 1 MiB: 1,049 rows, few enough to draw whole were they short.
+    const lines = textLines('<div>'.repeat(1 << 18), false);
+    render(<CodeView label="Response body" lines={lines} />);
+    const view = screen.getByLabelText('Response body');
+    const drawn = view.querySelectorAll('.code-line').length;
+    expect([drawn > 0, drawn * ROW_UNITS <= DRAW_ALL_UNITS, view.querySelectorAll('.code-spacer').length]).toEqual([true, true, 2]);
   });
 
   it('goes on with a long printed JSON line in rows of its own too', () => {
