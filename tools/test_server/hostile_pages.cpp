@@ -45,17 +45,20 @@ std::string turbulent_svg() {
 }
 
 // Unclosed divs, each inside the one before: a layout as deep as the
-// document is long.
-std::string deep_divs(std::size_t bytes) {
+// document is long. Flat, the same bytes sit in a comment: a page as long,
+// on one line as long, with nothing to lay out.
+std::string deep_divs(std::size_t bytes, bool flat) {
     std::string page = "<!doctype html><title>Deep</title>";
-    while (page.size() + 5 <= bytes) page += "<div>";
-    page += "end";
+    if (flat) page += "<!--";
+    while (page.size() + 5 <= bytes) page += flat ? "-div-" : "<div>";
+    page += flat ? "-->end" : "end";
     return page;
 }
 
 // Every way a page can name an image, or another file, by address: each
 // asks for /png?from=<way> of this server, so the requests seen tell which
-// were fetched. Beside them one data: image, which needs no fetch.
+// were fetched. Beside them one data: image, which needs no fetch: red,
+// 40 × 40 pixels at the page's top left corner.
 std::string remote_images() {
     return "<!doctype html><title>Images</title>"
            "<link rel=\"stylesheet\" href=\"/png?from=stylesheet\">"
@@ -75,8 +78,7 @@ std::string remote_images() {
            "<use href=\"/png?from=svg-use#a\"/>"
            "<filter id=\"i\"><feImage href=\"/png?from=fe-image\"/></filter>"
            "<rect width=\"48\" height=\"32\" filter=\"url(#i)\"/></svg>"
-           "<p>A data image:</p>"
-           "<img alt=\"data\" id=\"data\" src=\"data:image/png;base64,"
+           "<img alt=\"data\" style=\"position:absolute;left:0;top:0;width:40px;height:40px\" src=\"data:image/png;base64,"
            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC\">";
 }
 
@@ -96,7 +98,9 @@ void install_hostile_pages(TestServer& server) {
     server.route("/spinning-blur", [](const TestRequest&) { return typed("text/html", spinning_blur()); });
     server.route("/turbulent-svg", [](const TestRequest&) { return typed("image/svg+xml", turbulent_svg()); });
     server.route("/deep-divs",
-                 [](const TestRequest& r) { return typed("text/html", deep_divs(kib_param(r, 1024) << 10)); });
+                 [](const TestRequest& r) {
+                     return typed("text/html", deep_divs(kib_param(r, 1024) << 10, r.query("flat").has_value()));
+                 });
     server.route("/remote-images", [](const TestRequest&) { return typed("text/html", remote_images()); });
 }
 

@@ -10,7 +10,8 @@ import { waitFor } from './webdriver.mjs';
 
 const id = (n) => `0190e000-0000-7000-8000-0000000000${String(n).padStart(2, '0')}`;
 
-// name: the request's name; shown: what the answer opens in.
+// The small page, the heavy ones, the deep page's harmless twin (as long,
+// on one line as long, laid out at once) and the page naming images.
 export function previewRequests(host) {
   const request = (n, name, path) => ({ ...requestItem(id(n), name), url: `${host}${path}` });
   return {
@@ -18,7 +19,8 @@ export function previewRequests(host) {
     blur: request(2, 'Spinning blur', '/spinning-blur'),
     svg: request(3, 'Turbulent SVG', '/turbulent-svg'),
     deep: request(4, 'Deep page', '/deep-divs'),
-    images: request(5, 'Remote images', '/remote-images'),
+    flat: request(5, 'Flat page', '/deep-divs?flat=1'),
+    images: request(6, 'Remote images', '/remote-images'),
   };
 }
 
@@ -31,6 +33,25 @@ export async function sendFromTree(app, name) {
   await waitFor(`the answer of ${name}`, () =>
     app.session.execute("return performance.getEntriesByName('quorvane:run-received').length > 0 && !!document.querySelector('.response-summary');"),
   );
+}
+
+// The answer's view on screen: the preview's first picture (a preview in
+// the page itself counts at once), or the image with its caption.
+export const SHOWN = '.response-preview:not([aria-busy=true]), .response-image figcaption';
+
+// Round trips one after another while the view is being drawn, until it is
+// shown; then the milliseconds from the answer in the page to the view
+// on screen, and the round trips taken meanwhile.
+export async function whileDrawn(app, { timeoutMs = 180000 } = {}) {
+  const start = Date.now();
+  const trips = [];
+  for (;;) {
+    const t = performance.now();
+    const shown = await app.session.execute(`return !!document.querySelector('${SHOWN}');`);
+    trips.push(performance.now() - t);
+    if (shown) return { ms: Date.now() - start, trips };
+    if (Date.now() - start > timeoutMs) throw new Error('timed out waiting for the view to be drawn');
+  }
 }
 
 // Milliseconds of `count` script round trips into the page, one after

@@ -1,8 +1,8 @@
-// A rendered description with its images by address held back: their
-// addresses move out of `src` (into `data-held-src`), so that nothing is
-// fetched until the user asks. The markup is read in a template, whose
-// content loads nothing. Relative addresses stay: they resolve against the
-// page's own origin, which fetches nothing from a server.
+// A rendered description with its images from other servers held back:
+// their addresses move out of `src` (into `data-held-src`), so that nothing
+// is fetched until the user asks. The markup is read in a template, whose
+// content loads nothing. Addresses of the page's own origin stay (relative
+// ones resolve there): the window's own scheme fetches from no server.
 
 const REMOTE = new Set(['http:', 'https:']);
 
@@ -19,7 +19,8 @@ export function holdRemoteImages(html: string): HeldImages {
     const src = image.getAttribute('src')!;
     let remote = false;
     try {
-      remote = REMOTE.has(new URL(src, document.baseURI).protocol);
+      const url = new URL(src, document.baseURI);
+      remote = REMOTE.has(url.protocol) && url.origin !== location.origin;
     } catch {
       // Not an address at all: nothing to fetch.
     }

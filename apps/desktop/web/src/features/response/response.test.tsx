@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { stubBoxSize } from '../../test/boxSize';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
 import type { Example, HeaderPair, PreparedBody, RequestRun, TestResult } from '../../model';
@@ -182,6 +183,62 @@ describe('the response viewer', () => {
       'true',
       [{ name: 'preview.open', args: { html: '<base href="http://127.0.0.1:1/p?a=1&amp;b=&quot;2&quot;"><p>é', remoteImages: false } }],
     ]);
+  });
+
+  // The shell's previews, each drawing answered with `drawn` (the part
+  // asked for, and what the document told).
+  function previews(drawn: (args: { id: number }) => object) {
+    let opened = 0;
+    shell = installFakeShell(
+      {},
+      {
+        'preview.open': () => ({ id: ++opened }),
+        'preview.draw': (args: { id: number }) => ({ picture: `/.preview/${args.id}.bmp`, documentWidth: 1, documentHeight: 1, imagesHeld: false, image: null, ...args, ...drawn(args) }),
+      },
+    );
+    return () => shell!.operations.filter((o) => o.name === 'preview.open').map((o) => o.args);
+  }
+  const html = (body: string) => runOf({ body: b64(body), headers: [['Content-Type', 'text/html']] });
+
+  it('holds images by address in the preview back until the user asks, once for each answer', async () => {
+    const unstub = stubBoxSize(600, 400);
+    try {
+      const opened = previews(({ id }) => ({ imagesHeld: id !== 2 }));
+      const { rerender } = render(<ResponseViewer run={html('<img src="/a.png">')} sending={false} />);
+      await act(async () => {});
+      const line = () => screen.queryByText('Images from other servers are not shown.');
+      expect(line()?.className).toBe('hint');
+      fireEvent.click(screen.getByRole('button', { name: 'Show images' }));
+      await act(async () => {});
+      expect([line(), opened().map((a) => (a as { remoteImages: boolean }).remoteImages)]).toEqual([null, [false, true]]);
+      rerender(<ResponseViewer run={html('<img src="/b.png">')} sending={false} />);
+      await act(async () => {});
+      expect([line()?.className, opened().map((a) => (a as { remoteImages: boolean }).remoteImages)]).toEqual(['hint', [false, true, false]]);
+    } finally {
+      unstub();
+    }
+  });
+
+  it('draws an SVG image apart from the page, captioned with its natural size, or says it cannot be shown', async () => {
+    const unstub = stubBoxSize(600, 400);
+    try {
+      const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="16" height="8"/>';
+      const opened = previews(({ id }) => ({ image: id === 1 ? [16, 8] : null }));
+      const svgRun = (body: string) => runOf({ body: b64(body), headers: [['Content-Type', 'image/svg+xml']] });
+      const { rerender } = render(<ResponseViewer run={svgRun(svg)} sending={false} />);
+      await act(async () => {});
+      expect([chosenView(), screen.getByRole('img', { name: 'Response image' }).className, document.querySelector('figcaption')?.textContent]).toEqual([
+        'image',
+        'drawn-page response-preview',
+        '16 × 8 px',
+      ]);
+      expect((opened()[0] as { html: string }).html).toContain(`src="data:image/svg+xml;base64,${b64(svg)}"`);
+      rerender(<ResponseViewer run={svgRun('<svg')} sending={false} />);
+      await act(async () => {});
+      expect(screen.getByText('This image could not be shown. Use Plain to see the raw body.').className).toBe('hint response-empty');
+    } finally {
+      unstub();
+    }
   });
 
   it('highlights valid JSON and shows invalid JSON as it came', () => {

@@ -1,0 +1,189 @@
+// What an answer shows cannot hold the window, in the real program with
+// answers from the loopback test server: while a page of blurred layers
+// turning every 10 ms, an SVG image moving under noise and blur, or 1 MiB
+// of nested <div> is shown, a script's round trip into the page and a
+// click on "Plain" take about what they take beside a harmless answer.
+// Images by address in the HTML preview and in a rendered description
+// are fetched only once the user asks (the server's log tells), and a page
+// whose web process ended says so once after the window loads it again.
+
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { after, before } from 'node:test';
+import { e2e, PRODUCT, startTestServer, useDisplay } from './harness.mjs';
+import { checkView } from './checks.mjs';
+import { clickPlain, median, previewRequests, roundTrips, sendFromTree, whileDrawn } from './previewSteps.mjs';
+import { press } from './requestSteps.mjs';
+import { reload, seedProject, treeRow } from './steps.mjs';
+import { Session, waitFor } from './webdriver.mjs';
+
+const display = useDisplay();
+let server;
+before(async () => {
+  server = await startTestServer();
+});
+after(() => server?.stop());
+
+// The ways of naming an image (or a style sheet or font) by address that
+// the server was asked for, from the pages' /png?from=<way>.
+async function fetched() {
+  const list = await (await fetch(`${server.url}/_requests`)).json();
+  return list.filter((r) => r.target.startsWith('/png?from=')).map((r) => new URL(r.target, server.url).searchParams.get('from'));
+}
+
+const PAGE_STOPPED = 'The window was reloaded because its page stopped. Unsaved changes in open tabs were lost.';
+const HELD = 'Images from other servers are not shown.';
+const heldLine = (app) => app.session.execute("return document.querySelector('.images-held .hint')?.textContent ?? null;");
+
+// A response within three times the harmless one's, and 50 ms.
+const within = (hostile, harmless) => hostile <= 3 * harmless + 50;
+
+e2e('while a heavy answer is shown, the window answers as it does beside a harmless one', display, async (app) => {
+  await app.status();
+  const r = previewRequests(server.url);
+  await seedProject(app, 'Heavy', [r.harmless, r.flat, r.blur, r.svg, r.deep]);
+  await reload(app);
+  // Round trips while the view is drawn and once it is shown, and a real
+  // click on "Plain" (to the first frame of the plain body).
+  const measure = async (request) => {
+    await sendFromTree(app, request.name);
+    const drawing = await whileDrawn(app);
+    const shown = median(await roundTrips(app, 7));
+    return { drawing: median(drawing.trips), shown, click: await clickPlain(app) };
+  };
+  const small = await measure(r.harmless);
+  // The deep page's twin, as long and on one line as long: its plain body
+  // takes as long to show.
+  const flat = await measure(r.flat);
+  for (const [request, harmless] of [
+    [r.blur, small],
+    [r.svg, small],
+    [r.deep, flat],
+  ]) {
+    const heavy = await measure(request);
+    const figures = JSON.stringify({ heavy, small, harmless });
+    assert.ok(within(heavy.drawing, small.shown), `${request.name}: a round trip while it is drawn, ${figures}`);
+    assert.ok(within(heavy.shown, small.shown), `${request.name}: a round trip while it is shown, ${figures}`);
+    assert.ok(within(heavy.click, harmless.click), `${request.name}: the click on Plain, ${figures}`);
+  }
+});
+
+e2e('images by address in the HTML preview are fetched only once the user asks; a data image shows at once', display, async (app) => {
+  await app.status();
+  const r = previewRequests(server.url);
+  await seedProject(app, 'Images', [r.harmless, r.images]);
+  await reload(app);
+  // A page that names no image by address says nothing of images.
+  await sendFromTree(app, r.harmless.name);
+  await whileDrawn(app);
+  assert.equal(await heldLine(app), null);
+
+  await sendFromTree(app, r.images.name);
+  await whileDrawn(app);
+  await waitFor('the line on held images', async () => (await heldLine(app)) === HELD);
+  assert.deepEqual(await fetched(), []);
+  // The data image is in the picture: red at the page's top left corner.
+  const pixel = await app.session.executeAsync(`
+    const image = document.querySelector('.response-preview img');
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return Array.from(context.getImageData(20, 20, 1, 1).data.slice(0, 3));`);
+  assert.deepEqual(pixel, [255, 0, 0]);
+  await checkView(app, 'preview-images-held');
+
+  await press(app, '.images-held button', 'Show images');
+  await waitFor('the images fetched', async () => (await fetched()).includes('img'));
+  assert.equal(await heldLine(app), null);
+  // Images only: no style sheet, import or font by address, as before.
+  assert.deepEqual((await fetched()).filter((way) => ['stylesheet', 'import', 'font'].includes(way)), []);
+});
+
+e2e('images by address in a rendered description are fetched only once the user asks', display, async (app) => {
+  await app.status();
+  const r = previewRequests(server.url);
+  const described = (request, description) => ({ ...request, description });
+  await seedProject(app, 'Docs', [
+    described(r.harmless, 'No pictures here, only **text**.'),
+    described(r.images, `The logo: ![logo](${server.url}/png?from=markdown)`),
+  ]);
+  await reload(app);
+  const preview = async (name) => {
+    await (await treeRow(app, `GET ${name}`)).click();
+    await app.session.waitForElement(`[role=tab][aria-selected="true"][aria-label="GET ${name}"]`);
+    await press(app, '.request-sections [role="tab"]', 'Docs');
+    await press(app, '.md-tabs [role="tab"]', 'Preview');
+    await app.session.waitForElement('.md-rendered');
+  };
+  await preview(r.harmless.name);
+  assert.equal(await heldLine(app), null);
+
+  await preview(r.images.name);
+  await waitFor('the line on held images', async () => (await heldLine(app)) === HELD);
+  assert.equal(await app.session.execute("return document.querySelector('.md-rendered img').hasAttribute('src');"), false);
+  assert.equal((await fetched()).includes('markdown'), false);
+  await checkView(app, 'description-images-held');
+  await press(app, '.images-held button', 'Show images');
+  await waitFor('the image fetched', async () => (await fetched()).includes('markdown'));
+  assert.equal(await heldLine(app), null);
+});
+
+// The program's web processes: its descendants named after the engine's.
+function webProcesses(root) {
+  const parents = new Map();
+  const names = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const descends = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (p === root) return true;
+    return false;
+  };
+  return [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && descends(pid)).map(([pid]) => pid);
+}
+
+// The driver ends its session when the page's process dies (at the next
+// call it gets); a new one reaches the same program through its inspector
+// server.
+async function attachAgain(app) {
+  await waitFor('the session to end', () =>
+    app.session.execute('return null;').then(
+      () => false,
+      (error) => /invalid session id/.test(error.message),
+    ),
+  );
+  const environ = readFileSync(`/proc/${app.pid}/environ`, 'utf8').split('\0');
+  const address = environ.find((e) => e.startsWith('WEBKIT_INSPECTOR_SERVER=')).split('=')[1];
+  app.session = await Session.create(app.session.base, { browserName: PRODUCT, 'webkitgtk:browserOptions': { targetAddress: address } });
+}
+
+const alerts = (app) => app.session.execute("return Array.from(document.querySelectorAll('.shell-status [role=alert]'), (a) => a.firstChild.textContent);");
+
+e2e('a page whose web process ended is loaded again and says so, once', display, async (app) => {
+  await app.status();
+  // A page loaded again for no such reason says nothing.
+  await reload(app);
+  assert.deepEqual(await alerts(app), []);
+  // No preview has been drawn: the one web process is the page's.
+  const [page, ...others] = webProcesses(app.pid);
+  assert.deepEqual(others, [], 'one web process');
+  process.kill(page, 'SIGKILL');
+  await waitFor('a new web process', () => webProcesses(app.pid).some((pid) => pid !== page));
+  await attachAgain(app);
+  await waitFor('the notice', async () => (await alerts(app)).includes(PAGE_STOPPED));
+  await checkView(app, 'page-stopped-notice');
+  await reload(app);
+  assert.deepEqual(await alerts(app), []);
+  // A session the driver did not start leaves the program running when it
+  // ends; the harness ends it with the driver.
+}, { checkClose: false });
