@@ -15,9 +15,9 @@
 //   node bench/response_viewer/heavy_answers_bench.mjs [runs] [trips]
 //     (BUILD_DIR and QUORVANE_AUTOMATION as for the e2e tests)
 
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
-import { launch, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, startDisplay, startTestServer, webProcesses } from '../../apps/desktop/e2e/harness.mjs';
 import { clickPlain, framesIn, median, previewRequests, roundTrips, sendFromTree } from '../../apps/desktop/e2e/previewSteps.mjs';
 import { reload, seedProject } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
@@ -27,26 +27,6 @@ const trips = Number(process.argv[3] ?? 9);
 const ROUND_TRIP_GOAL_MS = 100;
 const CLICK_GOAL_MS = 300;
 
-// The engine's web processes below the program, by pid.
-function webProcesses(root) {
-  const parents = new Map();
-  const names = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  const descends = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (p === root) return true;
-    return false;
-  };
-  return [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && descends(pid)).map(([pid]) => pid);
-}
 
 const rssMiB = (pid) => {
   try {

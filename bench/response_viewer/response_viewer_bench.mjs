@@ -19,9 +19,9 @@
 //     (BUILD_DIR and QUORVANE_AUTOMATION as for the e2e tests; BENCH_TIMEOUT_MS
 //     for how long one body may take, 120 s by default)
 
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
-import { launch, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
+import { launch, startDisplay, startTestServer, webProcesses } from '../../apps/desktop/e2e/harness.mjs';
 import { reload, requestItem, seedProject, treeRow } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
@@ -35,26 +35,8 @@ const median = (values) => {
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-// The program's web process: a descendant named after the engine's.
-function webProcess(root) {
-  const parents = new Map();
-  const names = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  const descends = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (p === root) return true;
-    return false;
-  };
-  return [...names].find(([pid, name]) => name.startsWith('WebKitWebProces') && descends(pid))?.[0];
-}
+// The program's web process (the page's: no preview is drawn here).
+const webProcess = (root) => webProcesses(root)[0];
 
 // VmRSS and VmHWM in MiB.
 function memoryOf(pid) {

@@ -148,6 +148,28 @@ function processesWhere(accept) {
 
 const childrenOf = (pid) => processesWhere(({ parent }) => parent === pid);
 
+// The engine's web processes below a program: the page's, and the one a
+// preview is drawn in while there is one.
+export function webProcesses(root) {
+  const parents = new Map();
+  const names = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const descends = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (p === root) return true;
+    return false;
+  };
+  return [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && descends(pid)).map(([pid]) => pid);
+}
+
 const alive = (pid) => {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');

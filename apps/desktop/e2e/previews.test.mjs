@@ -8,9 +8,9 @@
 // whose web process ended says so once after the window loads it again.
 
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { after, before } from 'node:test';
-import { e2e, PRODUCT, startTestServer, useDisplay } from './harness.mjs';
+import { e2e, PRODUCT, startTestServer, useDisplay, webProcesses } from './harness.mjs';
 import { checkView } from './checks.mjs';
 import { clickPlain, median, previewRequests, roundTrips, sendFromTree, whileDrawn } from './previewSteps.mjs';
 import { press } from './requestSteps.mjs';
@@ -131,26 +131,6 @@ e2e('images by address in a rendered description are fetched only once the user 
   assert.equal(await heldLine(app), null);
 });
 
-// The program's web processes: its descendants named after the engine's.
-function webProcesses(root) {
-  const parents = new Map();
-  const names = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  const descends = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (p === root) return true;
-    return false;
-  };
-  return [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && descends(pid)).map(([pid]) => pid);
-}
 
 // The driver ends its session when the page's process dies (at the next
 // call it gets); a new one reaches the same program through its inspector
