@@ -57,10 +57,15 @@ std::string deep_divs(std::size_t bytes, bool flat) {
 
 // Every way a page can name an image, or another file, by address: each
 // asks for /png?from=<way> of this server, so the requests seen tell which
-// were fetched. Beside them one data: image, which needs no fetch: red,
-// 40 × 40 pixels at the page's top left corner.
-std::string remote_images() {
-    return "<!doctype html><title>Images</title>"
+// were fetched; with `preconnect`, connections opened ahead to that address
+// too (no request follows them). Beside them one data: image, which needs
+// no fetch: red, 40 × 40 pixels at the page's top left corner.
+std::string remote_images(const std::string& preconnect) {
+    std::string ahead;
+    if (!preconnect.empty()) {
+        ahead = "<link rel=\"preconnect\" href=\"" + preconnect + "\"><link rel=\"dns-prefetch\" href=\"" + preconnect + "\">";
+    }
+    return "<!doctype html><title>Images</title>" + ahead +
            "<link rel=\"stylesheet\" href=\"/png?from=stylesheet\">"
            "<style>@import url(/png?from=import);"
            "@font-face{font-family:f;src:url(/png?from=font)}"
@@ -101,7 +106,9 @@ void install_hostile_pages(TestServer& server) {
                  [](const TestRequest& r) {
                      return typed("text/html", deep_divs(kib_param(r, 1024) << 10, r.query("flat").has_value()));
                  });
-    server.route("/remote-images", [](const TestRequest&) { return typed("text/html", remote_images()); });
+    server.route("/remote-images", [](const TestRequest& r) {
+        return typed("text/html", remote_images(r.query("preconnect").value_or("")));
+    });
 }
 
 }  // namespace quorvane::test_server

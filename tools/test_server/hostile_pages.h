@@ -5,9 +5,10 @@
 //   /turbulent-svg     an SVG image of twenty moving rectangles under noise and blur
 //   /deep-divs?kib=K   K KiB (1024 by default) of <div>, each inside the last;
 //                      with &flat=1 as many bytes in one comment instead
-//   /remote-images     an HTML page naming images (and a style sheet and a
-//                      font) by address in every way a page can, each as
-//                      /png?from=<way>, and one data: image
+//   /remote-images?preconnect=U  an HTML page naming images (and a style
+//                      sheet and a font) by address in every way a page can,
+//                      each as /png?from=<way>, and one data: image; with U,
+//                      connections to U opened ahead
 
 #include "tools/test_server/test_server.h"
 

@@ -9,6 +9,7 @@
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { after, before } from 'node:test';
 import { e2e, PRODUCT, startTestServer, useDisplay, webProcesses } from './harness.mjs';
 import { checkView } from './checks.mjs';
@@ -49,7 +50,7 @@ e2e('while a heavy answer is shown, the window answers as it does beside a harml
     await sendFromTree(app, request.name);
     const drawing = await whileDrawn(app);
     const shown = median(await roundTrips(app, 7));
-    return { drawing: median(drawing.trips), shown, click: await clickPlain(app) };
+    return { drawn: drawing.ms, drawing: median(drawing.trips), shown, click: await clickPlain(app) };
   };
   const small = await measure(r.harmless);
   // The deep page's twin, as long and on one line as long: its plain body
@@ -66,40 +67,59 @@ e2e('while a heavy answer is shown, the window answers as it does beside a harml
     assert.ok(within(heavy.shown, small.shown), `${request.name}: a round trip while it is shown, ${figures}`);
     assert.ok(within(heavy.click, harmless.click), `${request.name}: the click on Plain, ${figures}`);
   }
+  // A page still being drawn gives way to the next one shown.
+  await sendFromTree(app, r.deep.name);
+  await sendFromTree(app, r.harmless.name);
+  const next = await whileDrawn(app);
+  assert.ok(within(next.ms, small.drawn), `the small page after the deep one: ${JSON.stringify({ next: next.ms, small })}`);
 });
 
 e2e('images by address in the HTML preview are fetched only once the user asks; a data image shows at once', display, async (app) => {
   await app.status();
   const r = previewRequests(server.url);
-  await seedProject(app, 'Images', [r.harmless, r.images]);
-  await reload(app);
-  // A page that names no image by address says nothing of images.
-  await sendFromTree(app, r.harmless.name);
-  await whileDrawn(app);
-  assert.equal(await heldLine(app), null);
+  // Where the page asks for connections opened ahead, which no request
+  // follows: only this server sees them.
+  let ahead = 0;
+  const listener = createServer((socket) => {
+    ahead += 1;
+    socket.destroy();
+  });
+  await new Promise((listening) => listener.listen(0, '127.0.0.1', listening));
+  try {
+    const images = { ...r.images, url: `${r.images.url}?preconnect=http://127.0.0.1:${listener.address().port}/` };
+    await seedProject(app, 'Images', [r.harmless, images]);
+    await reload(app);
+    // A page that names no image by address says nothing of images.
+    await sendFromTree(app, r.harmless.name);
+    await whileDrawn(app);
+    assert.equal(await heldLine(app), null);
 
-  await sendFromTree(app, r.images.name);
-  await whileDrawn(app);
-  await waitFor('the line on held images', async () => (await heldLine(app)) === HELD);
-  assert.deepEqual(await fetched(), []);
-  // The data image is in the picture: red at the page's top left corner.
-  const pixel = await app.session.executeAsync(`
-    const image = document.querySelector('.response-preview img');
-    await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = image.naturalWidth;
-    canvas.height = image.naturalHeight;
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    return Array.from(context.getImageData(20, 20, 1, 1).data.slice(0, 3));`);
-  assert.deepEqual(pixel, [255, 0, 0]);
-  await checkView(app, 'preview-images-held');
+    await sendFromTree(app, r.images.name);
+    await whileDrawn(app);
+    await waitFor('the line on held images', async () => (await heldLine(app)) === HELD);
+    // The data image is in the picture: red at the page's top left corner.
+    const pixel = await app.session.executeAsync(`
+      const image = document.querySelector('.response-preview img');
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return Array.from(context.getImageData(20, 20, 1, 1).data.slice(0, 3));`);
+    assert.deepEqual(pixel, [255, 0, 0]);
+    await checkView(app, 'preview-images-held');
+    // Nothing reached a server meanwhile, not even a connection.
+    assert.deepEqual([await fetched(), ahead], [[], 0]);
 
-  await press(app, '.images-held button', 'Show images');
-  await waitFor('the images fetched', async () => (await fetched()).includes('img'));
-  assert.equal(await heldLine(app), null);
-  // Images only: no style sheet, import or font by address, as before.
-  assert.deepEqual((await fetched()).filter((way) => ['stylesheet', 'import', 'font'].includes(way)), []);
+    await press(app, '.images-held button', 'Show images');
+    await waitFor('the images fetched and the connection opened ahead', async () => (await fetched()).includes('img') && ahead > 0);
+    assert.equal(await heldLine(app), null);
+    // Images only: no style sheet, import or font by address, as before.
+    assert.deepEqual((await fetched()).filter((way) => ['stylesheet', 'import', 'font'].includes(way)), []);
+  } finally {
+    listener.close();
+  }
 });
 
 e2e('images by address in a rendered description are fetched only once the user asks', display, async (app) => {

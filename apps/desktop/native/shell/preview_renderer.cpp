@@ -72,6 +72,25 @@ int probed_int(const json& object, const char* key) {
     return found != object.end() && found->is_number() ? found->get<int>() : 0;
 }
 
+// A TCP port of the loopback interface, bound and never listened on.
+GSocket* bind_dead_end(std::string& proxy) {
+    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+    if (!socket) return nullptr;
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* any_port = g_inet_socket_address_new(loopback, 0);
+    const bool bound = g_socket_bind(socket, any_port, FALSE, nullptr);
+    g_object_unref(any_port);
+    g_object_unref(loopback);
+    GSocketAddress* local = bound ? g_socket_get_local_address(socket, nullptr) : nullptr;
+    if (!local) {
+        g_object_unref(socket);
+        return nullptr;
+    }
+    proxy = "http://127.0.0.1:" + std::to_string(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local)));
+    g_object_unref(local);
+    return socket;
+}
+
 // One engine callback's tie to the renderer and the draw it was made for.
 struct Pending {
     std::weak_ptr<PreviewRenderer*> renderer;
@@ -85,6 +104,8 @@ PreviewRenderer::PreviewRenderer() {
     // Nothing of the page's: no stored cookies or cache, and another
     // process for every document's work.
     data_manager_ = webkit_website_data_manager_new_ephemeral();
+    dead_end_ = bind_dead_end(dead_end_proxy_);
+    route_network(false);
     context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(context_, kDocumentScheme, on_scheme_request, this, nullptr);
@@ -128,6 +149,7 @@ PreviewRenderer::~PreviewRenderer() {
     for (auto& [path, bytes] : pictures_) g_bytes_unref(bytes);
     g_object_unref(context_);
     g_object_unref(data_manager_);
+    if (dead_end_) g_object_unref(dead_end_);
 }
 
 std::uint64_t PreviewRenderer::open(std::string html, bool remote_images) {
@@ -139,6 +161,7 @@ std::uint64_t PreviewRenderer::open(std::string html, bool remote_images) {
     document_ = ++next_id_;
     html_ = std::move(html);
     remote_images_ = remote_images;
+    route_network(remote_images);
     load();
     return document_;
 }
@@ -174,11 +197,30 @@ GBytes* PreviewRenderer::picture(std::string_view path) const {
     return nullptr;
 }
 
+void PreviewRenderer::route_network(bool remote_images) {
+    if (remote_images || !dead_end_) {
+        webkit_website_data_manager_set_network_proxy_settings(data_manager_, WEBKIT_NETWORK_PROXY_MODE_DEFAULT,
+                                                               nullptr);
+        return;
+    }
+    WebKitNetworkProxySettings* dead_end = webkit_network_proxy_settings_new(dead_end_proxy_.c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(data_manager_, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, dead_end);
+    webkit_network_proxy_settings_free(dead_end);
+}
+
+std::string PreviewRenderer::document_uri() const {
+    return std::string(kDocumentPrefix) + std::to_string(document_);
+}
+
+bool PreviewRenderer::is_current(const char* uri) const {
+    return uri && document_ != 0 && uri == document_uri();
+}
+
 void PreviewRenderer::load() {
     loaded_ = false;
     loading_ = true;
-    const std::string uri = std::string(kDocumentPrefix) + std::to_string(document_);
-    webkit_web_view_load_uri(view_, uri.c_str());
+    committed_ = false;
+    webkit_web_view_load_uri(view_, document_uri().c_str());
 }
 
 void PreviewRenderer::stop_process() {
@@ -340,9 +382,7 @@ void PreviewRenderer::finish(Result<PreviewPicture, ShellError> outcome) {
 
 void PreviewRenderer::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<PreviewRenderer*>(data);
-    const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-    const bool current =
-        self->document_ != 0 && uri == std::string(kDocumentPrefix) + std::to_string(self->document_);
+    const bool current = self->is_current(webkit_uri_scheme_request_get_uri(request));
     // The document's bytes live as long as it is the one open, and a
     // request for another one is answered empty.
     GBytes* body = current ? g_bytes_new(self->html_.data(), self->html_.size()) : g_bytes_new(nullptr, 0);
@@ -371,24 +411,32 @@ gboolean PreviewRenderer::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri && self->document_ != 0 && uri == std::string(kDocumentPrefix) + std::to_string(self->document_)) {
-            return FALSE;
-        }
+        if (self->is_current(uri)) return FALSE;
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 
-void PreviewRenderer::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void PreviewRenderer::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<PreviewRenderer*>(data);
-    if (event != WEBKIT_LOAD_FINISHED || !self->loading_) return;
+    if (!self->loading_) return;
+    // Only the document of now counts: a load it replaced may still report
+    // its end.
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        self->committed_ = self->is_current(webkit_web_view_get_uri(view));
+        return;
+    }
+    if (event != WEBKIT_LOAD_FINISHED || !self->committed_) return;
     self->loading_ = false;
     self->loaded_ = true;
     self->pump();
 }
 
-// A document that fails to load is drawn as the view shows it (empty).
-gboolean PreviewRenderer::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) {
+// A document that fails to load is drawn as the view then shows it
+// (empty), rather than kept waiting for.
+gboolean PreviewRenderer::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer data) {
+    auto* self = static_cast<PreviewRenderer*>(data);
+    if (self->loading_ && self->is_current(uri)) self->committed_ = true;
     return TRUE;
 }
 

@@ -86,6 +86,9 @@ class PreviewRenderer {
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
     static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
+    std::string document_uri() const;
+    bool is_current(const char* uri) const;
+    void route_network(bool remote_images);
     void load();
     void pump();
     void probe();
@@ -96,6 +99,12 @@ class PreviewRenderer {
     void stop_process();
 
     WebKitWebsiteDataManager* data_manager_ = nullptr;
+    // A loopback port held bound and never listened on: a connection to it
+    // is refused at once. While images by address are held back it is the
+    // session's proxy, so that nothing of a document reaches a server, not
+    // even the connections it asks to open ahead (which no policy covers).
+    GSocket* dead_end_ = nullptr;
+    std::string dead_end_proxy_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
@@ -106,6 +115,7 @@ class PreviewRenderer {
     bool remote_images_ = false;
     bool loaded_ = false;
     bool loading_ = false;
+    bool committed_ = false;
 
     Stage stage_ = Stage::idle;
     std::optional<Wanted> current_;
