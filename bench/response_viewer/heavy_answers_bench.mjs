@@ -1,15 +1,15 @@
 // Heavy answers in the response viewer of the real program, each beside a
 // small HTML page: an HTML page of sixty blurred layers turning every
 // 10 ms, an SVG image of moving rectangles under noise and blur, and 1 MiB
-// of nested <div>, from the loopback test server (tools/test_server/
-// hostile_pages.h). For each, once the answer is in the page and its view
-// is drawn: the script round trip into the page (median and worst of
-// `trips`), the frames the page draws in 2 s, and how soon a real click
-// on "Plain" shows the plain body (from the press on the X server to the
-// frame). While the deep page is shown for the first time, the worst round
-// trip is taken as well: the page must answer while the preview is laid
-// out. Beside them the resident memory of the program's web processes.
-// Goal: every round trip's median under 100 ms and the click acting
+// of nested <div> beside its twin of the same length with nothing to lay
+// out, from the loopback test server (tools/test_server/hostile_pages.h).
+// For each, from the press on Send: when its view was on screen and the
+// longest script round trip into the page meanwhile; once it is shown,
+// the round trip (median and worst of `trips`), the frames the page draws
+// in 2 s, the resident memory of the program's web processes (the page's,
+// and the one the preview is drawn in), and how soon a real click on
+// "Plain" shows the plain body (from the press on the X server to the
+// frame). Goal: the round trip's median under 100 ms and the click acting
 // within 300 ms, for every answer.
 //
 //   node bench/response_viewer/heavy_answers_bench.mjs [runs] [trips]
@@ -18,15 +18,13 @@
 import { readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { launch, startDisplay, startTestServer, webProcesses } from '../../apps/desktop/e2e/harness.mjs';
-import { clickPlain, framesIn, median, previewRequests, roundTrips, sendFromTree } from '../../apps/desktop/e2e/previewSteps.mjs';
+import { clickPlain, framesIn, median, previewRequests, roundTrips, sendAndShow } from '../../apps/desktop/e2e/previewSteps.mjs';
 import { reload, seedProject } from '../../apps/desktop/e2e/steps.mjs';
-import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
 const trips = Number(process.argv[3] ?? 9);
 const ROUND_TRIP_GOAL_MS = 100;
 const CLICK_GOAL_MS = 300;
-
 
 const rssMiB = (pid) => {
   try {
@@ -35,9 +33,6 @@ const rssMiB = (pid) => {
     return NaN;
   }
 };
-
-// The view drawn: the preview's first picture, or the image with its caption.
-const SHOWN = '.response-preview:not([aria-busy=true]), .response-image figcaption';
 
 const fixed = (n) => (Number.isFinite(n) ? n.toFixed(0) : '-');
 
@@ -51,6 +46,7 @@ try {
     { name: 'small', title: 'a small HTML page', request: requests.harmless },
     { name: 'blur', title: 'an HTML page of 60 blurred layers turning every 10 ms', request: requests.blur },
     { name: 'svg', title: 'an SVG image of 20 moving rectangles under noise and blur', request: requests.svg },
+    { name: 'flat', title: 'its twin, 1 MiB in one comment', request: requests.flat },
     { name: 'deep', title: '1 MiB of nested <div>', request: requests.deep },
   ];
   await seedProject(app, 'Bench', cases.map((c) => c.request));
@@ -58,28 +54,18 @@ try {
   const results = new Map(cases.map((c) => [c.name, []]));
   for (let r = 0; r < runs; ++r) {
     for (const c of cases) {
-      const sent = Date.now();
-      await sendFromTree(app, c.request.name);
-      // While the view is drawn for the first time: a round trip at a time
-      // until the view reports it drawn, or 3 s at most.
-      const during = [];
-      const until = Date.now() + 3000;
-      while (Date.now() < until) {
-        during.push(...(await roundTrips(app, 1)));
-        if (await app.session.execute(`return !!document.querySelector('${SHOWN}')`)) break;
-      }
-      await waitFor('the view', () => app.session.execute(`return !!document.querySelector('${SHOWN}')`), { timeoutMs: 180000 });
-      const viewAt = Date.now() - sent;
+      const shown = await sendAndShow(app, c.request.name);
+      const viewAt = shown.ms;
       const times = await roundTrips(app, trips);
       const frames = await framesIn(app, 2000);
       const memory = webProcesses(app.pid).map(rssMiB);
       const click = await clickPlain(app);
-      const result = { viewAt, median: median(times), worst: Math.max(...times), during: Math.max(...during), frames, click, memory };
+      const result = { viewAt, median: median(times), worst: Math.max(...times), during: Math.max(...shown.trips), frames, click, memory };
       results.get(c.name).push(result);
       console.log(
-        `${c.name} run ${r + 1}: view in ${fixed(viewAt)} ms, round trip ${fixed(result.median)} ms (worst ${fixed(result.worst)}, ` +
-          `while drawn ${fixed(result.during)}), ${frames} frames in 2 s, Plain after ${fixed(click)} ms, ` +
-          `web processes ${memory.map(fixed).join(' + ')} MiB`,
+        `${c.name} run ${r + 1}: view ${fixed(viewAt)} ms after Send (longest round trip meanwhile ${fixed(result.during)} ms), ` +
+          `round trip ${fixed(result.median)} ms (worst ${fixed(result.worst)}), ${frames} frames in 2 s, ` +
+          `Plain after ${fixed(click)} ms, web processes ${memory.map(fixed).join(' + ')} MiB`,
       );
     }
   }
@@ -92,8 +78,9 @@ try {
     const click = pick('click');
     if (trip >= ROUND_TRIP_GOAL_MS || click > CLICK_GOAL_MS) met = false;
     console.log(
-      `  ${c.name}: round trip ${fixed(trip)} ms (worst ${fixed(pick('worst'))}, while first drawn ${fixed(pick('during'))}), ` +
-        `${fixed(pick('frames'))} frames in 2 s, Plain after ${fixed(click)} ms, view in ${fixed(pick('viewAt'))} ms, for ${c.title}`,
+      `  ${c.name}: round trip ${fixed(trip)} ms (worst ${fixed(pick('worst'))}), ${fixed(pick('frames'))} frames in 2 s, ` +
+        `Plain after ${fixed(click)} ms; view ${fixed(pick('viewAt'))} ms after Send, longest round trip meanwhile ` +
+        `${fixed(pick('during'))} ms; for ${c.title}`,
     );
   }
   console.log(`  goal: round trip under ${ROUND_TRIP_GOAL_MS} ms and Plain within ${CLICK_GOAL_MS} ms for every answer: ${met ? 'met' : 'missed'}`);

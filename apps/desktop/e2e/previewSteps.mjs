@@ -24,33 +24,38 @@ export function previewRequests(host) {
   };
 }
 
-// Sends the request of that tree row and waits for its answer.
-export async function sendFromTree(app, name) {
+async function pressSend(app, name) {
   await (await treeRow(app, `GET ${name}`)).click();
   await app.session.waitForElement(`[role=tab][aria-selected="true"][aria-label="GET ${name}"]`);
   await app.session.execute('performance.clearMarks("quorvane:run-received"); return null;');
   await (await app.session.waitForElement('.send-button:not([disabled])')).click();
-  await waitFor(`the answer of ${name}`, () =>
-    app.session.execute("return performance.getEntriesByName('quorvane:run-received').length > 0 && !!document.querySelector('.response-summary');"),
-  );
+}
+
+const ANSWERED = "performance.getEntriesByName('quorvane:run-received').length > 0 && !!document.querySelector('.response-summary')";
+
+// Sends the request of that tree row and waits for its answer.
+export async function sendFromTree(app, name) {
+  await pressSend(app, name);
+  await waitFor(`the answer of ${name}`, () => app.session.execute(`return ${ANSWERED};`));
 }
 
 // The answer's view on screen: the preview's first picture (a preview in
 // the page itself counts at once), or the image with its caption.
 export const SHOWN = '.response-preview:not([aria-busy=true]), .response-image figcaption';
 
-// Round trips one after another while the view is being drawn, until it is
-// shown; then the milliseconds from the answer in the page to the view
-// on screen, and the round trips taken meanwhile.
-export async function whileDrawn(app, { timeoutMs = 180000 } = {}) {
+// Sends the request of that tree row and takes round trips one after
+// another from the press on Send until its answer's view is shown: the
+// milliseconds to the view, and the round trips meanwhile.
+export async function sendAndShow(app, name, { timeoutMs = 180000 } = {}) {
+  await pressSend(app, name);
   const start = Date.now();
   const trips = [];
   for (;;) {
     const t = performance.now();
-    const shown = await app.session.execute(`return !!document.querySelector('${SHOWN}');`);
+    const shown = await app.session.execute(`return ${ANSWERED} && !!document.querySelector('${SHOWN}');`);
     trips.push(performance.now() - t);
     if (shown) return { ms: Date.now() - start, trips };
-    if (Date.now() - start > timeoutMs) throw new Error('timed out waiting for the view to be drawn');
+    if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for the view of ${name}`);
   }
 }
 

@@ -13,7 +13,7 @@ import { createServer } from 'node:net';
 import { after, before } from 'node:test';
 import { e2e, PRODUCT, startTestServer, useDisplay, webProcesses } from './harness.mjs';
 import { checkView } from './checks.mjs';
-import { clickPlain, median, previewRequests, roundTrips, sendFromTree, whileDrawn } from './previewSteps.mjs';
+import { clickPlain, median, previewRequests, roundTrips, sendAndShow, sendFromTree } from './previewSteps.mjs';
 import { press } from './requestSteps.mjs';
 import { reload, seedProject, treeRow } from './steps.mjs';
 import { Session, waitFor } from './webdriver.mjs';
@@ -44,17 +44,17 @@ e2e('while a heavy answer is shown, the window answers as it does beside a harml
   const r = previewRequests(server.url);
   await seedProject(app, 'Heavy', [r.harmless, r.flat, r.blur, r.svg, r.deep]);
   await reload(app);
-  // Round trips while the view is drawn and once it is shown, and a real
-  // click on "Plain" (to the first frame of the plain body).
+  // The longest round trip from Send until the view is shown, the usual
+  // one once it is, and a real click on "Plain" (to the first frame of the
+  // plain body).
   const measure = async (request) => {
-    await sendFromTree(app, request.name);
-    const drawing = await whileDrawn(app);
+    const drawing = await sendAndShow(app, request.name);
     const shown = median(await roundTrips(app, 7));
-    return { drawn: drawing.ms, drawing: median(drawing.trips), shown, click: await clickPlain(app) };
+    return { drawn: drawing.ms, longest: Math.max(...drawing.trips), shown, click: await clickPlain(app) };
   };
   const small = await measure(r.harmless);
-  // The deep page's twin, as long and on one line as long: its plain body
-  // takes as long to show.
+  // The deep page's twin, as long and on one line as long: its answer
+  // takes as long to reach the page and its plain body as long to show.
   const flat = await measure(r.flat);
   for (const [request, harmless] of [
     [r.blur, small],
@@ -63,14 +63,13 @@ e2e('while a heavy answer is shown, the window answers as it does beside a harml
   ]) {
     const heavy = await measure(request);
     const figures = JSON.stringify({ heavy, small, harmless });
-    assert.ok(within(heavy.drawing, small.shown), `${request.name}: a round trip while it is drawn, ${figures}`);
+    assert.ok(within(heavy.longest, harmless.longest), `${request.name}: the longest round trip until it was shown, ${figures}`);
     assert.ok(within(heavy.shown, small.shown), `${request.name}: a round trip while it is shown, ${figures}`);
     assert.ok(within(heavy.click, harmless.click), `${request.name}: the click on Plain, ${figures}`);
   }
   // A page still being drawn gives way to the next one shown.
   await sendFromTree(app, r.deep.name);
-  await sendFromTree(app, r.harmless.name);
-  const next = await whileDrawn(app);
+  const next = await sendAndShow(app, r.harmless.name);
   assert.ok(within(next.ms, small.drawn), `the small page after the deep one: ${JSON.stringify({ next: next.ms, small })}`);
 });
 
@@ -90,12 +89,10 @@ e2e('images by address in the HTML preview are fetched only once the user asks; 
     await seedProject(app, 'Images', [r.harmless, images]);
     await reload(app);
     // A page that names no image by address says nothing of images.
-    await sendFromTree(app, r.harmless.name);
-    await whileDrawn(app);
+    await sendAndShow(app, r.harmless.name);
     assert.equal(await heldLine(app), null);
 
-    await sendFromTree(app, r.images.name);
-    await whileDrawn(app);
+    await sendAndShow(app, r.images.name);
     await waitFor('the line on held images', async () => (await heldLine(app)) === HELD);
     // The data image is in the picture: red at the page's top left corner.
     const pixel = await app.session.executeAsync(`
