@@ -101,8 +101,8 @@ struct Pending {
 
 PreviewRenderer::PreviewRenderer() {
     alive_ = std::make_shared<PreviewRenderer*>(this);
-    // Nothing of the page's: no stored cookies or cache, and another
-    // process for every document's work.
+    // Nothing of the page's: no stored cookies or cache, a network session
+    // and a web process of its own.
     data_manager_ = webkit_website_data_manager_new_ephemeral();
     dead_end_ = bind_dead_end(dead_end_proxy_);
     route_network(false);

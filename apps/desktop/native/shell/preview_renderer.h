@@ -107,6 +107,7 @@ class PreviewRenderer {
     std::string dead_end_proxy_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    // Holds the view, and is never shown (see pump()).
     GtkWidget* window_ = nullptr;
 
     std::uint64_t next_id_ = 0;

@@ -86,7 +86,8 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
 
   const picture = shown?.html === html ? shown.drawing : null;
   return (
-    <div ref={box} className={`drawn-page ${className}`} role="img" aria-label={label} aria-busy={picture === null}>
+    // Focusable, so that its keys scroll it as they scrolled a frame.
+    <div ref={box} className={`drawn-page ${className}`} role="img" aria-label={label} aria-busy={picture === null} tabIndex={0}>
       {picture && (
         <div className="drawn-page-extent" style={{ width: picture.documentWidth, height: picture.documentHeight }}>
           <img src={picture.picture} alt="" style={{ left: picture.x, top: picture.y, width: picture.width, height: picture.height }} />
