@@ -104,7 +104,10 @@ export async function clickPlain(app) {
     });
     seen.observe(document.body, { childList: true, subtree: true });
     return null;`);
-  await run('xdotool', ['mousemove', '--sync', String(x), String(y)], { env });
+  // Without --sync: it waits for a move, and the pointer may already stand
+  // there (the last click on "Plain"). The X server takes the move before
+  // the press that follows it.
+  await run('xdotool', ['mousemove', String(x), String(y)], { env });
   const pressed = Date.now();
   await run('xdotool', ['click', '1'], { env });
   const shown = await waitFor('the plain body', () => app.session.execute('return window.__plainShown;'), { timeoutMs: 180000 });
