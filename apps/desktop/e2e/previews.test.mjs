@@ -44,13 +44,14 @@ e2e('while a heavy answer is shown, the window answers as it does beside a harml
   const r = previewRequests(server.url);
   await seedProject(app, 'Heavy', [r.harmless, r.flat, r.blur, r.svg, r.deep]);
   await reload(app);
-  // The longest round trip from Send until the view is shown, the usual
-  // one once it is, and a real click on "Plain" (to the first frame of the
-  // plain body).
+  // The longest round trip from Send until the view is shown and over the
+  // seven after it, the usual one once it is shown, and a real click on
+  // "Plain" (to the first frame of the plain body). A document laid out in
+  // the page holds one of those round trips for as long as that takes.
   const measure = async (request) => {
     const drawing = await sendAndShow(app, request.name);
-    const shown = median(await roundTrips(app, 7));
-    return { drawn: drawing.ms, longest: Math.max(...drawing.trips), shown, click: await clickPlain(app) };
+    const after = await roundTrips(app, 7);
+    return { drawn: drawing.ms, longest: Math.max(...drawing.trips, ...after), shown: median(after), click: await clickPlain(app) };
   };
   const small = await measure(r.harmless);
   // The deep page's twin, as long and on one line as long: its answer
@@ -63,7 +64,7 @@ e2e('while a heavy answer is shown, the window answers as it does beside a harml
   ]) {
     const heavy = await measure(request);
     const figures = JSON.stringify({ heavy, small, harmless });
-    assert.ok(within(heavy.longest, harmless.longest), `${request.name}: the longest round trip until it was shown, ${figures}`);
+    assert.ok(within(heavy.longest, harmless.longest), `${request.name}: the longest round trip, ${figures}`);
     assert.ok(within(heavy.shown, small.shown), `${request.name}: a round trip while it is shown, ${figures}`);
     assert.ok(within(heavy.click, harmless.click), `${request.name}: the click on Plain, ${figures}`);
   }
