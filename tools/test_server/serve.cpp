@@ -22,6 +22,7 @@
 //                      to gigabytes
 //   /items?n=N         a JSON array of N small objects (at most 1,000,000),
 //                      for scripts that record a test or a line per item
+//   and the heavy pages of hostile_pages.h
 
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/test_server/blank_png.h"
+#include "tools/test_server/hostile_pages.h"
 #include "tools/test_server/test_server.h"
 
 namespace ts = quorvane::test_server;
@@ -106,6 +108,7 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     ts::TestServer server;
     ts::install_standard_routes(server);
+    ts::install_hostile_pages(server);
     server.route("/json", [](const ts::TestRequest& r) {
         nlohmann::json answer = {{"ok", true},
                                  {"method", r.method},

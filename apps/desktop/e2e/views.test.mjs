@@ -153,7 +153,7 @@ test('the request editor with an answer of each kind, its docs and settings', as
 
   for (const [label, view, shown] of [
     ['GET JSON answer', 'request-json', '.code-view'],
-    ['GET HTML page', 'request-html', 'iframe.response-preview'],
+    ['GET HTML page', 'request-html', '.response-preview[aria-busy="false"] img'],
     ['GET Image', 'request-image', '.response-image figcaption'],
     ['POST Plain text', 'request-text', '.code-view'],
     ['GET Unreachable', 'request-error', '.response-viewer'],

@@ -10,6 +10,7 @@
 #include "apps/desktop/native/shell/navigation.h"
 #include "apps/desktop/native/shell/page_first_window.h"
 #include "apps/desktop/native/shell/page_channel.h"
+#include "apps/desktop/native/shell/preview_renderer.h"
 #include "apps/desktop/native/shell/scheme.h"
 #include "apps/desktop/native/shell/shell_operations.h"
 
@@ -30,6 +31,20 @@ GdkPixbuf* icon_pixbuf(const std::string& rgba) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kSide, kSide, kSide * 4);
     g_bytes_unref(bytes);
     return pixbuf;
+}
+
+// A picture the preview renderer drew, as the page's image; a picture no
+// longer kept is not found.
+void answer_picture(WebKitURISchemeRequest* request, GBytes* picture) {
+    GBytes* body = picture ? g_bytes_ref(picture) : g_bytes_new(nullptr, 0);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+    webkit_uri_scheme_response_set_status(response, picture ? 200 : 404, picture ? "OK" : "Not Found");
+    webkit_uri_scheme_response_set_content_type(response, "image/bmp");
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(body);
 }
 
 // "0.2.12" as the three numbers a driver reports as the browser's version.
@@ -61,6 +76,7 @@ MainWindow::MainWindow(App& app, const Context& context, const WindowPaths& path
                          },
                      });
 
+    previews_ = std::make_unique<PreviewRenderer>();
     data_manager_ = webkit_website_data_manager_new("base-data-directory", paths.data.c_str(),
                                                     "base-cache-directory", paths.cache.c_str(), nullptr);
     web_context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
@@ -129,6 +145,7 @@ MainWindow::MainWindow(App& app, const Context& context, const WindowPaths& path
 
 MainWindow::~MainWindow() {
     channel_->mailbox()->close();
+    previews_.reset();
     menus_.reset();
     if (window_) {
         g_signal_handlers_disconnect_by_func(window_, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
@@ -178,6 +195,10 @@ void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSessio
 void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
     const char* path = webkit_uri_scheme_request_get_path(request);
+    if (path && std::string_view(path).starts_with(kPicturePath)) {
+        answer_picture(request, self->previews_->picture(path));
+        return;
+    }
     const SchemeResponse answer = answer_scheme_request(self->context_.assets, path ? path : "/",
                                                         self->context_.config.content_security_policy);
     // The bytes live in the asset store for the life of the process.
@@ -229,10 +250,14 @@ void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
     if (!uri || !main_document_allowed(uri, self->dev_origin_)) {
         webkit_web_view_load_uri(view, self->start_uri_.c_str());
     }
+    // The previews of the page before belong to no one now.
+    self->previews_->reset();
 }
 
-void MainWindow::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-    // A crashed page would leave an empty window; a new document starts over.
+void MainWindow::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    // A crashed page would leave an empty window; a new document starts
+    // over, and tells the user what went with the old one.
+    static_cast<MainWindow*>(data)->page_stopped_ = true;
     webkit_web_view_reload(view);
 }
 

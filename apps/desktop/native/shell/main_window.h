@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/desktop/native/shell/automation.h"
@@ -24,6 +25,7 @@ namespace quorvane::shell {
 class App;
 class NativeMenus;
 class PageChannel;
+class PreviewRenderer;
 
 struct WindowPaths {
     std::filesystem::path data;   // web view storage (local storage)
@@ -50,6 +52,11 @@ class MainWindow {
     const std::shared_ptr<Mailbox>& mailbox() const;
     const std::optional<std::string>& page_token() const;
     NativeMenus& menus() { return *menus_; }
+    // Where the page's previews of answers are drawn, apart from the page.
+    PreviewRenderer& previews() { return *previews_; }
+    // Whether this page was loaded again because the page before it
+    // stopped (its web process ended); true once, to the first who asks.
+    bool take_page_stopped() { return std::exchange(page_stopped_, false); }
 
     // Shell operations the page may call (window, dialogs, menus).
     void set_theme(std::optional<bool> dark);
@@ -87,10 +94,12 @@ class MainWindow {
     GtkWindow* window_ = nullptr;
     GtkWidget* box_ = nullptr;
     bool maximized_ = false;
+    bool page_stopped_ = false;
     gboolean system_prefers_dark_ = FALSE;
 
     std::unique_ptr<PageChannel> channel_;
     std::unique_ptr<NativeMenus> menus_;
+    std::unique_ptr<PreviewRenderer> previews_;
 };
 
 }  // namespace quorvane::shell

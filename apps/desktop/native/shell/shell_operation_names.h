@@ -26,9 +26,13 @@ inline constexpr std::array kShellOperationNames{
     ShellOperationName{"window.innerSize"},
     ShellOperationName{"window.title"},
     ShellOperationName{"window.markKeys"},
+    ShellOperationName{"window.reloadedAfterStop"},
     ShellOperationName{"dialog.message"},
     ShellOperationName{"dialog.open"},
     ShellOperationName{"dialog.save"},
+    ShellOperationName{"preview.open"},
+    ShellOperationName{"preview.draw"},
+    ShellOperationName{"preview.close"},
     ShellOperationName{"menu.setApp", false},
     ShellOperationName{"menu.popup", false},
 };

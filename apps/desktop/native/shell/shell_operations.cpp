@@ -12,6 +12,7 @@
 #include "apps/desktop/native/shell/key_mark.h"
 #include "apps/desktop/native/shell/main_window.h"
 #include "apps/desktop/native/shell/menu_model.h"
+#include "apps/desktop/native/shell/preview_renderer.h"
 #include "apps/desktop/native/shell/shell_operation_names.h"
 #include "core/json/text_reader.h"
 
@@ -128,6 +129,51 @@ void menu(MainWindow& window, const CommandCall& call, const json& args, Reply& 
     answer_null(reply);
 }
 
+int int_arg(const json& args, const char* key) {
+    const auto found = args.find(key);
+    return found != args.end() && found->is_number_integer() ? found->get<int>() : 0;
+}
+
+std::uint64_t preview_id(const json& args) {
+    const auto found = args.find("id");
+    return found != args.end() && found->is_number_unsigned() ? found->get<std::uint64_t>() : 0;
+}
+
+void open_preview(MainWindow& window, const CommandCall&, const json& args, Reply& reply) {
+    const auto html = args.find("html");
+    if (html == args.end() || !html->is_string()) {
+        reply.reject_text("invalid args for shell operation `preview.open`: html must be a string");
+        return;
+    }
+    const auto remote = args.find("remoteImages");
+    const bool remote_images = remote != args.end() && remote->is_boolean() && remote->get<bool>();
+    const std::uint64_t id = window.previews().open(html->get<std::string>(), remote_images);
+    reply.resolve(json_text(json{{"id", id}}));
+}
+
+void draw_preview(MainWindow& window, const CommandCall&, const json& args, Reply& reply) {
+    const PreviewViewport viewport{int_arg(args, "width"), int_arg(args, "height"), int_arg(args, "x"),
+                                   int_arg(args, "y")};
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    window.previews().draw(preview_id(args), viewport, [shared](Result<PreviewPicture, ShellError> drawn) {
+        if (!drawn) {
+            shared->reject_text(drawn.error().message);
+            return;
+        }
+        json answer{{"picture", drawn->path},
+                    {"x", drawn->drawn.x},
+                    {"y", drawn->drawn.y},
+                    {"width", drawn->drawn.width},
+                    {"height", drawn->drawn.height},
+                    {"documentWidth", drawn->document_width},
+                    {"documentHeight", drawn->document_height},
+                    {"imagesHeld", drawn->images_held},
+                    {"image", nullptr}};
+        if (drawn->image) answer["image"] = json::array({drawn->image->first, drawn->image->second});
+        shared->resolve(json_text(answer));
+    });
+}
+
 // The table, in the order of kShellOperationNames.
 constexpr std::array kOperations{
     Operation{"window.close",
@@ -181,9 +227,20 @@ constexpr std::array kOperations{
                       reply.reject_text("the window has no keys to mark");
                   }
               }},
+    Operation{"window.reloadedAfterStop",
+              [](MainWindow& window, const CommandCall&, const json&, Reply& reply) {
+                  reply.resolve(window.take_page_stopped() ? "true" : "false");
+              }},
     Operation{"dialog.message", show_message},
     Operation{"dialog.open", show_file_dialog<FileDialogKind::open>},
     Operation{"dialog.save", show_file_dialog<FileDialogKind::save>},
+    Operation{"preview.open", open_preview},
+    Operation{"preview.draw", draw_preview},
+    Operation{"preview.close",
+              [](MainWindow& window, const CommandCall&, const json& args, Reply& reply) {
+                  window.previews().close(preview_id(args));
+                  answer_null(reply);
+              }},
     Operation{"menu.setApp", menu<false>},
     Operation{"menu.popup", menu<true>},
 };

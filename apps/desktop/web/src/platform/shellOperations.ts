@@ -14,6 +14,10 @@ export type ShellOperation =
   | 'window.innerSize'
   | 'window.title'
   | 'window.markKeys'
+  | 'window.reloadedAfterStop'
   | 'dialog.message'
   | 'dialog.open'
-  | 'dialog.save';
+  | 'dialog.save'
+  | 'preview.open'
+  | 'preview.draw'
+  | 'preview.close';

@@ -26,3 +26,11 @@ export function startWindowDrag(event: ReactMouseEvent<HTMLElement>, onError: (f
   if (event.button !== 0 || event.target !== event.currentTarget) return;
   shellPort().operation('window.startDragging', {}).catch(onError);
 }
+
+// Whether this page was loaded again because the one before it stopped
+// (its web process ended): true once, to the first who asks.
+export function reloadedAfterStop(): Promise<boolean> {
+  return shellPort()
+    .operation('window.reloadedAfterStop', {})
+    .then((answer) => answer === true);
+}

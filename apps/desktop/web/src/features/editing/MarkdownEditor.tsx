@@ -2,11 +2,12 @@
 // renders it. Rendering waits until typing pauses, and only the answer to
 // the latest call is shown.
 
-import { memo, useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
 import type { MouseEvent, RefObject } from 'react';
 import { openExternal, renderMarkdown } from '../../commands';
 import { errorMessage } from '../../platform';
-import { keepTypedAhead } from '../../toolkit';
+import { ImagesHeld, keepTypedAhead } from '../../toolkit';
+import { holdRemoteImages } from './heldImages';
 import { TabStrip } from './TabStrip';
 
 // What a caller that keeps the text elsewhere (a store) gives as `value`
@@ -82,11 +83,28 @@ function useRendering(value: string, visible: boolean): Rendered {
   return rendered;
 }
 
-function Preview({ value, rendered }: { value: string; rendered: Rendered }) {
+interface ImagesChoice {
+  shown: boolean;
+  show: () => void;
+}
+
+// Images by address show once the user asks, for as long as the editor
+// shows this description.
+function RenderedHtml({ html, images }: { html: string; images: ImagesChoice }) {
+  const held = useMemo(() => holdRemoteImages(html), [html]);
+  return (
+    <>
+      {held.held && !images.shown && <ImagesHeld onShow={images.show} />}
+      <div className="md-rendered" onClick={followLink} dangerouslySetInnerHTML={{ __html: images.shown ? html : held.html }} />
+    </>
+  );
+}
+
+function Preview({ value, rendered, images }: { value: string; rendered: Rendered; images: ImagesChoice }) {
   let content;
   if (isBlank(value)) content = <p className="md-muted">Nothing written yet.</p>;
   else if (rendered.error !== null) content = <p role="alert">{rendered.error}</p>;
-  else if (rendered.html !== null) content = <div className="md-rendered" onClick={followLink} dangerouslySetInnerHTML={{ __html: rendered.html }} />;
+  else if (rendered.html !== null) content = <RenderedHtml html={rendered.html} images={images} />;
   return <div className="md-preview">{content}</div>;
 }
 
@@ -134,6 +152,8 @@ export function MarkdownEditor({ label, value, onChange, readOnly = false }: Mar
   const shown = useRef(value === HELD_TEXT ? '' : value);
   const text = value === HELD_TEXT ? shown.current : value;
   const rendered = useRendering(text, readOnly || mode === 'preview');
+  const [imagesShown, setImagesShown] = useState(false);
+  const images = useMemo(() => ({ shown: imagesShown, show: () => setImagesShown(true) }), [imagesShown]);
   const field = useRef<HTMLTextAreaElement | null>(null);
   const changed = useRef(onChange);
   changed.current = onChange;
@@ -155,7 +175,7 @@ export function MarkdownEditor({ label, value, onChange, readOnly = false }: Mar
   if (readOnly) {
     return (
       <div className="md-editor">
-        <Preview value={text} rendered={rendered} />
+        <Preview value={text} rendered={rendered} images={images} />
       </div>
     );
   }
@@ -165,7 +185,7 @@ export function MarkdownEditor({ label, value, onChange, readOnly = false }: Mar
         {mode === 'edit' ? (
           <MarkdownInput label={label} initialText={initialText} onText={onText} field={field} />
         ) : (
-          <Preview value={text} rendered={rendered} />
+          <Preview value={text} rendered={rendered} images={images} />
         )}
       </TabStrip>
     </div>

@@ -9,6 +9,7 @@ import { EditorView } from '@codemirror/view';
 import { StateEffect } from '@codemirror/state';
 import { undo } from '@codemirror/commands';
 import { AuthEditor, CodeEditor, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
+import { holdRemoteImages } from './heldImages';
 
 let shell: FakeShell | undefined;
 afterEach(() => {
@@ -228,6 +229,51 @@ describe('the Markdown editor', () => {
       { url: 'mailto:me@a.test' },
       { url: 'http://b.test' },
     ]);
+  });
+
+  it('holds images by address back, and only those', () => {
+    const cases: [string, string, boolean][] = [
+      ['<p><img src="https://a.test/x.png" alt="x"></p>', '<p><img alt="x" data-held-src="https://a.test/x.png"></p>', true],
+      ['<img src="HTTP://a.test/x.png">', '<img data-held-src="HTTP://a.test/x.png">', true],
+      // The page's own origin is no other server.
+      ['<img src="x.png"><img src="/y.png">', '<img src="x.png"><img src="/y.png">', false],
+      ['<img src="#"><img src=""><a href="https://a.test/">link</a>', '<img src="#"><img src=""><a href="https://a.test/">link</a>', false],
+      ['<p>no images</p>', '<p>no images</p>', false],
+    ];
+    for (const [html, held, any] of cases) expect([html, holdRemoteImages(html)]).toEqual([html, { html: held, held: any }]);
+  });
+
+  it('shows images by address once the user asks, for as long as it shows the description', async () => {
+    vi.useFakeTimers();
+    const image = '<p>Logo <img src="https://a.test/logo.png" alt="logo"></p>';
+    const answers = [image, `${image}<p>more</p>`, '<p>plain</p>'];
+    shell = installFakeShell({ render_markdown: () => answers.shift() });
+    render(<Editor initial="one" />);
+    fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+    await wait(RENDER_DELAY_MS);
+    const img = () => document.querySelector('.md-rendered img')!;
+    expect([screen.getByText('Images from other servers are not shown.').className, img().hasAttribute('src')]).toEqual(['hint', false]);
+    fireEvent.click(screen.getByRole('button', { name: 'Show images' }));
+    expect([screen.queryByText('Images from other servers are not shown.'), img().getAttribute('src')]).toEqual([null, 'https://a.test/logo.png']);
+    // Edited, the description keeps its images shown.
+    fireEvent.click(screen.getByRole('tab', { name: 'Edit' }));
+    fireEvent.change(screen.getByRole('textbox', { name: 'Request description' }), { target: { value: 'two' } });
+    fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+    await wait(RENDER_DELAY_MS);
+    expect([screen.queryByRole('button', { name: 'Show images' }), img().getAttribute('src')]).toEqual([null, 'https://a.test/logo.png']);
+  });
+
+  it('says nothing of images in a description without them, and holds them again in one shown anew', async () => {
+    vi.useFakeTimers();
+    shell = installFakeShell({ render_markdown: ({ source }: { source: string }) => (source === 'plain' ? '<p>plain</p>' : '<img src="https://a.test/x.png">') });
+    const { unmount } = render(<Editor initial="plain" readOnly />);
+    await wait(RENDER_DELAY_MS);
+    expect([document.querySelector('.md-rendered')!.innerHTML, screen.queryByRole('button', { name: 'Show images' })]).toEqual(['<p>plain</p>', null]);
+    unmount();
+    render(<Editor initial="image" readOnly />);
+    await wait(RENDER_DELAY_MS);
+    fireEvent.click(screen.getByRole('button', { name: 'Show images' }));
+    expect(document.querySelector('.md-rendered img')!.getAttribute('src')).toBe('https://a.test/x.png');
   });
 });
 

@@ -2,14 +2,32 @@
 // the image view.
 
 import { useEffect, useMemo, useState } from 'react';
-import { currentPlatform } from '../../toolkit';
+import { currentPlatform, DrawnPage, ImagesHeld } from '../../toolkit';
 import { decodeBase64, previewDocument } from './derive';
 import { imageSize, tooLargeToPreview } from './imageSize';
 
-// No scripts, no forms, no access to the page: only the markup is shown.
+// No scripts, no forms, no access to the page: only the markup is shown,
+// drawn apart from the page. Images by address wait until the user asks,
+// once for each document shown.
 export function HtmlPreview({ text, sentUrl }: { text: string; sentUrl: string }) {
   const document = useMemo(() => previewDocument(text, sentUrl), [text, sentUrl]);
-  return <iframe className="response-preview" title="Rendered response body" sandbox="" srcDoc={document} />;
+  const [held, setHeld] = useState<string | null>(null);
+  const [allowed, setAllowed] = useState<string | null>(null);
+  const remoteImages = allowed === document;
+  return (
+    <>
+      {held === document && !remoteImages && <ImagesHeld onShow={() => setAllowed(document)} />}
+      <DrawnPage
+        html={document}
+        remoteImages={remoteImages}
+        label="Rendered response body"
+        className="response-preview"
+        onDrawn={(drawing) => {
+          if (drawing.imagesHeld) setHeld(document);
+        }}
+      />
+    </>
+  );
 }
 
 export function PdfView({ base64Body }: { base64Body: string }) {

@@ -24,6 +24,10 @@ export const LINE_HEIGHT_PX = 20;
 export const DRAW_ALL_LINES = 1500;
 // The most characters one row shows.
 export const ROW_UNITS = 1000;
+// ... and up to this many characters in them: the web view lays out a long
+// text drawn whole far slower than the rows of it in view (1 MB on one
+// line took 4.4 s whole, 0.1 s as the rows in view).
+export const DRAW_ALL_UNITS = 100 * ROW_UNITS;
 
 function lineContent(text: string, tokens: LineToken[] | undefined): ReactNode {
   if (!tokens) return text;
@@ -76,13 +80,25 @@ function onKeyDown(event: KeyboardEvent<HTMLPreElement>) {
   box.scrollTo({ left: 0, top: event.key === 'Home' ? 0 : box.scrollHeight });
 }
 
+// Whether every row is drawn: few rows, holding few characters.
+function drawsAll(lines: CodeLines, rows: Rows): boolean {
+  if (rows.count > DRAW_ALL_LINES) return false;
+  const bound = lines.bound ?? lines.length;
+  let units = 0;
+  for (let i = 0; i < lines.count; ++i) {
+    units += bound(i);
+    if (units > DRAW_ALL_UNITS) return false;
+  }
+  return true;
+}
+
 export function CodeView({ label, lines }: CodeViewProps) {
   const box = useRef<HTMLPreElement>(null);
   // Measured once per lines, which are kept with their run: showing a large
   // body again does not measure its lines again.
   const rows = useMemo(() => (lines.rows ??= rowsOf(lines)), [lines]);
   const count = rows.count;
-  const windowed = count > DRAW_ALL_LINES;
+  const windowed = useMemo(() => !drawsAll(lines, rows), [lines, rows]);
   const view = useScrollView(box, windowed);
 
   // New lines start at their top.

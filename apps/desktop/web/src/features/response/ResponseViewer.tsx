@@ -11,6 +11,7 @@ import { TabStrip } from '../editing';
 import { CodeView } from './CodeView';
 import { HtmlPreview, ImageView, PdfView } from './BodyPreviews';
 import { SaveExample } from './SaveExample';
+import { SVG_TYPE, SvgImageView } from './SvgImageView';
 import { OutputList } from './OutputList';
 import { consoleEntries, passedCount, testEntries } from './outputEntries';
 import { automaticView, formatSize, sentBodyText, statusClass } from './derive';
@@ -125,6 +126,7 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
     if (view === 'json' && jsonLines) shown = <CodeView label="Response body" lines={jsonLines} />;
     else if (view === 'html') shown = <HtmlPreview text={facts.text} sentUrl={run.prepared.url} />;
     else if (view === 'pdf') shown = <PdfView base64Body={response?.body ?? ''} />;
+    else if (view === 'image' && facts.imageType === SVG_TYPE) shown = <SvgImageView base64Body={response?.body ?? ''} />;
     else if (view === 'image' && facts.imageType !== null) shown = <ImageView imageType={facts.imageType} base64Body={response?.body ?? ''} />;
     else if (plainLines) shown = <CodeView label="Response body" lines={plainLines} />;
     const notice = jsonTooLarge && (

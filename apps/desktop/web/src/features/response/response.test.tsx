@@ -1,11 +1,12 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { stubBoxSize } from '../../test/boxSize';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
 import type { Example, HeaderPair, PreparedBody, RequestRun, TestResult } from '../../model';
 import { useLayoutStore } from '../../state';
-import { CodeView, DRAW_ALL_LINES, LINE_HEIGHT_PX, ROW_UNITS } from './CodeView';
+import { CodeView, DRAW_ALL_LINES, DRAW_ALL_UNITS, LINE_HEIGHT_PX, ROW_UNITS } from './CodeView';
 import { MAX_INDENT_UNITS, textLines, WRITTEN_INDENT_UNITS } from './codeLines';
 import { printJson } from '../bodies';
 import { ExamplesList, ResponseViewer } from '.';
@@ -168,17 +169,19 @@ describe('the response viewer', () => {
     expect(sectionTab(/^Tests/).className).toBe('tests-pass');
   });
 
-  it('opens a PNG served as octet-stream in the Image view, and HTML in the preview', () => {
+  it('opens a PNG served as octet-stream in the Image view, and HTML in the preview', async () => {
+    shell = installFakeShell({}, { 'preview.open': { id: 1 } });
     const { rerender } = render(<ResponseViewer run={runOf({ body: b64(PNG), headers: [['content-type', 'application/octet-stream']] })} sending={false} />);
     expect([chosenView(), screen.getAllByRole('radio').map((r) => r.parentElement!.textContent)]).toEqual(['image', ['Plain', 'HTML', 'JSON', 'Image']]);
     expect(screen.getByRole('img', { name: 'Response image' }).getAttribute('src')).toBe(`data:image/png;base64,${b64(PNG)}`);
 
     rerender(<ResponseViewer run={runOf({ body: b64([0x3c, 0x70, 0x3e, 0xe9]), headers: [['Content-Type', 'text/html; charset=ISO-8859-1']] })} sending={false} />);
-    const frame = screen.getByTitle('Rendered response body') as HTMLIFrameElement;
-    expect([chosenView(), frame.getAttribute('sandbox'), frame.getAttribute('srcdoc')]).toEqual([
+    await act(async () => {});
+    // Drawn apart from the page, its images by address held back.
+    expect([chosenView(), screen.getByRole('img', { name: 'Rendered response body' }).getAttribute('aria-busy'), shell.operations]).toEqual([
       'html',
-      '',
-      '<base href="http://127.0.0.1:1/p?a=1&amp;b=&quot;2&quot;"><p>é',
+      'true',
+      [{ name: 'preview.open', args: { html: '<base href="http://127.0.0.1:1/p?a=1&amp;b=&quot;2&quot;"><p>é', remoteImages: false } }],
     ]);
   });
 
@@ -196,6 +199,62 @@ describe('the response viewer', () => {
     expect(screen.queryByRole('img')).toBeNull();
     fireEvent.click(screen.getByRole('radio', { name: 'Plain' }));
     expect(screen.getByLabelText('Response body').textContent).toMatch(/^\uFFFDPNG/);
+  });
+
+  // The shell's previews, each drawing answered with `drawn` (the part
+  // asked for, and what the document told).
+  function previews(drawn: (args: { id: number }) => object) {
+    let opened = 0;
+    shell = installFakeShell(
+      {},
+      {
+        'preview.open': () => ({ id: ++opened }),
+        'preview.draw': (args: { id: number }) => ({ picture: `/.preview/${args.id}.bmp`, documentWidth: 1, documentHeight: 1, imagesHeld: false, image: null, ...args, ...drawn(args) }),
+      },
+    );
+    return () => shell!.operations.filter((o) => o.name === 'preview.open').map((o) => o.args);
+  }
+  const html = (body: string) => runOf({ body: b64(body), headers: [['Content-Type', 'text/html']] });
+
+  it('holds images by address in the preview back until the user asks, once for each answer', async () => {
+    const unstub = stubBoxSize(600, 400);
+    try {
+      const opened = previews(({ id }) => ({ imagesHeld: id !== 2 }));
+      const { rerender } = render(<ResponseViewer run={html('<img src="/a.png">')} sending={false} />);
+      await act(async () => {});
+      const line = () => screen.queryByText('Images from other servers are not shown.');
+      expect(line()?.className).toBe('hint');
+      fireEvent.click(screen.getByRole('button', { name: 'Show images' }));
+      await act(async () => {});
+      expect([line(), opened().map((a) => (a as { remoteImages: boolean }).remoteImages)]).toEqual([null, [false, true]]);
+      rerender(<ResponseViewer run={html('<img src="/b.png">')} sending={false} />);
+      await act(async () => {});
+      expect([line()?.className, opened().map((a) => (a as { remoteImages: boolean }).remoteImages)]).toEqual(['hint', [false, true, false]]);
+    } finally {
+      unstub();
+    }
+  });
+
+  it('draws an SVG image apart from the page, captioned with its natural size, or says it cannot be shown', async () => {
+    const unstub = stubBoxSize(600, 400);
+    try {
+      const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="16" height="8"/>';
+      const opened = previews(({ id }) => ({ image: id === 1 ? [16, 8] : null }));
+      const svgRun = (body: string) => runOf({ body: b64(body), headers: [['Content-Type', 'image/svg+xml']] });
+      const { rerender } = render(<ResponseViewer run={svgRun(svg)} sending={false} />);
+      await act(async () => {});
+      expect([chosenView(), screen.getByRole('img', { name: 'Response image' }).className, document.querySelector('figcaption')?.textContent]).toEqual([
+        'image',
+        'drawn-page response-preview',
+        '16 × 8 px',
+      ]);
+      expect((opened()[0] as { html: string }).html).toContain(`src="data:image/svg+xml;base64,${b64(svg)}"`);
+      rerender(<ResponseViewer run={svgRun('<svg')} sending={false} />);
+      await act(async () => {});
+      expect(screen.getByText('This image could not be shown. Use Plain to see the raw body.').className).toBe('hint response-empty');
+    } finally {
+      unstub();
+    }
   });
 
   it('highlights valid JSON and shows invalid JSON as it came', () => {
@@ -302,6 +361,15 @@ describe('the code view', () => {
       [4, false],
     ]);
     expect(rows.slice(1, 4).map((r) => r.textContent).join('')).toBe(long);
+  });
+
+  it('draws only the rows in view of a few lines that hold many characters', () => {
+    // One line of 1 MiB: 1,049 rows, few enough to draw whole were they short.
+    const lines = textLines('<div>'.repeat(1 << 18), false);
+    render(<CodeView label="Response body" lines={lines} />);
+    const view = screen.getByLabelText('Response body');
+    const drawn = view.querySelectorAll('.code-line').length;
+    expect([drawn > 0, drawn * ROW_UNITS <= DRAW_ALL_UNITS, view.querySelectorAll('.code-spacer').length]).toEqual([true, true, 2]);
   });
 
   it('goes on with a long printed JSON line in rows of its own too', () => {

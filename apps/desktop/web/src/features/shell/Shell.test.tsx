@@ -46,6 +46,17 @@ describe('the shell at start', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('says once, in the status bar, that the window was reloaded because its page stopped', async () => {
+    for (const stopped of [false, true]) {
+      core = fakeCore({ operations: { 'window.reloadedAfterStop': stopped } });
+      const { unmount } = await renderShell(core);
+      const alerts = screen.queryAllByRole('alert').map((a) => a.textContent);
+      expect([stopped, alerts]).toEqual([stopped, stopped ? ['The window was reloaded because its page stopped. Unsaved changes in open tabs were lost.×'] : []]);
+      unmount();
+      core.uninstall();
+    }
+  });
+
   it('sets the menu error when the application menu is refused', async () => {
     core = fakeCore({ operations: { 'menu.setApp': failWith('menus are nested too deeply') } });
     await renderShell(core);

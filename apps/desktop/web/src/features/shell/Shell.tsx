@@ -35,6 +35,7 @@ import {
   minimizeWindow,
   MoreIcon,
   PlusIcon,
+  reloadedAfterStop,
   setAppMenu,
   setWindowTheme,
   showContextMenu,
@@ -71,6 +72,7 @@ import { WelcomeView } from './WelcomeView';
 const BACKEND_ERROR = 'Could not reach the app backend: ';
 export const STARTED_MARK = 'quorvane:started';
 const NO_TAB_HINT = 'Open a request from the sidebar, or create one with the + button.';
+export const PAGE_STOPPED_NOTICE = 'The window was reloaded because its page stopped. Unsaved changes in open tabs were lost.';
 const SAVABLE = new Set(['request', 'projectSettings', 'folderSettings', 'environments', 'suites']);
 
 // The views of tabs, with all they stand on and the code editor most of them
@@ -168,6 +170,15 @@ export function Shell() {
     );
     void useProjectsStore.getState().loadAtStart();
     void useAccountStore.getState().refresh();
+    // Tabs live in the page alone: a page that stopped took their edits.
+    // The shell tells this once, so the answer is taken whichever start
+    // asked (strict mode starts twice).
+    reloadedAfterStop().then(
+      (stopped) => {
+        if (stopped) setAppError(PAGE_STOPPED_NOTICE);
+      },
+      () => {},
+    );
   }, []);
 
   // Marks the first frame with the start-up answer on screen, which the

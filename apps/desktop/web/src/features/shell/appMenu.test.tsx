@@ -305,7 +305,7 @@ describe('closing from the menu', () => {
     act(() => core.pick('File', 'Close tab'));
     act(() => core.pick('Quorvane', 'Quit Quorvane'));
     await settle();
-    expect([shownTabs(useTabsStore.getState()).length, core.operations.map((o) => o.name).filter((n) => n !== 'window.setTheme')]).toEqual([0, ['window.close']]);
+    expect([shownTabs(useTabsStore.getState()).length, core.operations.map((o) => o.name).filter((n) => n !== 'window.setTheme' && n !== 'window.reloadedAfterStop')]).toEqual([0, ['window.close']]);
   });
 });
 

@@ -1,0 +1,19 @@
+#pragma once
+// Answers that are small on the wire and heavy to show, for the tests and
+// benchmarks of the response viewer's previews:
+//   /spinning-blur     an HTML page of sixty blurred layers turning every 10 ms
+//   /turbulent-svg     an SVG image of twenty moving rectangles under noise and blur
+//   /deep-divs?kib=K   K KiB (1024 by default) of <div>, each inside the last;
+//                      with &flat=1 as many bytes in one comment instead
+//   /remote-images?preconnect=U  an HTML page naming images (and a style
+//                      sheet and a font) by address in every way a page can,
+//                      each as /png?from=<way>, and one data: image; with U,
+//                      connections to U opened ahead
+
+#include "tools/test_server/test_server.h"
+
+namespace quorvane::test_server {
+
+void install_hostile_pages(TestServer& server);
+
+}  // namespace quorvane::test_server
