@@ -46,12 +46,14 @@ std::string turbulent_svg() {
 
 // Unclosed divs, each inside the one before: a layout as deep as the
 // document is long. Flat, the same bytes sit in a comment: a page as long,
-// on one line as long, with nothing to lay out.
+// on one line as long, with nothing to lay out. Never longer than `bytes`,
+// so that a page of 1 MiB still opens in the HTML view by itself.
 std::string deep_divs(std::size_t bytes, bool flat) {
     std::string page = "<!doctype html><title>Deep</title>";
+    const std::string_view end = flat ? "-->end" : "end";
     if (flat) page += "<!--";
-    while (page.size() + 5 <= bytes) page += flat ? "-div-" : "<div>";
-    page += flat ? "-->end" : "end";
+    while (page.size() + 5 + end.size() <= bytes) page += flat ? "-div-" : "<div>";
+    page += end;
     return page;
 }
 

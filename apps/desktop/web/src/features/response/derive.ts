@@ -82,11 +82,16 @@ export function imageTypeOf(contentType: string, base64Body: string): string | n
 
 export type BodyView = 'plain' | 'html' | 'json' | 'pdf' | 'image';
 
+// A page longer than this opens in Plain and is drawn only when the user
+// picks HTML: the preview's own process lays out whatever it is handed, and
+// a deeply nested megabyte takes it half a gigabyte while it is shown.
+export const AUTO_HTML_MAX_CHARS = 1024 * 1024;
+
 export function automaticView(contentType: string, text: string, imageType: string | null): BodyView {
   const type = contentType.toLowerCase();
   if (isPdf(contentType, text)) return 'pdf';
   if (imageType !== null) return 'image';
-  if (type.includes('html')) return 'html';
+  if (type.includes('html')) return text.length > AUTO_HTML_MAX_CHARS ? 'plain' : 'html';
   if (type.includes('json') || looksLikeJson(text)) return 'json';
   return 'plain';
 }

@@ -11,7 +11,7 @@ import { MAX_INDENT_UNITS, textLines, WRITTEN_INDENT_UNITS } from './codeLines';
 import { printJson } from '../bodies';
 import { ExamplesList, ResponseViewer } from '.';
 import { JSON_TOO_LARGE_NOTICE, JSON_VIEW_MAX_LINES } from './ResponseViewer';
-import { automaticView, bodyText, formatSize, imageTypeOf, previewDocument, sentBodyText, statusClass } from './derive';
+import { AUTO_HTML_MAX_CHARS, automaticView, bodyText, formatSize, imageTypeOf, previewDocument, sentBodyText, statusClass } from './derive';
 
 let shell: FakeShell | undefined;
 afterEach(() => {
@@ -105,11 +105,13 @@ describe('response facts', () => {
       ['application/octet-stream', '%PDF-1.7', null, 'pdf'],
       ['application/octet-stream', '\x89PNG', 'image/png', 'image'],
       ['text/html; charset=utf-8', '<p>', null, 'html'],
+      ['text/html', '<p>'.padEnd(AUTO_HTML_MAX_CHARS, 'x'), null, 'html'],
+      ['text/html', '<p>'.padEnd(AUTO_HTML_MAX_CHARS + 1, 'x'), null, 'plain'],
       ['application/problem+json', 'x', null, 'json'],
       ['text/plain', '  \n[1]', null, 'json'],
       ['text/plain', 'hello', null, 'plain'],
     ];
-    for (const [type, text, image, expected] of cases) expect([type, text, automaticView(type, text, image)]).toEqual([type, text, expected]);
+    for (const [type, text, image, expected] of cases) expect([type, text.slice(0, 40), text.length, automaticView(type, text, image)]).toEqual([type, text.slice(0, 40), text.length, expected]);
   });
 
   it('puts a base element where relative links resolve against the sent URL', () => {
