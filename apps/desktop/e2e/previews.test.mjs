@@ -96,15 +96,17 @@ e2e('images by address in the HTML preview are fetched only once the user asks; 
     await sendAndShow(app, r.images.name);
     await waitFor('the line on held images', async () => (await heldLine(app)) === HELD);
     // The data image is in the picture: red at the page's top left corner.
-    const pixel = await app.session.executeAsync(`
+    // The picture shown may be giving way to one drawn for the box's new
+    // height (the line above it took some): read the one that has loaded.
+    const pixel = await waitFor('a picture of the page loaded', () => app.session.executeAsync(`
       const image = document.querySelector('.response-preview img');
-      await image.decode();
+      if (!image || !image.complete || image.naturalWidth === 0) return null;
       const canvas = document.createElement('canvas');
       canvas.width = image.naturalWidth;
       canvas.height = image.naturalHeight;
       const context = canvas.getContext('2d');
       context.drawImage(image, 0, 0);
-      return Array.from(context.getImageData(20, 20, 1, 1).data.slice(0, 3));`);
+      return Array.from(context.getImageData(20, 20, 1, 1).data.slice(0, 3));`));
     assert.deepEqual(pixel, [255, 0, 0]);
     await checkView(app, 'preview-images-held');
     // Nothing reached a server meanwhile, not even a connection.
