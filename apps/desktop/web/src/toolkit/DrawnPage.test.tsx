@@ -98,4 +98,35 @@ describe('a document drawn apart from the page', () => {
       ['preview.close', { id: 3 }],
     ]);
   });
+  it('keeps the picture shown until the next one has loaded, a picture that fails to load too', async () => {
+    const { draws } = previews();
+    // Each picture's decode waits for the test; the element shown is never
+    // one whose bytes are still on their way.
+    const decodes: { src: string; settle: (ok: boolean) => void }[] = [];
+    Object.defineProperty(HTMLImageElement.prototype, 'decode', {
+      configurable: true,
+      value(this: HTMLImageElement) {
+        return new Promise<void>((resolve, reject) =>
+          decodes.push({ src: this.getAttribute('src')!, settle: (ok) => (ok ? resolve() : reject(new Error('broken'))) }),
+        );
+      },
+    });
+    try {
+      render(<DrawnPage html="<p>a" remoteImages={false} label="Rendered" className="" />);
+      await flush();
+      await act(async () => draws[0]!.answer({}));
+      expect([decodes.map((d) => d.src), box().querySelector('img')]).toEqual([['/.preview/1.bmp'], null]);
+      await act(async () => decodes[0]!.settle(true));
+      expect(box().querySelector('img')!.getAttribute('src')).toBe('/.preview/1.bmp');
+
+      box().scrollTop = 500;
+      fireEvent.scroll(box());
+      await act(async () => draws[1]!.answer({}));
+      expect(box().querySelector('img')!.getAttribute('src')).toBe('/.preview/1.bmp');
+      await act(async () => decodes[1]!.settle(false));
+      expect(box().querySelector('img')!.getAttribute('src')).toBe('/.preview/2.bmp');
+    } finally {
+      delete (HTMLImageElement.prototype as { decode?: unknown }).decode;
+    }
+  });
 });

@@ -17,6 +17,15 @@ export interface DrawnPageProps {
   onDrawn?: (drawing: Drawing) => void;
 }
 
+// A picture's bytes fetched and decoded before it takes the place of the
+// one shown: the engine otherwise draws nothing in the box until the new
+// one has loaded, a blank flash at every scroll.
+function loaded(src: string): Promise<void> {
+  const image = new Image();
+  image.src = src;
+  return typeof image.decode === 'function' ? image.decode().catch(() => {}) : Promise.resolve();
+}
+
 const same = (a: Viewport | null, b: Viewport) => a !== null && a.width === b.width && a.height === b.height && a.x === b.x && a.y === b.y;
 
 export function DrawnPage({ html, remoteImages, label, className, onDrawn }: DrawnPageProps) {
@@ -47,20 +56,22 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
       if (wanted.width === 0 || wanted.height === 0 || same(asked, wanted)) return;
       drawing = true;
       asked = wanted;
-      drawPart(id, wanted).then(
-        (picture) => {
-          drawing = false;
-          if (ended) return;
-          setShown({ html, drawing: picture });
-          drawn.current?.(picture);
-          ask();
-        },
-        // Another document took its place, or its process stopped: the
-        // next scroll or change of size asks again.
-        () => {
-          drawing = false;
-        },
-      );
+      drawPart(id, wanted)
+        .then((picture) => loaded(picture.picture).then(() => picture))
+        .then(
+          (picture) => {
+            drawing = false;
+            if (ended) return;
+            setShown({ html, drawing: picture });
+            drawn.current?.(picture);
+            ask();
+          },
+          // Another document took its place, or its process stopped: the
+          // next scroll or change of size asks again.
+          () => {
+            drawing = false;
+          },
+        );
     };
     openDrawing(html, remoteImages).then(
       (opened) => {
