@@ -6,8 +6,8 @@
 
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
-import { e2e, run, startTestServer, useDisplay } from './harness.mjs';
-import { choose, css, press } from './requestSteps.mjs';
+import { e2e, startTestServer, useDisplay } from './harness.mjs';
+import { choose, css, press, valueOf } from './requestSteps.mjs';
 import { reload, requestItem, seedProject, treeRow } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
 
@@ -29,16 +29,13 @@ async function openAudit(app, url) {
   await app.session.waitForElement('.open-tab-button[aria-selected="true"][aria-label="GET Audit"]');
 }
 
-const valueOf = (app, label) => app.session.execute('return document.querySelector(arguments[0])?.value ?? null;', css(label));
-
 // A click on the add button with the mouse and, right after it, a word on
 // the keyboard: the word is in the new row's key field, which keeps the
 // focus.
 async function addAndType(app, button, field, word) {
-  const { x, y, env } = await app.screenPoint(await app.session.findByText('button', button));
-  await run('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1'], { env });
-  await run('xdotool', ['type', '--delay', '12', word], { env });
-  await waitFor(`${button}: "${word}" typed in ${field}`, async () => (await valueOf(app, field)) === word);
+  await app.clickWithMouse(await app.session.findByText('button', button));
+  await app.typeText(word);
+  await waitFor(`${button}: "${word}" typed in ${field}`, async () => (await valueOf(app, css(field))) === word);
   assert.equal(await app.session.execute('return document.activeElement?.getAttribute("aria-label") ?? null;'), field, `${button}: the focus in ${field}`);
 }
 

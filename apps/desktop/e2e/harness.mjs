@@ -456,14 +456,7 @@ export async function startSessionBus() {
 // its input is closed (stop) or this process ends.
 export async function startTestServer() {
   const server = spawn(TEST_SERVER, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const url = await new Promise((resolveUrl, reject) => {
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolveUrl(text.trim());
-    });
-    server.on('exit', (code) => reject(new Error(`the test server ended with ${code}`)));
-  });
+  const url = await firstLine(server, 'the test server');
   return { url, stop: () => server.stdin.end() };
 }
 

@@ -24,7 +24,8 @@ export function previewRequests(host) {
   };
 }
 
-async function pressSend(app, name) {
+// Opens the request of that tree row and presses Send.
+export async function pressSend(app, name) {
   await (await treeRow(app, `GET ${name}`)).click();
   await app.session.waitForElement(`[role=tab][aria-selected="true"][aria-label="GET ${name}"]`);
   await app.session.execute('performance.clearMarks("quorvane:run-received"); return null;');

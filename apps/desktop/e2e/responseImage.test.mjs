@@ -6,7 +6,8 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { e2e, memoryOf, startTestServer, useDisplay, webProcesses } from './harness.mjs';
-import { reload, requestItem, seedProject, treeRow } from './steps.mjs';
+import { pressSend } from './previewSteps.mjs';
+import { reload, requestItem, seedProject } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
@@ -21,12 +22,6 @@ const id = (n) => `0190e200-0000-7000-8000-0000000000${String(n).padStart(2, '0'
 // Decoded, it would take 16000² × 4 bytes; the web process may grow by a
 // small part of that at most.
 const DECODED_MIB = (16000 * 16000 * 4) / 2 ** 20;
-
-async function send(app, label) {
-  await (await treeRow(app, label)).click();
-  await app.session.waitForElement(`[role=tab][aria-selected="true"][aria-label="${label}"]`);
-  await (await app.session.waitForElement('.send-button:not([disabled])')).click();
-}
 
 const bodyView = (app) =>
   app.session.execute(`
@@ -48,11 +43,11 @@ e2e('an image of 16000 × 16000 pixels is not decoded, and the view says so', di
   const [web] = webProcesses(app.pid);
   assert.ok(web, 'the web process is found');
 
-  await send(app, 'GET Small image');
+  await pressSend(app, 'Small image');
   await app.session.waitForText('.response-image figcaption', '48 × 32 px');
   const small = memoryOf(web).rss;
 
-  await send(app, 'GET Large image');
+  await pressSend(app, 'Large image');
   await app.session.waitForText('.response-body .response-empty', 'This image is too large to preview (16000 × 16000 pixels).');
   assert.deepEqual(await bodyView(app), {
     views: ['Plain', 'HTML', 'JSON', 'Image'],

@@ -9,6 +9,7 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { e2e, run, startTestServer, useDisplay } from './harness.mjs';
+import { median } from './previewSteps.mjs';
 import { reload, requestItem, seedProject, treeRow } from './steps.mjs';
 import { sendAndTime, showSectionAndTime } from './responseSteps.mjs';
 import { waitFor } from './webdriver.mjs';
@@ -41,7 +42,6 @@ console.log(${JSON.stringify(MULTI_LINE)});
 console.warn('ends with a line feed\\n');
 console.error(${JSON.stringify('y'.repeat(2000))});`;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const RUNS = 3;
 
 async function open(app, label) {
