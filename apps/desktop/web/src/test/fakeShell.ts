@@ -6,6 +6,11 @@ import type { CommandName } from '../contract';
 import { replaceShellPort } from '../platform';
 import type { NativeMenuItem, Point, ShellOperation, ShellPort } from '../platform';
 
+// The shell's mark behind the keys typed so far (`window.markKeys`), as
+// the page sees it.
+export const markTypedKeys = () =>
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Unidentified', bubbles: true, cancelable: true }));
+
 // A failing answer: the call rejects with `failure` as the core would.
 export class Failure {
   constructor(readonly failure: unknown) {}
@@ -92,7 +97,7 @@ export function installFakeShell(
       // tests' keys are all in by the time a press asks for it. Not
       // recorded: every press that reads a field asks for it.
       if (name === 'window.markKeys' && !(name in operations)) {
-        queueMicrotask(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Unidentified', bubbles: true, cancelable: true })));
+        queueMicrotask(markTypedKeys);
         return Promise.resolve(null);
       }
       fake.operations.push({ name, args });

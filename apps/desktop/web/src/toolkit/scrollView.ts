@@ -66,3 +66,16 @@ export function rowWindow(view: ScrollView, count: number, rowPx: number): RowWi
     spacerRowPx,
   };
 }
+
+// Of items whose rows begin at `firstRow` (one entry per item and one past
+// the last), the item that holds `row`.
+export function itemOfRow(firstRow: Float64Array, row: number): number {
+  let lo = 0;
+  let hi = firstRow.length - 2;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (firstRow[mid]! <= row) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { failWith, installFakeShell } from '../test/fakeShell';
+import { failWith, installFakeShell, markTypedKeys } from '../test/fakeShell';
 import { TextInput } from './TextInput';
 import { afterTypedKeys, holdTyping, keepTypedAhead, useAfterTyping } from './typedAhead';
 
@@ -123,8 +123,7 @@ describe('keys held for a field not there yet', () => {
   });
 });
 
-// The shell's mark behind the keys typed so far, as the page sees it.
-const mark = () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Unidentified', bubbles: true, cancelable: true }));
+const mark = markTypedKeys;
 
 describe('a press after keys typed', () => {
   // A shell that marks when the test says so; the mark's own keys go by.

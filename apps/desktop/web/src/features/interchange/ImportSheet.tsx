@@ -1,12 +1,12 @@
 // Turns a Postman v2.1 collection or this program's own export into a new
 // project: from a chosen file, a dropped one, or pasted text.
 
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import type { DragEvent, FormEvent } from 'react';
 import { importNative, importPostman } from '../../commands';
 import { errorMessage } from '../../platform';
 import { useProjectsStore } from '../../state';
-import { FileChooser, Sheet, UploadIcon, useAfterTyping, useTypedAhead } from '../../toolkit';
+import { FileChooser, Sheet, TextArea, UploadIcon, useAfterTyping } from '../../toolkit';
 
 type Format = 'postman' | 'native';
 
@@ -37,8 +37,6 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
     take(event.dataTransfer.files[0]);
   };
 
-  const pasted = useRef<HTMLTextAreaElement>(null);
-  useTypedAhead(pasted, setJson);
   // The text as typed, every key before the press in.
   const submit = useAfterTyping(async () => {
     if (busy || json.trim() === '') return;
@@ -91,7 +89,7 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
         </div>
         <label className="field">
           <span>Or paste JSON</span>
-          <textarea ref={pasted} aria-label="Import JSON" rows={6} value={json} onChange={(e) => setJson(e.target.value)} />
+          <TextArea aria-label="Import JSON" rows={6} value={json} onText={setJson} />
         </label>
         <p className="hint import-note">A project that already exists is imported as a copy with new ids.</p>
         {error !== null && <p role="alert">{error}</p>}

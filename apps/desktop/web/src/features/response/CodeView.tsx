@@ -9,7 +9,7 @@
 
 import { useEffect, useMemo, useRef } from 'react';
 import type { CSSProperties, KeyboardEvent, ReactNode } from 'react';
-import { rowWindow, useScrollView } from '../../toolkit';
+import { itemOfRow, rowWindow, useScrollView } from '../../toolkit';
 import { RANGE_KINDS } from '../bodies';
 import type { CodeLines, LineToken, Rows } from './codeLines';
 
@@ -58,14 +58,8 @@ function rowsOf(lines: CodeLines): Rows {
   return {
     count: firstRow[lines.count]!,
     at: (r) => {
-      let lo = 0;
-      let hi = lines.count - 1;
-      while (lo < hi) {
-        const mid = (lo + hi + 1) >> 1;
-        if (firstRow[mid]! <= r) lo = mid;
-        else hi = mid - 1;
-      }
-      return [lo, r - firstRow[lo]!];
+      const line = itemOfRow(firstRow, r);
+      return [line, r - firstRow[line]!];
     },
   };
 }

@@ -9,7 +9,7 @@
 
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode, RefObject } from 'react';
-import { rowWindow, useScrollView } from '../../toolkit';
+import { itemOfRow, rowWindow, useScrollView } from '../../toolkit';
 import { ROW_UNITS } from './CodeView';
 import { rowStarts } from './wrapRows';
 
@@ -51,17 +51,6 @@ function layoutOf(entries: OutputEntries, columns: number): Layout {
     start[i + 1] = start[i]! + rows;
   }
   return { rows: start[entries.count]!, start, cuts };
-}
-
-function entryOfRow(start: Float64Array, row: number): number {
-  let lo = 0;
-  let hi = start.length - 2;
-  while (lo < hi) {
-    const mid = (lo + hi + 1) >> 1;
-    if (start[mid]! <= row) lo = mid;
-    else hi = mid - 1;
-  }
-  return lo;
 }
 
 // How many columns of the list's font its content box holds; ROW_UNITS
@@ -140,8 +129,8 @@ export function OutputList({ ordered, label, className, entries }: { ordered: bo
   let before = 0;
   let after = 0;
   if (last > first) {
-    const a = entryOfRow(layout.start, first);
-    const b = entryOfRow(layout.start, last - 1);
+    const a = itemOfRow(layout.start, first);
+    const b = itemOfRow(layout.start, last - 1);
     before = layout.start[a]!;
     after = layout.rows - layout.start[b + 1]!;
     for (let i = a; i <= b; ++i) {

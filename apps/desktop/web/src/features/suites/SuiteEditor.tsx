@@ -1,12 +1,12 @@
 // The form of one suite, new or saved. Its input lives in the suites tab
 // (see suiteForm), so switching tabs keeps it.
 
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import type { FormEvent } from 'react';
 import { createSuite, getSuite, hasErrorCode, sendTestEmail, updateSuite } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, Suite, SuiteNotify } from '../../model';
-import { platformText, TextInput, useAfterTyping, useCommand, useTypedAhead } from '../../toolkit';
+import { platformText, TextArea, TextInput, useAfterTyping, useCommand } from '../../toolkit';
 import { ChangedNotice } from '../editing';
 import { DataFileField, loadDataFile, runnableLabel } from '../runner';
 import type { RunnableRequest } from '../runner';
@@ -120,8 +120,6 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
     event.preventDefault();
     saveTyped();
   };
-  const recipients = useRef<HTMLTextAreaElement>(null);
-  useTypedAhead(recipients, (recipientsText) => change({ recipientsText }));
   const unknownEnvironment = form.environmentId !== null && !environments.some((e) => e.id === form.environmentId);
 
   return (
@@ -184,13 +182,12 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
         <legend>Email</legend>
         <label className="field">
           <span>Recipients</span>
-          <textarea
-            ref={recipients}
+          <TextArea
             aria-label="Recipients"
             rows={3}
             placeholder="one address per line"
             value={form.recipientsText}
-            onChange={(e) => change({ recipientsText: e.target.value })}
+            onText={(recipientsText) => change({ recipientsText })}
           />
         </label>
         <label className="field">
