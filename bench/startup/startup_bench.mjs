@@ -51,6 +51,9 @@ function bootEpochMs() {
   return Date.now() - uptime * 1000;
 }
 
+// When a process started, as an epoch time.
+const startEpochMs = (pid, boot) => boot + Number(stat(pid)[19]) * TICK_MS;
+
 // Time-ordered ids, as the program makes them, counted up from one moment.
 const id = (n) => `018f${n.toString(16).padStart(4, '0')}-0000-7000-8000-${n.toString(16).padStart(12, '0')}`;
 const header = (key, value) => ({ key, value, enabled: true, description: '' });
