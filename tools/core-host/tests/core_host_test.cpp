@@ -533,8 +533,6 @@ TEST_F(CoreHost, LinesAfterAWaitingTaskAreAnsweredInOrderMeanwhile) {
     EXPECT_EQ((*sent)["ok"]["response"]["status"], 200) << sent->dump();
 }
 
-// The server options stand for settings and a signed-in start; a server
-// address that could never be called stops the host before it starts.
 // One program per data directory: a second host there ends at once, before
 // it answers anything, and the first goes on with every save it made; a
 // host killed leaves the directory to the next.
@@ -552,6 +550,8 @@ TEST_F(CoreHost, ASecondHostOnTheSameDirectoryEndsAndTheFirstKeepsItsSaves) {
     EXPECT_EQ(ok("get_project", {{"id", kP}})["items"].size(), 2u);
 }
 
+// The server options stand for settings and a signed-in start; a server
+// address that could never be called stops the host before it starts.
 TEST(CoreHostOptions, ServerOptions) {
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("quorvane-core-host-" + std::to_string(std::random_device{}())))

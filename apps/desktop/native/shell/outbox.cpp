@@ -10,7 +10,8 @@ bool Outbox::belongs_to_page(const Delivery& d) const {
 
 void Outbox::push(Delivery delivery) {
     if (token_ && !belongs_to_page(delivery)) return;
-    queue_.push_back(std::move(delivery));
+    const bool as_argument = goes_as_argument(delivery);
+    queue_.push_back({std::move(delivery), as_argument});
 }
 
 void Outbox::page_loading() {
@@ -25,7 +26,7 @@ void Outbox::page_committed() {
 void Outbox::page_load_failed() {
     if (!token_ && previous_) {
         token_ = std::move(previous_);
-        std::erase_if(queue_, [&](const Delivery& d) { return !belongs_to_page(d); });
+        std::erase_if(queue_, [&](const Queued& q) { return !belongs_to_page(q.delivery); });
     }
     previous_.reset();
 }
@@ -34,7 +35,7 @@ bool Outbox::page_ready(const std::string& token) {
     if (token_) return false;
     token_ = token;
     previous_.reset();
-    std::erase_if(queue_, [&](const Delivery& d) { return !belongs_to_page(d); });
+    std::erase_if(queue_, [&](const Queued& q) { return !belongs_to_page(q.delivery); });
     return true;
 }
 
@@ -43,16 +44,16 @@ std::string Outbox::take_script() {
     std::string script;
     // Each text goes as soon as it is in the script, so that a large
     // answer is held twice only while it is copied.
-    while (!queue_.empty() && !goes_as_argument(queue_.front())) {
-        append_delivery_script(script, queue_.front());
+    while (!queue_.empty() && !queue_.front().as_argument) {
+        append_delivery_script(script, queue_.front().delivery);
         queue_.pop_front();
     }
     return script;
 }
 
 std::optional<Delivery> Outbox::take_argument() {
-    if (!token_ || queue_.empty() || !goes_as_argument(queue_.front())) return std::nullopt;
-    Delivery d = std::move(queue_.front());
+    if (!token_ || queue_.empty() || !queue_.front().as_argument) return std::nullopt;
+    Delivery d = std::move(queue_.front().delivery);
     queue_.pop_front();
     return d;
 }

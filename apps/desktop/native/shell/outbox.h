@@ -40,11 +40,18 @@ class Outbox {
     const std::optional<std::string>& token() const { return token_; }
 
   private:
+    // A delivery with how it goes, settled once as it comes in: the test
+    // reads the whole of a long text.
+    struct Queued {
+        Delivery delivery;
+        bool as_argument;
+    };
+
     bool belongs_to_page(const Delivery& delivery) const;
 
     std::optional<std::string> token_;
     std::optional<std::string> previous_;
-    std::deque<Delivery> queue_;
+    std::deque<Queued> queue_;
 };
 
 }  // namespace quorvane::shell

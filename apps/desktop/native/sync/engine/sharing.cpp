@@ -7,6 +7,7 @@
 
 #include "apps/desktop/native/sync/cache/locked_cache.h"
 #include "apps/desktop/native/sync/engine/document_equality.h"
+#include "apps/desktop/native/sync/engine/pull.h"
 #include "apps/desktop/native/sync/engine/upload.h"
 #include "core/json/text_reader.h"
 #include "core/server/client/typed_calls.h"
@@ -52,16 +53,15 @@ boost::asio::awaitable<Result<RemoteDoc, CacheError>> share_project(Client clien
               cache::as_cache_error(cache::db_select_cached_row(*host, DocKind::project, project_id)));
     if (!row) co_return fail(CacheError::of(CacheError::Kind::NotFound));
     if (row->workspace_id) co_return fail(CacheError::of(CacheError::Kind::AlreadyShared));
-    auto local = json::parse_value(row->doc);
-    if (!local) co_return fail(CacheError::document(local.error().text()));
+    QV_CO_TRY(const json::Value local, read_cached_document(*row));
 
     RemoteDoc copy;
     auto created =
-        co_await server::client::create_document_in_workspace(client, workspace_id, DocKind::project, *local);
+        co_await server::client::create_document_in_workspace(client, workspace_id, DocKind::project, local);
     if (created) {
         copy = std::move(created).value();
     } else if (already_exists(created.error())) {
-        QV_CO_TRY(copy, co_await take_existing_copy(client, project_id, workspace_id, *local));
+        QV_CO_TRY(copy, co_await take_existing_copy(client, project_id, workspace_id, local));
     } else {
         co_return fail(CacheError::from_server(std::move(created).error()));
     }
