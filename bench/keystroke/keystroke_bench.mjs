@@ -1,22 +1,9 @@
 // Typing in the real program, key to painted frame.
 //
-// Keys are real key presses through the X server (xdotool), as a user's
-// arrive: through GTK and the web view's process into the page. A key is
-// painted at the first frame after it that shows it (a frame callback, then
-// a task after that frame's rendering). Two figures per field:
-//   - per key: single keys, each typed once the one before is painted, from
-//     the moment the page gets the key (it is idle then) to the paint; the
-//     median and the 90th percentile;
-//   - burst: 100 keys typed 10 ms apart, from the last key to the frame that
-//     shows all of them. A page still busy with earlier keys takes the last
-//     one up late, so its time is the first key's arrival (the page is idle
-//     then) plus the distance between the two keys' own event times, which
-//     the X server stamps. (The event times themselves are on another clock
-//     than the page's.)
-// Beside the burst: the CPU time the program's processes spent on it, per
-// key, and the part of it on the web engine's main thread, which handles
-// the page's every key and frame in turn: at 10 ms a key, a thread busy
-// for more than that a key falls behind whatever else happens.
+// Each field is timed as bench/support/key_paint.mjs times it: single
+// keys, each to its painted frame, then a burst of 100 keys typed 10 ms
+// apart, from the last key to the frame that shows all of them, with the
+// CPU time the burst took.
 // Fields: the URL field of a request, its pre-request script editor holding
 // 2,000 lines and its Markdown description (the Docs section's text area,
 // holding a description of 40 lines), and the URL field of a long-used tab
@@ -36,11 +23,11 @@
 //
 //   node bench/keystroke/keystroke_bench.mjs [keys]   (BUILD_DIR as for the e2e tests)
 
-import { readdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { launch, run, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from '../../apps/desktop/e2e/steps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
+import { measureKeys } from '../support/key_paint.mjs';
 
 const singles = Number(process.argv[2] ?? 40);
 const BURST = 100;
@@ -49,135 +36,7 @@ const LINES = 2000;
 const DOC_LINES = 40;
 const LONG_URLS = 4;
 const SENDS = 20;
-
-const TICK_MS = 10; // the kernel's clock tick (USER_HZ 100)
-
-// The fields of a /proc stat line after the command's name.
-const statFields = (path) => {
-  const text = readFileSync(path, 'utf8');
-  return text.slice(text.lastIndexOf(')') + 2).split(' ');
-};
-const cpuMs = (fields) => (Number(fields[11]) + Number(fields[12])) * TICK_MS;
-
-// The CPU time so far of `pid` and its descendants, and of the web
-// engine's main thread among them (the main thread of each process named
-// WebKitWebProcess, which the kernel cuts to 15 characters).
-function programCpu(pid) {
-  const parents = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      parents.set(Number(entry), Number(statFields(`/proc/${entry}/stat`)[1]));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  const ours = new Set([pid]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const [child, parent] of parents)
-      if (ours.has(parent) && !ours.has(child)) {
-        ours.add(child);
-        grew = true;
-      }
-  }
-  let all = 0;
-  let engine = 0;
-  for (const p of ours) {
-    try {
-      all += cpuMs(statFields(`/proc/${p}/stat`));
-      if (readFileSync(`/proc/${p}/comm`, 'utf8').trim() === 'WebKitWebProces') engine += cpuMs(statFields(`/proc/${p}/task/${p}/stat`));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return { all, engine };
-}
-
-const quantile = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
-};
-
-// In the page: every key typed is timed to the first frame that shows the
-// field holding `base` + (keys so far) characters. One listener per page
-// serves each measurement in turn; a measurement that ends leaves nothing
-// running behind it (a frame loop left waiting for a field no longer typed
-// in would slow every later key).
-const INSTRUMENT = `
-  const [kind] = args;
-  const read = kind === 'editor'
-    ? () => (document.querySelector('.cm-content .cm-line')?.textContent ?? '').length
-    : kind === 'editable'
-      ? () => (document.querySelector('#floor-editable > div')?.textContent ?? '').length
-      : () => (document.activeElement?.value ?? '').length;
-  const bench = { base: read(), keys: [], stamps: [], painted: [], read };
-  window.__bench = bench;
-  if (!window.__benchListening) {
-    window.__benchListening = true;
-    // Each channel is closed once used: in this engine every message
-    // channel left open makes every later message of the page, the
-    // program's own among them (its scheduler's), cost more, so that
-    // after a few hundred keys the instrument itself held up the page.
-    const afterPaint = (done) => requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => {
-        channel.port1.close();
-        done();
-      };
-      channel.port2.postMessage(0);
-    });
-    document.addEventListener('keydown', (event) => {
-      const b = window.__bench;
-      if (event.key.length !== 1 || !b) return;
-      const index = b.keys.length;
-      b.keys.push(performance.now());
-      b.stamps.push(event.timeStamp);
-      const want = b.base + index + 1;
-      const look = () => afterPaint(() => {
-        if (window.__bench !== b) return;
-        if (b.read() >= want) b.painted[index] = performance.now();
-        else look();
-      });
-      look();
-    }, true);
-  }
-  return bench.base;`;
-
-async function measure(app, kind, env) {
-  await app.session.executeAsync(INSTRUMENT, kind);
-  const painted = (n) =>
-    waitFor(`key ${n} painted`, () =>
-      app.session.execute('const b = window.__bench; for (let i = 0; i < arguments[0]; ++i) if (b.painted[i] === undefined) return false; return true;', n),
-    );
-  for (let i = 1; i <= singles; ++i) {
-    await run('xdotool', ['key', 'a'], { env });
-    await painted(i);
-  }
-  const letters = Array.from({ length: BURST }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]).join('');
-  // One xdotool call presses the keys one after another. Its `type`
-  // command spaces them about 6 ms apart for a delay of 10; `key` spaces
-  // them by the delay plus about 1 ms of its own, so it is given 1 ms less.
-  // The span the X server stamped is printed beside the figure.
-  const before = programCpu(app.pid);
-  await run('xdotool', ['key', '--delay', String(BURST_GAP_MS - 1), ...letters], { env });
-  await painted(singles + BURST);
-  const after = programCpu(app.pid);
-  const { keys, stamps, painted: at } = await app.session.execute('const { keys, stamps, painted } = window.__bench; return { keys, stamps, painted };');
-  const perKey = keys.slice(0, singles).map((k, i) => at[i] - k);
-  const first = singles;
-  const last = singles + BURST - 1;
-  const burstSpan = stamps[last] - stamps[first];
-  const lastKey = keys[first] + burstSpan;
-  return {
-    median: quantile(perKey, 0.5),
-    p90: quantile(perKey, 0.9),
-    burst: at[last] - lastKey,
-    burstSpan,
-    cpu: (after.all - before.all) / BURST,
-    engineCpu: (after.engine - before.engine) / BURST,
-  };
-}
+const TYPING = { singles, burst: BURST, gapMs: BURST_GAP_MS };
 
 // A project with one request whose pre-request script has 2,000 lines; the
 // first line is left empty for the keys.
@@ -241,7 +100,7 @@ async function longUsedTab(app, server) {
   if (rows !== 15) throw new Error(`the Params section shows ${rows} rows, not the query's 15`);
   await url.click();
   await run('xdotool', ['key', 'End'], { env });
-  return measure(app, 'url', env);
+  return measureKeys(app, 'url', env, TYPING);
 }
 
 async function programFields(display, server) {
@@ -261,7 +120,7 @@ async function programFields(display, server) {
 
     const url = await app.session.waitForElement('[aria-label="URL"]');
     await url.click();
-    const urlField = await measure(app, 'url', env);
+    const urlField = await measureKeys(app, 'url', env, TYPING);
 
     await (await app.session.findByText('.request-sections [role="tab"]', 'Pre-request')).click();
     await app.session.waitForElement('.cm-content[aria-label="Pre-request script"]');
@@ -278,13 +137,13 @@ async function programFields(display, server) {
       return null;`);
     const lines = await app.session.execute("return document.querySelector('.cm-gutter.cm-lineNumbers')?.textContent.length > 0;");
     if (!lines) throw new Error('the script editor did not open');
-    const editor = await measure(app, 'editor', env);
+    const editor = await measureKeys(app, 'editor', env, TYPING);
 
     await (await app.session.findByText('.request-sections [role="tab"]', 'Docs')).click();
     const docs = await app.session.waitForElement('textarea[aria-label="Request description"]');
     await docs.click();
     if (!(await app.session.execute(CARET_AT_START))) throw new Error('the description did not take the caret');
-    const description = await measure(app, 'url', env);
+    const description = await measureKeys(app, 'url', env, TYPING);
 
     // A plain text area of the description's size and font holding the
     // same text, added to the same page (what a key costs the engine to
@@ -301,7 +160,7 @@ async function programFields(display, server) {
       return null;`, longDescription());
     await (await app.session.find('#plain-area')).click();
     if (!(await app.session.execute(CARET_AT_START))) throw new Error('the plain text area did not take the caret');
-    const plainArea = await measure(app, 'url', env);
+    const plainArea = await measureKeys(app, 'url', env, TYPING);
     await app.session.execute("document.getElementById('plain-area').remove(); return null;");
 
     const longUsedUrl = await longUsedTab(app, server);
@@ -316,7 +175,7 @@ async function fieldByLabel(app, label, env) {
   await app.session.execute('window.__bench = null; return null;');
   await app.clickWithMouse(await app.session.waitForElement(`input[aria-label="${label}"]`));
   await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.getAttribute("aria-label") === arguments[0];', label));
-  return measure(app, 'url', env);
+  return measureKeys(app, 'url', env, TYPING);
 }
 
 const chooseAuth = async (app, type) => {
@@ -393,10 +252,10 @@ async function floorFields(display) {
     const input = await app.session.waitForElement('#floor');
     await input.click();
     const { env } = await app.focusWindow();
-    const field = await measure(app, 'url', env);
+    const field = await measureKeys(app, 'url', env, TYPING);
     await (await app.session.find('#floor-area')).click();
     if (!(await app.session.execute(CARET_AT_START))) throw new Error('the bare text area did not take the caret');
-    const area = await measure(app, 'url', env);
+    const area = await measureKeys(app, 'url', env, TYPING);
     await app.session.execute(`
       const line = document.querySelector('#floor-editable > div');
       document.getElementById('floor-editable').focus();
@@ -406,7 +265,7 @@ async function floorFields(display) {
       getSelection().removeAllRanges();
       getSelection().addRange(range);
       return null;`);
-    const editable = await measure(app, 'editable', env);
+    const editable = await measureKeys(app, 'editable', env, TYPING);
     return { field, area, editable };
   } finally {
     await app.close().catch(() => {});

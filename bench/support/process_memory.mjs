@@ -60,9 +60,13 @@ function addFrames(pid, frames) {
   }
 }
 
-// { footprint, pss } in MiB, and `processes`: each one's RSS in MiB by name.
+// { footprint, pss } in MiB, `processes`: each one's RSS in MiB by name,
+// and `each`: every process as { pid, name, rss, pss } (MiB) with `started`,
+// its start in clock ticks since boot (two processes of one name, such as
+// the engine's web processes, told apart by which came first).
 export function memory(pid) {
   const processes = {};
+  const each = [];
   const frames = new Set();
   let pss = 0;
   for (const p of descendants(pid)) {
@@ -73,9 +77,10 @@ export function memory(pid) {
       addFrames(p, frames);
       pss += kb('Pss') / 1024;
       processes[name] = Math.round(kb('Rss') / 1024);
+      each.push({ pid: p, name, rss: kb('Rss') / 1024, pss: kb('Pss') / 1024, started: Number(stat(p)[19]) });
     } catch (error) {
       if (error.code !== 'ENOENT' && error.code !== 'ESRCH') throw error;
     }
   }
-  return { footprint: (frames.size * PAGE) / 2 ** 20, pss, processes };
+  return { footprint: (frames.size * PAGE) / 2 ** 20, pss, processes, each };
 }

@@ -22,6 +22,8 @@
 //                      to gigabytes
 //   /items?n=N         a JSON array of N small objects (at most 1,000,000),
 //                      for scripts that record a test or a line per item
+//   /lines?n=N         N lines of plain text like a log's (at most
+//                      1,000,000)
 //   and the heavy pages of hostile_pages.h
 
 #include <unistd.h>
@@ -145,6 +147,14 @@ int main() {
         std::string out = "[";
         for (std::size_t i = 0; i < n; ++i) out += (i > 0 ? ",{\"id\":" : "{\"id\":") + std::to_string(i) + "}";
         return json_answer(out + "]");
+    });
+    server.route("/lines", [](const ts::TestRequest& r) {
+        const std::size_t n = std::min<std::size_t>(query_number(r, "n", 1000), 1000000);
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += "2024-05-01T12:00:00Z line " + std::to_string(i + 1) + ": request handled in " +
+                   std::to_string(i % 500) + " ms by worker " + std::to_string(i % 16) + "\n";
+        return typed_answer("text/plain; charset=utf-8", std::move(out));
     });
     server.route("/_requests", [&server](const ts::TestRequest&) {
         nlohmann::json list = nlohmann::json::array();
