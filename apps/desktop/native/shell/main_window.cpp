@@ -9,6 +9,7 @@
 #include "apps/desktop/native/shell/native_menus.h"
 #include "apps/desktop/native/shell/navigation.h"
 #include "apps/desktop/native/shell/page_first_window.h"
+#include "apps/desktop/native/shell/page_memory.h"
 #include "apps/desktop/native/shell/page_channel.h"
 #include "apps/desktop/native/shell/preview_renderer.h"
 #include "apps/desktop/native/shell/scheme.h"
@@ -79,7 +80,7 @@ MainWindow::MainWindow(App& app, const Context& context, const WindowPaths& path
     previews_ = std::make_unique<PreviewRenderer>();
     data_manager_ = webkit_website_data_manager_new("base-data-directory", paths.data.c_str(),
                                                     "base-cache-directory", paths.cache.c_str(), nullptr);
-    web_context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
+    web_context_ = new_page_web_context(data_manager_);
     webkit_web_context_register_uri_scheme(web_context_, std::string(kScheme).c_str(), on_scheme_request, this,
                                            nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
