@@ -18,6 +18,7 @@ export { IconButton } from './IconButton';
 export { SegmentedChoice } from './SegmentedChoice';
 export type { SegmentedChoiceProps } from './SegmentedChoice';
 export * from './scrollView';
+export * from './ownText';
 export * from './marks';
 export * from './latest';
 export * from './chunk';

@@ -9,7 +9,7 @@
 
 import { useEffect, useMemo, useRef } from 'react';
 import type { CSSProperties, KeyboardEvent, ReactNode } from 'react';
-import { itemOfRow, rowWindow, useScrollView } from '../../toolkit';
+import { itemOfRow, ownText, rowWindow, useScrollView } from '../../toolkit';
 import { RANGE_KINDS } from '../bodies';
 import type { CodeLines, LineToken, Rows } from './codeLines';
 
@@ -118,7 +118,7 @@ export function CodeView({ label, lines }: CodeViewProps) {
     drawn.push(
       <span key={r} className="code-line" {...(k > 0 ? { 'data-wrap': '' } : {})}>
         {indent > 0 && <span className="code-indent" style={{ width: `${indent}ch` }} />}
-        {lineContent(text.slice(from, to), lines.tokens?.(i, text, from, to))}
+        {lineContent(ownText(text.slice(from, to)), lines.tokens?.(i, text, from, to))}
       </span>,
     );
   }

@@ -9,7 +9,7 @@
 
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { ReactNode, RefObject } from 'react';
-import { itemOfRow, rowWindow, useScrollView } from '../../toolkit';
+import { itemOfRow, ownText, rowWindow, useScrollView } from '../../toolkit';
 import { ROW_UNITS } from './CodeView';
 import { rowStarts } from './wrapRows';
 
@@ -93,7 +93,7 @@ const OutputEntry = memo(function OutputEntry({ text, className, cuts, from, to,
   const rowStart = (r: number) => (r === 0 ? 0 : r > (cuts?.length ?? 0) ? text.length : cuts![r - 1]!);
   for (let r = from; r < to; ++r) {
     const end = rowStart(r + 1);
-    parts.push(text.slice(rowStart(r), end));
+    parts.push(ownText(text.slice(rowStart(r), end)));
     // A row the text's own line feed does not end.
     if (r + 1 < to && text.charCodeAt(end - 1) !== 0x0a) parts.push(<br key={r} />);
   }
