@@ -4,18 +4,19 @@ namespace quorvane::shell {
 namespace {
 
 // The web process measures its own memory (what it alone holds, not the
-// libraries it shares) every few seconds. Past a third of the limit it lets
-// go of its caches (fonts, layout, decoded resources no longer shown), past
-// half of it it also drops compiled code and collects at once. The engine's
-// own limit is the machine's memory up to 3 GB: a page holding 1.5 GB before
-// it did either. The page with a few large responses open holds about
-// 300 MB.
-constexpr guint kMemoryLimitMb = 1024;
+// libraries it shares) at every check. Past a third of the limit it lets go
+// of its caches (fonts, layout, decoded resources no longer shown), past
+// half of it it also drops compiled code and collects at once, again at
+// every check while it stays there. The engine's own limit is the
+// machine's memory up to 3 GB: the page grew to 1.5 GB before it did
+// either. Below about 600 MB (eight 20 MB responses open) all of it is in
+// use, and releasing there would only cost the page its compiled code.
+constexpr guint kMemoryLimitMb = 2048;
 constexpr double kReleaseCachesAt = 0.33;
 constexpr double kCollectAt = 0.5;
-// Every 30 s by default: a page that just let go of large responses would
-// keep its caches that long.
-constexpr double kPollSeconds = 5;
+// Each check reads the process's whole memory map on the page's own
+// thread, 40 ms for a page of 700 MB: a key typed meanwhile waits for it.
+constexpr double kPollSeconds = 30;
 
 }  // namespace
 
