@@ -26,8 +26,9 @@
 // 100 sends and after the last one the tab switch is timed, from the click
 // on a tab's button to the first frame painted after its view is drawn, to
 // a small tab, to the 5 MiB one and to the 20 MiB one, each from another
-// small tab, the median of several. Goals: the page's process after 500
-// and after all sends within 1.3 × its size after 100; a few seconds after
+// small tab, the median of several. Goals: the page's process at each
+// hundred sends after the first within 1.3 × its size after 100 (500 and
+// the last shown, and the largest of them); a few seconds after
 // the last tab closed within 1.3 × its size before any tab was open; key to
 // paint at the end as at the start; the switch to the 20 MiB tab within 2 ×
 // the switch to the small one.
@@ -208,7 +209,7 @@ try {
     await new Promise((r) => setTimeout(r, settleMs));
     const m = memory(programPid);
     const parts = byPart(m, programPid);
-    const row = { what, footprint: m.footprint, ...parts };
+    const row = { what, sent: null, footprint: m.footprint, ...parts };
     rows.push(row);
     const part = (name) => `${name} ${mb(parts[name].rss)} (PSS ${mb(parts[name].pss)})`;
     console.log(`${what.padEnd(26)} ${['page', 'program', 'network', 'previews'].map(part).join(', ')}; footprint ${mb(m.footprint)} (load ${load()})`);
@@ -264,6 +265,7 @@ try {
       sent += 1;
       if (CHECKS.includes(sent) || sent === sends || sent % CHECK_EVERY === 0) {
         const row = await measure(`after ${sent} sends`);
+        row.sent = sent;
         if (CHECKS.includes(sent) || sent === sends) checks[sent] = row;
         if (sent === CHECKS[0]) row.switches = await timeSwitches(sent);
       }
@@ -292,6 +294,11 @@ try {
     const growth = checks[sentAt].page.rss / first.page.rss;
     console.log(`page after ${sentAt} sends ${growth.toFixed(2)} × after ${CHECKS[0]}: ${verdict(growth <= GOALS.growth)} ≤ ${GOALS.growth}×`);
   }
+  // The memory is to stay within the bound throughout, not only where it is
+  // shown in the table: the largest of every hundred after the first.
+  const largest = rows.filter((r) => r.sent > CHECKS[0]).reduce((a, b) => (b.page.rss > a.page.rss ? b : a), first);
+  const peak = largest.page.rss / first.page.rss;
+  console.log(`page at its largest (${largest.what}, ${mb(largest.page.rss)}) ${peak.toFixed(2)} × after ${CHECKS[0]}: ${verdict(peak <= GOALS.growth)} ≤ ${GOALS.growth}×`);
   for (const row of [soon, later]) {
     const ratio = row.page.rss / never.page.rss;
     console.log(`page ${row.what} ${ratio.toFixed(2)} × before any tab was open: ${verdict(ratio <= GOALS.closed)} ≤ ${GOALS.closed}×`);
