@@ -4,7 +4,7 @@ import { installFakeShell, menuText, pickContextMenu } from '../../test/fakeShel
 import type { FakeShell } from '../../test/fakeShell';
 import { projectOf, requestNamed } from '../../test/documents';
 import { findItem } from '../../model';
-import type { Project } from '../../model';
+import type { Project, RequestRun } from '../../model';
 import { activeTab, shownTabs, useProjectsStore, useTabsStore, useWorkspacesStore } from '../../state';
 import { TabBar } from './TabBar';
 
@@ -31,6 +31,23 @@ function mount(answer: string = 'Close tab') {
 
 const openRequest = (id: string) => act(() => tabs().open('p1', findItem(useProjectsStore.getState().projects.p1!, id) as never));
 const edit = (id: string) => act(() => tabs().updateDraft(id, (d) => ({ ...d, url: 'https://edited.test' })));
+// Whether anything the components under `container` hold (their props and
+// state, those kept from the render before included) leads to `target`.
+function reaches(container: HTMLElement, target: object): boolean {
+  const key = Object.keys(container).find((k) => k.startsWith('__reactContainer$'))!;
+  const seen = new Set<unknown>();
+  const stack: unknown[] = [(container as unknown as Record<string, unknown>)[key]];
+  while (stack.length > 0) {
+    const value = stack.pop();
+    if (value === target) return true;
+    if (value === null || typeof value !== 'object' || seen.has(value) || value instanceof Node) continue;
+    seen.add(value);
+    if (value instanceof Map || value instanceof Set) stack.push(...value.entries());
+    else stack.push(...Object.values(value));
+  }
+  return false;
+}
+
 const dialogs = () => shell.operations.filter((o) => o.name === 'dialog.message').map((o) => (o.args as { title: string }).title);
 
 describe('the tab bar', () => {
@@ -135,6 +152,29 @@ describe('the tab bar', () => {
     act(() => tabs().openView({ kind: 'runner', projectId: 'p1' }));
     fireEvent.contextMenu(screen.getByRole('tab', { name: 'Runner · Shop' }));
     expect(menuText(shell.contextMenus.at(-1)!.items)).toEqual(['Close tab', 'Close other tabs', 'Close all tabs']);
+  });
+
+  // A request tab's record holds its run (a large body, its text and line
+  // index), and a view tab's its view's state.
+  it('holds no run or view state of its tabs once a newer one replaced it or the tab closed', () => {
+    const run = (name: string) => ({ name }) as unknown as RequestRun;
+    mount();
+    openRequest('Login');
+    openRequest('Remove');
+    act(() => tabs().openView({ kind: 'runner', projectId: 'p1' }));
+    const [first, second] = [run('first'), run('second')];
+    const [before, after] = [{ results: 'before' }, { results: 'after' }];
+    act(() => tabs().setRun('Login', first));
+    act(() => tabs().updateView('runner:p1', (t) => ({ ...t, viewState: before }) as never));
+    // The bar is drawn again for what it shows, with the records as they are.
+    act(() => tabs().activate('Login'));
+    act(() => tabs().setRun('Login', second));
+    act(() => tabs().updateView('runner:p1', (t) => ({ ...t, viewState: after }) as never));
+    const container = document.body.firstElementChild as HTMLElement;
+    expect([reaches(container, first), reaches(container, before)]).toEqual([false, false]);
+    act(() => tabs().close('Login'));
+    act(() => tabs().close('runner:p1'));
+    expect([reaches(container, second), reaches(container, after)]).toEqual([false, false]);
   });
 
   it('activates a tab on a click', () => {

@@ -21,7 +21,7 @@ import {
   useTabsStore,
   useWorkspacesStore,
 } from '../../state';
-import type { ProjectsState, Tab, WorkspacesState } from '../../state';
+import type { ProjectsState, Tab, ViewTab, WorkspacesState } from '../../state';
 import { belowLeftEdge, ChevronDownIcon, isMenuKey, ListIcon, MethodBadge, PlayIcon, SEPARATOR, showContextMenu, SlidersIcon, useWholeItems } from '../../toolkit';
 import type { MenuItem } from '../../toolkit';
 import { closeAllTabs, closeOtherTabs, closeTab } from './closing';
@@ -29,17 +29,35 @@ import { closeAllTabs, closeOtherTabs, closeTab } from './closing';
 
 type Names = Pick<ProjectsState, 'summaries' | 'projects'> & Pick<WorkspacesState, 'workspaces'>;
 
+// What the bar shows of a tab, and all it keeps of it. The bar is drawn
+// again only when what it shows changes, and its tabs hold what they were
+// drawn with: a tab's whole record, its run (a large body, its text and
+// its line index) or its view's state, was kept after a newer one had
+// replaced it and after the tab closed.
+type TabFace =
+  | { kind: 'request'; key: string; projectId: string; requestId: string; name: string; method: string; dirty: boolean }
+  | (ViewTab extends infer V ? (V extends ViewTab ? Omit<V, 'viewState' | 'unsaved'> & { dirty: boolean } : never) : never);
+
+function faceOf(tab: Tab): TabFace {
+  if (tab.kind === 'request') {
+    const { key, projectId, requestId, draft } = tab;
+    return { kind: 'request', key, projectId, requestId, name: draft.name, method: draft.method, dirty: isDirty(tab) };
+  }
+  const { viewState: _, unsaved: __, ...view } = tab;
+  return { ...view, dirty: isDirty(tab) } as TabFace;
+}
+
 // A title: the kind of view it names (empty for a request) and the name.
 interface TitleParts {
   kind: string;
   name: string;
 }
 
-function titleParts(tab: Tab, names: Names): TitleParts {
+function titleParts(tab: TabFace, names: Names): TitleParts {
   const project = (id: string) => names.summaries.find((s) => s.id === id)?.name ?? 'Project';
   switch (tab.kind) {
     case 'request':
-      return { kind: '', name: tab.draft.name };
+      return { kind: '', name: tab.name };
     case 'runner':
       return { kind: 'Runner · ', name: project(tab.projectId) };
     case 'suites':
@@ -61,7 +79,7 @@ function titleParts(tab: Tab, names: Names): TitleParts {
 }
 
 export function tabTitle(tab: Tab, names: Names): string {
-  const { kind, name } = titleParts(tab, names);
+  const { kind, name } = titleParts(faceOf(tab), names);
   return kind + name;
 }
 
@@ -76,8 +94,8 @@ export function keptTitle({ kind, name }: TitleParts): { kept: string; rest: str
   return { kept: kind + characters.slice(0, KEPT_CHARACTERS).join(''), rest: characters.slice(KEPT_CHARACTERS).join('') };
 }
 
-function TabIcon({ tab }: { tab: Tab }) {
-  if (tab.kind === 'request') return <MethodBadge method={tab.draft.method} />;
+function TabIcon({ tab }: { tab: TabFace }) {
+  if (tab.kind === 'request') return <MethodBadge method={tab.method} />;
   if (tab.kind === 'runner' || tab.kind === 'suites') return <PlayIcon />;
   if (tab.kind === 'environments') return <ListIcon />;
   return <SlidersIcon size={12} />;
@@ -92,34 +110,35 @@ export interface TabBarProps {
 const buttonId = (key: string) => `open-tab-${key}`;
 
 interface OpenTabProps {
-  tab: Tab;
+  tab: TabFace;
   parts: TitleParts;
   title: string;
   active: boolean;
-  onMenu: (tab: Tab, at: Point) => void;
+  onMenu: (tab: TabFace, at: Point) => void;
   onError: (failure: unknown) => void;
 }
 
-// What a tab shows of its record: a key typed in a request changes its
-// record but, from the second key on, nothing the tab shows.
-function sameFace(a: Tab, b: Tab): boolean {
+// What a tab shows: a key typed in a request changes its record but, from
+// the second key on, nothing the tab shows.
+function sameFace(a: TabFace, b: TabFace): boolean {
   if (a === b) return true;
-  if (a.key !== b.key || a.kind !== b.kind || isDirty(a) !== isDirty(b)) return false;
-  return a.kind !== 'request' || (b.kind === 'request' && a.projectId === b.projectId && a.requestId === b.requestId && a.draft.method === b.draft.method);
+  if (a.key !== b.key || a.kind !== b.kind || a.dirty !== b.dirty) return false;
+  return (
+    a.kind !== 'request' ||
+    (b.kind === 'request' && a.projectId === b.projectId && a.requestId === b.requestId && a.method === b.method && a.name === b.name)
+  );
 }
 
 const sameTab = (a: OpenTabProps, b: OpenTabProps) =>
   a.title === b.title && a.parts.kind === b.parts.kind && a.active === b.active && a.onMenu === b.onMenu && a.onError === b.onError && sameFace(a.tab, b.tab);
 
 // One tab; drawn again only when what it shows or its state changes, so
-// that typing in a request leaves its tab and the other tabs alone. (The
-// record it holds meanwhile may be an earlier one of the same tab: only its
-// key, kind, project and request are read from it.)
+// that typing in a request leaves its tab and the other tabs alone.
 const OpenTab = memo(function OpenTab({ tab, parts, title, active, onMenu, onError }: OpenTabProps) {
-  const dirty = isDirty(tab);
+  const { dirty } = tab;
   // The label a view tab's text would give, which the title's two parts
   // might not.
-  const label = `${tab.kind === 'request' ? `${tab.draft.method.toUpperCase()} ` : ''}${title}${dirty ? ' •' : ''}`;
+  const label = `${tab.kind === 'request' ? `${tab.method.toUpperCase()} ` : ''}${title}${dirty ? ' •' : ''}`;
   const { kept, rest } = keptTitle(parts);
   const onContextMenu = (event: MouseEvent<HTMLButtonElement>) => {
     event.preventDefault();
@@ -162,20 +181,13 @@ const OpenTab = memo(function OpenTab({ tab, parts, title, active, onMenu, onErr
 // The tabs the bar shows and the active one's key: the same object again
 // while nothing the bar shows of them changed, so that a key typed in a
 // request does not draw the bar again.
-function useShownTabs(): { tabs: Tab[]; active: string | undefined } {
-  const held = useRef<{ tabs: Tab[]; active: string | undefined } | null>(null);
+function useShownTabs(): { tabs: TabFace[]; active: string | undefined } {
+  const held = useRef<{ tabs: TabFace[]; active: string | undefined } | null>(null);
   return useTabsStore((s) => {
-    const tabs = [...shownTabs(s), ...s.globalTabs];
+    const tabs = [...shownTabs(s), ...s.globalTabs].map(faceOf);
     const active = activeTab(s)?.key;
     const before = held.current;
-    const same =
-      before !== null &&
-      before.active === active &&
-      before.tabs.length === tabs.length &&
-      tabs.every((t, i) => {
-        const b = before.tabs[i]!;
-        return sameFace(t, b) && (t.kind !== 'request' || (b.kind === 'request' && t.draft.name === b.draft.name));
-      });
+    const same = before !== null && before.active === active && before.tabs.length === tabs.length && tabs.every((t, i) => sameFace(t, before.tabs[i]!));
     if (!same) held.current = { tabs, active };
     return held.current!;
   });
@@ -197,7 +209,7 @@ export function TabBar({ onError }: TabBarProps) {
   // same (the tabs are memoised on it).
   const latest = useRef({ count: tabs.length, summaries, workspaces, onError });
   latest.current = { count: tabs.length, summaries, workspaces, onError };
-  const menu = useCallback((tab: Tab, at: Point) => {
+  const menu = useCallback((tab: TabFace, at: Point) => {
     const { count, summaries: s, workspaces: w, onError: report } = latest.current;
     const items: MenuItem[] = [
       { type: 'item', label: 'Close tab', run: () => void closeTab(tab.key).catch(report) },
