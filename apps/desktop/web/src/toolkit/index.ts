@@ -18,6 +18,8 @@ export { IconButton } from './IconButton';
 export { SegmentedChoice } from './SegmentedChoice';
 export type { SegmentedChoiceProps } from './SegmentedChoice';
 export * from './scrollView';
+export { WindowedList } from './WindowedList';
+export type { ItemControl, WindowedListProps } from './WindowedList';
 export * from './marks';
 export * from './latest';
 export * from './chunk';
