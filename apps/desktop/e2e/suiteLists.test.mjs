@@ -12,109 +12,40 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launch, memoryOf, run, startDisplay, webProcesses } from './harness.mjs';
+import { startDisplay } from './harness.mjs';
 import { checkView } from './checks.mjs';
-import { choose } from './requestSteps.mjs';
-import { seedServer, startKeyring, startVendorServer } from './server.mjs';
-import { requestItem, waitForContextMenu } from './steps.mjs';
+import { launchWithServer, signIn, startVendorServer } from './server.mjs';
+import { COUNTS, HISTORY, RESULTS, SUITES, clickAt, openSuites, pageMemory, pointerAway, row, seedLongLists, showLists, showPreview } from './suiteSteps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const FEW = 100;
 const MANY = 100000;
 // A page's memory for each entry of the long lists, at most.
 const KIB_AN_ENTRY = 4;
-const SUMMARY = { totalRequests: 12, failedRequests: 6, totalTests: 12, failedTests: 0, durationMs: 1234 };
-const COUNTS = '12 requests, 6 failed · 12 tests, 0 failed';
-const project = (n) => `0190f000-0000-7000-8000-00000000000${n}`;
-const PROJECTS = { [FEW]: project(1), [MANY]: project(2) };
 const NAMES = { [FEW]: 'Few', [MANY]: 'Many' };
 
 let screen;
 let vendor;
-let keyring;
+const keyrings = [];
 let app;
 
 before(async () => {
-  [screen, vendor, keyring] = await Promise.all([startDisplay(), startVendorServer(), startKeyring()]);
+  [screen, vendor] = await Promise.all([startDisplay(), startVendorServer()]);
   const team = await vendor.control('POST', 'workspaces', { name: 'Team', members: [{ email: 'ada@example.test', role: 'owner' }] });
-  // In each project "Suite 1", shown first, has no runs; "Suite 2" holds
-  // the runs, the newest with as many results.
-  for (const count of [FEW, MANY]) {
-    const doc = { id: PROJECTS[count], name: NAMES[count], description: '', variables: [], auth: { type: 'inherit' }, scripts: { preRequest: '', test: '' } };
-    await vendor.control('POST', 'documents', { workspaceId: team.id, kind: 'project', doc: { ...doc, items: [requestItem(project(count === FEW ? 3 : 4), 'Ping')] } });
-    const { first } = await vendor.control('POST', `projects/${PROJECTS[count]}/suites`, { count });
-    const second = await secondSuite(first, count);
-    await vendor.control('POST', `suites/${second}/runs`, { count, results: count, summary: SUMMARY, notification: 'sent' });
-  }
+  for (const [n, count] of [FEW, MANY].entries()) await seedLongLists(vendor, team.id, { id: `0190f000-0000-7000-8000-00000000000${n}`, name: NAMES[count], count });
   await vendor.control('PUT', 'lists', { runsPerPage: MANY });
-  await vendor.control('POST', 'sign-in-as', { email: 'ada@example.test' });
-  app = await launch(screen.display, 'suite-lists', { seed: (dirs) => seedServer(dirs, vendor.url), env: { DBUS_SESSION_BUS_ADDRESS: keyring.address } });
-  await app.status();
-  await app.session.clickText('button.account-menu-button', 'Sign in');
-  await waitFor('the stored server address', async () => (await app.session.execute('return document.querySelector(\'dialog[aria-label="Sign in to Quorvane"] input\')?.value;')) === vendor.url);
-  await app.session.clickText('dialog button', 'Sign in with Google');
-  await app.session.waitForText('button.account-menu-button', 'Ada');
+  app = await launchWithServer(screen.display, vendor, 'suite-lists', keyrings);
+  await signIn(app, vendor, 'ada@example.test', 'Ada');
 });
 
 after(async () => {
   await app?.close().catch(() => {});
   vendor?.stop();
-  keyring?.stop();
+  for (const k of keyrings) k.stop();
   screen?.stop();
 });
 
-// The second suite a count made: suites are listed in the order made.
-async function secondSuite(first, count) {
-  const tokens = await vendor.control('POST', 'tokens', { email: 'ada@example.test' });
-  const listed = await fetch(`${vendor.url}/api/v1/projects/${PROJECTS[count]}/suites`, { headers: { authorization: `Bearer ${tokens.accessToken}` } }).then((r) => r.json());
-  assert.equal(listed[0].id, first);
-  return listed[1].id;
-}
-
-// In the page: once an element of `shown` is drawn that was not before,
-// the time of the frame after it, and that of the latest `mark` (the
-// list's answer reaching the page); once `acted` matches, the clock's time
-// of the frame after it.
-const WATCH = `
-  const [shown, acted] = arguments;
-  if (shown) for (const old of document.querySelectorAll(shown)) old.dataset.seen = '';
-  const w = (window.__watch = { shown: shown ? null : 0, acted: null });
-  const look = () => requestAnimationFrame(() => {
-    if (w.shown === null && document.querySelector(shown + ':not([data-seen])')) requestAnimationFrame(() => (w.shown = performance.now()));
-    if (w.acted === null && acted && document.querySelector(acted)) requestAnimationFrame(() => (w.acted = Date.now()));
-    if (w.shown === null || (acted && w.acted === null)) look();
-  });
-  look();
-  return null;`;
-
-// Does `act` and waits for the list of `shown` to be drawn: ms from its
-// answer (the mark) to the frame showing it, and from a real click's
-// press (act's answer) to the frame after `acted` matched.
-async function timed(act, { mark, shown, acted = null }) {
-  await app.session.execute(WATCH, shown, acted);
-  const pressed = await act();
-  const w = await waitFor(`${shown ?? acted} drawn`, () => app.session.execute('const w = window.__watch; return w.shown !== null && (w.acted !== null || !arguments[0]) ? w : null;', acted), {
-    timeoutMs: 180000,
-  });
-  const at = await app.session.execute("return performance.getEntriesByName(arguments[0], 'mark').at(-1)?.startTime ?? null;", mark);
-  return { shown: w.shown - at, acted: acted ? w.acted - pressed : null };
-}
-
-// A real click through the X server on the element of `css` (or the
-// element); resolves with the time of the press. (Without --sync: it waits
-// for a move, and the pointer may stand there already. The X server takes
-// the move before the press after it.)
-async function click(css) {
-  const element = typeof css === 'string' ? await app.session.waitForElement(css) : css;
-  // Scrolled to first, as a hand does: the driver finds no place for an
-  // element out of view.
-  await app.session.execute("arguments[0].scrollIntoView({ block: 'nearest' }); return null;", element);
-  const { x, y, env } = await app.screenPoint(element);
-  await run('xdotool', ['mousemove', String(x), String(y)], { env });
-  const pressed = Date.now();
-  await run('xdotool', ['click', '1'], { env });
-  return pressed;
-}
+const click = (css) => clickAt(app, css);
 
 // The focused element's place in its list and its text.
 const focused = () =>
@@ -124,8 +55,9 @@ const focused = () =>
     return li ? [Number(li.getAttribute('aria-posinset')), Number(li.getAttribute('aria-setsize')), el.textContent] : [el?.tagName ?? null];`);
 
 // End from the keyboard reaches the last row, whole in view, reading
-// `lastText`; Home the first.
-async function reachEnds(list, count, lastText) {
+// `lastText` and standing `lastTop` px below the list's first row (where
+// the rows above it, drawn or not, put it); Home the first.
+async function reachEnds(list, count, lastText, lastTop) {
   await app.pressKeys('End');
   const last = await waitFor(`the last row of ${list} focused`, async () => {
     const f = await focused();
@@ -134,57 +66,22 @@ async function reachEnds(list, count, lastText) {
   assert.deepEqual(last.slice(0, 2), [count, count]);
   assert.match(last[2], lastText);
   assert.equal(await app.session.execute(INSIDE, list), true, `the last row of ${list} in view`);
+  assert.equal(await app.session.execute(TOP, list), lastTop, `the place of the last row of ${list}`);
   await app.pressKeys('Home');
   await waitFor(`the first row of ${list} focused`, async () => (await focused())[0] === 1);
 }
+
+// How far below the top of its list's content the focused row's item is.
+const TOP = `
+  const list = document.querySelector(arguments[0]);
+  const item = document.activeElement.closest('li');
+  return Math.round(item.getBoundingClientRect().top - list.getBoundingClientRect().top + list.scrollTop);`;
 
 // The focused row lies inside its list's box.
 const INSIDE = `
   const list = document.querySelector(arguments[0]).getBoundingClientRect();
   const row = document.activeElement.getBoundingClientRect();
   return row.top >= list.top - 1 && row.bottom <= list.bottom + 1;`;
-
-const pageMemory = () => webProcesses(app.pid).reduce((sum, pid) => sum + memoryOf(pid).rss, 0);
-
-// Opens the suites of a project from its menu, once `pick` has picked it.
-async function openSuites(count, pick = () => app.pickMenu(['Test suites'], 'context')) {
-  await choose(app, 'Project', `🔗 ${NAMES[count]}`);
-  await app.session.waitForText('.project-switcher-label', `🔗 ${NAMES[count]}`);
-  const before = (await app.menus()).contextMenusShown;
-  await (await app.session.waitForElement('button[aria-label="Project actions"]:not([disabled])')).click();
-  await waitForContextMenu(app, before + 1);
-  return pick();
-}
-// The time the list takes to show.
-const showSuites = (count) =>
-  openSuites(count, () => timed(() => app.pickMenu(['Test suites'], 'context'), { mark: 'quorvane:suites-received', shown: `${SUITES} > li:not([aria-hidden])` }));
-
-const row = (list, n) => `${list} > li[aria-posinset="${n}"] > button`;
-const SUITES = '.suites-list > ul';
-
-async function showLists(count) {
-  const times = {};
-  times.suites = (await showSuites(count)).shown;
-  // The second suite, its runs, the newest run's results.
-  const history = await timed(() => click(row(SUITES, 2)), { mark: 'quorvane:suite-runs-received', shown: '.suite-runs > li:not([aria-hidden])', acted: `${row(SUITES, 2)}[aria-pressed="true"]` });
-  times.runs = history.shown;
-  times.clickSuite = history.acted;
-  const results = await timed(() => click(row('.suite-runs', 1)), { mark: 'quorvane:suite-run-received', shown: '.suite-results > li:not([aria-hidden])', acted: `${row('.suite-runs', 1)}[aria-pressed="true"]` });
-  times.results = results.shown;
-  times.clickRun = results.acted;
-  times.clickResult = (await timed(() => click(row('.suite-results', 2)), { mark: 'quorvane:suite-run-received', shown: null, acted: `${row('.suite-results', 2)}[aria-pressed="true"]` })).acted;
-  return times;
-}
-
-// The preview of "Every 5 minutes" in the second suite's editor.
-async function showPreview(count) {
-  await vendor.control('PUT', 'lists', { previewTimes: count });
-  await app.session.clickText('.suite-actions button', 'Edit');
-  await app.session.waitForElement('form.suite-editor select[aria-label="Schedule"]');
-  return (await timed(() => choose(app, 'Schedule', 'Every 5 minutes'), { mark: 'quorvane:schedule-preview-received', shown: '.schedule-preview li' })).shown;
-}
-
-const figures = {};
 
 // The last of each list: the oldest run, the last result (one in 1,000
 // fails), the last suite made.
@@ -204,30 +101,43 @@ function shotOnFailure(name, body) {
 }
 
 test('100,000 suites, runs, results and next times show about as soon as 100 do, and the keys reach every one', shotOnFailure('suite-lists', async () => {
+  const figures = {};
   const memory = {};
   for (const count of [FEW, MANY]) {
-    figures[count] = await showLists(count);
-    memory[count] = pageMemory();
-    // Every list of the view from the keys, each from its chosen row.
+    const shown = await showLists(app, NAMES[count]);
+    figures[count] = { suites: shown.suites.shown, runs: shown.runs.shown, clickSuite: shown.runs.acted, results: shown.results.shown, clickRun: shown.results.acted, clickResult: shown.result.acted };
+    memory[count] = pageMemory(app);
+    // Every list of the view from the keys, each from its chosen row (the
+    // suites' last: choosing a suite again closes its run).
+    // (Runs two lines high at this width; results a line, and one more
+    // for each failed test of the one in 1,000 that fails; suites two
+    // lines, three for every third, which runs every 15 minutes.)
+    await click(row(HISTORY, 1));
+    await reachEnds(HISTORY, count, LAST_RUN, (count - 1) * 46);
+    await click(row(RESULTS, 2));
+    await reachEnds(RESULTS, count, new RegExp(`^Iteration ${count / 10} · Request 10${lastResult(count)}$`), (count - 1) * 28 + Math.floor((count - 1) / 1000) * 20);
+    if (count === MANY) {
+      await pointerAway(app);
+      await checkView(app, 'suite-lists-100000');
+    }
     await click(row(SUITES, 2));
-    await reachEnds(SUITES, count, new RegExp(`^Suite ${count}Manual only$`));
-    await click(row('.suite-runs', 1));
-    await reachEnds('.suite-runs', count, LAST_RUN);
-    await click(row('.suite-results', 2));
-    await reachEnds('.suite-results', count, new RegExp(`^Iteration ${count / 10} · Request 10${lastResult(count)}$`));
-    if (count === MANY) await checkView(app, 'suite-lists-100000');
-    figures[count].preview = await showPreview(count);
+    await reachEnds(SUITES, count, new RegExp(`^Suite ${count}Manual only$`), (count - 1) * 50 + Math.floor((count - 1) / 3) * 16);
+    figures[count].preview = (await showPreview(app, vendor, count)).shown;
     await click('.schedule-preview > ul');
     await app.pressKeys('End');
     await waitFor('the last time in view', () =>
       app.session.execute(
         `const list = document.querySelector('.schedule-preview > ul');
          const last = list.querySelector('li[aria-posinset="' + arguments[0] + '"]');
-         return !!last && last.getBoundingClientRect().bottom <= list.getBoundingClientRect().bottom + 1 && list.scrollTop > 0;`,
+         return !!last && last.getBoundingClientRect().bottom <= list.getBoundingClientRect().bottom + 1 && list.scrollTop > 0 &&
+           Math.round(last.getBoundingClientRect().top - list.getBoundingClientRect().top + list.scrollTop) === (arguments[0] - 1) * 18;`,
         count,
       ),
     );
-    if (count === MANY) await checkView(app, 'suite-editor-preview-100000');
+    if (count === MANY) {
+      await pointerAway(app);
+      await checkView(app, 'suite-editor-preview-100000');
+    }
     await app.session.clickText('.suite-editor-actions button', 'Close');
   }
   const few = figures[FEW];
@@ -253,7 +163,7 @@ const COUNTS_SHOWN = `
   return Array.from(document.querySelectorAll('.suite-runs .run-counts'), (c) => [c.textContent, c.scrollWidth <= c.clientWidth, c.title === c.textContent]);`;
 
 test('the suite editor keeps the keyboard’s place, and a run’s counts are whole at 1200 px', shotOnFailure('suite-editor-focus', async () => {
-  await openSuites(FEW);
+  await openSuites(app, NAMES[FEW]);
   const suite2 = () => app.session.waitForText('.suites-list .suite-name', 'Suite 2');
   await click(await suite2());
   await app.session.waitForElement('.suite-runs .run-counts');
