@@ -1,22 +1,28 @@
-// A list whose length comes from a server or a run: only the items in view
-// (and a margin around them) are drawn, between two spacers of the height
-// of the items left out, so a hundred thousand cost what a hundred do.
-// Every item's height is known beforehand (each the same, or where each
-// starts), and each drawn item carries its place and the list's size.
+// A list whose length comes from a server, a file or a run: only the items
+// in view (and a margin around them) are drawn, between spacers of the
+// height of the items left out, so a hundred thousand cost what a hundred
+// do. Every item's height is known beforehand (each the same, or where
+// each starts), and each drawn item carries its place and the list's size
+// (a table's rows their row index).
 //
-// Items that hold a control (a row's button) are reached with the keys as
-// one group: the list is one stop of the tab order, on the chosen item or
-// the one the keys moved to, and the arrow keys, Page Up and Down, Home and
-// End move among them. That item is drawn wherever the list is scrolled,
-// so the focus never falls out of the list. A list of plain items is a tab
-// stop itself, and the keys scroll it.
+// How the keys reach every item:
+// - 'items': each item holds one control. The list is one stop of the tab
+//   order, on the chosen item or the one the keys moved to, and the arrow
+//   keys, Page Up and Down, Home and End move among them.
+// - 'rows': each item holds several controls (an editable table's row),
+//   all in the tab order; Tab walks on from row to row.
+// - 'list': plain items; the list is a tab stop itself, and the keys
+//   scroll it.
+// The item that holds the focus (and, for 'rows', the one before and after
+// it, where Tab goes next) is drawn wherever the list is scrolled, so the
+// focus never falls out of the list.
 
 import { useLayoutEffect, useRef, useState } from 'react';
-import type { FocusEvent, HTMLAttributes, KeyboardEvent, ReactNode } from 'react';
+import type { FocusEvent, HTMLAttributes, KeyboardEvent, ReactNode, RefObject } from 'react';
 import { itemWindow, rowWindow, UNMEASURED_PX, useScrollView } from './scrollView';
 
-// What the control of an item takes: its place in the tab order, and the
-// mark by which the list finds it.
+// What the control of an item takes ('items'): its place in the tab order,
+// and the mark by which the list finds it.
 export interface ItemControl {
   tabIndex: 0 | -1;
   'data-index': number;
@@ -31,33 +37,46 @@ export interface ItemSpan {
 }
 
 export interface WindowedListProps {
-  ordered?: boolean;
+  // A table's body draws rows; its table carries aria-rowcount (the rows
+  // and the head's one).
+  element?: 'ul' | 'ol' | 'tbody';
   className?: string;
   label?: string;
   count: number;
   // Every item's height in px, or where each starts (one entry past the
   // last: the height of all).
   itemPx: number | Float64Array;
-  // 'items': each item holds one control, given `control`; 'list': plain
-  // items, the list scrolls under the keys.
-  focus: 'items' | 'list';
-  // The chosen item, which holds the tab stop until the keys move on.
+  focus: 'items' | 'rows' | 'list';
+  // The chosen item, which holds the tab stop ('items') until the keys
+  // move on.
   current?: number | null;
+  // An item drawn wherever the view is: one about to take the focus.
+  keep?: number | null;
+  // The element that scrolls, where it is not the list itself (a table's box).
+  scroller?: RefObject<HTMLElement | null>;
+  // Of a table: its columns, which a spacer row spans.
+  columns?: number;
   renderItem: (index: number, control: ItemControl, span: ItemSpan) => ReactNode;
-  itemProps?: (index: number) => HTMLAttributes<HTMLLIElement> & Record<`data-${string}`, string>;
+  itemProps?: (index: number) => HTMLAttributes<HTMLElement> & Record<`data-${string}`, string>;
 }
-
-const spacer = (key: string, px: number) => px > 0 && <li key={key} role="none" aria-hidden="true" className="windowed-spacer" style={{ height: px }} />;
 
 const controlIndex = (target: EventTarget, box: HTMLElement | null): number | null =>
   target instanceof HTMLElement && target.dataset.index !== undefined && box?.contains(target) ? Number(target.dataset.index) : null;
 
-export function WindowedList({ ordered = false, className, label, count, itemPx, focus, current = null, renderItem, itemProps }: WindowedListProps) {
-  const box = useRef<HTMLOListElement & HTMLUListElement>(null);
-  const view = useScrollView(box);
+const rowIndex = (target: EventTarget, box: HTMLElement | null): number | null => {
+  const row = target instanceof Element ? target.closest<HTMLElement>('[data-row]') : null;
+  return row && box?.contains(row) ? Number(row.dataset.row) : null;
+};
+
+export function WindowedList(props: WindowedListProps) {
+  const { element = 'ul', className, label, count, itemPx, focus, current = null, keep = null, columns = 1, renderItem, itemProps } = props;
+  const box = useRef<HTMLElement>(null);
+  const view = useScrollView(props.scroller ?? box);
   // Where the keys (or a click) put the focus, while the same item stays
   // chosen: a new choice takes the tab stop with it.
   const [moved, setMoved] = useState<{ at: number; under: number | null } | null>(null);
+  // The row that holds the focus ('rows').
+  const [focused, setFocused] = useState<number | null>(null);
   const pendingFocus = useRef<number | null>(null);
 
   const starts = typeof itemPx === 'number' ? null : itemPx;
@@ -79,10 +98,10 @@ export function WindowedList({ ordered = false, className, label, count, itemPx,
     topOf = (i) => i * w.spacerRowPx;
     spanOf = () => ({ from: 0, to: itemPx as number });
   }
-
   // (Where heights and count disagree for a moment, the count wins.)
   first = Math.min(first, count);
   last = Math.min(last, count);
+
   const wanted = moved !== null && moved.under === current ? moved.at : (current ?? 0);
   const stop = focus === 'items' && count > 0 ? Math.min(count - 1, Math.max(0, wanted)) : -1;
 
@@ -94,11 +113,6 @@ export function WindowedList({ ordered = false, className, label, count, itemPx,
     control.focus({ preventScroll: true });
     control.scrollIntoView?.({ block: 'nearest' });
   });
-
-  const moveTo = (to: number) => {
-    setMoved({ at: to, under: current });
-    pendingFocus.current = to;
-  };
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     const at = controlIndex(event.target, box.current);
@@ -120,49 +134,79 @@ export function WindowedList({ ordered = false, className, label, count, itemPx,
     else if (event.key === 'PageUp') to = page(-1);
     else return;
     event.preventDefault();
-    moveTo(Math.min(count - 1, Math.max(0, to)));
+    to = Math.min(count - 1, Math.max(0, to));
+    setMoved({ at: to, under: current });
+    pendingFocus.current = to;
   };
 
   // A control that takes the focus otherwise (a click, Tab) holds the tab
-  // stop from then on.
+  // stop, or its row stays drawn, from then on.
   const onFocus = (event: FocusEvent<HTMLElement>) => {
-    const at = controlIndex(event.target, box.current);
-    if (at !== null && at !== stop) setMoved({ at, under: current });
+    if (focus === 'items') {
+      const at = controlIndex(event.target, box.current);
+      if (at !== null && at !== stop) setMoved({ at, under: current });
+    } else {
+      const at = rowIndex(event.target, box.current);
+      if (at !== null && at !== focused) setFocused(at);
+    }
   };
 
-  const item = (i: number) => (
-    <li key={i} aria-posinset={i + 1} aria-setsize={count} {...itemProps?.(i)}>
-      {renderItem(i, { tabIndex: i === stop ? 0 : -1, 'data-index': i }, spanOf(i))}
-    </li>
-  );
+  // The items drawn apart from the window, in order.
+  const pinned = new Set<number>();
+  const pin = (i: number | null) => {
+    if (i !== null && i >= 0 && i < count && (i < first || i >= last)) pinned.add(i);
+  };
+  pin(stop);
+  pin(keep);
+  if (focus === 'rows' && focused !== null) for (const i of [focused - 1, focused, focused + 1]) pin(i);
+  const runs: [number, number][] = [...pinned].sort((a, b) => a - b).map((i) => [i, i + 1]);
+  if (last > first) runs.push([first, last]);
+  runs.sort((a, b) => a[0] - b[0]);
+
+  const table = element === 'tbody';
+  const item = (i: number) => {
+    const place = table ? { 'aria-rowindex': i + 2 } : { 'aria-posinset': i + 1, 'aria-setsize': count };
+    const content = renderItem(i, { tabIndex: i === stop ? 0 : -1, 'data-index': i }, spanOf(i));
+    const attributes = { 'data-row': i, ...place, ...itemProps?.(i) };
+    return table ? (
+      <tr key={i} {...attributes}>
+        {content}
+      </tr>
+    ) : (
+      <li key={i} {...attributes}>
+        {content}
+      </li>
+    );
+  };
+  const spacer = (from: number, to: number) => {
+    const px = topOf(to) - topOf(from);
+    if (px <= 0) return null;
+    return table ? (
+      <tr key={`gap-${from}`} aria-hidden="true" className="windowed-spacer">
+        <td colSpan={columns} style={{ height: px }} />
+      </tr>
+    ) : (
+      <li key={`gap-${from}`} role="none" aria-hidden="true" className="windowed-spacer" style={{ height: px }} />
+    );
+  };
   const children: ReactNode[] = [];
-  const run = (from: number, to: number) => {
+  let at = 0;
+  for (const [from, to] of runs) {
+    children.push(spacer(at, from));
     for (let i = from; i < to; ++i) children.push(item(i));
-  };
-  const gap = (from: number, to: number) => {
-    if (to > from) children.push(spacer(`gap-${from}`, topOf(to) - topOf(from)));
-  };
-  // The tab stop, drawn apart when it is out of the window.
-  if (stop >= 0 && stop < first) {
-    gap(0, stop);
-    run(stop, stop + 1);
-    gap(stop + 1, first);
-  } else gap(0, first);
-  run(first, last);
-  if (stop >= last) {
-    gap(last, stop);
-    run(stop, stop + 1);
-    gap(stop + 1, count);
-  } else gap(last, count);
+    at = to;
+  }
+  children.push(spacer(at, count));
 
-  const props = {
-    ref: box,
+  const listProps = {
+    ref: box as RefObject<never>,
     className,
     'aria-label': label,
     'data-count': count,
     tabIndex: focus === 'list' ? 0 : undefined,
     onKeyDown: focus === 'items' ? onKeyDown : undefined,
-    onFocus: focus === 'items' ? onFocus : undefined,
+    onFocus: focus === 'list' ? undefined : onFocus,
   };
-  return ordered ? <ol {...props}>{children}</ol> : <ul {...props}>{children}</ul>;
+  if (element === 'tbody') return <tbody {...listProps}>{children}</tbody>;
+  return element === 'ol' ? <ol {...listProps}>{children}</ol> : <ul {...listProps}>{children}</ul>;
 }

@@ -114,6 +114,24 @@ describe('the key-value table', () => {
     expect((screen.getByRole('textbox', { name: 'Field 1 value' }) as HTMLInputElement).value).toBe('v');
   });
 
+  it('of 10,000 rows (an imported request) draws those in view, the focused row and its neighbours, and the last, where a row added takes the focus', () => {
+    const many = Array.from({ length: 10000 }, (_, i) => row({ key: `k${i}` }));
+    const { container } = render(<Table initial={many} />);
+    const table = screen.getByRole('table', { name: 'Fields' });
+    const drawn = () => [...container.querySelectorAll('tbody > tr[aria-rowindex]')].map((tr) => Number(tr.getAttribute('aria-rowindex')) - 1);
+    expect(table.getAttribute('aria-rowcount')).toBe('10001');
+    // Unmeasured, the box counts as 800 px high: 25 rows and 30 after.
+    expect(drawn()).toEqual([...Array.from({ length: 55 }, (_, i) => i + 1), 10000]);
+    // Tab from the last drawn row goes on into the next one.
+    act(() => (screen.getByRole('textbox', { name: 'Field 55 value' }) as HTMLInputElement).focus());
+    expect(drawn().slice(-2)).toEqual([56, 10000]);
+    act(() => (screen.getByRole('textbox', { name: 'Field 10000 key' }) as HTMLInputElement).focus());
+    expect(drawn().slice(-3)).toEqual([55, 9999, 10000]);
+    fireEvent.click(screen.getByRole('button', { name: 'Add field' }));
+    expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Field 10001 key' }));
+    expect(rows()).toHaveLength(10001);
+  });
+
   it('read-only, changes nothing', () => {
     render(<Table initial={[row({})]} readOnly chooseFile={async () => null} />);
     const controls: [string, string][] = [

@@ -203,7 +203,7 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
         </ul>
       )}
       <WindowedList
-        ordered
+        element="ol"
         className="suite-results"
         label="Results"
         count={run.results.length}
