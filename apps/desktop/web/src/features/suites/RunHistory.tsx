@@ -3,7 +3,7 @@
 // drawn as a windowed list: each row is one line high, or two where the
 // list is too narrow for the counts and the notification beside the rest.
 
-import { memo, useMemo, useRef, useState } from 'react';
+import { memo, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { listSuiteRuns } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SuiteRunSummary } from '../../model';
@@ -64,7 +64,11 @@ export function RunHistory({ suiteId, revision, selectedRunId, onSelect }: RunHi
   const [loaded, setLoaded] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const section = useRef<HTMLElement>(null);
-  const { width } = useScrollView(section);
+  // Read before the first paint too, so that the rows are never drawn at
+  // a height they do not have; then as the view changes size.
+  const [firstWidth, setFirstWidth] = useState(0);
+  useLayoutEffect(() => setFirstWidth(section.current?.clientWidth ?? 0), []);
+  const width = useScrollView(section).width || firstWidth;
   // Answers of a load that a newer one replaced are dropped, those of a
   // page more included.
   const latest = useLatestEffect(
