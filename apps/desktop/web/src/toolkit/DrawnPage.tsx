@@ -2,10 +2,12 @@
 // drawing.ts). The box scrolls over the document's whole size, and each
 // scroll or change of size asks for the picture of the part then in view;
 // one drawing at a time, the latest wanted next. Until the first picture
-// of a document arrives the box is busy.
+// of a document arrives the box is busy. A document whose drawing process
+// stopped (it passed its memory bound, say) is not asked for again: the
+// view says so in the box's place until another document comes.
 
 import { useEffect, useRef, useState } from 'react';
-import { closeDrawing, drawPart, openDrawing } from './drawing';
+import { closeDrawing, DRAWING_STOPPED, drawingStopped, drawPart, openDrawing, pictureLoaded } from './drawing';
 import type { Drawing, Viewport } from './drawing';
 
 export interface DrawnPageProps {
@@ -17,15 +19,6 @@ export interface DrawnPageProps {
   onDrawn?: (drawing: Drawing) => void;
 }
 
-// A picture's bytes fetched and decoded before it takes the place of the
-// one shown: the engine otherwise draws nothing in the box until the new
-// one has loaded, a blank flash at every scroll.
-function loaded(src: string): Promise<void> {
-  const image = new Image();
-  image.src = src;
-  return typeof image.decode === 'function' ? image.decode().catch(() => {}) : Promise.resolve();
-}
-
 const same = (a: Viewport | null, b: Viewport) => a !== null && a.width === b.width && a.height === b.height && a.x === b.x && a.y === b.y;
 
 export function DrawnPage({ html, remoteImages, label, className, onDrawn }: DrawnPageProps) {
@@ -34,11 +27,14 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
   // none of the one before, while the same document drawn again with its
   // images keeps its picture until the next one comes.
   const [shown, setShown] = useState<{ html: string; drawing: Drawing } | null>(null);
+  const [stopped, setStopped] = useState<string | null>(null);
   const drawn = useRef(onDrawn);
   drawn.current = onDrawn;
 
   useEffect(() => {
-    const element = box.current!;
+    // None while it says its document stopped.
+    const element = box.current;
+    if (!element) return;
     let id: number | null = null;
     let ended = false;
     let drawing = false;
@@ -57,7 +53,10 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
       drawing = true;
       asked = wanted;
       drawPart(id, wanted)
-        .then((picture) => loaded(picture.picture).then(() => picture))
+        // A picture's bytes fetched and decoded before it takes the place
+        // of the one shown: the engine otherwise draws nothing in the box
+        // until the new one has loaded, a blank flash at every scroll.
+        .then((picture) => pictureLoaded(picture.picture).then(() => picture))
         .then(
           (picture) => {
             drawing = false;
@@ -66,10 +65,13 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
             drawn.current?.(picture);
             ask();
           },
-          // Another document took its place, or its process stopped: the
-          // next scroll or change of size asks again.
-          () => {
+          // Another document took its place: the next scroll or change of
+          // size asks again.
+          (failure: unknown) => {
             drawing = false;
+            if (ended || !drawingStopped(failure)) return;
+            ended = true;
+            setStopped(html);
           },
         );
     };
@@ -95,6 +97,7 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
     };
   }, [html, remoteImages]);
 
+  if (stopped === html) return <p className="hint drawing-stopped">{DRAWING_STOPPED}</p>;
   const picture = shown?.html === html ? shown.drawing : null;
   return (
     // Focusable, so that its keys scroll it as they scrolled a frame.
