@@ -123,12 +123,17 @@ export async function clickPlain(app) {
 
 // Runs `work` while every web process of the program is read every 20 ms:
 // its result, and the peak resident memory of each process in MiB. A
-// process that passes `killAtMiB` is ended at once and named, so that no
-// document runs away with the machine's memory (on a build without a
-// bound, say).
+// process that passes `killAtMiB` is ended at once, so that no document
+// runs away with the machine's memory (on a build without a bound, say),
+// and the work is given up with an error that names it.
 export async function whileWatched(app, work, { killAtMiB = 2048 } = {}) {
   const peaks = new Map();
   const killed = [];
+  let ranAway;
+  const runaway = new Promise((_, reject) => {
+    ranAway = reject;
+  });
+  runaway.catch(() => {});
   const read = () => {
     for (const pid of webProcesses(app.pid)) {
       let memory;
@@ -147,13 +152,16 @@ export async function whileWatched(app, work, { killAtMiB = 2048 } = {}) {
         } catch {
           // Gone meanwhile.
         }
+        ranAway(new Error(`the web process ${pid} passed ${killAtMiB} MiB and was ended`));
       }
     }
   };
   read();
   const timer = setInterval(read, 20);
   try {
-    return { result: await work(), peaks, killed };
+    const working = work();
+    working.catch(() => {});
+    return { result: await Promise.race([working, runaway]), peaks, killed };
   } finally {
     clearInterval(timer);
     read();

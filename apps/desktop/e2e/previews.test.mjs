@@ -184,15 +184,15 @@ e2e('an SVG whose uses multiply is ended at the drawing bound, as an answer and 
     return { longest: watched.result, drawing: drawingPeak(watched, request.name) };
   };
   // The request's description after "Show images", from the click until
-  // one picture of the icon and `stopped` texts in the place of images are
-  // there, and over seven round trips after: the same, the page's memory,
-  // and two pixels of the icon as drawn (its rectangle at the top left
-  // corner, and clear where it draws nothing).
+  // the icon has loaded and `stopped` texts stand in the place of images,
+  // and over seven round trips after: the same, the page's memory, and two
+  // pixels of the icon as drawn (its rectangle at the top left corner, and
+  // clear where it draws nothing).
   const describe = async (request, stopped) => {
     await press(app, '.request-sections [role="tab"]', 'Docs');
     await press(app, '.md-tabs [role="tab"]', 'Preview');
     await app.session.waitForElement('.md-rendered');
-    const drawn = `return document.querySelectorAll('.md-rendered img[src^="/.preview/"]').length === 1 && document.querySelectorAll('.md-rendered .drawing-stopped').length === ${stopped};`;
+    const drawn = `return Array.from(document.querySelectorAll('.md-rendered img'), (i) => i.complete && i.naturalWidth > 0).filter(Boolean).length === 1 && document.querySelectorAll('.md-rendered .drawing-stopped').length === ${stopped};`;
     const watched = await whileWatched(app, async () => {
       await press(app, '.images-held button', 'Show images');
       const trips = [];
@@ -206,13 +206,18 @@ e2e('an SVG whose uses multiply is ended at the drawing bound, as an answer and 
       }
     });
     const pixels = await app.session.execute(`
-      const image = document.querySelector('.md-rendered img[src^="/.preview/"]');
+      const image = Array.from(document.querySelectorAll('.md-rendered img')).find((i) => i.complete && i.naturalWidth > 0);
       const canvas = document.createElement('canvas');
       canvas.width = image.naturalWidth;
       canvas.height = image.naturalHeight;
       const context = canvas.getContext('2d');
       context.drawImage(image, 0, 0);
-      return [Array.from(context.getImageData(5, 5, 1, 1).data), Array.from(context.getImageData(300, 200, 1, 1).data)];`);
+      // An image from another server would not be read.
+      try {
+        return [Array.from(context.getImageData(5, 5, 1, 1).data), Array.from(context.getImageData(300, 200, 1, 1).data)];
+      } catch {
+        return null;
+      }`);
     return { longest: watched.result, drawing: drawingPeak(watched, request.name), page: memoryOf(page).rss, pixels };
   };
   const ICON_PIXELS = [[0x33, 0x66, 0xcc, 255], [0, 0, 0, 0]];
@@ -221,7 +226,6 @@ e2e('an SVG whose uses multiply is ended at the drawing bound, as an answer and 
   await app.session.waitForText('.response-image figcaption', '400 × 300 px');
   const pageBefore = memoryOf(page).rss;
   const iconDescribed = await describe(r.icon, 0);
-  assert.deepEqual(iconDescribed.pixels, ICON_PIXELS, 'the icon in its description');
 
   const bombAnswer = await answer(r.bomb);
   let figures = JSON.stringify({ bombAnswer, iconAnswer });
@@ -232,7 +236,7 @@ e2e('an SVG whose uses multiply is ended at the drawing bound, as an answer and 
   const bombDescribed = await describe(r.bomb, 1);
   figures = JSON.stringify({ bombDescribed, iconDescribed, pageBefore });
   assert.equal(await stoppedIn('.md-rendered'), STOPPED, figures);
-  assert.deepEqual(bombDescribed.pixels, ICON_PIXELS, `the icon after the bomb, ${figures}`);
+  assert.deepEqual([iconDescribed.pixels, bombDescribed.pixels], [ICON_PIXELS, ICON_PIXELS], `the icon alone and after the bomb, ${figures}`);
   assert.ok(bombDescribed.drawing <= BOUND_MIB, `the drawing process's peak, ${figures}`);
   assert.ok(within(bombDescribed.longest, iconDescribed.longest), `the longest round trip while a description's images are drawn, ${figures}`);
   assert.ok(bombDescribed.page - pageBefore < 100, `the page's process grew, ${figures}`);
