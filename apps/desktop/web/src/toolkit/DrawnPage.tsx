@@ -4,11 +4,12 @@
 // one drawing at a time, the latest wanted next. Until the first picture
 // of a document arrives the box is busy. A document whose drawing process
 // stopped (it passed its memory bound, say) is not asked for again: the
-// view says so in the box's place until another document comes.
+// view says so in the box's place until another document comes, or, with
+// a `stop` its caller keeps, whenever it is shown again.
 
 import { useEffect, useRef, useState } from 'react';
 import { closeDrawing, DRAWING_STOPPED, drawingStopped, drawPart, openDrawing, pictureLoaded } from './drawing';
-import type { Drawing, Viewport } from './drawing';
+import type { Drawing, DrawingStop, Viewport } from './drawing';
 
 export interface DrawnPageProps {
   html: string;
@@ -17,11 +18,14 @@ export interface DrawnPageProps {
   label: string;
   className: string;
   onDrawn?: (drawing: Drawing) => void;
+  // Where the stop of its drawing process is remembered; without it, for
+  // as long as the document is shown.
+  stop?: DrawingStop;
 }
 
 const same = (a: Viewport | null, b: Viewport) => a !== null && a.width === b.width && a.height === b.height && a.x === b.x && a.y === b.y;
 
-export function DrawnPage({ html, remoteImages, label, className, onDrawn }: DrawnPageProps) {
+export function DrawnPage({ html, remoteImages, label, className, onDrawn, stop }: DrawnPageProps) {
   const box = useRef<HTMLDivElement>(null);
   // The last picture with the document it shows: a new document shows
   // none of the one before, while the same document drawn again with its
@@ -71,6 +75,7 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
             drawing = false;
             if (ended || !drawingStopped(failure)) return;
             ended = true;
+            if (stop) stop.stopped = true;
             setStopped(html);
           },
         );
@@ -95,9 +100,9 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
       element.removeEventListener('scroll', ask);
       if (id !== null) void closeDrawing(id).catch(() => {});
     };
-  }, [html, remoteImages]);
+  }, [html, remoteImages, stop]);
 
-  if (stopped === html) return <p className="hint drawing-stopped">{DRAWING_STOPPED}</p>;
+  if (stop ? stop.stopped : stopped === html) return <p className="hint drawing-stopped">{DRAWING_STOPPED}</p>;
   const picture = shown?.html === html ? shown.drawing : null;
   return (
     // Focusable, so that its keys scroll it as they scrolled a frame.

@@ -36,6 +36,12 @@ export const DRAWING_STOPPED = 'the process drawing the document stopped';
 
 export const drawingStopped = (failure: unknown) => errorMessage(failure) === DRAWING_STOPPED;
 
+// Where a view remembers that the drawing of its document stopped, for as
+// long as the caller keeps it (with an answer, say).
+export interface DrawingStop {
+  stopped: boolean;
+}
+
 // Opens a document in place of the one drawn before in its lane; images by
 // address are fetched only with `remoteImages`. Answers its id.
 export function openDrawing(html: string, remoteImages: boolean, lane: DrawingLane = 'answers'): Promise<number> {
