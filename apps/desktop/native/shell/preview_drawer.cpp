@@ -102,8 +102,9 @@ constexpr std::chrono::milliseconds kBoundInterval{20};
 WebKitMemoryPressureSettings* memory_pressure_settings() {
     WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(settings, static_cast<guint>(kDrawingMemoryBound >> 20));
-    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
+    // Each threshold is checked against the other as it is set: strict first.
     webkit_memory_pressure_settings_set_strict_threshold(settings, 0.75);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
     webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
     webkit_memory_pressure_settings_set_poll_interval(settings, 1.0);
     return settings;
