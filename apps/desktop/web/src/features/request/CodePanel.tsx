@@ -16,7 +16,11 @@ export interface CodePanelProps {
   onClose: () => void;
 }
 
-export const SNIPPET_DELAY_MS = 150;
+// Longer than the code editors' interval of handing on what is typed
+// (HAND_ON_MS): while a body is typed, its snippet waits until typing
+// pauses. Drawing the text area anew costs a frame for a short snippet but
+// about 300 ms for one of a 300 KB body.
+export const SNIPPET_DELAY_MS = 400;
 
 const LANGUAGES: (readonly [SnippetLanguage, string])[] = [
   ['curl', 'cURL'],
