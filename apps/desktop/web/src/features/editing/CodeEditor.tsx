@@ -76,7 +76,8 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
     latest.current(text);
   }, []);
   const typed = useCallback(() => {
-    pending.current ??= setTimeout(handOn, HAND_ON_MS);
+    if (pending.current !== null) clearTimeout(pending.current);
+    pending.current = setTimeout(handOn, HAND_ON_MS);
   }, [handOn]);
   // A value from elsewhere replaces typing not handed on yet; what gives one
   // (taking in another's save, say) has every editor hand over first.

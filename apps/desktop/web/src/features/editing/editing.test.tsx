@@ -414,6 +414,7 @@ describe('the code editor', () => {
       type('b');
       act(() => vi.advanceTimersByTime(HAND_ON_MS - 1));
       type('c');
+      act(() => vi.advanceTimersByTime(HAND_ON_MS - 1));
       expect(seen).toEqual([]);
       act(() => vi.advanceTimersByTime(1));
       expect(seen).toEqual(['abc']);

@@ -16,11 +16,10 @@ export interface CodePanelProps {
   onClose: () => void;
 }
 
-// Longer than the code editors' interval of handing on what is typed
-// (HAND_ON_MS): while a body is typed, its snippet waits until typing
-// pauses. Drawing the text area anew costs a frame for a short snippet but
-// about 300 ms for one of a 300 KB body.
-export const SNIPPET_DELAY_MS = 400;
+// While a request is typed, its snippet waits for typing to pause: drawing
+// the text area anew costs a frame for a short snippet but about 300 ms
+// for one of a 300 KB body.
+export const SNIPPET_DELAY_MS = 150;
 
 const LANGUAGES: (readonly [SnippetLanguage, string])[] = [
   ['curl', 'cURL'],
