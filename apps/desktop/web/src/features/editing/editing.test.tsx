@@ -9,6 +9,8 @@ import { EditorView } from '@codemirror/view';
 import { StateEffect } from '@codemirror/state';
 import { undo } from '@codemirror/commands';
 import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
+import { stubBoxSize } from '../../test/boxSize';
+import { fittedSize } from './drawnImages';
 import { holdRemoteImages } from './heldImages';
 
 let shell: FakeShell | undefined;
@@ -243,37 +245,106 @@ describe('the Markdown editor', () => {
     for (const [html, held, any] of cases) expect([html, holdRemoteImages(html)]).toEqual([html, { html: held, held: any }]);
   });
 
-  it('shows images by address once the user asks, for as long as it shows the description', async () => {
+  // The shell's drawings: each open gets the next id; a draw answers a
+  // picture of the size asked for with the natural size `sizes` gives for
+  // the address, or the failure `fails` gives.
+  function drawings(sizes: Record<string, [number, number] | null>, fails: (src: string) => unknown = () => undefined) {
+    let opened = 0;
+    const documents = new Map<number, string>();
+    return {
+      'preview.open': ({ html }: { html: string }) => {
+        documents.set(++opened, /src="([^"]*)"/.exec(html)![1]!);
+        return { id: opened };
+      },
+      'preview.draw': ({ id, width, height }: { id: number; width: number; height: number }) => {
+        const src = documents.get(id)!;
+        const failure = fails(src);
+        if (failure !== undefined) return failWith(failure);
+        return { picture: `/.preview/${id}-${width}.bmp`, x: 0, y: 0, width, height, documentWidth: width, documentHeight: height, imagesHeld: false, image: sizes[src] ?? null };
+      },
+    };
+  }
+  const drawnOps = () => shell!.operations.map((o) => [o.name, o.name === 'preview.open' ? { ...o.args, html: /src="([^"]*)"/.exec((o.args as { html: string }).html)![1] } : o.args]);
+  const images = () => Array.from(document.querySelectorAll('.md-rendered img'), (i) => [i.getAttribute('src'), i.getAttribute('width'), i.getAttribute('height')]);
+
+  it('shows images by address once the user asks, drawn apart from the page, for as long as it shows the description', async () => {
     vi.useFakeTimers();
-    const image = '<p>Logo <img src="https://a.test/logo.png" alt="logo"></p>';
-    const answers = [image, `${image}<p>more</p>`, '<p>plain</p>'];
-    shell = installFakeShell({ render_markdown: () => answers.shift() });
-    render(<Editor initial="one" />);
-    fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+    const unstub = stubBoxSize(150, 40);
+    try {
+      const image = '<p>Logo <img src="https://a.test/logo.png" alt="logo"></p>';
+      const answers = [image, `${image}<p>more</p>`, '<p>plain</p>'];
+      shell = installFakeShell({ render_markdown: () => answers.shift() }, drawings({ 'https://a.test/logo.png': [300, 200] }));
+      render(<Editor initial="one" />);
+      fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+      await wait(RENDER_DELAY_MS);
+      expect([screen.getByText('Images from other servers are not shown.').className, images()]).toEqual(['hint', [[null, null, null]]]);
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Show images' })));
+      // One row as wide as the description, for its size, then at the size
+      // it takes there; the page itself never asks for the address.
+      expect([screen.queryByText('Images from other servers are not shown.'), images()]).toEqual([null, [['/.preview/1-150.bmp', '150', '100']]]);
+      expect(drawnOps()).toEqual([
+        ['preview.open', { html: 'https://a.test/logo.png', remoteImages: true, lane: 'descriptions' }],
+        ['preview.draw', { id: 1, width: 150, height: 1, x: 0, y: 0 }],
+        ['preview.draw', { id: 1, width: 150, height: 100, x: 0, y: 0 }],
+        ['preview.close', { id: 1 }],
+      ]);
+      // Edited, the description keeps its images shown: drawn again for the
+      // preview shown anew, and for the new text.
+      fireEvent.click(screen.getByRole('tab', { name: 'Edit' }));
+      fireEvent.change(screen.getByRole('textbox', { name: 'Request description' }), { target: { value: 'two' } });
+      fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+      await wait(RENDER_DELAY_MS);
+      expect([screen.queryByRole('button', { name: 'Show images' }), images()]).toEqual([null, [['/.preview/3-150.bmp', '150', '100']]]);
+    } finally {
+      unstub();
+    }
+  });
+
+  it('says in its place that an image’s drawing process stopped, and draws the next one anew; one that did not load stays as it was', async () => {
+    const html = ['https://a.test/bomb.svg', 'https://a.test/gone.png', 'https://a.test/icon.png'].map((src) => `<img src="${src}" alt="a">`).join(' ');
+    shell = installFakeShell(
+      { render_markdown: () => html },
+      drawings({ 'https://a.test/bomb.svg': [400, 300], 'https://a.test/icon.png': [16, 16] }, (src) => (src.endsWith('bomb.svg') ? 'the process drawing the document stopped' : undefined)),
+    );
+    vi.useFakeTimers();
+    render(<Editor initial="images" readOnly />);
     await wait(RENDER_DELAY_MS);
-    const img = () => document.querySelector('.md-rendered img')!;
-    expect([screen.getByText('Images from other servers are not shown.').className, img().hasAttribute('src')]).toEqual(['hint', false]);
-    fireEvent.click(screen.getByRole('button', { name: 'Show images' }));
-    expect([screen.queryByText('Images from other servers are not shown.'), img().getAttribute('src')]).toEqual([null, 'https://a.test/logo.png']);
-    // Edited, the description keeps its images shown.
-    fireEvent.click(screen.getByRole('tab', { name: 'Edit' }));
-    fireEvent.change(screen.getByRole('textbox', { name: 'Request description' }), { target: { value: 'two' } });
-    fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
-    await wait(RENDER_DELAY_MS);
-    expect([screen.queryByRole('button', { name: 'Show images' }), img().getAttribute('src')]).toEqual([null, 'https://a.test/logo.png']);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Show images' })));
+    const rendered = document.querySelector('.md-rendered')!;
+    expect([rendered.querySelector('.drawing-stopped')?.textContent, images()]).toEqual([
+      'the process drawing the document stopped',
+      [
+        [null, null, null],
+        ['/.preview/3-16.bmp', '16', '16'],
+      ],
+    ]);
+  });
+
+  it('fits a drawn image to the description’s width and the largest picture', () => {
+    const cases: [[number, number], number, [number, number]][] = [
+      [[16, 16], 600, [16, 16]],
+      [[1200, 300], 600, [600, 150]],
+      [[100, 10000], 600, [41, 4096]],
+      [[8000, 2], 0, [4096, 1]],
+    ];
+    for (const [natural, room, fitted] of cases) expect([natural, room, fittedSize(natural, room)]).toEqual([natural, room, fitted]);
   });
 
   it('says nothing of images in a description without them, and holds them again in one shown anew', async () => {
     vi.useFakeTimers();
-    shell = installFakeShell({ render_markdown: ({ source }: { source: string }) => (source === 'plain' ? '<p>plain</p>' : '<img src="https://a.test/x.png">') });
+    shell = installFakeShell(
+      { render_markdown: ({ source }: { source: string }) => (source === 'plain' ? '<p>plain</p>' : '<img src="https://a.test/x.png">') },
+      drawings({ 'https://a.test/x.png': [10, 10] }),
+    );
     const { unmount } = render(<Editor initial="plain" readOnly />);
     await wait(RENDER_DELAY_MS);
     expect([document.querySelector('.md-rendered')!.innerHTML, screen.queryByRole('button', { name: 'Show images' })]).toEqual(['<p>plain</p>', null]);
     unmount();
     render(<Editor initial="image" readOnly />);
     await wait(RENDER_DELAY_MS);
-    fireEvent.click(screen.getByRole('button', { name: 'Show images' }));
-    expect(document.querySelector('.md-rendered img')!.getAttribute('src')).toBe('https://a.test/x.png');
+    expect(images()).toEqual([[null, null, null]]);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Show images' })));
+    expect(images()).toEqual([['/.preview/1-10.bmp', '10', '10']]);
   });
 });
 
