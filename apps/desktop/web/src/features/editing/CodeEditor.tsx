@@ -7,14 +7,14 @@ import CodeMirror from '@uiw/react-codemirror';
 import { EditorView, keymap } from '@codemirror/view';
 import { Annotation, Prec } from '@codemirror/state';
 import type { Extension } from '@codemirror/state';
-import { json } from '@codemirror/lang-json';
 import { linter } from '@codemirror/lint';
 import type { Diagnostic } from '@codemirror/lint';
 import { dispatchCommand, useHandOver } from '../../toolkit';
 import { useEffectiveTheme } from '../../state';
 import type { LintSource } from '../bodies';
 import { HAND_ON_MS } from './handOn';
-import { scriptLanguage } from './scriptLanguage';
+import { jsonLanguageOfBodies, scriptLanguage } from './languages';
+import { sidewaysSteps } from './sidewaysSteps';
 
 export type EditorLanguage = 'javascript' | 'json' | 'text';
 
@@ -106,9 +106,10 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
         if (update.docChanged && !update.transactions.some((t) => t.annotation(fromOutside))) typed();
       }),
       EditorView.domEventHandlers({ blur: () => void handOn() }),
+      sidewaysSteps(),
     ];
     if (language === 'javascript') list.push(scriptLanguage());
-    else if (language === 'json') list.push(json());
+    else if (language === 'json') list.push(jsonLanguageOfBodies());
     if (lint) {
       list.push(
         linter((v) => lint(v.state.doc.toString()).map((p): Diagnostic => ({ from: p.from, to: p.to, message: p.message, severity: 'error' })), {
