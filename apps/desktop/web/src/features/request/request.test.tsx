@@ -9,7 +9,7 @@ import type { RequestTab } from '../../state';
 import { dispatchCommand } from '../../toolkit';
 import { CHANGED_ELSEWHERE } from '../editing';
 import { HAND_ON_MS } from '../editing';
-import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_DELAY_MS, splitUrl, switchBodyMode, writeParams } from '.';
+import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_CUT, SNIPPET_DELAY_MS, SNIPPET_SHOWN, splitUrl, switchBodyMode, writeParams } from '.';
 import { RUN_RECEIVED_MARK } from './RequestEditor';
 
 let shell: FakeShell | undefined;
@@ -361,6 +361,25 @@ describe('the request editor', () => {
     expect([writeText.mock.calls, screen.getByRole('status').textContent]).toEqual([[['<?php']], 'Copied']);
     fireEvent.click(screen.getByRole('button', { name: 'Close code panel' }));
     expect(screen.queryByRole('complementary', { name: 'Code snippet' })).toBeNull();
+  });
+
+  it('shows the first lines of a long snippet, and copies all of it', async () => {
+    const line = `${'x'.repeat(99)}\n`;
+    const long = line.repeat(Math.ceil(SNIPPET_SHOWN / line.length) + 10);
+    mount({ answers: { request_snippet: ({ draft }: { draft?: RequestItem }) => (draft?.url === '/long' ? long : 'curl /short') } });
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Code' }));
+    await settle();
+    const shown = () => [(screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value, screen.queryByText(SNIPPET_CUT) !== null];
+    expect(shown()).toEqual(['curl /short', false]);
+    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/long' } });
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS * 2)));
+    const [text, cut] = shown() as [string, boolean];
+    // Whole lines, as many as fit.
+    expect([SNIPPET_SHOWN - line.length < text.length && text.length <= SNIPPET_SHOWN, long.startsWith(`${text}\n`), cut]).toEqual([true, true, true]);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy to clipboard' })));
+    expect(writeText.mock.calls).toEqual([[long]]);
   });
 
   it('shows why a snippet was refused, and no snippet of the request as it was', async () => {
