@@ -267,10 +267,9 @@ TEST_F(UploadTest, TheServerUnreachableEndsThePushAfterWhatWasDone) {
 // One document of 64 MiB: share, upload and a second client's pass.
 TEST_F(UploadTest, ADocumentNoClientCouldReadBackIsSentNowhereAndHoldsBackNothing) {
     const std::string kBig = kThird;
-    // Its answer, the document and the record around it, one byte past the
+    // 64 MiB: its answer, with the record around it, would be past the
     // limit. Written and bound once: every copy of it costs.
-    const std::size_t bytes =
-        server::records::kJsonAnswerLimitBytes - server::records::kDocumentAnswerOverheadBytes + 1;
+    const std::size_t bytes = server::records::kJsonAnswerLimitBytes;
     Json big = project_doc(kBig, "Big");
     big["description"] = "";
     std::string text = big.dump();
