@@ -51,6 +51,16 @@ describe('the reload runner', () => {
     expect(useSyncStatusStore.getState().status?.state).toBe('syncing');
   });
 
+  it('keeps a status the core sent while the one asked for was on its way', async () => {
+    let answer!: (status: SyncStatus) => void;
+    shell = installFakeShell({ get_sync_status: () => new Promise<SyncStatus>((r) => (answer = r)) });
+    render(<Follower reload={async () => {}} />);
+    await settle();
+    shell.emit('sync://status', { ...status('idle'), lastError: 'newer' });
+    await act(async () => answer(status('syncing')));
+    expect(useSyncStatusStore.getState().status).toEqual({ ...status('idle'), lastError: 'newer' });
+  });
+
   it('keeps the error of a failed pass until a pass succeeds, and shows a thrown one', async () => {
     const outcomes: (boolean | Error)[] = [false, true, new Error('boom')];
     const errors: (string | null)[] = [];
