@@ -63,7 +63,8 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
   const [saving, setSaving] = useState(false);
   const { form, suite } = editor;
   const heading = suite === null ? 'New suite' : 'Edit suite';
-  const canSave = !saving && form.name.trim() !== '' && tickedIds(form, requests).length > 0;
+  const complete = form.name.trim() !== '' && tickedIds(form, requests).length > 0;
+  const canSave = !saving && complete;
 
   const change = (next: Partial<SuiteForm>) => updateEditor(tabKey, (e) => ({ ...e, form: { ...e.form, ...next }, saved: false }));
   const toggle = (id: string, ticked: boolean) => updateEditor(tabKey, (e) => ({ ...e, form: toggled(e.form, requests, id, ticked), saved: false }));
@@ -209,7 +210,9 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       {editor.saveError && <p role="alert">{editor.saveError}</p>}
       {editor.saved && <p role="status">Saved</p>}
       <div className="suite-editor-actions">
-        <button type="submit" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={!canSave}>
+        {/* While it saves, Save refuses presses but keeps the focus a
+            press gave it: a disabled button would drop it to the page. */}
+        <button type="submit" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={!complete} aria-disabled={saving || undefined}>
           Save
         </button>
         <button type="button" onClick={onClose}>
