@@ -264,6 +264,23 @@ TEST_F(UploadTest, TheServerUnreachableEndsThePushAfterWhatWasDone) {
         EXPECT_NE(request, "PUT /api/v1/projects/" + order[2]);
 }
 
+// The server took the share and its answer broke off: the share is done
+// all the same, as the server's copy shows.
+TEST_F(UploadTest, AShareWhoseAnswerBrokeOffIsTheShareTheServerTook) {
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), std::nullopt, std::nullopt, true);
+    script("POST", "/api/v1/workspaces/" + one + "/projects", {{"cutAfter", 20}});
+    auto shared = run(pool, share_project(client, host, *text::parse_uuid(kOrders), *text::parse_uuid(one)));
+    ASSERT_TRUE(shared.ok()) << cache_error_display(shared.error());
+    EXPECT_EQ(shared->version, 1);
+    std::vector<std::string> sent = requests();
+    std::erase(sent, "POST /api/v1/auth/refresh");
+    EXPECT_EQ(sent, (std::vector<std::string>{"POST /api/v1/workspaces/" + one + "/projects",
+                                              "GET /api/v1/projects/" + kOrders}))
+        << "sent once, then its copy read";
+    EXPECT_EQ(rows(DocKind::project)[0],
+              (Rows::value_type{kOrders, project_doc(kOrders, "Orders").dump(), one, "1", "0"}));
+}
+
 // One document of 64 MiB: share, upload and a second client's pass.
 TEST_F(UploadTest, ADocumentNoClientCouldReadBackIsSentNowhereAndHoldsBackNothing) {
     const std::string kBig = kThird;
