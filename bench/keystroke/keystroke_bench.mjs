@@ -30,7 +30,10 @@
 // sends a wrong request: the Auth fields of a request (Token, Username,
 // Password, Key, Value) and the Token of a folder's and of the project's
 // settings, against a header value of the same request; goal: per key ≤
-// the header value + 2 ms, burst ≤ the header value's + 50 ms. Printed as well: a bare <textarea> of the same text on the bare
+// the header value + 2 ms, burst ≤ the header value's + 50 ms. Then the
+// code editors, empty and holding a 5,000-line raw body or a 500-line
+// pre-request script, beside a header value, with bursts of 80 keys about
+// 9 ms apart; goal: burst ≤ the header value's + 50 ms. Printed as well: a bare <textarea> of the same text on the bare
 // page, and a bare editable block of 2,000 lines, the engine's own share of
 // an editor's key.
 //
@@ -144,7 +147,7 @@ const INSTRUMENT = `
   }
   return bench.base;`;
 
-async function measure(app, kind, env) {
+async function measure(app, kind, env, { burst = BURST, gap = BURST_GAP_MS } = {}) {
   await app.session.executeAsync(INSTRUMENT, kind);
   const painted = (n) =>
     waitFor(`key ${n} painted`, () =>
@@ -154,19 +157,19 @@ async function measure(app, kind, env) {
     await run('xdotool', ['key', 'a'], { env });
     await painted(i);
   }
-  const letters = Array.from({ length: BURST }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]).join('');
+  const letters = Array.from({ length: burst }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]).join('');
   // One xdotool call presses the keys one after another. Its `type`
   // command spaces them about 6 ms apart for a delay of 10; `key` spaces
   // them by the delay plus about 1 ms of its own, so it is given 1 ms less.
   // The span the X server stamped is printed beside the figure.
   const before = programCpu(app.pid);
-  await run('xdotool', ['key', '--delay', String(BURST_GAP_MS - 1), ...letters], { env });
-  await painted(singles + BURST);
+  await run('xdotool', ['key', '--delay', String(gap - 1), ...letters], { env });
+  await painted(singles + burst);
   const after = programCpu(app.pid);
   const { keys, stamps, painted: at } = await app.session.execute('const { keys, stamps, painted } = window.__bench; return { keys, stamps, painted };');
   const perKey = keys.slice(0, singles).map((k, i) => at[i] - k);
   const first = singles;
-  const last = singles + BURST - 1;
+  const last = singles + burst - 1;
   const burstSpan = stamps[last] - stamps[first];
   const lastKey = keys[first] + burstSpan;
   return {
@@ -174,8 +177,9 @@ async function measure(app, kind, env) {
     p90: quantile(perKey, 0.9),
     burst: at[last] - lastKey,
     burstSpan,
-    cpu: (after.all - before.all) / BURST,
-    engineCpu: (after.engine - before.engine) / BURST,
+    keys: burst,
+    cpu: (after.all - before.all) / burst,
+    engineCpu: (after.engine - before.engine) / burst,
   };
 }
 
@@ -312,11 +316,11 @@ async function programFields(display, server) {
 }
 
 // Clicks the field labelled `label` and times keys typed at its end.
-async function fieldByLabel(app, label, env) {
+async function fieldByLabel(app, label, env, options) {
   await app.session.execute('window.__bench = null; return null;');
   await app.clickWithMouse(await app.session.waitForElement(`input[aria-label="${label}"]`));
   await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.getAttribute("aria-label") === arguments[0];', label));
-  return measure(app, 'url', env);
+  return measure(app, 'url', env, options);
 }
 
 const chooseAuth = async (app, type) => {
@@ -374,6 +378,85 @@ async function credentialFields(display) {
   }
 }
 
+// A raw JSON body of 5,000 lines, the keys going into its first member's
+// string, and a script of 500 lines whose first line is left empty.
+const BODY_LINES = 5000;
+const SCRIPT_LINES = 500;
+const NOTE_AT = '{"note": "'.length;
+// The editors' burst: 80 keys about 9 ms apart.
+const EDITOR_BURST = { burst: 80, gap: 9 };
+function longBody() {
+  const lines = ['{"note": "",'];
+  for (let i = 1; i < BODY_LINES - 1; ++i) lines.push(`  "key${i}": {"id": ${i}, "name": "item ${i}", "tags": ["a", "b"]},`);
+  lines.push('  "end": true}');
+  return lines.join('\n');
+}
+const scriptOf = (count) => [''].concat(Array.from({ length: count - 1 }, (_, i) => `const value${i + 1} = qor.variables.get("key${i + 1}") ?? ${i + 1}; // line ${i + 1}`)).join('\n');
+
+// The caret in the code editor of that label, `at` characters into its
+// first line.
+const CARET_IN_EDITOR = `
+  const content = document.querySelector('.cm-content[aria-label="' + arguments[0] + '"]');
+  content.focus();
+  const line = content.querySelector('.cm-line');
+  const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+  let node = walker.nextNode();
+  let left = arguments[1];
+  while (node && left > node.length) {
+    left -= node.length;
+    node = walker.nextNode();
+  }
+  const range = document.createRange();
+  if (node) range.setStart(node, left);
+  else range.setStart(line, 0);
+  range.collapse(true);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+  return document.activeElement === content;`;
+
+// A header value, then the raw body and the pre-request script editors of
+// a request holding empty ones and of one holding a 5,000-line body and a
+// 500-line script, each in its section as a user opens it (the code panel
+// open beside, as it is at first).
+async function editorFields(display) {
+  const app = await launch(display, 'keystroke-editors');
+  try {
+    await app.status();
+    const short = {
+      ...requestItem('0190e000-0000-7000-8000-000000000005', 'Short', 'POST'),
+      headers: [{ key: 'X-Trace', value: '', enabled: true, description: '' }],
+      body: { mode: 'raw', language: 'json', content: '' },
+    };
+    const long = {
+      ...requestItem('0190e000-0000-7000-8000-000000000006', 'Long', 'POST'),
+      body: { mode: 'raw', language: 'json', content: longBody() },
+      scripts: { preRequest: scriptOf(SCRIPT_LINES), test: '' },
+    };
+    await seedProject(app, 'Bench', [short, long]);
+    await reload(app);
+    await (await treeRow(app, 'POST Short')).click();
+    const { env } = await app.focusWindow();
+    const fields = {};
+    await app.session.clickText('.request-sections [role="tab"]', 'Headers');
+    fields.header = await fieldByLabel(app, 'Header 1 value', env, EDITOR_BURST);
+    const inEditor = async (row, section, label, at) => {
+      await app.session.execute('window.__bench = null; return null;');
+      await (await treeRow(app, row)).click();
+      await app.session.clickText('.request-sections [role="tab"]', section);
+      await app.session.waitForElement(`.cm-content[aria-label="${label}"]`);
+      if (!(await app.session.execute(CARET_IN_EDITOR, label, at))) throw new Error(`the ${label} editor did not take the caret`);
+      return measure(app, 'editor', env, EDITOR_BURST);
+    };
+    fields.bodyEmpty = await inEditor('POST Short', 'Body', 'Raw body', 0);
+    fields.scriptEmpty = await inEditor('POST Short', 'Pre-request', 'Pre-request script', 0);
+    fields.bodyLong = await inEditor('POST Long', 'Body', 'Raw body', NOTE_AT);
+    fields.scriptLong = await inEditor('POST Long', 'Pre-request', 'Pre-request script', 0);
+    return fields;
+  } finally {
+    await app.close().catch(() => {});
+  }
+}
+
 // The same engine's own cost: a bare page with one <input>, and one with an
 // editable block of 2,000 lines (what a code editor's text is to the
 // engine), each in the program's view with its document replaced.
@@ -420,9 +503,10 @@ try {
   const { field: floor, area, editable } = await floorFields(screen.display);
   const ours = await programFields(screen.display, server.url);
   const credentials = await credentialFields(screen.display);
+  const editors = await editorFields(screen.display);
   const row = (name, m) =>
     `${name.padEnd(40)} per key median ${m.median.toFixed(1).padStart(6)} ms, p90 ${m.p90.toFixed(1).padStart(6)} ms; ` +
-    `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms, ${(m.burstSpan / (BURST - 1)).toFixed(1)} ms a key): last key painted after ${m.burst.toFixed(1).padStart(6)} ms, ` +
+    `burst of ${m.keys} (typed over ${m.burstSpan.toFixed(0)} ms, ${(m.burstSpan / (m.keys - 1)).toFixed(1)} ms a key): last key painted after ${m.burst.toFixed(1).padStart(6)} ms, ` +
     `CPU ${m.cpu.toFixed(1)} ms a key (engine's main thread ${m.engineCpu.toFixed(1)} ms)`;
   console.log(`load average ${load()}`);
   console.log(row('floor (bare page, one <input>)', floor));
@@ -455,6 +539,21 @@ try {
     console.log(
       `${name}: per key ${keyOk ? 'meets' : 'misses'} floor + 8 ms (${(m.median - base.median).toFixed(1)} ms over the floor); ` +
         `burst ${burstOk ? 'meets' : 'misses'} floor + 100 ms (${(m.burst - base.burst).toFixed(1)} ms over the floor)`,
+    );
+  }
+  const EDITORS = [
+    ['raw body, empty', editors.bodyEmpty],
+    ['pre-request script, empty', editors.scriptEmpty],
+    [`raw body, ${BODY_LINES} lines`, editors.bodyLong],
+    [`pre-request script, ${SCRIPT_LINES} lines`, editors.scriptLong],
+  ];
+  console.log(row('header value (beside the editors)', editors.header));
+  for (const [name, m] of EDITORS) console.log(row(name, m));
+  for (const [name, m] of EDITORS) {
+    const burstOk = m.burst <= editors.header.burst + 50;
+    console.log(
+      `${name}: burst ${burstOk ? 'meets' : 'misses'} header value + 50 ms (${(m.burst - editors.header.burst).toFixed(1)} ms over it); ` +
+        `per key ${(m.median - editors.header.median).toFixed(1)} ms over the header value`,
     );
   }
   const header = credentials.header;

@@ -10,7 +10,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { e2e, startTestServer, useDisplay } from './harness.mjs';
+import { e2e, run, startTestServer, useDisplay } from './harness.mjs';
 import { choose, css, invoke, press, valueOf } from './requestSteps.mjs';
 import { launchWithServer, useVendorServer } from './server.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
@@ -164,6 +164,47 @@ e2e('rows typed right before a click on Send are sent whole', display, async (ap
     assert.ok(sent(request), `${fields.map(([s]) => s).join(', ')}: sent with every key typed before the click, as ${JSON.stringify(request)}`);
     await expectValues(app, fields);
   }
+});
+
+// A script of 500 lines.
+const LONG_SCRIPT = Array.from({ length: 500 }, (_, i) => `const value${i} = qor.variables.get("key${i}") ?? ${i}; // line ${i}`).join('\n');
+
+// The code editors hand what is typed on to the request once typing
+// pauses: a send or a save pressed at once after a fast typist's burst, as
+// its last key, still takes every key of it, in a long script too.
+e2e('a send or a save pressed right after a burst in the body or a script editor takes every key', display, async (app) => {
+  const projectId = await openRequest(app, {
+    method: 'POST',
+    url: `${server.url}/json?typed`,
+    body: { mode: 'raw', language: 'json', content: '' },
+    scripts: { preRequest: LONG_SCRIPT, test: '' },
+  });
+  const { env } = await app.focusWindow();
+  const letters = Array.from({ length: 80 }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]);
+  // The keys at about 9 ms each (`key` adds about a millisecond of its
+  // own), and the shortcut as the next of them.
+  const burstThen = async (label, start, shortcut) => {
+    await app.clickWithMouse(await app.session.waitForElement('.code-editor .cm-scroller'));
+    await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.matches(arguments[0]) ?? false;', `.cm-content[aria-label="${label}"]`));
+    await run('xdotool', ['key', start], { env });
+    await run('xdotool', ['key', '--delay', '8', ...letters, shortcut], { env });
+  };
+  const typed = letters.join('');
+
+  await section(app, 'Body');
+  const count = (await received()).length;
+  await burstThen('Raw body', 'ctrl+End', 'ctrl+Return');
+  assert.equal((await sentAfter(count)).body, typed, 'the send took every key typed before it');
+
+  const stored = async () => (await invoke(app, 'get_project', { id: projectId })).items[0].items[0];
+  await section(app, 'Pre-request');
+  const before = await stored();
+  await burstThen('Pre-request script', 'ctrl+Home', 'ctrl+s');
+  const saved = await waitFor('the script saved', async () => {
+    const now = await stored();
+    return now.scripts.preRequest !== before.scripts.preRequest ? now : null;
+  });
+  assert.deepEqual([saved.scripts.preRequest, saved.body.content], [`${typed}${LONG_SCRIPT}`, typed], 'the save took every key typed before it');
 });
 
 const storedProject = async (app, projectId) => invoke(app, 'get_project', { id: projectId });

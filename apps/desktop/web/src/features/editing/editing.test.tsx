@@ -4,11 +4,11 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { Call, FakeShell } from '../../test/fakeShell';
 import type { Auth, KeyValue } from '../../model';
-import { COMMAND_EVENT } from '../../toolkit';
+import { COMMAND_EVENT, handOverTyped } from '../../toolkit';
 import { EditorView } from '@codemirror/view';
 import { StateEffect } from '@codemirror/state';
 import { undo } from '@codemirror/commands';
-import { AuthEditor, CodeEditor, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
+import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
 import { stubBoxSize } from '../../test/boxSize';
 import { fittedSize } from './drawnImages';
 import { holdRemoteImages } from './heldImages';
@@ -423,7 +423,10 @@ describe('the code editor', () => {
     const heard: string[] = [];
     act(() => view.dispatch({ effects: StateEffect.appendConfig.of(EditorView.updateListener.of((u) => u.docChanged && heard.push(u.state.doc.toString()))) }));
     const type = (at: number, insert: string) =>
-      act(() => view.dispatch(view.state.update({ changes: { from: at, insert }, userEvent: 'input.type' })));
+      act(() => {
+        view.dispatch(view.state.update({ changes: { from: at, insert }, userEvent: 'input.type' }));
+        handOverTyped();
+      });
     type(10, '\n');
     type(11, 'b');
     expect(seen).toEqual(['let a = 1;\n', 'let a = 1;\nb']);
@@ -436,8 +439,7 @@ describe('the code editor', () => {
     expect(view.state.doc.toString()).toBe('let a = 1;');
   });
 
-  // The text reported is made from the changes and the text before them;
-  // it is the document's text after every kind of change.
+  // The text reported is the document's text after every kind of change.
   it('reports the document as it is after insertions, deletions, line breaks and several changes at once', () => {
     const seen: string[] = [];
     function Parent() {
@@ -450,6 +452,7 @@ describe('the code editor', () => {
     const edit = (changes: { from: number; to?: number; insert?: string }[]) =>
       act(() => {
         view.dispatch({ changes, userEvent: 'input.type' });
+        handOverTyped();
         docs.push(view.state.doc.toString());
       });
     edit([{ from: 0, insert: 'x' }]);
@@ -474,10 +477,48 @@ describe('the code editor', () => {
     }
     const { container } = render(<Parent />);
     const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
-    act(() => view.dispatch(view.state.update({ changes: { from: 1, insert: 'b' }, userEvent: 'input.type' })));
+    const type = (at: number, insert: string) =>
+      act(() => {
+        view.dispatch(view.state.update({ changes: { from: at, insert }, userEvent: 'input.type' }));
+        handOverTyped();
+      });
+    type(1, 'b');
     act(() => setFromOutside('stored'));
-    act(() => view.dispatch(view.state.update({ changes: { from: 6, insert: '!' }, userEvent: 'input.type' })));
+    type(6, '!');
     act(() => setFromOutside('stored!'));
     expect([seen, view.state.doc.toString()]).toEqual([['ab', 'stored!'], 'stored!']);
+  });
+
+  // A key costs the editor alone: the text goes to the page once typing
+  // pauses, or at once when the editor loses the focus, goes away, or a
+  // press asks for what was typed.
+  it('hands its text on once typing pauses, and at once on blur, a hand-over and when it goes away', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const seen: string[] = [];
+      const { container, unmount } = render(<CodeEditor label="Raw body" value="" onChange={(t) => seen.push(t)} language="json" />);
+      const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+      const type = (insert: string) => act(() => view.dispatch(view.state.update({ changes: { from: view.state.doc.length, insert }, userEvent: 'input.type' })));
+      type('a');
+      type('b');
+      act(() => vi.advanceTimersByTime(HAND_ON_MS - 1));
+      type('c');
+      act(() => vi.advanceTimersByTime(HAND_ON_MS - 1));
+      expect(seen).toEqual([]);
+      act(() => vi.advanceTimersByTime(1));
+      expect(seen).toEqual(['abc']);
+      type('d');
+      fireEvent.blur(screen.getByRole('textbox', { name: 'Raw body' }));
+      type('e');
+      act(() => handOverTyped());
+      type('f');
+      unmount();
+      expect(seen).toEqual(['abc', 'abcd', 'abcde', 'abcdef']);
+      // Nothing is handed on twice, nor after the editor went.
+      act(() => vi.advanceTimersByTime(HAND_ON_MS));
+      expect(seen).toHaveLength(4);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -16,6 +16,9 @@ export interface CodePanelProps {
   onClose: () => void;
 }
 
+// While a request is typed, its snippet waits for typing to pause: drawing
+// the text area anew costs a frame for a short snippet but about 300 ms
+// for one of a 300 KB body.
 export const SNIPPET_DELAY_MS = 150;
 
 const LANGUAGES: (readonly [SnippetLanguage, string])[] = [

@@ -8,6 +8,7 @@ import { useEnvironmentsStore, useLayoutStore, useProjectsStore, useTabsStore } 
 import type { RequestTab } from '../../state';
 import { dispatchCommand } from '../../toolkit';
 import { CHANGED_ELSEWHERE } from '../editing';
+import { HAND_ON_MS } from '../editing';
 import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_DELAY_MS, splitUrl, switchBodyMode, writeParams } from '.';
 import { RUN_RECEIVED_MARK } from './RequestEditor';
 
@@ -216,7 +217,7 @@ describe('the request editor', () => {
     expect((screen.getByRole('combobox', { name: 'Verify TLS certificate' }) as HTMLSelectElement).options[0]!.text).toBe('Environment setting (verify)');
   });
 
-  it('checks a raw body as it is typed and beautifies only valid text', () => {
+  it('checks a raw body once typing pauses and beautifies only valid text', async () => {
     act(() => useLayoutStore.getState().setIndent(2));
     mount({ request: { body: { mode: 'raw', content: '[1,2,]', language: 'json' } } });
     expect(screen.getByRole('tab', { name: 'Body', selected: true })).toBeTruthy();
@@ -226,6 +227,9 @@ describe('the request editor', () => {
     expect(beautify().disabled).toBe(true);
 
     act(() => useTabsStore.getState().updateDraft('r1', (d) => ({ ...d, body: { mode: 'raw', content: '{"id":{{userId}},"tags":[{{tag}}]}', language: 'json' } })));
+    // A check reads the whole body: the verdict waits for a pause in the typing.
+    expect(status().textContent).toBe('Invalid JSON: line 1, column 6: Expected a value');
+    await act(async () => new Promise((r) => setTimeout(r, HAND_ON_MS + 20)));
     expect(status().textContent).toBe('Valid JSON');
     fireEvent.click(beautify());
     expect(tab().draft.body).toEqual({ mode: 'raw', content: '{\n  "id": {{userId}},\n  "tags": [\n    {{tag}}\n  ]\n}', language: 'json' });
