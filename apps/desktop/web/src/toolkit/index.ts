@@ -16,6 +16,8 @@ export * from './window';
 export { MethodBadge, methodLabel } from './MethodBadge';
 export { IconButton } from './IconButton';
 export { SegmentedChoice } from './SegmentedChoice';
+export { Select } from './Select';
+export type { SelectProps } from './Select';
 export type { SegmentedChoiceProps } from './SegmentedChoice';
 export * from './scrollView';
 export { WindowedList } from './WindowedList';

@@ -6,7 +6,7 @@ import { useMemo, useState } from 'react';
 import { previewSchedule } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SuiteNotify } from '../../model';
-import { markLatest, TextInput, useLatestEffect, WindowedList } from '../../toolkit';
+import { markLatest, Select, TextInput, useLatestEffect, WindowedList } from '../../toolkit';
 import { SCHEDULE_ZONE, emailWarning, scheduleTime } from './texts';
 
 export const PRESETS: [string, string | null][] = [
@@ -95,14 +95,14 @@ export function SchedulePicker({ schedule, notify, onChange }: SchedulePickerPro
   return (
     <div className="schedule-picker" role="group" aria-label="Schedule">
       <div className="schedule-inputs">
-        <select aria-label="Schedule" value={selectValue} onChange={(e) => choose(e.target.value)}>
+        <Select aria-label="Schedule" value={selectValue} onChange={(e) => choose(e.target.value)}>
           {PRESETS.map(([label, cron]) => (
             <option key={label} value={cron ?? MANUAL}>
               {label}
             </option>
           ))}
           <option value={CUSTOM}>Custom…</option>
-        </select>
+        </Select>
         {custom && (
           <TextInput
             className="schedule-custom"

@@ -6,7 +6,7 @@ import type { FormEvent } from 'react';
 import { createSuite, getSuite, hasErrorCode, sendTestEmail, updateSuite } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, Suite, SuiteNotify } from '../../model';
-import { platformText, TextArea, TextInput, useAfterTyping, useCommand } from '../../toolkit';
+import { platformText, Select, TextArea, TextInput, useAfterTyping, useCommand } from '../../toolkit';
 import { ChangedNotice } from '../editing';
 import { DataFileField, loadDataFile, runnableLabel } from '../runner';
 import type { RunnableRequest } from '../runner';
@@ -132,7 +132,7 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       </label>
       <label className="field">
         <span>Environment</span>
-        <select aria-label="Environment" value={form.environmentId ?? ''} onChange={(e) => change({ environmentId: e.target.value === '' ? null : e.target.value })}>
+        <Select aria-label="Environment" value={form.environmentId ?? ''} onChange={(e) => change({ environmentId: e.target.value === '' ? null : e.target.value })}>
           <option value="">No environment</option>
           {unknownEnvironment && <option value={form.environmentId!}>Unknown environment</option>}
           {environments.map((e) => (
@@ -140,7 +140,7 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
               {e.name}
             </option>
           ))}
-        </select>
+        </Select>
       </label>
       <fieldset className="suite-requests">
         <legend>Requests</legend>
@@ -193,13 +193,13 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
         </label>
         <label className="field">
           <span>Send email</span>
-          <select aria-label="Send email" value={form.notify} onChange={(e) => change({ notify: e.target.value as SuiteNotify })}>
+          <Select aria-label="Send email" value={form.notify} onChange={(e) => change({ notify: e.target.value as SuiteNotify })}>
             {NOTIFY.map(([value, label]) => (
               <option key={value} value={value}>
                 {label}
               </option>
             ))}
-          </select>
+          </Select>
         </label>
         <p className="hint">Only scheduled runs send email. Run now never does.</p>
         <TestEmail key={suite?.id ?? 'new'} suiteId={suite?.id ?? null} />

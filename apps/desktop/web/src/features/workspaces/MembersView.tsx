@@ -9,7 +9,7 @@ import { deleteWorkspace, listMembers, listUsers, removeMember, setMemberRole } 
 import { errorMessage } from '../../platform';
 import type { Member, UserInfo, WorkspaceRole } from '../../model';
 import { selectUser, useAccountStore, useProjectsStore, useTabsStore, useWorkspacesStore, viewKey } from '../../state';
-import { ConfirmButton, confirmDelete, WindowedList } from '../../toolkit';
+import { ConfirmButton, confirmDelete, Select, WindowedList } from '../../toolkit';
 import { personText, ROLE_LABELS, ROLES } from './people';
 
 // Matches the stylesheet's height of a .members-list row.
@@ -17,13 +17,13 @@ export const MEMBER_ROW_PX = 34;
 
 function RoleSelect({ label, value, onChange }: { label: string; value: WorkspaceRole; onChange: (role: WorkspaceRole) => void }) {
   return (
-    <select aria-label={label} value={value} onChange={(e) => onChange(e.target.value as WorkspaceRole)}>
+    <Select aria-label={label} value={value} onChange={(e) => onChange(e.target.value as WorkspaceRole)}>
       {ROLES.map((role) => (
         <option key={role} value={role}>
           {ROLE_LABELS[role]}
         </option>
       ))}
-    </select>
+    </Select>
   );
 }
 
@@ -150,14 +150,14 @@ export function MembersView({ workspaceId }: { workspaceId: string }) {
       {owner && (
         <>
           <form className="members-add" aria-label="Add a member" onSubmit={(e) => void add(e)}>
-            <select aria-label="Add person" value={chosen} onChange={(e) => setChosen(e.target.value)}>
+            <Select aria-label="Add person" value={chosen} onChange={(e) => setChosen(e.target.value)}>
               <option value="">Choose…</option>
               {candidates.map((u) => (
                 <option key={u.id} value={u.id}>
                   {personText(u)}
                 </option>
               ))}
-            </select>
+            </Select>
             <RoleSelect label="New member role" value={newRole} onChange={setNewRole} />
             <button type="submit" disabled={adding || chosen === ''}>
               Add
