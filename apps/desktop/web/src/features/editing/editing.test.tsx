@@ -8,6 +8,7 @@ import { COMMAND_EVENT, handOverTyped } from '../../toolkit';
 import { EditorView } from '@codemirror/view';
 import { StateEffect } from '@codemirror/state';
 import { undo } from '@codemirror/commands';
+import { syntaxTreeAvailable } from '@codemirror/language';
 import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
 import { stubBoxSize } from '../../test/boxSize';
 import { fittedSize } from './drawnImages';
@@ -405,6 +406,24 @@ describe('the code editor', () => {
       window.removeEventListener(COMMAND_EVENT, listener);
       window.removeEventListener('keydown', onKey);
     }
+  });
+
+  // Beyond its first screen the editor would parse in slices of up to
+  // 100 ms while keys wait; the whole text is parsed before typing, also
+  // a text given from elsewhere.
+  it('parses a long text whole once it is drawn, and a text given from elsewhere', async () => {
+    const lines = (n: number, tag: string) => `[${Array.from({ length: n }, (_, i) => `{"id": ${i}, "name": "${tag} ${i}"}`).join(',\n')}]`;
+    const { container, rerender } = render(<CodeEditor label="Raw body" value={lines(5000, 'a')} onChange={() => {}} language="json" />);
+    const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+    const parsed = () => syntaxTreeAvailable(view.state, view.state.doc.length);
+    const frame = () => act(async () => new Promise((done) => setTimeout(done, 50)));
+    expect(parsed()).toBe(false);
+    await frame();
+    expect(parsed()).toBe(true);
+    rerender(<CodeEditor label="Raw body" value={lines(5000, 'b')} onChange={() => {}} language="json" />);
+    expect(parsed()).toBe(false);
+    await frame();
+    expect(parsed()).toBe(true);
   });
 
   // A parent that keeps the text in its state hands the editor a new change
