@@ -1,9 +1,8 @@
 // Typing in the real program, key to painted frame.
 //
 // Each field is timed as bench/support/key_paint.mjs times it: single
-// keys, each to its painted frame, then a burst of 100 keys typed 10 ms
-// apart, from the last key to the frame that shows all of them, with the
-// CPU time the burst took.
+// keys, each to its painted frame, then a burst of keys, from the last key
+// to the frame that shows all of them, with the CPU time the burst took.
 // Fields: the URL field of a request, its pre-request script editor holding
 // 2,000 lines and its Markdown description (the Docs section's text area,
 // holding a description of 40 lines), and the URL field of a long-used tab
@@ -17,7 +16,10 @@
 // sends a wrong request: the Auth fields of a request (Token, Username,
 // Password, Key, Value) and the Token of a folder's and of the project's
 // settings, against a header value of the same request; goal: per key ≤
-// the header value + 2 ms, burst ≤ the header value's + 50 ms. Printed as well: a bare <textarea> of the same text on the bare
+// the header value + 2 ms, burst ≤ the header value's + 50 ms. Then the
+// code editors, empty and holding a 5,000-line raw body or a 500-line
+// pre-request script, beside a header value, with bursts of 80 keys about
+// 9 ms apart; goal: burst ≤ the header value's + 50 ms. Printed as well: a bare <textarea> of the same text on the bare
 // page, and a bare editable block of 2,000 lines, the engine's own share of
 // an editor's key.
 //
@@ -26,8 +28,8 @@
 import { loadavg } from 'node:os';
 import { launch, run, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from '../../apps/desktop/e2e/steps.mjs';
-import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 import { measureKeys } from '../support/key_paint.mjs';
+import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
 const singles = Number(process.argv[2] ?? 40);
 const BURST = 100;
@@ -36,7 +38,10 @@ const LINES = 2000;
 const DOC_LINES = 40;
 const LONG_URLS = 4;
 const SENDS = 20;
-const TYPING = { singles, burst: BURST, gapMs: BURST_GAP_MS };
+
+// Single keys, then a burst, into the field the keyboard is in; `kind` as
+// for bench/support/key_paint.mjs.
+const measure = (app, kind, env, { burst = BURST, gap = BURST_GAP_MS } = {}) => measureKeys(app, kind, env, { singles, burst, gapMs: gap });
 
 // A project with one request whose pre-request script has 2,000 lines; the
 // first line is left empty for the keys.
@@ -100,7 +105,7 @@ async function longUsedTab(app, server) {
   if (rows !== 15) throw new Error(`the Params section shows ${rows} rows, not the query's 15`);
   await url.click();
   await run('xdotool', ['key', 'End'], { env });
-  return measureKeys(app, 'url', env, TYPING);
+  return measure(app, 'url', env);
 }
 
 async function programFields(display, server) {
@@ -120,7 +125,7 @@ async function programFields(display, server) {
 
     const url = await app.session.waitForElement('[aria-label="URL"]');
     await url.click();
-    const urlField = await measureKeys(app, 'url', env, TYPING);
+    const urlField = await measure(app, 'url', env);
 
     await (await app.session.findByText('.request-sections [role="tab"]', 'Pre-request')).click();
     await app.session.waitForElement('.cm-content[aria-label="Pre-request script"]');
@@ -137,13 +142,13 @@ async function programFields(display, server) {
       return null;`);
     const lines = await app.session.execute("return document.querySelector('.cm-gutter.cm-lineNumbers')?.textContent.length > 0;");
     if (!lines) throw new Error('the script editor did not open');
-    const editor = await measureKeys(app, 'editor', env, TYPING);
+    const editor = await measure(app, 'editor', env);
 
     await (await app.session.findByText('.request-sections [role="tab"]', 'Docs')).click();
     const docs = await app.session.waitForElement('textarea[aria-label="Request description"]');
     await docs.click();
     if (!(await app.session.execute(CARET_AT_START))) throw new Error('the description did not take the caret');
-    const description = await measureKeys(app, 'url', env, TYPING);
+    const description = await measure(app, 'url', env);
 
     // A plain text area of the description's size and font holding the
     // same text, added to the same page (what a key costs the engine to
@@ -160,7 +165,7 @@ async function programFields(display, server) {
       return null;`, longDescription());
     await (await app.session.find('#plain-area')).click();
     if (!(await app.session.execute(CARET_AT_START))) throw new Error('the plain text area did not take the caret');
-    const plainArea = await measureKeys(app, 'url', env, TYPING);
+    const plainArea = await measure(app, 'url', env);
     await app.session.execute("document.getElementById('plain-area').remove(); return null;");
 
     const longUsedUrl = await longUsedTab(app, server);
@@ -171,11 +176,11 @@ async function programFields(display, server) {
 }
 
 // Clicks the field labelled `label` and times keys typed at its end.
-async function fieldByLabel(app, label, env) {
+async function fieldByLabel(app, label, env, options) {
   await app.session.execute('window.__bench = null; return null;');
   await app.clickWithMouse(await app.session.waitForElement(`input[aria-label="${label}"]`));
   await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.getAttribute("aria-label") === arguments[0];', label));
-  return measureKeys(app, 'url', env, TYPING);
+  return measure(app, 'url', env, options);
 }
 
 const chooseAuth = async (app, type) => {
@@ -233,6 +238,85 @@ async function credentialFields(display) {
   }
 }
 
+// A raw JSON body of 5,000 lines, the keys going into its first member's
+// string, and a script of 500 lines whose first line is left empty.
+const BODY_LINES = 5000;
+const SCRIPT_LINES = 500;
+const NOTE_AT = '{"note": "'.length;
+// The editors' burst: 80 keys about 9 ms apart.
+const EDITOR_BURST = { burst: 80, gap: 9 };
+function longBody() {
+  const lines = ['{"note": "",'];
+  for (let i = 1; i < BODY_LINES - 1; ++i) lines.push(`  "key${i}": {"id": ${i}, "name": "item ${i}", "tags": ["a", "b"]},`);
+  lines.push('  "end": true}');
+  return lines.join('\n');
+}
+const scriptOf = (count) => [''].concat(Array.from({ length: count - 1 }, (_, i) => `const value${i + 1} = qor.variables.get("key${i + 1}") ?? ${i + 1}; // line ${i + 1}`)).join('\n');
+
+// The caret in the code editor of that label, `at` characters into its
+// first line.
+const CARET_IN_EDITOR = `
+  const content = document.querySelector('.cm-content[aria-label="' + arguments[0] + '"]');
+  content.focus();
+  const line = content.querySelector('.cm-line');
+  const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+  let node = walker.nextNode();
+  let left = arguments[1];
+  while (node && left > node.length) {
+    left -= node.length;
+    node = walker.nextNode();
+  }
+  const range = document.createRange();
+  if (node) range.setStart(node, left);
+  else range.setStart(line, 0);
+  range.collapse(true);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+  return document.activeElement === content;`;
+
+// A header value, then the raw body and the pre-request script editors of
+// a request holding empty ones and of one holding a 5,000-line body and a
+// 500-line script, each in its section as a user opens it (the code panel
+// open beside, as it is at first).
+async function editorFields(display) {
+  const app = await launch(display, 'keystroke-editors');
+  try {
+    await app.status();
+    const short = {
+      ...requestItem('0190e000-0000-7000-8000-000000000005', 'Short', 'POST'),
+      headers: [{ key: 'X-Trace', value: '', enabled: true, description: '' }],
+      body: { mode: 'raw', language: 'json', content: '' },
+    };
+    const long = {
+      ...requestItem('0190e000-0000-7000-8000-000000000006', 'Long', 'POST'),
+      body: { mode: 'raw', language: 'json', content: longBody() },
+      scripts: { preRequest: scriptOf(SCRIPT_LINES), test: '' },
+    };
+    await seedProject(app, 'Bench', [short, long]);
+    await reload(app);
+    await (await treeRow(app, 'POST Short')).click();
+    const { env } = await app.focusWindow();
+    const fields = {};
+    await app.session.clickText('.request-sections [role="tab"]', 'Headers');
+    fields.header = await fieldByLabel(app, 'Header 1 value', env, EDITOR_BURST);
+    const inEditor = async (row, section, label, at) => {
+      await app.session.execute('window.__bench = null; return null;');
+      await (await treeRow(app, row)).click();
+      await app.session.clickText('.request-sections [role="tab"]', section);
+      await app.session.waitForElement(`.cm-content[aria-label="${label}"]`);
+      if (!(await app.session.execute(CARET_IN_EDITOR, label, at))) throw new Error(`the ${label} editor did not take the caret`);
+      return measure(app, 'editor', env, EDITOR_BURST);
+    };
+    fields.bodyEmpty = await inEditor('POST Short', 'Body', 'Raw body', 0);
+    fields.scriptEmpty = await inEditor('POST Short', 'Pre-request', 'Pre-request script', 0);
+    fields.bodyLong = await inEditor('POST Long', 'Body', 'Raw body', NOTE_AT);
+    fields.scriptLong = await inEditor('POST Long', 'Pre-request', 'Pre-request script', 0);
+    return fields;
+  } finally {
+    await app.close().catch(() => {});
+  }
+}
+
 // The same engine's own cost: a bare page with one <input>, and one with an
 // editable block of 2,000 lines (what a code editor's text is to the
 // engine), each in the program's view with its document replaced.
@@ -252,10 +336,10 @@ async function floorFields(display) {
     const input = await app.session.waitForElement('#floor');
     await input.click();
     const { env } = await app.focusWindow();
-    const field = await measureKeys(app, 'url', env, TYPING);
+    const field = await measure(app, 'url', env);
     await (await app.session.find('#floor-area')).click();
     if (!(await app.session.execute(CARET_AT_START))) throw new Error('the bare text area did not take the caret');
-    const area = await measureKeys(app, 'url', env, TYPING);
+    const area = await measure(app, 'url', env);
     await app.session.execute(`
       const line = document.querySelector('#floor-editable > div');
       document.getElementById('floor-editable').focus();
@@ -265,7 +349,7 @@ async function floorFields(display) {
       getSelection().removeAllRanges();
       getSelection().addRange(range);
       return null;`);
-    const editable = await measureKeys(app, 'editable', env, TYPING);
+    const editable = await measure(app, 'editable', env);
     return { field, area, editable };
   } finally {
     await app.close().catch(() => {});
@@ -279,9 +363,10 @@ try {
   const { field: floor, area, editable } = await floorFields(screen.display);
   const ours = await programFields(screen.display, server.url);
   const credentials = await credentialFields(screen.display);
+  const editors = await editorFields(screen.display);
   const row = (name, m) =>
     `${name.padEnd(40)} per key median ${m.median.toFixed(1).padStart(6)} ms, p90 ${m.p90.toFixed(1).padStart(6)} ms; ` +
-    `burst of ${BURST} (typed over ${m.burstSpan.toFixed(0)} ms, ${(m.burstSpan / (BURST - 1)).toFixed(1)} ms a key): last key painted after ${m.burst.toFixed(1).padStart(6)} ms, ` +
+    `burst of ${m.keys} (typed over ${m.burstSpan.toFixed(0)} ms, ${(m.burstSpan / (m.keys - 1)).toFixed(1)} ms a key): last key painted after ${m.burst.toFixed(1).padStart(6)} ms, ` +
     `CPU ${m.cpu.toFixed(1)} ms a key (engine's main thread ${m.engineCpu.toFixed(1)} ms)`;
   console.log(`load average ${load()}`);
   console.log(row('floor (bare page, one <input>)', floor));
@@ -314,6 +399,21 @@ try {
     console.log(
       `${name}: per key ${keyOk ? 'meets' : 'misses'} floor + 8 ms (${(m.median - base.median).toFixed(1)} ms over the floor); ` +
         `burst ${burstOk ? 'meets' : 'misses'} floor + 100 ms (${(m.burst - base.burst).toFixed(1)} ms over the floor)`,
+    );
+  }
+  const EDITORS = [
+    ['raw body, empty', editors.bodyEmpty],
+    ['pre-request script, empty', editors.scriptEmpty],
+    [`raw body, ${BODY_LINES} lines`, editors.bodyLong],
+    [`pre-request script, ${SCRIPT_LINES} lines`, editors.scriptLong],
+  ];
+  console.log(row('header value (beside the editors)', editors.header));
+  for (const [name, m] of EDITORS) console.log(row(name, m));
+  for (const [name, m] of EDITORS) {
+    const burstOk = m.burst <= editors.header.burst + 50;
+    console.log(
+      `${name}: burst ${burstOk ? 'meets' : 'misses'} header value + 50 ms (${(m.burst - editors.header.burst).toFixed(1)} ms over it); ` +
+        `per key ${(m.median - editors.header.median).toFixed(1)} ms over the header value`,
     );
   }
   const header = credentials.header;

@@ -20,7 +20,7 @@
 
 import { readdirSync, readFileSync } from 'node:fs';
 import { run } from '../../apps/desktop/e2e/harness.mjs';
-import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
+import { PAINT_TIMER, burstLag, keysPainted, paintTimes } from '../../apps/desktop/e2e/typingSteps.mjs';
 
 const TICK_MS = 10; // the kernel's clock tick (USER_HZ 100)
 
@@ -71,84 +71,26 @@ export const quantile = (values, q) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
 };
 
-// In the page: every key typed is timed to the first frame that shows the
-// field holding `base` + (keys so far) characters. One listener per page
-// serves each measurement in turn; a measurement that ends leaves nothing
-// running behind it (a frame loop left waiting for a field no longer typed
-// in would slow every later key).
-const INSTRUMENT = `
-  const [kind] = args;
-  const read = kind === 'editor'
-    ? () => (document.querySelector('.cm-content .cm-line')?.textContent ?? '').length
-    : kind === 'editable'
-      ? () => (document.querySelector('#floor-editable > div')?.textContent ?? '').length
-      : () => (document.activeElement?.value ?? '').length;
-  const bench = { base: read(), keys: [], stamps: [], painted: [], read };
-  window.__bench = bench;
-  if (!window.__benchListening) {
-    window.__benchListening = true;
-    // Each channel is closed once used: in this engine every message
-    // channel left open makes every later message of the page, the
-    // program's own among them (its scheduler's), cost more, so that
-    // after a few hundred keys the instrument itself held up the page.
-    const afterPaint = (done) => requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => {
-        channel.port1.close();
-        done();
-      };
-      channel.port2.postMessage(0);
-    });
-    document.addEventListener('keydown', (event) => {
-      const b = window.__bench;
-      if (event.key.length !== 1 || !b) return;
-      const index = b.keys.length;
-      b.keys.push(performance.now());
-      b.stamps.push(event.timeStamp);
-      const want = b.base + index + 1;
-      const look = () => afterPaint(() => {
-        if (window.__bench !== b) return;
-        if (b.read() >= want) b.painted[index] = performance.now();
-        else look();
-      });
-      look();
-    }, true);
-  }
-  return bench.base;`;
-
 // Times `singles` single keys, then a burst of `burst` keys, typed at the
 // focused field's end (`kind`: 'url' for a text field, 'editor' for the
 // first line of a code editor, 'editable' for the bare editable block).
 export async function measureKeys(app, kind, env, { singles, burst, gapMs }) {
-  await app.session.executeAsync(INSTRUMENT, kind);
-  const painted = (n) =>
-    waitFor(`key ${n} painted`, () =>
-      app.session.execute('const b = window.__bench; for (let i = 0; i < arguments[0]; ++i) if (b.painted[i] === undefined) return false; return true;', n),
-    );
+  await app.session.executeAsync(PAINT_TIMER, kind);
   for (let i = 1; i <= singles; ++i) {
     await run('xdotool', ['key', 'a'], { env });
-    await painted(i);
+    await keysPainted(app, i);
   }
-  const letters = Array.from({ length: burst }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]).join('');
-  // One xdotool call presses the keys one after another. Its `type`
-  // command spaces them about 6 ms apart for a delay of 10; `key` spaces
-  // them by the delay plus about 1 ms of its own, so it is given 1 ms less.
-  // The span the X server stamped is printed beside the figure.
   const before = programCpu(app.pid);
-  await run('xdotool', ['key', '--delay', String(gapMs - 1), ...letters], { env });
-  await painted(singles + burst);
+  const { lag, span } = await burstLag(app, env, { count: burst, gap: gapMs, first: singles });
   const after = programCpu(app.pid);
-  const { keys, stamps, painted: at } = await app.session.execute('const { keys, stamps, painted } = window.__bench; return { keys, stamps, painted };');
-  const perKey = keys.slice(0, singles).map((k, i) => at[i] - k);
-  const first = singles;
-  const last = singles + burst - 1;
-  const burstSpan = stamps[last] - stamps[first];
-  const lastKey = keys[first] + burstSpan;
+  const { keys, painted } = await paintTimes(app);
+  const perKey = keys.slice(0, singles).map((k, i) => painted[i] - k);
   return {
     median: quantile(perKey, 0.5),
     p90: quantile(perKey, 0.9),
-    burst: at[last] - lastKey,
-    burstSpan,
+    burst: lag,
+    burstSpan: span,
+    keys: burst,
     cpu: (after.all - before.all) / burst,
     engineCpu: (after.engine - before.engine) / burst,
   };

@@ -218,7 +218,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
             r.stopped = true;
             return 0;
         }
-        if (t->body_use == BodyUse::Keep) t->declared_body = declared_length(r.headers);
+        r.declared_length = declared_length(r.headers);
+        if (t->body_use == BodyUse::Keep) t->declared_body = r.declared_length;
         return length;
     }
     if ((line.front() == ' ' || line.front() == '\t') && !r.headers.empty()) {

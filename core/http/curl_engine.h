@@ -74,6 +74,8 @@ struct TransferResult {
     bool out_of_memory = false;
     // The body passed the request's body_limit; what had arrived is gone.
     bool body_over_limit = false;
+    // The final head's Content-Length, when it declared one.
+    std::optional<std::uint64_t> declared_length;
     // Ended by cancel_transfers.
     bool cancelled = false;
 };

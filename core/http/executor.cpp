@@ -378,7 +378,11 @@ void finish_transfer(const ExchangePtr& ex, detail::TransferResult r) {
     if (r.code != CURLE_OK && !ended_on_purpose) {
         ExecutorError error = classify_send_error(transfer_error(*ex, r));
         // The head of a redirect on its way to being followed is no answer.
-        if (r.head_done && !ex->redirect_target) error.head_status = static_cast<std::uint16_t>(r.status);
+        if (r.head_done && !ex->redirect_target) {
+            error.head_status = static_cast<std::uint16_t>(r.status);
+            error.body_over_limit = r.body_over_limit;
+            if (r.body_over_limit) error.declared_length = r.declared_length;
+        }
         error.out_of_memory = r.out_of_memory;
         return ex->finish(fail(std::move(error)));
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvane::http {
@@ -64,37 +65,46 @@ struct ExecutorError {
     // Where the exchange broke, for callers that sort failures themselves
     // (the vendor server's client): the status of the final answer when its
     // head had arrived and its body then did not, and whether memory ran
-    // out while the answer was received.
+    // out while the answer was received. When the body grew past the
+    // client's body_limit_bytes rather than breaking off, body_over_limit,
+    // with the length the head declared when it declared one.
     std::optional<std::uint16_t> head_status;
     bool out_of_memory = false;
+    bool body_over_limit = false;
+    std::optional<std::uint64_t> declared_length;
 
-    static ExecutorError client(std::string chain) {
-        return {ExecutorErrorKind::Client, std::move(chain), {}, {}, std::nullopt, false};
+    static ExecutorError of(ExecutorErrorKind kind, std::string detail = {}) {
+        ExecutorError e;
+        e.kind = kind;
+        e.detail = std::move(detail);
+        return e;
     }
+    static ExecutorError client(std::string chain) { return of(ExecutorErrorKind::Client, std::move(chain)); }
     static ExecutorError invalid_method(std::string method) {
-        return {ExecutorErrorKind::InvalidMethod, std::move(method), {}, {}, std::nullopt, false};
+        return of(ExecutorErrorKind::InvalidMethod, std::move(method));
     }
     static ExecutorError invalid_url(std::string url_and_reason) {
-        return {ExecutorErrorKind::InvalidUrl, std::move(url_and_reason), {}, {}, std::nullopt, false};
+        return of(ExecutorErrorKind::InvalidUrl, std::move(url_and_reason));
     }
-    static ExecutorError timeout() { return {ExecutorErrorKind::Timeout, {}, {}, {}, std::nullopt, false}; }
+    static ExecutorError timeout() { return of(ExecutorErrorKind::Timeout); }
     static ExecutorError connect(std::string chain) {
-        return {ExecutorErrorKind::Connect, std::move(chain), {}, {}, std::nullopt, false};
+        return of(ExecutorErrorKind::Connect, std::move(chain));
     }
     static ExecutorError certificate(std::string chain) {
-        return {ExecutorErrorKind::Certificate, std::move(chain), {}, {}, std::nullopt, false};
+        return of(ExecutorErrorKind::Certificate, std::move(chain));
     }
     static ExecutorError request(std::string chain) {
-        return {ExecutorErrorKind::Request, std::move(chain), {}, {}, std::nullopt, false};
+        return of(ExecutorErrorKind::Request, std::move(chain));
     }
-    static ExecutorError blocked_address() {
-        return {ExecutorErrorKind::BlockedAddress, {}, {}, {}, std::nullopt, false};
-    }
+    static ExecutorError blocked_address() { return of(ExecutorErrorKind::BlockedAddress); }
     static ExecutorError local_file(std::string key) {
-        return {ExecutorErrorKind::LocalFile, std::move(key), {}, {}, std::nullopt, false};
+        return of(ExecutorErrorKind::LocalFile, std::move(key));
     }
     static ExecutorError file(std::string key, std::string src, std::string reason) {
-        return {ExecutorErrorKind::File, std::move(key), std::move(src), std::move(reason), std::nullopt, false};
+        ExecutorError e = of(ExecutorErrorKind::File, std::move(key));
+        e.src = std::move(src);
+        e.reason = std::move(reason);
+        return e;
     }
 
     // The text users read.

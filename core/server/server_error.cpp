@@ -1,5 +1,8 @@
 #include "core/server/server_error.h"
 
+#include "core/http/executor.h"
+#include "core/server/records/answers.h"
+
 namespace quorvane::server {
 
 std::string server_error_display(const ServerError& error) {
@@ -74,6 +77,13 @@ ServerError offline_error(TransportFailure failure) {
 
 ServerError decode_error() {
     return ServerError::decode(std::string(transport_phrase(TransportFailure::Decode)));
+}
+
+ServerError too_large_error(std::optional<std::uint64_t> declared_length) {
+    ServerError e = ServerError::decode(http::body_limit_text(records::kJsonAnswerLimitBytes));
+    e.too_large = true;
+    e.declared_length = declared_length;
+    return e;
 }
 
 }  // namespace quorvane::server

@@ -4,6 +4,7 @@
 // from the HTTP client are fixed phrases and never hold the request's URL.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,11 @@ struct ServerError {
     std::string code;     // Server: the error body's code, or empty
     std::string message;  // Server: the error body's message, or empty
     std::uint16_t status = 0;  // Server
+    // Decode of a successful answer that was not read for being past the
+    // answers' limit, with the length its head declared when it declared
+    // one: the caller can say what is too large.
+    bool too_large = false;
+    std::optional<std::uint64_t> declared_length;
 
     static ServerError of(ServerErrorKind kind, std::string text = {}) {
         ServerError e;
@@ -78,5 +84,9 @@ ServerError offline_error(TransportFailure failure);
 // Decode with "error decoding response body": every failure to receive or
 // read a successful answer's body, whatever the reader said.
 ServerError decode_error();
+// Decode of a successful answer past the answers' limit, "response body
+// larger than the limit of 64 MiB", marked too_large with the length the
+// answer declared.
+ServerError too_large_error(std::optional<std::uint64_t> declared_length);
 
 }  // namespace quorvane::server

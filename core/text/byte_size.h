@@ -10,4 +10,8 @@ namespace quorvane::text {
 // ("1 byte").
 std::string byte_size_text(std::uint64_t bytes);
 
+// "72.1 MiB": the size in MiB rounded up to a tenth, so that a size past a
+// limit never reads as the limit itself.
+std::string mebibytes_text(std::uint64_t bytes);
+
 }  // namespace quorvane::text

@@ -89,6 +89,33 @@ std::string remote_images(const std::string& preconnect) {
            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC\">";
 }
 
+// One rectangle in <defs>, then `levels` groups, each holding ten uses of
+// the group before it (the first, of the rectangle): 10^levels rectangles
+// from a few hundred bytes a level. In an HTML page with `html`.
+std::string use_bomb(int levels, bool html) {
+    std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">"
+        "<defs><rect id=\"g0\" width=\"40\" height=\"30\" fill=\"#36c\"/></defs>";
+    for (int level = 1; level <= levels; ++level) {
+        const std::string previous = "#g" + std::to_string(level - 1);
+        svg += "<g id=\"g" + std::to_string(level) + "\">";
+        for (int i = 0; i < 10; ++i) svg += "<use href=\"" + previous + "\" x=\"" + std::to_string(i % 2) + "\"/>";
+        svg += "</g>";
+    }
+    svg += "</svg>";
+    return html ? "<!doctype html><title>Uses</title><p>Uses:</p>" + svg : svg;
+}
+
+int levels_param(const TestRequest& r) {
+    const auto text = r.query("levels");
+    if (!text || text->empty()) return 6;
+    try {
+        return std::clamp(std::stoi(*text), 0, 9);
+    } catch (const std::exception&) {
+        return 6;
+    }
+}
+
 std::size_t kib_param(const TestRequest& r, std::size_t fallback) {
     const auto text = r.query("kib");
     if (!text || text->empty()) return fallback;
@@ -108,6 +135,10 @@ void install_hostile_pages(TestServer& server) {
                  [](const TestRequest& r) {
                      return typed("text/html", deep_divs(kib_param(r, 1024) << 10, r.query("flat").has_value()));
                  });
+    server.route("/use-bomb", [](const TestRequest& r) {
+        const bool html = r.query("html").has_value();
+        return typed(html ? "text/html" : "image/svg+xml", use_bomb(levels_param(r), html));
+    });
     server.route("/remote-images", [](const TestRequest& r) {
         return typed("text/html", remote_images(r.query("preconnect").value_or("")));
     });

@@ -5,6 +5,10 @@
 //   /turbulent-svg     an SVG image of twenty moving rectangles under noise and blur
 //   /deep-divs?kib=K   K KiB (1024 by default) of <div>, each inside the last;
 //                      with &flat=1 as many bytes in one comment instead
+//   /use-bomb?levels=N  an SVG image of one rectangle and N levels (6 by
+//                      default) of groups each using the one before ten
+//                      times: 10^N rectangles from 1.6 KB; with &html=1 the
+//                      same SVG inline in an HTML page
 //   /remote-images?preconnect=U  an HTML page naming images (and a style
 //                      sheet and a font) by address in every way a page can,
 //                      each as /png?from=<way>, and one data: image; with U,

@@ -49,6 +49,7 @@ std::span<const Route> suite_routes();
 std::span<const Route> update_routes();
 std::span<const Route> control_routes();  // the server's state set up as other users would
 std::span<const Route> harness_routes();  // scripts, the log, the feed, the clock
+std::span<const Route> list_routes();     // long lists made from a count
 
 struct RouteMatch {
     const Route* route = nullptr;  // the route of this method and path

@@ -33,7 +33,7 @@ bool match_pattern(std::string_view pattern, std::string_view path, std::vector<
 
 RouteMatch match_route(std::string_view method, std::string_view path) {
     const std::array tables{auth_routes(),   workspace_routes(), document_routes(), suite_routes(),
-                            update_routes(), control_routes(),   harness_routes()};
+                            update_routes(), control_routes(),   harness_routes(),  list_routes()};
     RouteMatch found;
     std::vector<std::string> params;
     for (auto table : tables) {

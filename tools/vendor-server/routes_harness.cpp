@@ -1,6 +1,7 @@
 // Control calls for the tests' own needs: who the browser signs in as,
-// scripted answers and the requests they hold, the request log, raw feed messages and dropped feeds,
-// what latest.json answers, and a frozen clock.
+// scripted answers (and their end) and the requests they hold, the request
+// log, raw feed messages and dropped feeds, what latest.json answers, and a
+// frozen clock.
 
 #include "access.h"
 #include "feed.h"
@@ -22,6 +23,8 @@ struct ScriptBody {
     std::uint32_t delay_ms = 0;
     bool hold = false;
     bool drop = false;
+    std::optional<std::uint64_t> pad_to;
+    std::optional<std::uint64_t> cut_after;
     std::uint32_t times = 1;
 };
 struct FeedBody {
@@ -52,6 +55,7 @@ struct json::Record<ScriptBody> {
         json::optional("status", &ScriptBody::status),    json::optional("body", &ScriptBody::body),
         json::defaulted("headers", &ScriptBody::headers), json::defaulted("delayMs", &ScriptBody::delay_ms),
         json::defaulted("hold", &ScriptBody::hold),       json::defaulted("drop", &ScriptBody::drop),
+        json::optional("padTo", &ScriptBody::pad_to),     json::optional("cutAfter", &ScriptBody::cut_after),
         json::defaulted("times", &ScriptBody::times),
     };
 };
@@ -122,8 +126,15 @@ Answer add_script(Context& ctx, const Call& call) {
     s.delay = std::chrono::milliseconds(body->delay_ms);
     s.hold = body->hold;
     s.drop = body->drop;
+    s.pad_to = body->pad_to;
+    s.cut_after = body->cut_after;
     s.times = body->times;
     ctx.scripts.add(std::move(s));
+    return no_content();
+}
+
+Answer clear_scripts(Context& ctx, const Call&) {
+    ctx.scripts.clear();
     return no_content();
 }
 
@@ -182,6 +193,7 @@ Answer set_clock(Context& ctx, const Call& call) {
 constexpr Route kHarnessRoutes[] = {
     {"POST", "/_control/sign-in-as", Access::anyone, sign_in_as},
     {"POST", "/_control/script", Access::anyone, add_script},
+    {"DELETE", "/_control/script", Access::anyone, clear_scripts},
     {"GET", "/_control/held", Access::anyone, held_requests},
     {"POST", "/_control/release", Access::anyone, release_held},
     {"GET", "/_control/log", Access::anyone, read_log},

@@ -12,9 +12,6 @@
 namespace quorvane::vendor_server {
 namespace {
 
-constexpr std::size_t runs_per_page = 20;
-constexpr std::size_t preview_times = 5;
-
 Answer invalid_schedule(const std::string& why) {
     return error_answer(400, "invalidSchedule", why);
 }
@@ -67,9 +64,13 @@ Answer list_suites(Context& ctx, const Call& call) {
     for (const auto& [id, s] : ctx.state.suites)
         if (s.project == (*project)->id) found.push_back(&s);
     std::sort(found.begin(), found.end(), [](const Suite* a, const Suite* b) { return a->order < b->order; });
+    const auto latest = latest_runs(ctx.state);
     std::vector<SuiteAnswer> answers;
-    for (const Suite* s : found)
-        answers.push_back(suite_answer(ctx.state, *s));
+    answers.reserve(found.size());
+    for (const Suite* s : found) {
+        const auto run = latest.find(s->id);
+        answers.push_back(suite_answer(ctx.state, *s, run == latest.end() ? nullptr : run->second));
+    }
     return record_answer(answers);
 }
 
@@ -164,7 +165,7 @@ Answer list_runs(Context& ctx, const Call& call) {
         start = static_cast<std::size_t>(at - runs.begin()) + 1;
     }
     RunsPage page;
-    for (std::size_t i = start; i < runs.size() && page.runs.size() < runs_per_page; ++i)
+    for (std::size_t i = start; i < runs.size() && page.runs.size() < ctx.state.runs_per_page; ++i)
         page.runs.push_back(runs[i]->summary);
     if (start + page.runs.size() < runs.size()) page.next_before = page.runs.back().id;
     return record_answer(page);
@@ -194,7 +195,7 @@ Answer preview_schedule(Context& ctx, const Call& call) {
     auto cron = parse_cron(body->schedule);
     if (!cron.ok()) return invalid_schedule(cron.error());
     SchedulePreview preview{"UTC", {}};
-    for (const auto& t : next_times(*cron, ctx.state.now(), preview_times))
+    for (const auto& t : next_times(*cron, ctx.state.now(), ctx.state.preview_times))
         preview.next.push_back(text::format_rfc3339(t));
     return record_answer(preview);
 }

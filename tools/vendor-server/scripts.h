@@ -1,12 +1,14 @@
 #pragma once
 // Answers a test has scripted for the next requests of one method and path:
 // a status and body in place of the real answer, a delay, a wait until the
-// test releases the request, or a connection closed without any answer.
+// test releases the request, a connection closed without any answer, or an
+// answer (scripted or real) padded past a size or cut short in its body.
 // Scripts of one method and path are used in the order they were given, each
 // for its number of requests.
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <list>
 #include <optional>
@@ -30,6 +32,12 @@ struct Script {
     std::chrono::milliseconds delay{0};
     bool hold = false;  // wait for the test to release it, before the delay
     bool drop = false;  // close the connection instead of answering
+    // The body followed by spaces up to this many bytes (blanks after a JSON
+    // value still read as it).
+    std::optional<std::uint64_t> pad_to;
+    // The head as for the whole body, then only this many bytes of the body,
+    // then the connection closed.
+    std::optional<std::uint64_t> cut_after;
     unsigned times = 1;
 };
 
@@ -38,6 +46,8 @@ class Scripts {
     void add(Script script) { scripts_.push_back(std::move(script)); }
     // The script for this request, counted as used.
     std::optional<Script> take(std::string_view method, std::string_view path);
+    // Every script not used up yet is dropped: the server answers for itself again.
+    void clear() { scripts_.clear(); }
 
   private:
     std::deque<Script> scripts_;

@@ -1,6 +1,8 @@
 #include "server.h"
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -8,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -126,9 +129,10 @@ asio::awaitable<void> Server::serve(tcp::socket socket) {
         const bool control = path.starts_with("/_control/");
 
         std::optional<Answer> answer;
+        std::optional<Script> script;
         if (!control) {
             log_.add(logged(req, path, query));
-            if (auto script = scripts_.take(method, path)) {
+            if ((script = scripts_.take(method, path))) {
                 if (script->hold) co_await holds_.hold();
                 if (script->delay.count() > 0) {
                     asio::steady_timer timer(co_await asio::this_coro::executor, script->delay);
@@ -186,7 +190,22 @@ asio::awaitable<void> Server::serve(tcp::socket socket) {
             res.set(name, value);
         res.keep_alive(req.keep_alive());
         res.body() = std::move(answer->body);
+        if (script && script->pad_to && res.body().size() < *script->pad_to)
+            res.body().resize(*script->pad_to, ' ');
         res.prepare_payload();
+        if (script && script->cut_after) {
+            // The whole answer as it would go, sent only up to the cut.
+            std::ostringstream whole;
+            whole << res;
+            const std::string wire = std::move(whole).str();
+            const std::size_t head = wire.size() - res.body().size();
+            const std::size_t sent = head + std::min<std::uint64_t>(*script->cut_after, res.body().size());
+            co_await asio::async_write(stream, asio::buffer(wire.data(), sent), use_tuple);
+            beast::error_code ignored;
+            stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+            stream.socket().close(ignored);
+            co_return;
+        }
         auto [write_error, written] = co_await http::async_write(stream, res, use_tuple);
         if (write_error || !req.keep_alive()) {
             beast::error_code ignored;

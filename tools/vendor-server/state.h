@@ -137,6 +137,10 @@ class State {
     std::map<text::Uuid, Suite> suites;
     std::vector<SuiteRunRecord> runs;  // in the order they started
     SuiteRunRecord* run(const text::Uuid& id);
+    // How many runs a page of a suite's runs holds, and how many times a
+    // schedule preview lists; a test may ask for long ones.
+    std::size_t runs_per_page = 20;
+    std::size_t preview_times = 5;
 
     // What latest.json answers: the version, or else an error status.
     std::string latest_version = "0.2.12";

@@ -3,7 +3,6 @@
 #include "schedule.h"
 
 namespace quorvane::vendor_server {
-namespace {
 
 run::RunSummary count_results(const std::vector<StoredResult>& results, std::uint64_t duration_ms) {
     run::RunSummary s;
@@ -19,9 +18,21 @@ run::RunSummary count_results(const std::vector<StoredResult>& results, std::uin
     return s;
 }
 
-}  // namespace
-
 SuiteAnswer suite_answer(const State& state, const Suite& suite) {
+    const SuiteRunRecord* latest = nullptr;
+    for (const auto& r : state.runs)
+        if (r.summary.suite_id == suite.id) latest = &r;
+    return suite_answer(state, suite, latest);
+}
+
+std::map<text::Uuid, const SuiteRunRecord*> latest_runs(const State& state) {
+    std::map<text::Uuid, const SuiteRunRecord*> latest;
+    for (const auto& r : state.runs)
+        latest[r.summary.suite_id] = &r;
+    return latest;
+}
+
+SuiteAnswer suite_answer(const State& state, const Suite& suite, const SuiteRunRecord* latest) {
     SuiteAnswer a{suite.id,     suite.workspace, suite.project,    suite.input,     std::nullopt,
                   std::nullopt, suite.version,   suite.updated_by, suite.updated_at};
     if (suite.input.enabled && suite.input.schedule) {
@@ -31,9 +42,9 @@ SuiteAnswer suite_answer(const State& state, const Suite& suite) {
             if (!next.empty()) a.next_run_at = next.front();
         }
     }
-    for (const auto& r : state.runs)
-        if (r.summary.suite_id == suite.id)
-            a.last_run = LastRun{r.summary.id, r.summary.status, r.summary.finished_at, r.summary.summary};
+    if (latest)
+        a.last_run = LastRun{latest->summary.id, latest->summary.status, latest->summary.finished_at,
+                             latest->summary.summary};
     return a;
 }
 

@@ -4,7 +4,7 @@
 // script's round trip into the page, the frames the page draws, and how
 // soon a real click on "Plain" shows the plain body.
 
-import { run } from './harness.mjs';
+import { memoryOf, run, webProcesses } from './harness.mjs';
 import { requestItem, treeRow } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
 
@@ -21,6 +21,11 @@ export function previewRequests(host) {
     deep: request(4, 'Deep page', '/deep-divs'),
     flat: request(5, 'Flat page', '/deep-divs?flat=1'),
     images: request(6, 'Remote images', '/remote-images'),
+    // One rectangle used 10^6 times through six levels of groups (1.6 KB),
+    // as an image and inline in a page, and its one-level twin.
+    icon: request(7, 'Small SVG', '/use-bomb?levels=1'),
+    bomb: request(8, 'SVG bomb', '/use-bomb'),
+    inlineBomb: request(9, 'Inline SVG bomb', '/use-bomb?html=1'),
   };
 }
 
@@ -41,8 +46,9 @@ export async function sendFromTree(app, name) {
 }
 
 // The answer's view on screen: the preview's first picture (a preview in
-// the page itself counts at once), or the image with its caption.
-export const SHOWN = '.response-preview:not([aria-busy=true]), .response-image figcaption';
+// the page itself counts at once), the image with its caption, or the
+// text saying that the process drawing it stopped.
+export const SHOWN = '.response-preview:not([aria-busy=true]), .response-image figcaption, .response-body .drawing-stopped';
 
 // Sends the request of that tree row and takes round trips one after
 // another from the press on Send until its answer's view is shown: the
@@ -113,4 +119,51 @@ export async function clickPlain(app) {
   await run('xdotool', ['click', '1'], { env });
   const shown = await waitFor('the plain body', () => app.session.execute('return window.__plainShown;'), { timeoutMs: 180000 });
   return shown - pressed;
+}
+
+// Runs `work` while every web process of the program is read every 20 ms:
+// its result, and the peak resident memory of each process in MiB. A
+// process that passes `killAtMiB` is ended at once, so that no document
+// runs away with the machine's memory (on a build without a bound, say),
+// and the work is given up with an error that names it.
+export async function whileWatched(app, work, { killAtMiB = 2048 } = {}) {
+  const peaks = new Map();
+  const killed = [];
+  let ranAway;
+  const runaway = new Promise((_, reject) => {
+    ranAway = reject;
+  });
+  runaway.catch(() => {});
+  const read = () => {
+    for (const pid of webProcesses(app.pid)) {
+      let memory;
+      try {
+        memory = memoryOf(pid);
+      } catch {
+        continue;
+      }
+      // A process that has ended has no memory to read.
+      if (!Number.isFinite(memory.hwm)) continue;
+      peaks.set(pid, Math.max(peaks.get(pid) ?? 0, memory.hwm));
+      if (memory.rss > killAtMiB) {
+        killed.push(pid);
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          // Gone meanwhile.
+        }
+        ranAway(new Error(`the web process ${pid} passed ${killAtMiB} MiB and was ended`));
+      }
+    }
+  };
+  read();
+  const timer = setInterval(read, 20);
+  try {
+    const working = work();
+    working.catch(() => {});
+    return { result: await Promise.race([working, runaway]), peaks, killed };
+  } finally {
+    clearInterval(timer);
+    read();
+  }
 }

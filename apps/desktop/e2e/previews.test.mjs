@@ -11,9 +11,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { after, before } from 'node:test';
-import { e2e, PRODUCT, startTestServer, useDisplay, webProcesses } from './harness.mjs';
+import { e2e, memoryOf, PRODUCT, startTestServer, useDisplay, webProcesses } from './harness.mjs';
 import { checkView } from './checks.mjs';
-import { clickPlain, median, previewRequests, roundTrips, sendAndShow, sendFromTree } from './previewSteps.mjs';
+import { clickPlain, median, previewRequests, roundTrips, sendAndShow, sendFromTree, whileWatched } from './previewSteps.mjs';
 import { press } from './requestSteps.mjs';
 import { reload, seedProject, treeRow } from './steps.mjs';
 import { Session, waitFor } from './webdriver.mjs';
@@ -151,6 +151,101 @@ e2e('images by address in a rendered description are fetched only once the user 
   assert.equal(await heldLine(app), null);
 });
 
+
+const STOPPED = 'the process drawing the document stopped';
+// The most a drawing process takes before it is ended.
+const BOUND_MIB = 1536;
+
+e2e('an SVG whose uses multiply is ended at the drawing bound, as an answer and in a description, and the window goes on', display, async (app) => {
+  await app.status();
+  const r = previewRequests(server.url);
+  // Each request's description shows its own SVG and, the bomb's, the icon after it.
+  const icon = { ...r.icon, description: `An icon: ![icon](${r.icon.url})` };
+  const bomb = { ...r.bomb, description: `A bomb: ![bomb](${r.bomb.url}) and an icon: ![icon](${r.icon.url})` };
+  await seedProject(app, 'Uses', [icon, bomb]);
+  await reload(app);
+  // No preview drawn yet: the one web process is the page's.
+  const [page] = webProcesses(app.pid);
+  const stoppedIn = (css) => app.session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', `${css} .drawing-stopped`);
+  // What was watched: no process ran away, and the drawing processes'
+  // peak (every web process but the page's).
+  const drawingPeak = ({ peaks, killed }, what) => {
+    assert.deepEqual(killed, [], `${what}: a web process passed 2 GiB, ${JSON.stringify([...peaks])}`);
+    return Math.max(0, ...[...peaks].filter(([pid]) => pid !== page).map(([, peak]) => peak));
+  };
+  // From the press on Send until the view is shown (the picture, or the
+  // text in its place) and over seven round trips after it: the longest
+  // round trip into the page, and the drawing processes' peak.
+  const answer = async (request) => {
+    const watched = await whileWatched(app, async () => {
+      const shown = await sendAndShow(app, request.name);
+      return Math.max(...shown.trips, ...(await roundTrips(app, 7)));
+    });
+    return { longest: watched.result, drawing: drawingPeak(watched, request.name) };
+  };
+  // The request's description after "Show images", from the click until
+  // the icon has loaded and `stopped` texts stand in the place of images,
+  // and over seven round trips after: the same, the page's memory, and two
+  // pixels of the icon as drawn (its rectangle at the top left corner, and
+  // clear where it draws nothing).
+  const describe = async (request, stopped) => {
+    await press(app, '.request-sections [role="tab"]', 'Docs');
+    await press(app, '.md-tabs [role="tab"]', 'Preview');
+    await app.session.waitForElement('.md-rendered');
+    const drawn = `return Array.from(document.querySelectorAll('.md-rendered img'), (i) => i.complete && i.naturalWidth > 0).filter(Boolean).length === 1 && document.querySelectorAll('.md-rendered .drawing-stopped').length === ${stopped};`;
+    const watched = await whileWatched(app, async () => {
+      await press(app, '.images-held button', 'Show images');
+      const trips = [];
+      const start = Date.now();
+      for (;;) {
+        const t = performance.now();
+        const finished = await app.session.execute(drawn);
+        trips.push(performance.now() - t);
+        if (finished) return Math.max(...trips, ...(await roundTrips(app, 7)));
+        if (Date.now() - start > 180000) throw new Error(`the images of ${request.name} were not drawn`);
+      }
+    });
+    const pixels = await app.session.execute(`
+      const image = Array.from(document.querySelectorAll('.md-rendered img')).find((i) => i.complete && i.naturalWidth > 0);
+      const canvas = document.createElement('canvas');
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      // An image from another server would not be read.
+      try {
+        return [Array.from(context.getImageData(5, 5, 1, 1).data), Array.from(context.getImageData(300, 200, 1, 1).data)];
+      } catch {
+        return null;
+      }`);
+    return { longest: watched.result, drawing: drawingPeak(watched, request.name), page: memoryOf(page).rss, pixels };
+  };
+  const ICON_PIXELS = [[0x33, 0x66, 0xcc, 255], [0, 0, 0, 0]];
+
+  const iconAnswer = await answer(r.icon);
+  await app.session.waitForText('.response-image figcaption', '400 × 300 px');
+  const pageBefore = memoryOf(page).rss;
+  const iconDescribed = await describe(r.icon, 0);
+
+  const bombAnswer = await answer(r.bomb);
+  let figures = JSON.stringify({ bombAnswer, iconAnswer });
+  assert.equal(await stoppedIn('.response-body'), STOPPED, figures);
+  assert.ok(bombAnswer.drawing <= BOUND_MIB, `the drawing process's peak, ${figures}`);
+  assert.ok(within(bombAnswer.longest, iconAnswer.longest), `the longest round trip, ${figures}`);
+
+  const bombDescribed = await describe(r.bomb, 1);
+  figures = JSON.stringify({ bombDescribed, iconDescribed, pageBefore });
+  assert.equal(await stoppedIn('.md-rendered'), STOPPED, figures);
+  assert.deepEqual([iconDescribed.pixels, bombDescribed.pixels], [ICON_PIXELS, ICON_PIXELS], `the icon alone and after the bomb, ${figures}`);
+  assert.ok(bombDescribed.drawing <= BOUND_MIB, `the drawing process's peak, ${figures}`);
+  assert.ok(within(bombDescribed.longest, iconDescribed.longest), `the longest round trip while a description's images are drawn, ${figures}`);
+  assert.ok(bombDescribed.page - pageBefore < 100, `the page's process grew, ${figures}`);
+  await checkView(app, 'drawing-stopped');
+
+  // The next answer is drawn.
+  await answer(r.icon);
+  await app.session.waitForText('.response-image figcaption', '400 × 300 px');
+});
 
 // The driver ends its session when the page's process dies (at the next
 // call it gets); a new one reaches the same program through its inspector

@@ -1,10 +1,12 @@
 // A project built in the sidebar by mouse and keyboard, kept by the real
-// core in its SQLite file, and shown the same by the next start.
+// core in its SQLite file, and shown the same by the next start; there the
+// switcher follows picks by mouse and keys as projects arrive around them.
 
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { endGroup, freshDirs, launch, run, useDisplay } from './harness.mjs';
+import { invoke } from './requestSteps.mjs';
 import { treeItem, treeRow, waitForContextMenu, waitForTree } from './steps.mjs';
 import { Keys, waitFor } from './webdriver.mjs';
 
@@ -35,9 +37,20 @@ async function pickInContextMenu(app, count, path) {
   await app.pickMenu(path, 'context');
 }
 
+const SWITCHER = 'select[aria-label="Project"]';
+const switcherOptions = (app) => app.session.execute('return Array.from(document.querySelector(arguments[0]).options, (o) => o.textContent);', SWITCHER);
+
+// A project made meanwhile elsewhere, as a sync brings it: the page lists
+// the projects again.
+async function projectArrives(app, name) {
+  await invoke(app, 'create_project', { name });
+  await app.emit('sync://changed', null);
+  await waitFor(`${name} in the switcher`, async () => (await switcherOptions(app)).includes(name));
+}
+
 const noAlerts = (app) => app.session.execute("return Array.from(document.querySelectorAll('[role=alert]')).map((e) => e.textContent);");
 
-test('a project built in the sidebar is read back the same from the store after a restart', async () => {
+test('a project built in the sidebar is read back the same from the store after a restart, where the switcher follows picks as projects arrive', async () => {
   const dirs = freshDirs('projects');
   const first = await launch(display(), 'projects', { keepDirs: dirs });
   const expected = ['1 Auth', '2 GET Login', '1 Users', '2 GET List users', '2 GET Health'];
@@ -107,6 +120,29 @@ test('a project built in the sidebar is read back the same from the store after 
     await waitForTree(second, expected);
     // Tabs live in memory only.
     assert.deepEqual(await second.session.execute("return document.querySelectorAll('[role=tab]').length;"), 0);
+
+    // Tools picked from the switcher's list (opened by the mouse, walked
+    // by keys), then Mail arriving above both: the arrow up picks Shop, now
+    // at the place Tools was picked at, and shows it.
+    const app = second;
+    await projectArrives(app, 'Tools');
+    await app.clickWithMouse(await app.session.find(SWITCHER));
+    await waitFor('the switcher’s list open', () => app.session.execute('return !document.hasFocus();'));
+    await app.pressKeys('Down', { focus: false });
+    await app.pressKeys('Return', { focus: false });
+    await app.session.waitForText('.project-switcher-label', 'Tools');
+    await waitForTree(app, []);
+    await projectArrives(app, 'Mail');
+    assert.deepEqual(await switcherOptions(app), ['Mail', 'Shop', 'Tools', 'New project…', 'Import…']);
+    await waitFor('the switcher focused in the window', () =>
+      app.session.execute('return document.hasFocus() && document.activeElement === document.querySelector(arguments[0]);', SWITCHER),
+    );
+    await app.pressKeys('Up', { focus: false });
+    await app.session.waitForText('.project-switcher-label', 'Shop');
+    await waitForTree(app, expected);
+    await app.pressKeys('Up', { focus: false });
+    await app.session.waitForText('.project-switcher-label', 'Mail');
+    assert.equal(await app.session.execute('return document.activeElement === document.querySelector(arguments[0]);', SWITCHER), true);
   } finally {
     await second.close();
   }

@@ -1,7 +1,7 @@
 // Scripts that record a test and a console line per item of an answer:
 // with 200,000 items the response viewer shows its Tests and its
-// Console about as soon as with 100 (each within 3× the time of 100,
-// measured in the same program), reads every entry as the short lists do,
+// Console about as soon as with 100 (each within 3× the time of 100 and
+// 50 ms, measured in the same program), reads every entry as the short lists do,
 // and scrolls to any of them, with the mouse's wheel and with the keys. A
 // long test name or error and a console line of several lines are read
 // whole, in rows of the list's width.
@@ -87,10 +87,13 @@ e2e('200,000 tests and console lines show about as soon as 100 do, and every one
     const labels = await app.session.execute("return Array.from(document.querySelectorAll('.response-viewer .tab-strip-list [role=tab]'), (t) => t.textContent);");
     assert.deepEqual(labels.slice(2, 4), [`Tests (${count}/${count})`, `Console (${count})`]);
   }
-  const ratio = (key) => times[200000][key] / times[100][key];
+  // The margin keeps a frame's jitter on a busy machine from failing a
+  // ratio of times of a few tens of milliseconds; an unwindowed list takes
+  // seconds.
+  const within = (key) => times[200000][key] <= 3 * times[100][key] + 50;
   assert.ok(
-    ratio('tests') <= 3 && ratio('console') <= 3,
-    `200,000 entries within 3× the time of 100: tests ${times[200000].tests.toFixed(0)} ms against ${times[100].tests.toFixed(0)} ms, ` +
+    within('tests') && within('console'),
+    `200,000 entries within 3× the time of 100 and 50 ms: tests ${times[200000].tests.toFixed(0)} ms against ${times[100].tests.toFixed(0)} ms, ` +
       `console ${times[200000].console.toFixed(0)} ms against ${times[100].console.toFixed(0)} ms`,
   );
 

@@ -50,14 +50,19 @@ e2e('the page runs only its own script and reaches the network only through the 
     remote.src = 'http://127.0.0.1:9/remote.js';
     remote.onload = () => { seen.remote = true; };
     document.head.append(remote);
+    // An image from another server is drawn apart from the page, never
+    // decoded by it.
+    const image = new Image();
+    image.onload = () => { seen.image = true; };
+    image.src = 'http://127.0.0.1:9/image.png';
     seen.fetch = await fetch('http://127.0.0.1:9/').then(() => 'answered', () => 'refused');
     seen.unknown = await window.__QUORVANE__.invoke('App_info').then(() => 'resolved', (e) => e);
     seen.appInfo = await window.__QUORVANE__.invoke('app_info');
     // Until both refused scripts are reported, however long that takes.
-    while (seen.violations.filter((v) => v === 'script-src-elem').length < 2) await new Promise((r) => setTimeout(r, 20));
+    while (seen.violations.filter((v) => v === 'script-src-elem' || v === 'img-src').length < 3) await new Promise((r) => setTimeout(r, 20));
     return seen;
   `);
-  assert.deepEqual(outcome.violations.filter((v) => v === 'script-src-elem'), ['script-src-elem', 'script-src-elem']);
+  assert.deepEqual(outcome.violations.filter((v) => v === 'script-src-elem' || v === 'img-src').sort(), ['img-src', 'script-src-elem', 'script-src-elem']);
   delete outcome.violations;
   assert.deepEqual(outcome, {
     inline: false,

@@ -1,13 +1,15 @@
 // Two teammates signed in to the stand-in vendor server, each in a program
-// of their own: B's unsaved edits under A's save of the same request are
-// told rather than saved over unawares, a role or a membership that A or
-// the server changes reaches B's window through the feed alone, and a
-// shared document that carries A's private project's id is not taken.
+// of their own: a shared project the server fails to send keeps none of
+// B's others away and is named in B's status bar, B's unsaved edits under
+// A's save of the same request are told rather than saved over unawares, a
+// role or a membership that A or the server changes reaches B's window
+// through the feed alone, and a shared document that carries A's private
+// project's id is not taken.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { useDisplay } from './harness.mjs';
-import { css, press, typeInto, valueOf } from './requestSteps.mjs';
+import { choose, css, press, typeInto, valueOf } from './requestSteps.mjs';
 import { launchWithServer, signIn, useVendorServer } from './server.mjs';
 import { reload, requestItem, treeRow, waitForTree } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
@@ -19,6 +21,7 @@ const ORDERS = '0190c000-0000-7000-8000-0000000000a1';
 const HEALTH = '0190c000-0000-7000-8000-0000000000a2';
 const PRIVATE = '0190c000-0000-7000-8000-0000000000b1';
 const HIJACK = '0190c000-0000-7000-8000-0000000000b2';
+const BROKEN = '0190c000-0000-7000-8000-0000000000d0';
 const NOTICE = 'This was changed elsewhere since you opened it. Saving will replace those changes. Discard my changes';
 
 const noticeOf = (app) => app.session.execute("return document.querySelector('.request-notice')?.textContent ?? null;");
@@ -33,18 +36,42 @@ const appMenuHas = async (app, path) => {
   return true;
 };
 
+// A shared project picked in the switcher once it stands under its
+// workspace: until the workspaces are loaded it is listed elsewhere, and an
+// option redrawn there while it is clicked takes no click.
+async function chooseShared(app, workspace, name) {
+  await app.session.waitForText(`${css('Project')} optgroup[label="${workspace}"] option`, `🔗 ${name}`);
+  await choose(app, 'Project', `🔗 ${name}`);
+}
+
 async function openHealth(app) {
+  await chooseShared(app, 'Crew', 'Orders');
   await (await treeRow(app, 'GET Health')).click();
   await app.session.waitForElement('[role=tab][aria-label="GET Health"]');
 }
 
-test('teammates: an edit under another save is told, roles and membership reach the other window, a private project stays private', async () => {
+test('teammates: a broken shared project keeps no other away, an edit under another save is told, roles and membership reach the other window, a private project stays private', async () => {
   const a = await launchWithServer(display(), vendor, 'mates-a', keyrings);
   const b = await launchWithServer(display(), vendor, 'mates-b', keyrings);
   let failed = true;
   try {
     await signIn(a, vendor, 'ada@example.test', 'Ada');
+
+    // Bob's projects, the first of which the server fails to send: the
+    // others come with B's sign-in, and B's status bar names that one.
+    const own = await vendor.control('POST', 'workspaces', { name: 'Own', members: [{ email: 'bob@example.test', role: 'owner' }] });
+    await vendor.control('POST', 'script', { method: 'GET', path: `/api/v1/projects/${BROKEN}`, status: 500, body: { code: 'boom', message: 'boom' }, times: 1000 });
+    for (const [i, name] of ['Broken', 'Alpha', 'Beta'].entries()) {
+      const doc = { id: `0190c000-0000-7000-8000-0000000000d${i}`, name, items: [requestItem(`0190c000-0000-7000-8000-0000000000e${i}`, `${name} call`)] };
+      await vendor.control('POST', 'documents', { workspaceId: own.id, kind: 'project', doc });
+    }
     await signIn(b, vendor, 'bob@example.test', 'Bob');
+    await b.session.waitForText('.sync-indicator-problem', `Sync problem: the project "Broken" could not be downloaded: server error 500: boom (id ${BROKEN})`);
+    await waitForTree(b, ['1 GET Alpha call']);
+    await chooseShared(b, 'Own', 'Beta');
+    await waitForTree(b, ['1 GET Beta call']);
+    await b.saveScreenshot('sync-problem.png');
+    await vendor.control('DELETE', 'script');
 
     // A workspace of both with a project in it, put there on the server.
     const crew = await vendor.control('POST', 'workspaces', {

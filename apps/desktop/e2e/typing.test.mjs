@@ -10,11 +10,11 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { e2e, startTestServer, useDisplay } from './harness.mjs';
+import { e2e, run, startTestServer, useDisplay } from './harness.mjs';
 import { choose, css, invoke, press, valueOf } from './requestSteps.mjs';
 import { launchWithServer, useVendorServer } from './server.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
-import { keysOf, typeThenClick } from './typingSteps.mjs';
+import { PAINT_TIMER, burstLag, keysOf, letters, typeThenClick } from './typingSteps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
@@ -164,6 +164,137 @@ e2e('rows typed right before a click on Send are sent whole', display, async (ap
     assert.ok(sent(request), `${fields.map(([s]) => s).join(', ')}: sent with every key typed before the click, as ${JSON.stringify(request)}`);
     await expectValues(app, fields);
   }
+});
+
+// A script of 500 lines.
+const LONG_SCRIPT = Array.from({ length: 500 }, (_, i) => `const value${i} = qor.variables.get("key${i}") ?? ${i}; // line ${i}`).join('\n');
+
+// The code editors hand what is typed on to the request once typing
+// pauses: a send or a save pressed at once after a fast typist's burst, as
+// its last key, still takes every key of it, in a long script too.
+e2e('a send or a save pressed right after a burst in the body or a script editor takes every key', display, async (app) => {
+  const projectId = await openRequest(app, {
+    method: 'POST',
+    url: `${server.url}/json?typed`,
+    body: { mode: 'raw', language: 'json', content: '' },
+    scripts: { preRequest: LONG_SCRIPT, test: '' },
+  });
+  const { env } = await app.focusWindow();
+  const letters = Array.from({ length: 80 }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]);
+  // The keys at about 9 ms each (`key` adds about a millisecond of its
+  // own), and the shortcut as the next of them.
+  const burstThen = async (label, start, shortcut) => {
+    await app.clickWithMouse(await app.session.waitForElement('.code-editor .cm-scroller'));
+    await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.matches(arguments[0]) ?? false;', `.cm-content[aria-label="${label}"]`));
+    await run('xdotool', ['key', start], { env });
+    await run('xdotool', ['key', '--delay', '8', ...letters, shortcut], { env });
+  };
+  const typed = letters.join('');
+
+  await section(app, 'Body');
+  const count = (await received()).length;
+  await burstThen('Raw body', 'ctrl+End', 'ctrl+Return');
+  assert.equal((await sentAfter(count)).body, typed, 'the send took every key typed before it');
+
+  const stored = async () => (await invoke(app, 'get_project', { id: projectId })).items[0].items[0];
+  await section(app, 'Pre-request');
+  const before = await stored();
+  await burstThen('Pre-request script', 'ctrl+Home', 'ctrl+s');
+  const saved = await waitFor('the script saved', async () => {
+    const now = await stored();
+    return now.scripts.preRequest !== before.scripts.preRequest ? now : null;
+  });
+  assert.deepEqual([saved.scripts.preRequest, saved.body.content], [`${typed}${LONG_SCRIPT}`, typed], 'the save took every key typed before it');
+});
+
+// A raw JSON body of 5,000 lines, its first member's string left empty
+// for the keys, and a script of 500 lines whose first line is left empty.
+const NOTE_AT = '{"note": "'.length;
+const LONG_BODY = ['{"note": "",', ...Array.from({ length: 4998 }, (_, i) => `  "key${i}": {"id": ${i}, "name": "item ${i}", "tags": ["a", "b"]},`), '  "end": true}'].join('\n');
+const SCRIPT_OF_500 = `\n${LONG_SCRIPT.split('\n').slice(1).join('\n')}`;
+// Bursts into each editor after one that lets the engine compile what
+// typing there runs; the best of them counts. An empty editor's burst
+// ends within twice the header value's lag and 50 ms. A long text's keys
+// cost the page about 8 ms each, just inside the 9 ms between them, so
+// beside a busy loop on every core its bursts end up to a few hundred
+// milliseconds behind; its bound is the one that holds there, still well
+// below what each key cost before (the whole text written out, the
+// content widened and the view scrolled at every key: 560 to 1,350 ms
+// behind for the body).
+const TIMED_BURSTS = 3;
+const BURST_RATIO = 2;
+const BURST_MARGIN_MS = { empty: 50, long: 400 };
+
+// A fast typist's bursts, 80 keys about 9 ms apart, as the line typed
+// grows wider than the editor: in the empty raw body and script editors
+// they end about as soon as in a header value, in a 5,000-line body and a
+// 500-line script not far behind; and what is saved is what was typed.
+e2e('a burst typed into an empty body or script editor is painted about as soon as in a header value, and into a long one not far behind', display, async (app) => {
+  await app.status();
+  const header = { key: 'X-Trace', value: '', enabled: true, description: '' };
+  const projectId = await seedProject(app, 'Shop', [
+    { ...requestItem(id(4), 'Short', 'POST'), headers: [header], body: { mode: 'raw', language: 'json', content: '' } },
+    { ...requestItem(id(5), 'Long', 'POST'), body: { mode: 'raw', language: 'json', content: LONG_BODY }, scripts: { preRequest: SCRIPT_OF_500, test: '' } },
+  ]);
+  await reload(app);
+  await (await treeRow(app, 'POST Short')).click();
+  const { env } = await app.focusWindow();
+  // `count` bursts after the `done` ones timed in the same field.
+  const bursts = async (kind, count, done = 0) => {
+    if (done === 0) await app.session.executeAsync(PAINT_TIMER, kind);
+    const lags = [];
+    for (let i = done; i < done + count; ++i) lags.push((await burstLag(app, env, { first: i * 80 })).lag);
+    return lags;
+  };
+
+  await section(app, 'Headers');
+  await app.clickWithMouse(await app.session.waitForElement(css('Header 1 value')));
+  await waitFor('the keyboard in the header value', () => app.session.execute('return document.activeElement?.matches(arguments[0]);', css('Header 1 value')));
+  const headerLags = await bursts('url', 1 + TIMED_BURSTS);
+  const headerLag = Math.max(...headerLags.slice(1));
+
+  // Each editor's bursts, timed once it has compiled; a page held up
+  // for a moment by another process gets as many bursts again.
+  const results = [];
+  const editor = async (row, name, label, at, size) => {
+    await (await treeRow(app, row)).click();
+    await section(app, name);
+    await app.clickWithMouse(await app.session.waitForElement('.code-editor .cm-scroller'));
+    await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.matches(arguments[0]) ?? false;', `.cm-content[aria-label="${label}"]`));
+    await run('xdotool', ['key', 'ctrl+Home', ...Array(at).fill('Right')], { env });
+    const allowed = BURST_RATIO * headerLag + BURST_MARGIN_MS[size];
+    const lags = await bursts('editor', 1 + TIMED_BURSTS);
+    if (Math.min(...lags.slice(1)) > allowed) lags.push(...(await bursts('editor', TIMED_BURSTS, lags.length)));
+    results.push({ label: `${label} of ${row}`, lags, best: Math.min(...lags.slice(1)), allowed });
+    return letters(80).join('').repeat(lags.length);
+  };
+  // Saved with what was typed, and the stored request read back.
+  const saved = async (n) => {
+    const before = await invoke(app, 'get_project', { id: projectId });
+    await run('xdotool', ['key', 'ctrl+s'], { env });
+    const now = await waitFor('the request saved', async () => {
+      const project = await invoke(app, 'get_project', { id: projectId });
+      return JSON.stringify(project) !== JSON.stringify(before) ? project : null;
+    });
+    return now.items[n];
+  };
+  const typed = [];
+  typed.push(await editor('POST Short', 'Body', 'Raw body', 0, 'empty'));
+  typed.push(await editor('POST Short', 'Pre-request', 'Pre-request script', 0, 'empty'));
+  const short = await saved(0);
+  typed.push(await editor('POST Long', 'Body', 'Raw body', NOTE_AT, 'long'));
+  typed.push(await editor('POST Long', 'Pre-request', 'Pre-request script', 0, 'long'));
+  const long = await saved(1);
+  assert.deepEqual(
+    [short.body.content, short.scripts.preRequest, long.body.content, long.scripts.preRequest],
+    [typed[0], typed[1], `${LONG_BODY.slice(0, NOTE_AT)}${typed[2]}${LONG_BODY.slice(NOTE_AT)}`, `${typed[3]}${SCRIPT_OF_500}`],
+    'what was typed is saved',
+  );
+  const report = results.map(({ label, lags, allowed }) => `${label} ${lags.map((l) => l.toFixed(0)).join(', ')} ms (at most ${allowed.toFixed(0)})`).join('; ');
+  assert.ok(
+    results.every(({ best, allowed }) => best <= allowed),
+    `the last key of a burst painted within ${BURST_RATIO}× the header value's ${headerLag.toFixed(0)} ms and ${BURST_MARGIN_MS.empty} ms, or ${BURST_MARGIN_MS.long} ms for a long text (the first burst in each to compile): ${report}`,
+  );
 });
 
 const storedProject = async (app, projectId) => invoke(app, 'get_project', { id: projectId });

@@ -5,6 +5,7 @@
 // typed before it.
 
 import { run } from './harness.mjs';
+import { waitFor } from './webdriver.mjs';
 
 // The page is kept busy by the first key for arguments[0] ms;
 // `window.__keys` gathers the keys the page has seen since.
@@ -57,4 +58,81 @@ export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300
   await run('xdotool', ['key', '--delay', String(delay), ...keys], { env });
   await run('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1'], { env });
   return env;
+}
+
+// In the page: every key typed is timed to the first frame that shows the
+// field holding `base` + (keys so far) characters; `kind` says where the
+// count is read: the first line of a code editor (`editor`), the first
+// line of the bare page's editable block (`editable`) or the field with
+// the focus. One listener per page serves each measurement in turn; a
+// measurement that ends leaves nothing running behind it (a frame loop
+// left waiting for a field no longer typed in would slow every later key).
+export const PAINT_TIMER = `
+  const [kind] = args;
+  const read = kind === 'editor'
+    ? () => (document.querySelector('.cm-content .cm-line')?.textContent ?? '').length
+    : kind === 'editable'
+      ? () => (document.querySelector('#floor-editable > div')?.textContent ?? '').length
+      : () => (document.activeElement?.value ?? '').length;
+  const bench = { base: read(), keys: [], stamps: [], painted: [], read };
+  window.__bench = bench;
+  if (!window.__benchListening) {
+    window.__benchListening = true;
+    // Each channel is closed once used: in this engine every message
+    // channel left open makes every later message of the page, the
+    // program's own among them (its scheduler's), cost more, so that
+    // after a few hundred keys the instrument itself held up the page.
+    const afterPaint = (done) => requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        done();
+      };
+      channel.port2.postMessage(0);
+    });
+    document.addEventListener('keydown', (event) => {
+      const b = window.__bench;
+      if (event.key.length !== 1 || !b) return;
+      const index = b.keys.length;
+      b.keys.push(performance.now());
+      b.stamps.push(event.timeStamp);
+      const want = b.base + index + 1;
+      const look = () => afterPaint(() => {
+        if (window.__bench !== b) return;
+        if (b.read() >= want) b.painted[index] = performance.now();
+        else look();
+      });
+      look();
+    }, true);
+  }
+  return bench.base;`;
+
+// Waits for the first `count` keys timed by PAINT_TIMER to be painted.
+export const keysPainted = (app, count) =>
+  waitFor(`key ${count} painted`, () =>
+    app.session.execute('const b = window.__bench; for (let i = 0; i < arguments[0]; ++i) if (b.painted[i] === undefined) return false; return true;', count),
+  );
+
+// The timings so far of PAINT_TIMER: each key's arrival, its event time
+// (the X server's stamp) and its paint.
+export const paintTimes = (app) => app.session.execute('const { keys, stamps, painted } = window.__bench; return { keys, stamps, painted };');
+
+export const letters = (count) => Array.from({ length: count }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]);
+
+// A burst of `count` letters about `gap` ms apart into the field the
+// keyboard is in, after the `first` keys PAINT_TIMER has timed already
+// there: how long after the last key came in it was painted. A page still
+// busy with earlier keys takes the last one up late, so its coming in is
+// the first key's arrival (the page is idle then) plus the distance
+// between the two keys' event times, which the X server stamps (the event
+// times themselves are on another clock than the page's). One xdotool call
+// presses the keys one after another; its `key` command spaces them by the
+// delay plus about 1 ms of its own, so it is given 1 ms less.
+export async function burstLag(app, env, { count = 80, gap = 9, first = 0 } = {}) {
+  await run('xdotool', ['key', '--delay', String(gap - 1), ...letters(count)], { env });
+  await keysPainted(app, first + count);
+  const { keys, stamps, painted } = await paintTimes(app);
+  const last = first + count - 1;
+  const span = stamps[last] - stamps[first];
+  return { lag: painted[last] - (keys[first] + span), span };
 }

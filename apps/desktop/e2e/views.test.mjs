@@ -343,12 +343,18 @@ test('each sheet', async () => {
   await checkView(app, 'sheet-rename-project');
   await closeSheet();
 
-  // A conflict as the core reports one; its sheet's Close keeps its size.
+  // A conflict as the core reports one, beside a document a pass could not
+  // bring, whose long message the status bar cuts; the conflicts sheet's
+  // Close keeps its size.
   const status = await invoke(app, 'get_sync_status', {});
   await app.emit('sync://status', {
     ...status,
+    state: 'idle',
     conflicts: [{ id: 'c1', kind: 'project', itemId: id(90), name: 'Shop', copyId: null, reason: 'versionConflict', at: '2026-01-01T00:00:00Z' }],
+    lastError: `the project "${'Quarterly reconciliation '.repeat(4).trim()}" is too large to download (72.1 MiB; the limit is 64 MiB) (id ${id(91)})`,
   });
+  await app.session.waitForElement('.sync-indicator-problem');
+  await checkView(app, 'sync-problem');
   await (await app.session.waitForElement('.sync-indicator-conflicts')).click();
   await openSheet('Sync conflicts');
   const close = await app.session.execute(`

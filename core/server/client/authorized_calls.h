@@ -51,10 +51,12 @@ template <class T>
 using AnswerDecoder = records::Decoded<T> (*)(std::string_view body);
 
 // A 2xx answer's body read as the expected record: any failure to receive
-// or read it, memory running out included, is the one Decode error.
+// or read it, memory running out included, is the one Decode error, but
+// for a body past the answers' limit, which is told as such.
 template <class T>
 Result<T, ServerError> read_json_answer(const Answer& answer, AnswerDecoder<T> decode) {
-    if (!answer.body_complete) return fail(decode_error());
+    if (!answer.body_complete)
+        return fail(answer.body_over_limit ? too_large_error(answer.declared_length) : decode_error());
     try {
         return read_answer(decode(answer.body));
     } catch (const std::bad_alloc&) {

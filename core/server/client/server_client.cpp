@@ -44,11 +44,12 @@ http::ExecutorOptions server_http_options() {
 Result<Answer, ServerError> received(http::ExecuteResult result) {
     if (result.ok()) {
         run::HttpResponse& r = result.value();
-        return Answer{r.status, std::move(r.headers), std::move(r.body), true};
+        return Answer{r.status, std::move(r.headers), std::move(r.body), true, false, std::nullopt};
     }
     const http::ExecutorError& failure = result.error();
     if (failure.out_of_memory) return fail(decode_error());
-    if (failure.head_status) return Answer{*failure.head_status, {}, {}, false};
+    if (failure.head_status)
+        return Answer{*failure.head_status, {}, {}, false, failure.body_over_limit, failure.declared_length};
     return fail(exchange_error(failure));
 }
 

@@ -36,12 +36,15 @@ std::string_view method_text(Method method);  // "GET", "POST", "PUT", "DELETE"
 
 // The server's answer to one call. The body has been received with the head;
 // when it broke off, or grew past the JSON answers' limit (it is then not
-// held), `body_complete` is false and the body is empty.
+// held: `body_over_limit`, with the length the head declared, if any),
+// `body_complete` is false and the body is empty.
 struct Answer {
     std::uint16_t status = 0;
     run::HeaderList headers;  // lower-case names
     std::string body;
     bool body_complete = true;
+    bool body_over_limit = false;
+    std::optional<std::uint64_t> declared_length;
 };
 
 class ServerClient {

@@ -6,8 +6,8 @@ namespace quorvane::server::records {
 namespace {
 
 template <class T>
-Decoded<T> whole(std::string_view body) {
-    return json::decode<T>(body, kAnswerReadOptions);
+Decoded<T> whole(std::string_view body, const json::ReadOptions& options = kAnswerReadOptions) {
+    return json::decode<T>(body, options);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ Decoded<ErrorBody> decode_error_body(std::string_view body) {
 }
 
 Decoded<RemoteDoc> decode_remote_doc(std::string_view body) {
-    return whole<RemoteDoc>(body);
+    return whole<RemoteDoc>(body, kDocumentAnswerReadOptions);
 }
 Decoded<std::vector<DocSummary>> decode_doc_summaries(std::string_view body) {
     return whole<std::vector<DocSummary>>(body);

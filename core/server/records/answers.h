@@ -26,6 +26,11 @@
 namespace quorvane::server::records {
 
 inline constexpr json::ReadOptions kAnswerReadOptions{.limit_skipped_depth = false, .max_depth = 127};
+// A document's answer (RemoteDoc) holds the document inside an object of its
+// own, so it is read one level deeper than the store reads a document: every
+// document a client can store and send comes back to the others.
+inline constexpr json::ReadOptions kDocumentAnswerReadOptions{.limit_skipped_depth = false,
+                                                              .max_depth = json::ReadOptions{}.max_depth + 1};
 
 // The largest answer body received for these readers (the vendor server's
 // answers and the update feed); a longer one is not held at all. A body is
@@ -34,6 +39,18 @@ inline constexpr json::ReadOptions kAnswerReadOptions{.limit_skipped_depth = fal
 // a shared project with its requests and examples or a suite run whose
 // response bodies the server keeps only in part, stay far below it.
 inline constexpr std::uint64_t kJsonAnswerLimitBytes = std::uint64_t{64} << 20;
+
+// What a document's answer holds besides the document: the record's own
+// keys and values, written compactly as the server writes them (about 140
+// bytes), with room for a few fields a server may add.
+inline constexpr std::uint64_t kDocumentAnswerOverheadBytes = 1024;
+
+// The size of the answer that will carry a document of `document_bytes`
+// back, at most: no client sends a document whose answer would be past
+// kJsonAnswerLimitBytes, since no client could then read it.
+constexpr std::uint64_t document_answer_bytes(std::uint64_t document_bytes) {
+    return document_bytes + kDocumentAnswerOverheadBytes;
+}
 
 template <class T>
 using Decoded = Result<T, json::Error>;

@@ -1,10 +1,15 @@
-// The tests' own control calls: scripted answers, the request log and the
-// update feed's answer.
+// The tests' own control calls: scripted answers (padded, cut short,
+// dropped), the request log and the update feed's answer.
 
 #include <chrono>
 #include <future>
 
 #include <gtest/gtest.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 
 #include "feed_client.h"
 #include "vendor_process.h"
@@ -45,6 +50,14 @@ TEST(VendorServerScripts, ScriptedAnswersReplaceDelayOrDropTheNextRequestsOfOneM
          "text/html"},
         {"a dropped connection", {{"drop", true}}, "GET", list, 0, "", ""},
         {"a delayed real answer", {{"delayMs", 300}}, "GET", list, 200, "[]", "application/json", 300},
+        {"a real answer padded", {{"padTo", 10}}, "GET", list, 200, "[]        ", "application/json"},
+        {"a cut answer is no whole answer",
+         {{"status", 200}, {"body", "[1,2,3]"}, {"cutAfter", 3}},
+         "GET",
+         list,
+         0,
+         "",
+         ""},
         {"another method is not scripted",
          {{"method", "POST"}, {"status", 418}},
          "GET",
@@ -88,6 +101,34 @@ TEST(VendorServerScripts, ScriptedAnswersReplaceDelayOrDropTheNextRequestsOfOneM
     }
     // The POST script is still waiting for its request.
     EXPECT_EQ(server.call("POST", list, {{"name", "W"}}, token).status, 418u);
+}
+
+// What a cut answer sends: the head for the whole body, then its start.
+TEST(VendorServerScripts, ACutAnswerDeclaresTheWholeBodyAndSendsItsStartAndScriptsCanBeDropped) {
+    namespace asio = boost::asio;
+    VendorProcess server;
+    const std::string token = server.tokens("ada@example.test")["accessToken"];
+    const std::string list = "/api/v1/workspaces";
+    server.control(
+        "POST", "/_control/script",
+        {{"method", "GET"}, {"path", list}, {"status", 200}, {"body", "[1,2,3]"}, {"cutAfter", 3}});
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), server.port()));
+    asio::write(socket, asio::buffer("GET " + list + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                                     token + "\r\n\r\n"));
+    std::string wire;
+    boost::system::error_code ec;
+    asio::read(socket, asio::dynamic_buffer(wire), ec);
+    EXPECT_EQ(ec, asio::error::eof);
+    EXPECT_TRUE(wire.starts_with("HTTP/1.1 200")) << wire;
+    EXPECT_NE(wire.find("Content-Length: 7\r\n"), std::string::npos) << wire;
+    EXPECT_TRUE(wire.ends_with("\r\n\r\n[1,")) << wire;
+
+    server.control("POST", "/_control/script",
+                   {{"method", "GET"}, {"path", list}, {"status", 503}, {"times", 5}});
+    server.control("DELETE", "/_control/script");
+    EXPECT_EQ(server.call("GET", list, nullptr, token).status, 200u) << "the server answers for itself again";
 }
 
 TEST(VendorServerScripts, AHeldRequestIsAnsweredOnlyOnceReleased) {

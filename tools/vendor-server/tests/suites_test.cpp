@@ -10,8 +10,8 @@
 namespace quorvane::vendor_server::testing {
 namespace {
 
-using testing::project_id;
 using testing::env_id;
+using testing::project_id;
 const std::string noon = "2025-03-03T12:00:00Z";  // a Monday
 
 Json settings(const Json& changes = Json::object()) {
@@ -261,6 +261,71 @@ TEST(VendorServerSuites, TestEmailNeedsRecipientsAndThePreviewListsTheNextFiveTi
     EXPECT_EQ(bad.status, 400u);
     EXPECT_EQ(bad.json(),
               (Json{{"code", "invalidSchedule"}, {"message", "The minute field \"61\" is not valid."}}));
+}
+
+// Long lists for the interface's tests, made from a count: suites listed
+// after the project's own, runs a minute apart newest first in a page as
+// long as asked, the newest with generated results, previews as long.
+TEST(VendorServerSuites, LongListsAreMadeFromACount) {
+    Suites s;
+    const std::string own = s.create()["id"];
+    const Json made =
+        s.server.control("POST", "/_control/projects/" + project_id + "/suites", {{"count", 3}});
+    const Json listed =
+        s.server.call("GET", "/api/v1/projects/" + project_id + "/suites", nullptr, s.cy).json();
+    std::vector<std::string> names;
+    for (const auto& suite : listed)
+        names.push_back(suite["name"].get<std::string>() +
+                        (suite["schedule"].is_null() ? "" : " " + suite["schedule"].get<std::string>()));
+    EXPECT_EQ(names, (std::vector<std::string>{"Nightly 30 7 * * 1-5", "Suite 1", "Suite 2",
+                                               "Suite 3 */15 * * * *"}));
+    EXPECT_EQ(listed[1]["id"], made["first"]);
+    EXPECT_EQ(listed[3]["id"], made["last"]);
+
+    const Json summary = {{"totalRequests", 12},
+                          {"failedRequests", 6},
+                          {"totalTests", 12},
+                          {"failedTests", 0},
+                          {"durationMs", 800}};
+    s.server.control("PUT", "/_control/lists", {{"runsPerPage", 5}, {"previewTimes", 7}});
+    const Json runs =
+        s.server.control("POST", "/_control/suites/" + own + "/runs",
+                         {{"count", 6}, {"results", 2000}, {"summary", summary}, {"notification", "sent"}});
+    const Json first = s.server.call("GET", "/api/v1/suites/" + own + "/runs", nullptr, s.cy).json();
+    ASSERT_EQ(first["runs"].size(), 5u);
+    EXPECT_EQ(first["runs"][0]["id"], runs["newest"]);
+    EXPECT_EQ(first["runs"][0]["startedAt"], "2025-03-03T11:59:00Z");
+    EXPECT_EQ(first["runs"][1]["startedAt"], "2025-03-03T11:58:00Z");
+    EXPECT_EQ(first["runs"][1]["summary"], summary);
+    EXPECT_EQ(first["runs"][1]["status"], "failed");
+    EXPECT_EQ(first["runs"][1]["notification"], "sent");
+    EXPECT_FALSE(first["nextBefore"].is_null());
+    EXPECT_EQ(s.server.call("GET", "/api/v1/suites/" + own, nullptr, s.cy).json()["lastRun"]["id"],
+              runs["newest"]);
+
+    const Json newest =
+        s.server.call("GET", "/api/v1/suite-runs/" + runs["newest"].get<std::string>(), nullptr, s.cy).json();
+    ASSERT_EQ(newest["results"].size(), 2000u);
+    EXPECT_EQ(newest["summary"], (Json{{"totalRequests", 2000},
+                                       {"failedRequests", 0},
+                                       {"totalTests", 2000},
+                                       {"failedTests", 2},
+                                       {"durationMs", 1234}}));
+    EXPECT_EQ(newest["status"], "failed");
+    const Json& failing = newest["results"][999];
+    EXPECT_EQ(failing["iteration"], 99);
+    EXPECT_EQ(failing["run"]["requestName"], "Request 10");
+    EXPECT_EQ(failing["run"]["response"]["status"], 500);
+    EXPECT_EQ(failing["run"]["tests"][0],
+              (Json{{"name", "status is 200"}, {"passed", false}, {"error", "expected 500 to equal 200"}}));
+    EXPECT_EQ(newest["results"][0]["run"]["tests"][0]["passed"], true);
+
+    EXPECT_EQ(s.server.call("POST", "/api/v1/schedules/preview", {{"schedule", "0 * * * *"}}, s.cy)
+                  .json()["next"]
+                  .size(),
+              7u);
+    EXPECT_EQ(s.server.call("PUT", "/_control/lists", {{"previewTimes", 0}}).status, 400u);
+    EXPECT_EQ(s.server.call("POST", "/_control/suites/" + project_id + "/runs", {{"count", 1}}).status, 404u);
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ CommandError cache_error_to_command_error(const sync::CacheError& error) {
             return server_error_to_command_error(error.server);
         case Kind::Sqlite:
         case Kind::Document:
+        case Kind::TooLarge:
             return command_error_new(ErrorCode::Sync, sync::cache_error_display(error));
         case Kind::NotFound:
             return command_error_new(ErrorCode::NotFound, sync::cache_error_display(error));

@@ -52,7 +52,8 @@ class MainWindow {
     const std::shared_ptr<Mailbox>& mailbox() const;
     const std::optional<std::string>& page_token() const;
     NativeMenus& menus() { return *menus_; }
-    // Where the page's previews of answers are drawn, apart from the page.
+    // Where the page's documents are drawn apart from it: answers' pages and
+    // SVG images, and descriptions' images by address.
     PreviewRenderer& previews() { return *previews_; }
     // Whether this page was loaded again because the page before it
     // stopped (its web process ended); true once, to the first who asks.

@@ -1,5 +1,7 @@
 #include "apps/desktop/native/shell/picture.h"
 
+#include <algorithm>
+
 namespace quorvane::shell {
 namespace {
 
@@ -17,7 +19,7 @@ void put32(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
-std::string bmp_from_pixels(std::span<const std::uint8_t> pixels, int width, int height, int stride) {
+std::string bmp_from_pixels(std::span<const std::uint8_t> pixels, int width, int height, int stride, bool alpha) {
     if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide || stride < width * 4) {
         return {};
     }
@@ -25,8 +27,9 @@ std::string bmp_from_pixels(std::span<const std::uint8_t> pixels, int width, int
                             static_cast<std::size_t>(width) * 4) {
         return {};
     }
+    const std::size_t depth = alpha ? 4 : 3;
     // Rows of a BMP are padded to four bytes.
-    const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    const std::size_t row = (static_cast<std::size_t>(width) * depth + 3) & ~std::size_t{3};
     const std::size_t data = row * static_cast<std::size_t>(height);
     std::string out;
     out.reserve(kFileHeader + kInfoHeader + data);
@@ -39,7 +42,7 @@ std::string bmp_from_pixels(std::span<const std::uint8_t> pixels, int width, int
     // A negative height: the rows go from the top down, as drawn.
     put32(out, static_cast<std::uint32_t>(-height));
     put16(out, 1);
-    put16(out, 24);
+    put16(out, static_cast<std::uint16_t>(depth * 8));
     put32(out, 0);  // no compression
     put32(out, static_cast<std::uint32_t>(data));
     put32(out, 2835);  // 72 dots an inch
@@ -52,9 +55,19 @@ std::string bmp_from_pixels(std::span<const std::uint8_t> pixels, int width, int
     for (int y = 0; y < height; ++y, to += row) {
         const std::uint8_t* from = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
         for (int x = 0; x < width; ++x, from += 4) {
-            to[3 * x] = static_cast<char>(from[0]);
-            to[3 * x + 1] = static_cast<char>(from[1]);
-            to[3 * x + 2] = static_cast<char>(from[2]);
+            char* pixel = to + depth * static_cast<std::size_t>(x);
+            if (!alpha) {
+                pixel[0] = static_cast<char>(from[0]);
+                pixel[1] = static_cast<char>(from[1]);
+                pixel[2] = static_cast<char>(from[2]);
+                continue;
+            }
+            const unsigned opacity = from[3];
+            for (int c = 0; c < 3; ++c) {
+                const unsigned colour = opacity == 0 ? 0 : std::min(255u, (from[c] * 255u + opacity / 2) / opacity);
+                pixel[c] = static_cast<char>(colour);
+            }
+            pixel[3] = static_cast<char>(opacity);
         }
     }
     return out;

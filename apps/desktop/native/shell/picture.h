@@ -17,7 +17,10 @@ inline constexpr int kMaxPictureSide = 4096;
 // `pixels`: `height` rows of `stride` bytes, each pixel four bytes B, G, R
 // and one ignored (cairo's RGB24 and ARGB32 on a little-endian machine).
 // The picture is 24 bits a pixel, top row first. Empty for a size of zero
-// or beyond kMaxPictureSide, or too few bytes for it.
-std::string bmp_from_pixels(std::span<const std::uint8_t> pixels, int width, int height, int stride);
+// or beyond kMaxPictureSide, or too few bytes for it. With `alpha` the
+// fourth byte is the pixel's opacity, its colour multiplied by it (cairo's
+// ARGB32), and the picture keeps it: 32 bits a pixel, colour not multiplied.
+std::string bmp_from_pixels(std::span<const std::uint8_t> pixels, int width, int height, int stride,
+                            bool alpha = false);
 
 }  // namespace quorvane::shell

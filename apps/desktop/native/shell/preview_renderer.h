@@ -1,136 +1,44 @@
 #pragma once
-// Documents from answers, drawn apart from the page: in a web view of its
-// own, with a context, a web process and a network session of its own,
-// never on screen. The page is handed pictures of the part it shows.
-// Whatever a document costs to lay out, paint or animate, that process
-// pays it, and a document that takes too long is dropped with its process
-// when the next one comes; the page's own process only shows a picture.
-// Main thread only.
+// Where the page's documents are drawn apart from it (see preview_drawer.h),
+// in two lanes that never take each other's place: the answers' pages and
+// SVG images, and the images by address of descriptions. Each lane draws
+// one document at a time in a process of its own. Main thread only.
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
+#include <array>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "apps/desktop/native/shell/error.h"
-#include "core/base/result.h"
+#include "apps/desktop/native/shell/preview_drawer.h"
 
 namespace quorvane::shell {
 
-// The part of a document to draw: a view of that size, scrolled to x, y
-// (the document's own limits apply).
-struct PreviewViewport {
-    int width = 0;
-    int height = 0;
-    int x = 0;
-    int y = 0;
-};
-
-struct PreviewPicture {
-    std::string path;  // of the page's own origin, while among the last few drawn
-    PreviewViewport drawn;  // the scroll position as the document took it
-    int document_width = 0;
-    int document_height = 0;
-    // Images by address that the document asked for and did not get.
-    bool images_held = false;
-    // The natural size of the document's first image, once it loaded.
-    std::optional<std::pair<int, int>> image;
-};
-
-// The path prefix of drawn pictures under the page's own origin.
-inline constexpr std::string_view kPicturePath = "/.preview/";
+enum class PreviewLane { answers, descriptions };
 
 class PreviewRenderer {
   public:
-    using Done = std::function<void(Result<PreviewPicture, ShellError>)>;
+    using Done = PreviewDrawer::Done;
 
     PreviewRenderer();
     ~PreviewRenderer();
     PreviewRenderer(const PreviewRenderer&) = delete;
     PreviewRenderer& operator=(const PreviewRenderer&) = delete;
 
-    // The document to draw from now on, in place of any other; images by
-    // address load only with `remote_images`. Answers its id.
-    std::uint64_t open(std::string html, bool remote_images);
-    // Draws part of the document of that id; `done` runs once, with the
-    // picture or why there is none (another document came, or the process
-    // drawing it stopped). A later draw takes the place of one not yet begun.
+    // The document to draw in that lane from now on, in place of the one
+    // before in it. Answers its id, which names the lane too.
+    std::uint64_t open(std::string html, bool remote_images, PreviewLane lane);
     void draw(std::uint64_t id, PreviewViewport viewport, Done done);
-    // Ends the document of that id and its process.
     void close(std::uint64_t id);
-    // Ends whatever is open: the page that opened it is gone.
+    // Ends whatever is open in either lane: the page that opened it is gone.
     void reset();
-
-    // A picture drawn lately, by its path; null when it is not (or no
-    // longer) kept.
     GBytes* picture(std::string_view path) const;
 
   private:
-    struct Wanted {
-        std::uint64_t document = 0;
-        PreviewViewport viewport;
-        Done done;
-    };
-    enum class Stage { idle, sizing, probing, drawing };
+    PreviewDrawer& lane(PreviewLane lane);
 
-    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
-    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
-
-    std::string document_uri() const;
-    bool is_current(const char* uri) const;
-    void route_network(bool remote_images);
-    void load();
-    void pump();
-    void probe();
-    void snapshot(PreviewPicture probed);
-    void keep(GBytes* bytes, PreviewPicture& picture);
-    void finish(Result<PreviewPicture, ShellError> outcome);
-    void fail_all(const char* why);
-    void stop_process();
-
-    WebKitWebsiteDataManager* data_manager_ = nullptr;
-    // A loopback port held bound and never listened on: a connection to it
-    // is refused at once. While images by address are held back it is the
-    // session's proxy, so that nothing of a document reaches a server, not
-    // even the connections it asks to open ahead (which no policy covers).
-    GSocket* dead_end_ = nullptr;
-    std::string dead_end_proxy_;
-    WebKitWebContext* context_ = nullptr;
-    WebKitWebView* view_ = nullptr;
-    // Holds the view, and is never shown (see pump()).
-    GtkWidget* window_ = nullptr;
-
-    std::uint64_t next_id_ = 0;
-    std::uint64_t document_ = 0;
-    std::string html_;
-    bool remote_images_ = false;
-    bool loaded_ = false;
-    bool loading_ = false;
-    bool committed_ = false;
-
-    Stage stage_ = Stage::idle;
-    std::optional<Wanted> current_;
-    std::optional<Wanted> next_;
-    // Each step's callbacks carry the serial of their draw: a late answer
-    // from a process since ended is not taken for the draw of now.
-    std::uint64_t serial_ = 0;
-    std::pair<int, int> allocated_{0, 0};
-
-    std::uint64_t next_picture_ = 0;
-    std::deque<std::pair<std::string, GBytes*>> pictures_;
-
-    // Pending callbacks of the engine hold this weakly; it dies with the renderer.
-    std::shared_ptr<PreviewRenderer*> alive_;
+    // The descriptions' lane is made when first used.
+    std::array<std::unique_ptr<PreviewDrawer>, 2> lanes_;
 };
 
 }  // namespace quorvane::shell

@@ -147,7 +147,10 @@ void open_preview(MainWindow& window, const CommandCall&, const json& args, Repl
     }
     const auto remote = args.find("remoteImages");
     const bool remote_images = remote != args.end() && remote->is_boolean() && remote->get<bool>();
-    const std::uint64_t id = window.previews().open(html->get<std::string>(), remote_images);
+    const auto lane = args.find("lane");
+    const PreviewLane which = lane != args.end() && *lane == "descriptions" ? PreviewLane::descriptions
+                                                                            : PreviewLane::answers;
+    const std::uint64_t id = window.previews().open(html->get<std::string>(), remote_images, which);
     reply.resolve(json_text(json{{"id", id}}));
 }
 

@@ -18,6 +18,8 @@ std::string cache_error_display(const CacheError& error) {
             return "this project is not shared";
         case CacheError::Kind::Unsynced:
             return "this project has changes that are not uploaded yet";
+        case CacheError::Kind::TooLarge:
+            return error.text;
     }
     return {};
 }

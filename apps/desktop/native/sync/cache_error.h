@@ -11,11 +11,13 @@
 namespace quorvane::sync {
 
 struct CacheError {
-    enum class Kind { Server, Sqlite, Document, NotFound, AlreadyShared, NotShared, Unsynced };
+    enum class Kind { Server, Sqlite, Document, NotFound, AlreadyShared, NotShared, Unsynced, TooLarge };
 
     Kind kind = Kind::NotFound;
     server::ServerError server;  // Server
-    std::string text;            // Sqlite: the database's text; Document: the JSON reader's message
+    // Sqlite: the database's text; Document: the JSON reader's message;
+    // TooLarge: the whole message, naming the document and both sizes.
+    std::string text;
 
     static CacheError from_server(server::ServerError error) {
         CacheError e;
@@ -43,7 +45,7 @@ struct CacheError {
 // The server error's own text, "local cache error: {}", "invalid cached
 // document: {}", "the item was not found in the local cache", "this item is
 // already shared", "this project is not shared", "this project has changes
-// that are not uploaded yet".
+// that are not uploaded yet", and a too large document's own message.
 std::string cache_error_display(const CacheError& error);
 
 }  // namespace quorvane::sync

@@ -391,8 +391,12 @@ std::uint64_t address_space_bytes() {
     const rlim_t cap = address_space_bytes() + (256u << 20);
     const rlimit limit{cap, cap};
     if (setrlimit(RLIMIT_AS, &limit) != 0) failed("setrlimit failed");
-    const std::string huge = outcome(run(pool, list_workspaces_call(c)));
-    if (huge != "decode | unexpected server response: error decoding response body") failed(huge);
+    const auto answered = run(pool, list_workspaces_call(c));
+    const std::string huge = outcome(answered);
+    if (huge != "decode | unexpected server response: response body larger than the limit of 64 MiB")
+        failed(huge);
+    if (!answered.error().too_large || answered.error().declared_length != std::uint64_t{4} << 30)
+        failed("not told as too large, with the size it declared");
     const std::string small = outcome(run(pool, get_json(c, "/me", records::decode_user_info)));
     if (small != "ok") failed(small);
     std::_Exit(0);
@@ -444,15 +448,16 @@ TEST(ServerClientMemory, AnAnswerThatDoesNotFitIsUnreadableNotACrash) {
         if (signed_in) run(pool, set_access_token(*made, std::optional<std::string>("A1")));
         return std::move(made).value();
     };
-    const std::string decode = "decode | unexpected server response: error decoding response body";
+    const std::string too_large =
+        "decode | unexpected server response: response body larger than the limit of 64 MiB";
     const struct {
         std::string prefix;
         bool signed_in;  // false: the list renews the token first
         std::string outcome;
     } cases[] = {
-        {"/held", false, decode},
-        {"/held", true, decode},
-        {"/bomb", true, decode},
+        {"/held", false, too_large},
+        {"/held", true, too_large},
+        {"/bomb", true, too_large},
         {"/held-error", true, "server | server error 409: "},
     };
     std::vector<std::shared_ptr<ServerClient>> clients;

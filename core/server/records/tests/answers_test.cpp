@@ -55,14 +55,18 @@ TEST(Answers, OneValueWithWhitespaceAroundIt) {
     EXPECT_EQ(positioned.error().text(), "invalid type: integer `5`, expected a formatted UUID string at line 2 column 12");
 }
 
-TEST(Answers, NestingStopsAtLevel128ExceptInSkippedValues) {
-    // The document's object counts as the first level.
+TEST(Answers, ADocumentNestsAsDeepAsTheStoreTakesOneAndNoDeeperExceptInSkippedValues) {
+    // The record's object counts as the first level; the document itself
+    // may nest as deep as the store reads one.
+    const int stored = json::ReadOptions{}.max_depth;
     auto doc = [](const std::string& value) { return ids(R"({"id":"@A","workspaceId":"@B","version":1,"doc":)") + value + "}"; };
     const Case cases[] = {
-        {doc(nested(126)), "ok"},
-        {doc(nested(127)), "recursion limit exceeded"},
+        {doc(nested(stored - 1)), "ok"},
+        {doc(nested(stored)), "ok"},
+        {doc(nested(stored + 1)), "recursion limit exceeded"},
         {doc(nested(100000)), "recursion limit exceeded"},
-        {ids(R"({"id":"@A","workspaceId":"@B","version":1,"doc":null,"extra":)") + nested(100000) + "}", "ok"},
+        {ids(R"({"id":"@A","workspaceId":"@B","version":1,"doc":null,"extra":)") + nested(100000) + "}",
+         "ok"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.substr(0, 80));

@@ -191,7 +191,7 @@ TEST(Context, TheEmbeddedPageIsServedWithThePolicy) {
     EXPECT_EQ(page.body.find("<script>"), std::string_view::npos) << "the page must carry no inline script";
     ASSERT_EQ(page.headers.size(), 1u);
     EXPECT_EQ(page.headers[0].second,
-              "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: http:; "
+              "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
               "connect-src ipc: http://ipc.localhost; frame-src blob:");
     // One page, one stylesheet, the entry script, and the chunks the entry
     // loads on demand: each is embedded, so the page's import() finds it.

@@ -62,6 +62,32 @@ TEST(Picture, RowsTopDownInThreeBytesAPixelPaddedToFour) {
     }
 }
 
+TEST(Picture, WithAlphaFourBytesAPixelTheColourNoLongerMultipliedByTheOpacity) {
+    // B, G, R, A as cairo keeps them, and as the picture holds them.
+    struct Case {
+        std::uint8_t in[4];
+        std::uint8_t out[4];
+    };
+    const Case cases[] = {
+        {{10, 20, 30, 255}, {10, 20, 30, 255}},  // opaque
+        {{0, 0, 0, 0}, {0, 0, 0, 0}},            // clear
+        {{32, 64, 128, 128}, {64, 128, 255, 128}},
+        {{1, 0, 200, 100}, {3, 0, 255, 100}},    // beyond the opacity: at most 255
+    };
+    std::vector<std::uint8_t> source;
+    for (const Case& c : cases) source.insert(source.end(), c.in, c.in + 4);
+    const int width = static_cast<int>(std::size(cases));
+    const std::string bmp = bmp_from_pixels(source, width, 1, width * 4, true);
+    ASSERT_EQ(bmp.size(), 54u + 4u * std::size(cases));
+    EXPECT_EQ(static_cast<std::uint8_t>(bmp[28]), 32);
+    EXPECT_EQ(u32(bmp, 34), 4u * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        for (std::size_t b = 0; b < 4; ++b) {
+            EXPECT_EQ(static_cast<std::uint8_t>(bmp[54 + 4 * i + b]), cases[i].out[b]) << "pixel " << i << " byte " << b;
+        }
+    }
+}
+
 TEST(Picture, NoneForNoSizeTooLargeOrTooFewBytes) {
     const auto four = pixels(2, 2, 8);
     EXPECT_EQ(bmp_from_pixels(four, 0, 2, 8), "");

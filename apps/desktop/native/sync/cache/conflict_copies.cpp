@@ -38,11 +38,32 @@ Result<text::Uuid, SqliteError> insert_copy(Connection& db, DocKind kind, const 
 }  // namespace
 
 std::string document_name(std::string_view doc) {
-    auto value = json::parse_value(doc);
-    if (!value || !value->is_object()) return {};
-    const auto name = value->find("name");
-    if (name == value->end() || !name->is_string()) return {};
-    return name->get<std::string>();
+    // Read as parse_value reads the text (the later of two "name" keys
+    // wins, and a text that does not read names nothing), but scanned
+    // rather than held: a document of many megabytes costs no tree.
+    json::TextReader reader(doc);
+    if (reader.skip_ws() != '{' || !reader.enter()) return {};
+    std::string name;
+    bool first = true;
+    for (;;) {
+        auto key = reader.object_next_key(first);
+        if (!key) return {};
+        if (!*key) break;
+        const bool is_name = **key == "name";
+        if (!reader.colon()) return {};
+        if (is_name && reader.skip_ws() == '"') {
+            reader.eat();
+            auto text = reader.owned_string();
+            if (!text) return {};
+            name = std::move(text).value();
+        } else {
+            if (is_name) name.clear();
+            if (!reader.skip_value()) return {};
+        }
+    }
+    reader.leave();
+    if (!reader.end_object() || !reader.end()) return {};
+    return name;
 }
 
 std::string conflicted_copy_name(std::string_view name, text::DateTime time) {

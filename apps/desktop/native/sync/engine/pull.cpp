@@ -2,6 +2,7 @@
 
 #include "apps/desktop/native/sync/cache/locked_cache.h"
 #include "apps/desktop/native/sync/engine/document_equality.h"
+#include "apps/desktop/native/sync/engine/document_failures.h"
 #include "core/json/text_reader.h"
 #include "core/server/client/typed_calls.h"
 #include "core/server/records/downloaded_document.h"
@@ -71,7 +72,18 @@ Result<bool, CacheError> take_equal_server_copy(SyncHost& host, DocKind kind,
 boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind,
                                                          cache::CachedDocument row, ConflictReason reason,
                                                          SyncReport& report) {
-    QV_CO_TRY(auto remote, co_await fetch_remote_document(std::move(client), kind, row.id));
+    auto fetched = co_await fetch_remote_document(std::move(client), kind, row.id);
+    if (!fetched) {
+        const CacheError& error = fetched.error();
+        if (error.kind != CacheError::Kind::Server || !concerns_one_document(error.server))
+            co_return fail(std::move(fetched).error());
+        // The server's copy of this document alone cannot be had: the local
+        // work stays as it is, to be met again by the next pass.
+        report.messages.push_back(
+            document_failure_message(Transfer::download, kind, document_name(row), row.id, error.server));
+        co_return Unit{};
+    }
+    const std::optional<RemoteDoc>& remote = *fetched;
     if (remote) {
         QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, row.id, *remote, report));
         if (!admitted) co_return Unit{};

@@ -7,6 +7,7 @@
 
 #include "apps/desktop/native/sync/cache/locked_cache.h"
 #include "apps/desktop/native/sync/engine/document_equality.h"
+#include "apps/desktop/native/sync/engine/document_failures.h"
 #include "apps/desktop/native/sync/engine/pull.h"
 #include "apps/desktop/native/sync/engine/upload.h"
 #include "core/json/text_reader.h"
@@ -49,10 +50,17 @@ bool unsynced(const CachedDocument& row) {
 boost::asio::awaitable<Result<RemoteDoc, CacheError>> share_project(Client client, Host host,
                                                                     text::Uuid project_id,
                                                                     text::Uuid workspace_id) {
-    QV_CO_TRY(const auto row,
-              cache::as_cache_error(cache::db_select_cached_row(*host, DocKind::project, project_id)));
+    QV_CO_TRY(const cache::ProjectWithEnvironments read,
+              cache::as_cache_error(cache::db_select_project_with_environments(*host, project_id)));
+    const std::optional<CachedDocument>& row = read.project;
     if (!row) co_return fail(CacheError::of(CacheError::Kind::NotFound));
     if (row->workspace_id) co_return fail(CacheError::of(CacheError::Kind::AlreadyShared));
+    // Nothing goes to the server that no client could read back from it:
+    // neither the project nor an environment that would go up with it.
+    if (auto too_large = too_large_to_upload(DocKind::project, *row)) co_return fail(std::move(*too_large));
+    for (const CachedDocument& environment : read.environments)
+        if (auto too_large = too_large_to_upload(DocKind::environment, environment))
+            co_return fail(std::move(*too_large));
     QV_CO_TRY(const json::Value local, read_cached_document(*row));
 
     RemoteDoc copy;
@@ -62,6 +70,12 @@ boost::asio::awaitable<Result<RemoteDoc, CacheError>> share_project(Client clien
         copy = std::move(created).value();
     } else if (already_exists(created.error())) {
         QV_CO_TRY(copy, co_await take_existing_copy(client, project_id, workspace_id, local));
+    } else if (created.error().kind == ServerErrorKind::Decode) {
+        // A success whose answer did not read: the server took the project,
+        // and its copy, when it is ours, is the share's.
+        auto existing = co_await take_existing_copy(client, project_id, workspace_id, local);
+        if (!existing) co_return fail(CacheError::from_server(std::move(created).error()));
+        copy = std::move(existing).value();
     } else {
         co_return fail(CacheError::from_server(std::move(created).error()));
     }
@@ -78,7 +92,9 @@ boost::asio::awaitable<Result<RemoteDoc, CacheError>> share_project(Client clien
         if (!environment.dirty) continue;
         auto uploaded = co_await upload_document(client, host, environment, report, DocKind::environment);
         if (uploaded) continue;
-        // The share itself is done; the next pass uploads the rest.
+        // The share itself is done; the next pass uploads the rest, or says
+        // why one (grown too large since the check) cannot go.
+        if (uploaded.error().kind == CacheError::Kind::TooLarge) continue;
         if (uploaded.error().kind == CacheError::Kind::Server) break;
         co_return fail(std::move(uploaded).error());
     }

@@ -12,6 +12,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "apps/desktop/native/sync/cache/locked_cache.h"
+#include "apps/desktop/native/sync/engine/document_failures.h"
 #include "apps/desktop/native/sync/engine/upload.h"
 #include "core/server/client/typed_calls.h"
 
@@ -77,8 +78,16 @@ boost::asio::awaitable<Status<CacheError>> bring_listed(Client client, Host host
     if (row && row->server_version == listed.version) co_return Unit{};
     if (row && row->dirty)
         co_return co_await pull_document(client, host, kind, *row, ConflictReason::version_conflict, report);
-    QV_CO_TRY(RemoteDoc remote,
-              from_server(co_await server::client::get_document_call(client, kind, listed.id)));
+    auto fetched = co_await server::client::get_document_call(client, kind, listed.id);
+    if (!fetched) {
+        if (!concerns_one_document(fetched.error()))
+            co_return fail(CacheError::from_server(std::move(fetched).error()));
+        // The row stays as it was, and the next pass asks again.
+        report.messages.push_back(
+            document_failure_message(Transfer::download, kind, listed.name, listed.id, fetched.error()));
+        co_return Unit{};
+    }
+    const RemoteDoc& remote = *fetched;
     QV_CO_TRY(const bool admitted, admit_downloaded_document(*host, kind, listed.id, remote, report));
     if (!admitted) co_return Unit{};
     QV_CO_TRY(const bool written,
@@ -159,10 +168,16 @@ boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host hos
     QV_CO_TRY(const auto row, cache::as_cache_error(cache::db_select_cached_row(*host, kind, id)));
     auto fetched = co_await server::client::get_document_call(client, kind, id);
     if (!fetched) {
-        if (!skips_workspace(fetched.error()))
+        const server::ServerError& error = fetched.error();
+        if (skips_workspace(error)) {
+            // Gone for this user: a shared copy goes; a local one is not the server's business.
+            if (row && row->workspace_id) co_return cache::with_app_state_db_b(*host, kind, id, report);
+            co_return Unit{};
+        }
+        if (!concerns_one_document(error))
             co_return fail(CacheError::from_server(std::move(fetched).error()));
-        // Gone for this user: a shared copy goes; a local one is not the server's business.
-        if (row && row->workspace_id) co_return cache::with_app_state_db_b(*host, kind, id, report);
+        report.messages.push_back(
+            document_failure_message(Transfer::download, kind, row ? document_name(*row) : "", id, error));
         co_return Unit{};
     }
     const RemoteDoc& remote = *fetched;

@@ -22,14 +22,18 @@ boost::asio::awaitable<PassOutcome> run_sync_command(Client client, Host host, S
 // documents that changed are fetched (a dirty row keeps its work as a
 // conflicted copy, unless take_equal_server_copy finds the server holding
 // exactly that work), and shared rows the server no longer lists are removed.
-// A fetched copy that admit_downloaded_document refuses is a message of the
-// report and nothing more.
+// A fetched copy that admit_downloaded_document refuses, and a fetch that
+// failed for that document alone (concerns_one_document), are messages of
+// the report and nothing more: its row stays as it was and the pass goes
+// on. Failures of the whole pass (the server unreachable, the session, a
+// listing, the database) end it.
 // The workspace list goes into the report as it was read.
 boost::asio::awaitable<Status<CacheError>> sync_workspaces(Client client, Host host, SyncReport& report);
 
 // Brings one document up to date with the server's copy, unless
 // admit_downloaded_document refuses that copy; a dirty row is settled as
-// in sync_workspaces.
+// in sync_workspaces, and a fetch that failed for this document alone is a
+// message, as there.
 boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host host, DocKind kind,
                                                          text::Uuid id, SyncReport& report);
 

@@ -1,6 +1,7 @@
 #include "apps/desktop/native/sync/engine/upload.h"
 
 #include "apps/desktop/native/sync/cache/locked_cache.h"
+#include "apps/desktop/native/sync/engine/document_failures.h"
 #include "core/server/client/typed_calls.h"
 
 namespace quorvane::sync::engine {
@@ -26,6 +27,7 @@ boost::asio::awaitable<Status<CacheError>> upload_document(Client client, Host h
                                                            cache::CachedDocument row, SyncReport& report,
                                                            DocKind kind) {
     if (!row.workspace_id) co_return Unit{};
+    if (auto too_large = too_large_to_upload(kind, row)) co_return fail(std::move(*too_large));
     QV_CO_TRY(json::Value document, read_cached_document(row));
 
     Result<RemoteDoc, ServerError> answer = fail(ServerError{});
@@ -82,14 +84,22 @@ boost::asio::awaitable<Status<CacheError>> push_dirty_documents(Client client, H
             report.messages.push_back(document_message(
                 cache_error_display(CacheError::from_sqlite(unreadable.error)), unreadable.id));
         for (cache::CachedDocument& row : dirty.rows) {
-            const std::string id = text::to_string(row.id);
+            const text::Uuid id = row.id;
             auto sent = co_await upload_document(client, host, std::move(row), report, kind);
             if (sent) continue;
             const CacheError& error = sent.error();
             // A document of its own that cannot be sent must not hold back
             // every document after it, pass after pass.
-            if (error.kind == CacheError::Kind::Document || error.is_server(ServerErrorKind::Forbidden)) {
-                report.messages.push_back(document_message(cache_error_display(error), id));
+            if (error.kind == CacheError::Kind::Document || error.kind == CacheError::Kind::TooLarge) {
+                report.messages.push_back(document_message(cache_error_display(error), text::to_string(id)));
+                continue;
+            }
+            if (error.kind == CacheError::Kind::Server && concerns_one_document(error.server)) {
+                // Named as the user knows it; read again, since the row was sent on.
+                QV_CO_TRY(const auto stored,
+                          cache::as_cache_error(cache::db_select_cached_row(*host, kind, id)));
+                report.messages.push_back(document_failure_message(
+                    Transfer::upload, kind, stored ? document_name(*stored) : "", id, error.server));
                 continue;
             }
             co_return fail(std::move(sent).error());

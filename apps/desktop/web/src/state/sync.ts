@@ -12,12 +12,22 @@ export interface SyncStatusState {
 }
 
 export function createSyncStatusStore() {
+  // Statuses the core sent so far. An answer to `load` read the status
+  // before a status sent while it was on its way, and can reach the page
+  // after it (its continuation runs once the events delivered with it are
+  // handled): it must not take that newer status's place.
+  let sent = 0;
   return create<SyncStatusState>()((set) => ({
     status: null,
-    setStatus: (status) => set({ status }),
+    setStatus: (status) => {
+      sent += 1;
+      set({ status });
+    },
     async load() {
+      const before = sent;
       try {
-        set({ status: await getSyncStatus() });
+        const status = await getSyncStatus();
+        if (sent === before) set({ status });
       } catch {
         // The last status stays: the core sends a new one when it changes.
       }

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { stubBoxSize } from '../test/boxSize';
-import { installFakeShell } from '../test/fakeShell';
+import { failWith, installFakeShell } from '../test/fakeShell';
 import type { FakeShell } from '../test/fakeShell';
 import { DrawnPage } from './DrawnPage';
 import type { Drawing, Viewport } from './drawing';
@@ -21,7 +21,7 @@ afterEach(() => {
 // the test to answer it.
 function previews() {
   let opened = 0;
-  const draws: { args: Viewport & { id: number }; answer: (d: Partial<Drawing>) => void }[] = [];
+  const draws: { args: Viewport & { id: number }; answer: (d: Partial<Drawing>) => void; fail: (failure: unknown) => void }[] = [];
   shell = installFakeShell(
     {},
     {
@@ -31,6 +31,7 @@ function previews() {
           draws.push({
             args,
             answer: (d) => resolve({ picture: `/.preview/${draws.length}.bmp`, documentWidth: 600, documentHeight: 2000, imagesHeld: false, image: null, ...args, ...d }),
+            fail: (failure) => resolve(failWith(failure)),
           }),
         ),
     },
@@ -128,5 +129,23 @@ describe('a document drawn apart from the page', () => {
     } finally {
       delete (HTMLImageElement.prototype as { decode?: unknown }).decode;
     }
+  });
+
+  it('says in the box’s place that the process drawing the document stopped, asks for it no more, and draws the next document', async () => {
+    const { draws } = previews();
+    const { rerender } = render(<DrawnPage html="<p>heavy" remoteImages={false} label="Rendered" className="" />);
+    await flush();
+    // A drawing given way to another is no failure of the document.
+    await act(async () => draws[0]!.fail('a later drawing took its place'));
+    expect(box().getAttribute('aria-busy')).toBe('true');
+    box().scrollTop = 10;
+    fireEvent.scroll(box());
+    await act(async () => draws[1]!.fail('the process drawing the document stopped'));
+    expect([screen.queryByRole('img'), document.querySelector('p.hint.drawing-stopped')?.textContent]).toEqual([null, 'the process drawing the document stopped']);
+    rerender(<DrawnPage html="<p>light" remoteImages={false} label="Rendered" className="" />);
+    await flush();
+    expect(draws.map((d) => d.args.id)).toEqual([1, 1, 2]);
+    await act(async () => draws[2]!.answer({}));
+    expect([box().getAttribute('aria-busy'), document.querySelector('.drawing-stopped')]).toEqual(['false', null]);
   });
 });

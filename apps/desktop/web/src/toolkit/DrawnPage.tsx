@@ -2,11 +2,14 @@
 // drawing.ts). The box scrolls over the document's whole size, and each
 // scroll or change of size asks for the picture of the part then in view;
 // one drawing at a time, the latest wanted next. Until the first picture
-// of a document arrives the box is busy.
+// of a document arrives the box is busy. A document whose drawing process
+// stopped (it passed its memory bound, say) is not asked for again: the
+// view says so in the box's place until another document comes, or, with
+// a `stop` its caller keeps, whenever it is shown again.
 
 import { useEffect, useRef, useState } from 'react';
-import { closeDrawing, drawPart, openDrawing } from './drawing';
-import type { Drawing, Viewport } from './drawing';
+import { closeDrawing, DRAWING_STOPPED, drawingStopped, drawPart, openDrawing, pictureLoaded } from './drawing';
+import type { Drawing, DrawingStop, Viewport } from './drawing';
 
 export interface DrawnPageProps {
   html: string;
@@ -15,30 +18,27 @@ export interface DrawnPageProps {
   label: string;
   className: string;
   onDrawn?: (drawing: Drawing) => void;
-}
-
-// A picture's bytes fetched and decoded before it takes the place of the
-// one shown: the engine otherwise draws nothing in the box until the new
-// one has loaded, a blank flash at every scroll.
-function loaded(src: string): Promise<void> {
-  const image = new Image();
-  image.src = src;
-  return typeof image.decode === 'function' ? image.decode().catch(() => {}) : Promise.resolve();
+  // Where the stop of its drawing process is remembered; without it, for
+  // as long as the document is shown.
+  stop?: DrawingStop;
 }
 
 const same = (a: Viewport | null, b: Viewport) => a !== null && a.width === b.width && a.height === b.height && a.x === b.x && a.y === b.y;
 
-export function DrawnPage({ html, remoteImages, label, className, onDrawn }: DrawnPageProps) {
+export function DrawnPage({ html, remoteImages, label, className, onDrawn, stop }: DrawnPageProps) {
   const box = useRef<HTMLDivElement>(null);
   // The last picture with the document it shows: a new document shows
   // none of the one before, while the same document drawn again with its
   // images keeps its picture until the next one comes.
   const [shown, setShown] = useState<{ html: string; drawing: Drawing } | null>(null);
+  const [stopped, setStopped] = useState<string | null>(null);
   const drawn = useRef(onDrawn);
   drawn.current = onDrawn;
 
   useEffect(() => {
-    const element = box.current!;
+    // None while it says its document stopped.
+    const element = box.current;
+    if (!element) return;
     let id: number | null = null;
     let ended = false;
     let drawing = false;
@@ -57,7 +57,10 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
       drawing = true;
       asked = wanted;
       drawPart(id, wanted)
-        .then((picture) => loaded(picture.picture).then(() => picture))
+        // A picture's bytes fetched and decoded before it takes the place
+        // of the one shown: the engine otherwise draws nothing in the box
+        // until the new one has loaded, a blank flash at every scroll.
+        .then((picture) => pictureLoaded(picture.picture).then(() => picture))
         .then(
           (picture) => {
             drawing = false;
@@ -66,10 +69,14 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
             drawn.current?.(picture);
             ask();
           },
-          // Another document took its place, or its process stopped: the
-          // next scroll or change of size asks again.
-          () => {
+          // Another document took its place: the next scroll or change of
+          // size asks again.
+          (failure: unknown) => {
             drawing = false;
+            if (ended || !drawingStopped(failure)) return;
+            ended = true;
+            if (stop) stop.stopped = true;
+            setStopped(html);
           },
         );
     };
@@ -93,8 +100,9 @@ export function DrawnPage({ html, remoteImages, label, className, onDrawn }: Dra
       element.removeEventListener('scroll', ask);
       if (id !== null) void closeDrawing(id).catch(() => {});
     };
-  }, [html, remoteImages]);
+  }, [html, remoteImages, stop]);
 
+  if (stop ? stop.stopped : stopped === html) return <p className="hint drawing-stopped">{DRAWING_STOPPED}</p>;
   const picture = shown?.html === html ? shown.drawing : null;
   return (
     // Focusable, so that its keys scroll it as they scrolled a frame.

@@ -2,7 +2,7 @@
 // them in a web process of its own and hands back pictures, so that no
 // document, however heavy to lay out, paint or animate, holds this page.
 
-import { shellPort } from '../platform';
+import { errorMessage, shellPort } from '../platform';
 
 // The part of a document in view: its size, and where it is scrolled to.
 export interface Viewport {
@@ -24,11 +24,29 @@ export interface Drawing extends Viewport {
   image: [number, number] | null;
 }
 
-// Opens a document in place of the one drawn before; images by address
-// are fetched only with `remoteImages`. Answers its id.
-export function openDrawing(html: string, remoteImages: boolean): Promise<number> {
+// Documents are drawn in one of two lanes, each one document at a time in
+// a process of its own: the answers' (the HTML preview, SVG images) and
+// the descriptions' (their images by address), so that neither takes the
+// other's place.
+export type DrawingLane = 'answers' | 'descriptions';
+
+// What a drawing fails with once the process drawing its document ended:
+// past its memory bound, say. The document is not drawn again by itself.
+export const DRAWING_STOPPED = 'the process drawing the document stopped';
+
+export const drawingStopped = (failure: unknown) => errorMessage(failure) === DRAWING_STOPPED;
+
+// Where a view remembers that the drawing of its document stopped, for as
+// long as the caller keeps it (with an answer, say).
+export interface DrawingStop {
+  stopped: boolean;
+}
+
+// Opens a document in place of the one drawn before in its lane; images by
+// address are fetched only with `remoteImages`. Answers its id.
+export function openDrawing(html: string, remoteImages: boolean, lane: DrawingLane = 'answers'): Promise<number> {
   return shellPort()
-    .operation('preview.open', { html, remoteImages })
+    .operation('preview.open', lane === 'answers' ? { html, remoteImages } : { html, remoteImages, lane })
     .then((answer) => (answer as { id: number }).id);
 }
 
@@ -42,4 +60,12 @@ export function closeDrawing(id: number): Promise<void> {
   return shellPort()
     .operation('preview.close', { id })
     .then(() => undefined);
+}
+
+// A picture's bytes fetched and decoded: an image element given it then
+// shows it at once.
+export function pictureLoaded(src: string): Promise<void> {
+  const image = new Image();
+  image.src = src;
+  return typeof image.decode === 'function' ? image.decode().catch(() => {}) : Promise.resolve();
 }

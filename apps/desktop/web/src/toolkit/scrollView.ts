@@ -55,7 +55,7 @@ const MAX_SCROLL_PX = 30_000_000;
 const MARGIN_ROWS = 30;
 // Where the view has not been measured (and where nothing lays out, as in
 // tests), it counts as this tall.
-const UNMEASURED_PX = 800;
+export const UNMEASURED_PX = 800;
 
 export function rowWindow(view: ScrollView, count: number, rowPx: number): RowWindow {
   const spacerRowPx = Math.min(rowPx, MAX_SCROLL_PX / Math.max(1, count));
@@ -78,4 +78,31 @@ export function itemOfRow(firstRow: Float64Array, row: number): number {
     else hi = mid - 1;
   }
   return lo;
+}
+
+// Items of differing heights, each starting `starts[i]` px from the top
+// (one entry past the last: the height of all): those a view draws, with
+// a margin around them, and the scale of the spacers for the items left
+// out (below 1 once all of them would pass what the web view lays out).
+export interface ItemWindow {
+  first: number;
+  // One past the last item drawn.
+  last: number;
+  scale: number;
+  // The px drawn, from the top of the first item: an item of very many
+  // rows may draw only its rows between them.
+  from: number;
+  to: number;
+}
+
+const MARGIN_PX = 600;
+
+export function itemWindow(view: ScrollView, starts: Float64Array): ItemWindow {
+  const count = starts.length - 1;
+  if (count <= 0) return { first: 0, last: 0, scale: 1, from: 0, to: 0 };
+  const total = starts[count]!;
+  const scale = Math.min(1, MAX_SCROLL_PX / Math.max(1, total));
+  const from = Math.max(0, view.top / scale - MARGIN_PX);
+  const to = view.top / scale + (view.height || UNMEASURED_PX) + MARGIN_PX;
+  return { first: itemOfRow(starts, from), last: Math.min(count, itemOfRow(starts, to) + 1), scale, from, to };
 }

@@ -10,7 +10,7 @@
 // through `apply`. What the press itself does waits for those keys
 // (`afterTypedKeys`): a press reads the text as it was typed, all of it.
 
-import { useCallback, useLayoutEffect, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import type { RefObject } from 'react';
 import { shellPort } from '../platform';
 
@@ -137,14 +137,38 @@ export function useTypedAhead(field: RefObject<TextField | null>, onText: (text:
   }, [field]);
 }
 
+// Views that hold back a little of what was typed (a code editor hands its
+// text on once typing pauses, not at every key) give it up on this event,
+// at once: a press fires it once the keys typed before it are in (see
+// afterTypedKeys), and so do the steps that read every tab's edits (closing,
+// taking in another's save).
+const HAND_OVER_EVENT = 'quorvane:hand-over-typed';
+
+export function handOverTyped(view: Window = window): void {
+  view.dispatchEvent(new Event(HAND_OVER_EVENT));
+}
+
+// Calls `handOver` of the view's latest render at every hand-over while the
+// view is there.
+export function useHandOver(handOver: () => void): void {
+  const latest = useRef(handOver);
+  latest.current = handOver;
+  useEffect(() => {
+    const listener = () => latest.current();
+    window.addEventListener(HAND_OVER_EVENT, listener);
+    return () => window.removeEventListener(HAND_OVER_EVENT, listener);
+  }, []);
+}
+
 // The mark the shell puts behind the keys it has handed the engine so far
 // (`window.markKeys`): a key of its own that reaches the page after every
 // one of them, in the keys' own queue.
 const MARK_KEY = 'Unidentified';
 
 // Resolves once every key typed before the call has reached the page (and
-// so its field, see keepTypedAhead). Calls are answered in turn, each by
-// its own mark. A shell that cannot mark leaves nothing to wait for.
+// so its field, see keepTypedAhead), and the views holding typed text back
+// have handed it over. Calls are answered in turn, each by its own mark. A
+// shell that cannot mark leaves nothing to wait for.
 export function afterTypedKeys(view: Window = window): Promise<void> {
   return new Promise((resolve) => {
     const onKey = (event: KeyboardEvent) => {
@@ -156,6 +180,7 @@ export function afterTypedKeys(view: Window = window): Promise<void> {
     };
     const done = () => {
       view.removeEventListener('keydown', onKey, true);
+      handOverTyped(view);
       resolve();
     };
     view.addEventListener('keydown', onKey, true);

@@ -317,6 +317,10 @@ TEST_F(CacheTest, CopyNamesAndIdentityRewrites) {
         {R"(["name"])", ""},
         {"not json", ""},
         {R"({"name":"a\"b"})", "a\"b"},
+        {R"({"name":"a","items":[{"name":"inner"}],"name":"b"})", "b"},
+        {R"({"name":"a","name":1})", ""},
+        {R"({"name":"a","items":[})", ""},
+        {R"({"name":"a"} x)", ""},
     };
     for (const Case& c : names)
         EXPECT_EQ(document_name(c.doc), c.name) << c.doc;

@@ -1,13 +1,16 @@
 // Full and single-document passes against the stand-in vendor server: what
-// is fetched, stored, kept and removed, which requests are sent, and what a
-// pass that fails half way still reports.
+// is fetched, stored, kept and removed, which requests are sent, what a
+// pass that fails half way still reports, and a document that cannot be
+// fetched keeping none of the others away.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "apps/desktop/native/sync/engine/sync_pass.h"
 #include "apps/desktop/native/sync/testing/sync_world.h"
+#include "core/server/records/answers.h"
 
 namespace quorvane::sync::engine {
 namespace {
@@ -176,13 +179,19 @@ TEST_F(PassTest, AFailureAfterConflictedCopiesStillReportsThem) {
     ASSERT_EQ(outcome.report.conflicts.size(), 1u) << "the copy the upload made is not lost from view";
 }
 
-TEST_F(PassTest, ListedButGoneBeforeItsFetchEndsThePass) {
+TEST_F(PassTest, ListedButGoneBeforeItsFetchIsToldAndThePassGoesOn) {
     put_remote(one, DocKind::project, project_doc(kOrders, "Orders"));
     script("GET", "/api/v1/projects/" + kOrders,
            {{"status", 404}, {"body", {{"code", "notFound"}, {"message", "gone"}}}});
     PassOutcome outcome = full();
-    EXPECT_EQ(error_of(outcome), "not found on the server");
-    EXPECT_TRUE(full().ok()) << "the next pass reconciles";
+    ASSERT_TRUE(outcome.ok()) << error_of(outcome);
+    EXPECT_EQ(
+        outcome.report.messages,
+        std::vector<std::string>{
+            "the project \"Orders\" could not be downloaded: not found on the server (id " + kOrders + ")"});
+    PassOutcome next = full();
+    ASSERT_TRUE(next.ok()) << error_of(next);
+    EXPECT_TRUE(next.report.messages.empty()) << "the next pass reconciles";
 }
 
 TEST_F(PassTest, FullSyncOfflineFailsWithTheFirstServerCall) {
@@ -204,8 +213,16 @@ TEST_F(PassTest, AChangedDocumentIsBroughtUpToDate) {
         std::uint32_t pulled;
         std::size_t conflicts;
         std::uint32_t removed;
+        std::string message = {};
     };
     const Step steps[] = {
+        {"its fetch failing: told, and nothing changes",
+         [&] {
+             script("GET", "/api/v1/projects/" + kOrders,
+                    {{"status", 502}, {"body", {{"code", "gateway"}, {"message", "bad gateway"}}}});
+         },
+         DocKind::project, kOrders, 0, 0, 0,
+         "a project could not be downloaded: server error 502: bad gateway (id " + kOrders + ")"},
         {"unknown here: stored", [] {}, DocKind::project, kOrders, 1, 0, 0},
         {"same version, dirty: nothing",
          [&] { edit_local(DocKind::project, kOrders, project_doc(kOrders, "mine")); }, DocKind::project,
@@ -234,9 +251,176 @@ TEST_F(PassTest, AChangedDocumentIsBroughtUpToDate) {
         EXPECT_EQ(outcome.report.pulled, step.pulled);
         EXPECT_EQ(outcome.report.conflicts.size(), step.conflicts);
         EXPECT_EQ(outcome.report.removed, step.removed);
+        EXPECT_EQ(outcome.report.messages,
+                  step.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{step.message});
     }
     EXPECT_EQ(host->query_one("SELECT COUNT(*) FROM environments"), "1")
         << "the local environment is untouched";
+}
+
+// Twenty projects in one workspace, listed in the order they were put
+// there: the first, "Broken", is the one whose fetch fails.
+struct TwentyProjects : testing::SyncWorld {
+    enum class Row { absent, clean, dirty };
+    static constexpr const char* kBroken = "0190bbbb-0000-7000-8000-000000000000";
+
+    std::string one = workspace("One");
+    std::vector<std::string> good;
+
+    // The broken project at version 2 on the server; here as `row` says,
+    // from version 1.
+    explicit TwentyProjects(Row row) {
+        put_remote(one, DocKind::project, project_doc(kBroken, "Broken"));
+        if (row != Row::absent) {
+            Json mine = project_doc(kBroken, "Broken");
+            mine["description"] = "mine";
+            put_local(DocKind::project, kBroken, row == Row::dirty ? mine : project_doc(kBroken, "Broken"),
+                      one, 1, row == Row::dirty);
+        }
+        Json theirs = project_doc(kBroken, "Broken");
+        theirs["description"] = "theirs";
+        put_remote(one, DocKind::project, theirs);
+        for (int i = 1; i < 20; ++i) {
+            good.push_back("0190bbbb-0000-7000-8000-0000000000" + std::string(i < 10 ? "0" : "") +
+                           std::to_string(i));
+            put_remote(one, DocKind::project, project_doc(good.back(), "Good " + std::to_string(i)));
+        }
+    }
+    PassOutcome full() {
+        return server::testing::run(pool, run_sync_command(client, host, SyncCommand::full_sync()));
+    }
+    void break_fetch(Json script) const {
+        script["method"] = "GET";
+        script["path"] = std::string("/api/v1/projects/") + kBroken;
+        script["times"] = 100;
+        server.control("POST", "/_control/script", script);
+    }
+    Rows broken_row() {
+        return host->query(std::string("SELECT * FROM projects WHERE id = '") + kBroken + "'");
+    }
+    std::vector<std::string> good_here() {
+        std::vector<std::string> out;
+        for (const auto& row : host->query(std::string("SELECT id FROM projects WHERE id <> '") + kBroken +
+                                           "' AND dirty = 0 ORDER BY id"))
+            out.push_back(row[0]);
+        return out;
+    }
+};
+
+// Folders inside folders, deeper than any document's answer is read.
+std::string too_deep_answer(const std::string& workspace_id) {
+    std::string items = "[]";
+    for (int i = 0; i < 70; ++i)
+        items = R"([{"type":"folder","id":"0190bbbb-0000-7000-8000-0000000000ff","name":"f","items":)" +
+                items + "}]";
+    return std::string(R"({"id":")") + TwentyProjects::kBroken + R"(","workspaceId":")" + workspace_id +
+           R"(","version":2,"doc":{"id":")" + TwentyProjects::kBroken + R"(","name":"Broken","items":)" +
+           items + "}}";
+}
+
+TEST(PassFailures, ADocumentThatCannotBeFetchedIsNamedAndKeepsNoneOfTheOthersAwayUntilItIsMended) {
+    using Row = TwentyProjects::Row;
+    const std::string id = TwentyProjects::kBroken;
+    const std::string broken = "the project \"Broken\" ";
+    const std::string decoding =
+        broken + "could not be downloaded: unexpected server response: error decoding response body";
+    const struct {
+        const char* what;
+        std::function<Json(const std::string& workspace)> script;
+        std::string message;
+    } failures[] = {
+        {"a server error",
+         [](const std::string&) {
+             return Json{{"status", 500}, {"body", {{"code", "boom"}, {"message", "boom"}}}};
+         },
+         broken + "could not be downloaded: server error 500: boom"},
+        {"a body cut short",
+         [](const std::string&) {
+             return Json{{"cutAfter", 10}};
+         },
+         decoding},
+        {"past the answers' limit",
+         [](const std::string&) {
+             return Json{{"padTo", server::records::kJsonAnswerLimitBytes + 1}};
+         },
+         broken + "is too large to download (64.1 MiB; the limit is 64 MiB)"},
+        {"folders nested too deep",
+         [](const std::string& workspace) {
+             return Json{{"status", 200}, {"body", too_deep_answer(workspace)}};
+         },
+         decoding},
+    };
+    for (const auto& failure : failures) {
+        for (const Row row : {Row::absent, Row::clean, Row::dirty}) {
+            SCOPED_TRACE(std::string(failure.what) + (row == Row::absent  ? ", no row here"
+                                                      : row == Row::clean ? ", a clean row"
+                                                                          : ", a dirty row"));
+            TwentyProjects world(row);
+            const Rows before = world.broken_row();
+            world.break_fetch(failure.script(world.one));
+
+            PassOutcome outcome = world.full();
+            ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);
+            EXPECT_EQ(world.good_here(), world.good) << "all nineteen others are in";
+            ASSERT_FALSE(outcome.report.messages.empty());
+            for (const std::string& message : outcome.report.messages)
+                EXPECT_EQ(message, failure.message + " (id " + id + ")");
+            EXPECT_EQ(world.broken_row(), before) << "its row is as it was";
+            SyncStatus status;
+            apply_sync_error(status, outcome, text::now_utc());
+            EXPECT_EQ(status.state, SyncState::idle) << "one document's trouble is not the server's";
+            EXPECT_EQ(status.last_error, outcome.report.messages[0]);
+
+            world.server.control("DELETE", "/_control/script");
+            PassOutcome mended = world.full();
+            ASSERT_TRUE(mended.ok()) << cache_error_display(*mended.error);
+            EXPECT_TRUE(mended.report.messages.empty()) << ::testing::PrintToString(mended.report.messages);
+            const Rows now = world.broken_row();
+            ASSERT_EQ(now.size(), 1u);
+            EXPECT_EQ(Json::parse(now[0][1])["description"], "theirs");
+            EXPECT_EQ(now[0][3], "2");
+            EXPECT_EQ(mended.report.conflicts.size(), row == Row::dirty ? 1u : 0u)
+                << "the local work kept as a copy";
+        }
+    }
+}
+
+TEST(PassFailures, FailuresOfTheWholePassStillEndIt) {
+    const std::string id = TwentyProjects::kBroken;
+    const struct {
+        const char* what;
+        std::string path;
+        Json script;
+        server::ServerErrorKind kind;
+    } failures[] = {
+        // The HTTP client tries a dropped reused connection again.
+        {"the server unreachable",
+         "/api/v1/projects/" + id,
+         {{"drop", true}, {"times", 3}},
+         server::ServerErrorKind::Offline},
+        {"the listing failing",
+         "",
+         {{"status", 500}, {"body", {{"code", "down"}, {"message", "later"}}}},
+         server::ServerErrorKind::Server},
+        // Refused, renewed and refused again.
+        {"the session refused",
+         "/api/v1/projects/" + id,
+         {{"status", 401}, {"times", 2}},
+         server::ServerErrorKind::SessionExpired},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.what);
+        TwentyProjects world(TwentyProjects::Row::absent);
+        Json script = failure.script;
+        script["method"] = "GET";
+        script["path"] =
+            failure.path.empty() ? "/api/v1/workspaces/" + world.one + "/projects" : failure.path;
+        world.server.control("POST", "/_control/script", script);
+        PassOutcome outcome = world.full();
+        ASSERT_TRUE(outcome.error);
+        EXPECT_TRUE(outcome.error->is_server(failure.kind)) << cache_error_display(*outcome.error);
+        EXPECT_TRUE(world.good_here().empty()) << "nothing after it";
+    }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The upload against the stand-in vendor server through the real client:
-// what each answer does to the row, conflicted copies, and rows that cannot
-// be sent not holding back the others.
+// what each answer does to the row, conflicted copies, rows that cannot be
+// sent not holding back the others, and documents too large to come back
+// never sent.
 
 #include <gtest/gtest.h>
 
 #include "apps/desktop/native/sync/engine/document_equality.h"
+#include "apps/desktop/native/sync/engine/sharing.h"
 #include "apps/desktop/native/sync/engine/sync_pass.h"
 #include "apps/desktop/native/sync/testing/sync_world.h"
 #include "core/json/text_reader.h"
+#include "core/server/records/answers.h"
 
 namespace quorvane::sync::engine {
 namespace {
@@ -192,8 +195,9 @@ TEST_F(UploadTest, AnEnvironmentGoneFromTheServerLeavesACopyWithItsLocalValues) 
 }
 
 TEST_F(UploadTest, RowsThatCannotBeSentDoNotHoldBackTheOthers) {
-    // A stored text that is no JSON, a stored id that is no UUID, and an
-    // update refused by a server that will not show its copy either.
+    // A stored text that is no JSON, a stored id that is no UUID, an update
+    // refused by a server that will not show its copy either, and a first
+    // upload the server fails.
     host->exec("INSERT INTO projects (id, doc, workspace_id, server_version, dirty) VALUES ('" + kShop +
                "', '{not json', '" + one + "', NULL, 1)");
     host->exec(
@@ -208,25 +212,34 @@ TEST_F(UploadTest, RowsThatCannotBeSentDoNotHoldBackTheOthers) {
     put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, std::nullopt, true);
     put_local(DocKind::environment, kEnv, environment_doc(kEnv, "Env", kOrders), one, std::nullopt, true,
               kOrders);
+    const std::string kFailing = "0190aaaa-0000-7000-8000-000000000004";
+    put_remote(one, DocKind::project, project_doc(kFailing, "Failing"));
+    put_local(DocKind::project, kFailing, project_doc(kFailing, "Failing"), one, 1, true);
+    script("PUT", "/api/v1/projects/" + kFailing,
+           {{"status", 500}, {"body", {{"code", "boom"}, {"message", "boom"}}}});
 
     PassOutcome outcome = tick();
     ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);
     EXPECT_EQ(outcome.report.uploaded, 2u) << "Orders and its environment";
-    ASSERT_EQ(outcome.report.messages.size(), 3u);
+    ASSERT_EQ(outcome.report.messages.size(), 4u);
     std::vector<std::string> ends;
     for (const auto& message : outcome.report.messages)
         ends.push_back(message.substr(message.rfind(" (id ")));
     std::sort(ends.begin(), ends.end());
-    EXPECT_EQ(ends,
-              (std::vector<std::string>{" (id " + kShop + ")", " (id " + kThird + ")", " (id shop-2)"}));
+    EXPECT_EQ(ends, (std::vector<std::string>{" (id " + kShop + ")", " (id " + kThird + ")",
+                                              " (id " + kFailing + ")", " (id shop-2)"}));
     for (const auto& message : outcome.report.messages) {
         std::string start = "local cache error: ";
         if (message.ends_with(kShop + ")")) start = "invalid cached document: ";
-        if (message.ends_with(kThird + ")")) start = "you do not have permission";
+        if (message.ends_with(kThird + ")"))
+            start = "the project \"mine\" could not be downloaded: you do not have permission";
+        if (message.ends_with(kFailing + ")"))
+            start = "the project \"Failing\" could not be uploaded: server error 500: boom";
         EXPECT_TRUE(message.starts_with(start)) << message;
     }
-    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + kThird + "'"), "1")
-        << "kept for a later try";
+    for (const std::string& id : {kThird, kFailing})
+        EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + id + "'"), "1")
+            << "kept for a later try";
 }
 
 TEST_F(UploadTest, TheServerUnreachableEndsThePushAfterWhatWasDone) {
@@ -249,6 +262,70 @@ TEST_F(UploadTest, TheServerUnreachableEndsThePushAfterWhatWasDone) {
     EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + order[2] + "'"), "1");
     for (const auto& request : requests())
         EXPECT_NE(request, "PUT /api/v1/projects/" + order[2]);
+}
+
+// The server took the share and its answer broke off: the share is done
+// all the same, as the server's copy shows.
+TEST_F(UploadTest, AShareWhoseAnswerBrokeOffIsTheShareTheServerTook) {
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), std::nullopt, std::nullopt, true);
+    script("POST", "/api/v1/workspaces/" + one + "/projects", {{"cutAfter", 20}});
+    auto shared = run(pool, share_project(client, host, *text::parse_uuid(kOrders), *text::parse_uuid(one)));
+    ASSERT_TRUE(shared.ok()) << cache_error_display(shared.error());
+    EXPECT_EQ(shared->version, 1);
+    std::vector<std::string> sent = requests();
+    std::erase(sent, "POST /api/v1/auth/refresh");
+    EXPECT_EQ(sent, (std::vector<std::string>{"POST /api/v1/workspaces/" + one + "/projects",
+                                              "GET /api/v1/projects/" + kOrders}))
+        << "sent once, then its copy read";
+    EXPECT_EQ(rows(DocKind::project)[0],
+              (Rows::value_type{kOrders, project_doc(kOrders, "Orders").dump(), one, "1", "0"}));
+}
+
+// One document of 64 MiB: share, upload and a second client's pass.
+TEST_F(UploadTest, ADocumentNoClientCouldReadBackIsSentNowhereAndHoldsBackNothing) {
+    const std::string kBig = kThird;
+    // 64 MiB: its answer, with the record around it, would be past the
+    // limit. Written and bound once: every copy of it costs.
+    const std::size_t bytes = server::records::kJsonAnswerLimitBytes;
+    Json big = project_doc(kBig, "Big");
+    big["description"] = "";
+    std::string text = big.dump();
+    text.insert(text.find(R"("description":"")") + 15, bytes - text.size(), 'x');
+    host->with_database([&](store::sqlite::Connection& db) {
+        ASSERT_TRUE(db.execute("INSERT INTO projects (id, doc, dirty) VALUES (?1, ?2, 1)", kBig, text).ok());
+    });
+    put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), std::nullopt, std::nullopt, true);
+    const std::string too_large =
+        "the project \"Big\" is too large to upload (64.1 MiB; the limit is 64 MiB)";
+    clear_log();
+
+    auto refused = run(pool, share_project(client, host, *text::parse_uuid(kBig), *text::parse_uuid(one)));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(cache_error_display(refused.error()), too_large);
+    EXPECT_TRUE(requests().empty()) << "refused before anything is sent";
+    EXPECT_EQ(host->query_one("SELECT workspace_id FROM projects WHERE id = '" + kBig + "'"), "NULL");
+    auto shared = run(pool, share_project(client, host, *text::parse_uuid(kOrders), *text::parse_uuid(one)));
+    ASSERT_TRUE(shared.ok()) << cache_error_display(shared.error());
+
+    // Shared all the same (by an older client, say): the push says so,
+    // sends the others and keeps it, unsent, for the next push to tell.
+    host->exec("UPDATE projects SET workspace_id = '" + one + "' WHERE id = '" + kBig + "'");
+    put_local(DocKind::project, kShop, project_doc(kShop, "Shop"), one, std::nullopt, true);
+    clear_log();
+    PassOutcome outcome = tick();
+    ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);
+    EXPECT_EQ(outcome.report.messages, std::vector<std::string>{too_large + " (id " + kBig + ")"});
+    EXPECT_EQ(outcome.report.uploaded, 1u) << "Shop";
+    EXPECT_EQ(requests(), std::vector<std::string>{"POST /api/v1/workspaces/" + one + "/projects"});
+    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + kBig + "'"), "1");
+
+    // Another client of the same user gets every other project.
+    const auto second = std::make_shared<testing::StoreHost>(pool.get_executor());
+    PassOutcome fetched = run(pool, run_sync_command(client, second, SyncCommand::full_sync()));
+    ASSERT_TRUE(fetched.ok()) << cache_error_display(*fetched.error);
+    EXPECT_TRUE(fetched.report.messages.empty());
+    EXPECT_EQ(fetched.report.pulled, 2u);
+    EXPECT_EQ(second->query("SELECT id FROM projects ORDER BY id"), (Rows{{kOrders}, {kShop}}));
 }
 
 TEST(DocumentEquality, ValuesAreComparedByKindAndContent) {

@@ -5,15 +5,16 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import CodeMirror from '@uiw/react-codemirror';
 import { EditorView, keymap } from '@codemirror/view';
-import { Prec } from '@codemirror/state';
-import type { ChangeSet, Extension, Text } from '@codemirror/state';
-import { json } from '@codemirror/lang-json';
+import { Annotation, Prec } from '@codemirror/state';
+import type { Extension } from '@codemirror/state';
 import { linter } from '@codemirror/lint';
 import type { Diagnostic } from '@codemirror/lint';
-import { dispatchCommand } from '../../toolkit';
+import { dispatchCommand, useHandOver } from '../../toolkit';
 import { useEffectiveTheme } from '../../state';
 import type { LintSource } from '../bodies';
-import { scriptLanguage } from './scriptLanguage';
+import { HAND_ON_MS } from './handOn';
+import { jsonLanguageOfBodies, scriptLanguage } from './languages';
+import { sidewaysSteps } from './sidewaysSteps';
 
 export type EditorLanguage = 'javascript' | 'json' | 'text';
 
@@ -40,19 +41,8 @@ const commandKeys = Prec.highest(
 
 const SETUP = { lineNumbers: true, foldGutter: false };
 
-// A document's text after its changes, made from the text before them:
-// the parts between the changes are sliced out of it, not written out of
-// the document again (which, for a long script, costs milliseconds at every
-// key).
-function textAfter(before: string, changes: ChangeSet): string {
-  let text = '';
-  let at = 0;
-  changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
-    text += before.slice(at, fromA) + inserted.toString();
-    at = toA;
-  });
-  return text + before.slice(at);
-}
+// Marks the editor's own putting in of a value given from elsewhere.
+const fromOutside = Annotation.define<boolean>();
 
 export function CodeEditor({ label, value, onChange, language, readOnly = false, height = '200px', fill = false, lint }: CodeEditorProps) {
   const theme = useEffectiveTheme();
@@ -62,31 +52,46 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
   // drop the undo history).
   const latest = useRef(onChange);
   latest.current = onChange;
-  // The editor owns its text: what it reports comes back as `value`, and
+  // The editor owns its text: what it hands on comes back as `value`, and
   // the CodeMirror element is not drawn again for it (that would write the
-  // whole text out once more at every key). Only a value from elsewhere (a
-  // discard, another save taken in) is put into the editor, by the effect
-  // below; the element keeps the text it started with.
+  // whole text out once more). Only a value from elsewhere (a discard,
+  // another save taken in) is put into the editor, by the effect below; the
+  // element keeps the text it started with.
   const [initial] = useState(value);
   const given = useRef(value);
   given.current = value;
-  // The text the editor holds, as far as the page knows.
-  const held = useRef(value);
+  // The text last handed on or put in: the editor's text as the page has it.
+  const handed = useRef(value);
   const view = useRef<EditorView | null>(null);
-  // The text of one document of the editor, to make the next one's from.
-  const written = useRef<{ doc: Text; text: string } | null>(null);
-  const changed = useCallback((text: string) => {
-    if (text === held.current) return;
-    held.current = text;
+  // Set while typing has not been handed on yet.
+  const pending = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const handOn = useCallback(() => {
+    const editor = view.current;
+    if (pending.current === null || !editor) return;
+    clearTimeout(pending.current);
+    pending.current = null;
+    const text = editor.state.doc.toString();
+    if (text === handed.current) return;
+    handed.current = text;
     latest.current(text);
   }, []);
+  const typed = useCallback(() => {
+    if (pending.current !== null) clearTimeout(pending.current);
+    pending.current = setTimeout(handOn, HAND_ON_MS);
+  }, [handOn]);
+  // A value from elsewhere replaces typing not handed on yet; what gives one
+  // (taking in another's save, say) has every editor hand over first.
   const put = useCallback((text: string) => {
     const editor = view.current;
-    if (!editor || text === held.current) return;
-    held.current = text;
-    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: text } });
+    if (!editor || text === handed.current) return;
+    handed.current = text;
+    if (pending.current !== null) clearTimeout(pending.current);
+    pending.current = null;
+    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: text }, annotations: fromOutside.of(true) });
   }, []);
   useEffect(() => put(value), [value, put]);
+  useHandOver(handOn);
+  useEffect(() => handOn, [handOn]);
   const extensions = useMemo(() => {
     // A tab stop of its own, read-only too: the editor's scroller is then
     // reachable from the keyboard (the editable text alone is not counted).
@@ -98,15 +103,13 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
       commandKeys,
       EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0' }),
       EditorView.updateListener.of((update) => {
-        if (!update.docChanged) return;
-        const before = written.current?.doc === update.startState.doc ? written.current.text : update.startState.doc.toString();
-        const text = textAfter(before, update.changes);
-        written.current = { doc: update.state.doc, text };
-        changed(text);
+        if (update.docChanged && !update.transactions.some((t) => t.annotation(fromOutside))) typed();
       }),
+      EditorView.domEventHandlers({ blur: () => void handOn() }),
+      sidewaysSteps(),
     ];
     if (language === 'javascript') list.push(scriptLanguage());
-    else if (language === 'json') list.push(json());
+    else if (language === 'json') list.push(jsonLanguageOfBodies());
     if (lint) {
       list.push(
         linter((v) => lint(v.state.doc.toString()).map((p): Diagnostic => ({ from: p.from, to: p.to, message: p.message, severity: 'error' })), {
@@ -115,7 +118,7 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
       );
     }
     return list;
-  }, [label, language, lint, changed]);
+  }, [label, language, lint, typed, handOn]);
   const editor = useMemo(
     () => (
       <CodeMirror

@@ -1,10 +1,11 @@
 // Rows of key and value (headers, params, form fields), edited in place.
 // Rows are known by their position; every edit answers a whole new list in
-// which the edited row keeps all the fields the table does not show.
+// which the edited row keeps all the fields the table does not show. An
+// imported request may hold any number of them: a windowed table.
 
 import { useRef } from 'react';
 import type { FormFieldKind, KeyValue } from '../../model';
-import { TextInput, useAfterTyping, useFocusWhenDrawn } from '../../toolkit';
+import { TextInput, useAfterTyping, useFocusWhenDrawn, WindowedTable } from '../../toolkit';
 
 export interface KeyValueTableProps {
   // Singular, such as "Header": the table is named "Headers".
@@ -41,72 +42,74 @@ export function KeyValueTable({ label, rows, onChange, showEnabled = true, readO
 
   return (
     <div ref={box} className="kv-table">
-      <table aria-label={`${label}s`}>
-        <thead>
-          <tr>
+      <WindowedTable
+        label={`${label}s`}
+        columns={(showEnabled ? 1 : 0) + (chooseFile ? 1 : 0) + 3}
+        count={rows.length}
+        head={
+          <>
             {showEnabled && <th>On</th>}
             <th>Key</th>
             {chooseFile && <th>Type</th>}
             <th>Value</th>
             <th />
-          </tr>
-        </thead>
-        <tbody>
-          {rows.map((row, index) => {
-            const n = index + 1;
-            const fileRow = chooseFile !== undefined && row.type === 'file';
-            const src = row.src ?? '';
-            return (
-              <tr key={index}>
-                {showEnabled && (
-                  <td>
-                    <input
-                      type="checkbox"
-                      aria-label={`${label} ${n} enabled`}
-                      checked={row.enabled}
-                      disabled={readOnly}
-                      onChange={(e) => edit(index, { enabled: e.target.checked })}
-                    />
-                  </td>
+          </>
+        }
+        renderRow={(index) => {
+          const row = rows[index]!;
+          const n = index + 1;
+          const fileRow = chooseFile !== undefined && row.type === 'file';
+          const src = row.src ?? '';
+          return (
+            <>
+              {showEnabled && (
+                <td>
+                  <input
+                    type="checkbox"
+                    aria-label={`${label} ${n} enabled`}
+                    checked={row.enabled}
+                    disabled={readOnly}
+                    onChange={(e) => edit(index, { enabled: e.target.checked })}
+                  />
+                </td>
+              )}
+              <td>
+                <TextInput aria-label={`${label} ${n} key`} value={row.key} readOnly={readOnly} onText={(key) => edit(index, { key })} />
+              </td>
+              {chooseFile && (
+                <td>
+                  <select
+                    aria-label={`${label} ${n} type`}
+                    value={row.type ?? 'text'}
+                    disabled={readOnly}
+                    onChange={(e) => edit(index, { type: e.target.value as FormFieldKind })}
+                  >
+                    <option value="text">Text</option>
+                    <option value="file">File</option>
+                  </select>
+                </td>
+              )}
+              <td>
+                {fileRow ? (
+                  <div className="kv-file">
+                    {src === '' ? <span>No file</span> : <span title={src}>{baseName(src)}</span>}
+                    <button type="button" aria-label={`Choose file for ${lower} ${n}`} disabled={readOnly} onClick={() => void choose(index)}>
+                      Choose…
+                    </button>
+                  </div>
+                ) : (
+                  <TextInput aria-label={`${label} ${n} value`} value={row.value} readOnly={readOnly} onText={(value) => edit(index, { value })} />
                 )}
-                <td>
-                  <TextInput aria-label={`${label} ${n} key`} value={row.key} readOnly={readOnly} onText={(key) => edit(index, { key })} />
-                </td>
-                {chooseFile && (
-                  <td>
-                    <select
-                      aria-label={`${label} ${n} type`}
-                      value={row.type ?? 'text'}
-                      disabled={readOnly}
-                      onChange={(e) => edit(index, { type: e.target.value as FormFieldKind })}
-                    >
-                      <option value="text">Text</option>
-                      <option value="file">File</option>
-                    </select>
-                  </td>
-                )}
-                <td>
-                  {fileRow ? (
-                    <div className="kv-file">
-                      {src === '' ? <span>No file</span> : <span title={src}>{baseName(src)}</span>}
-                      <button type="button" aria-label={`Choose file for ${lower} ${n}`} disabled={readOnly} onClick={() => void choose(index)}>
-                        Choose…
-                      </button>
-                    </div>
-                  ) : (
-                    <TextInput aria-label={`${label} ${n} value`} value={row.value} readOnly={readOnly} onText={(value) => edit(index, { value })} />
-                  )}
-                </td>
-                <td>
-                  <button type="button" aria-label={`Remove ${lower} ${n}`} disabled={readOnly} onClick={() => remove(index)}>
-                    ×
-                  </button>
-                </td>
-              </tr>
-            );
-          })}
-        </tbody>
-      </table>
+              </td>
+              <td>
+                <button type="button" aria-label={`Remove ${lower} ${n}`} disabled={readOnly} onClick={() => remove(index)}>
+                  ×
+                </button>
+              </td>
+            </>
+          );
+        }}
+      />
       <button type="button" className="link-button" disabled={readOnly} onClick={add}>
         Add {lower}
       </button>

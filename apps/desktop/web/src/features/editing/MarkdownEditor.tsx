@@ -7,6 +7,7 @@ import type { MouseEvent, RefObject } from 'react';
 import { openExternal, renderMarkdown } from '../../commands';
 import { errorMessage } from '../../platform';
 import { ImagesHeld, keepTypedAhead } from '../../toolkit';
+import { drawHeldImages } from './drawnImages';
 import { holdRemoteImages } from './heldImages';
 import { TabStrip } from './TabStrip';
 
@@ -89,13 +90,18 @@ interface ImagesChoice {
 }
 
 // Images by address show once the user asks, for as long as the editor
-// shows this description.
+// shows this description, drawn apart from the page.
 function RenderedHtml({ html, images }: { html: string; images: ImagesChoice }) {
   const held = useMemo(() => holdRemoteImages(html), [html]);
+  const rendered = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!held.held || !images.shown) return;
+    return drawHeldImages(rendered.current!);
+  }, [held, images.shown]);
   return (
     <>
       {held.held && !images.shown && <ImagesHeld onShow={images.show} />}
-      <div className="md-rendered" onClick={followLink} dangerouslySetInnerHTML={{ __html: images.shown ? html : held.html }} />
+      <div ref={rendered} className="md-rendered" onClick={followLink} dangerouslySetInnerHTML={{ __html: held.html }} />
     </>
   );
 }

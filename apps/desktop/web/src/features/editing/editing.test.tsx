@@ -4,11 +4,14 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { Call, FakeShell } from '../../test/fakeShell';
 import type { Auth, KeyValue } from '../../model';
-import { COMMAND_EVENT } from '../../toolkit';
+import { COMMAND_EVENT, handOverTyped } from '../../toolkit';
 import { EditorView } from '@codemirror/view';
 import { StateEffect } from '@codemirror/state';
 import { undo } from '@codemirror/commands';
-import { AuthEditor, CodeEditor, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
+import { syntaxTreeAvailable } from '@codemirror/language';
+import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
+import { stubBoxSize } from '../../test/boxSize';
+import { fittedSize } from './drawnImages';
 import { holdRemoteImages } from './heldImages';
 
 let shell: FakeShell | undefined;
@@ -112,6 +115,24 @@ describe('the key-value table', () => {
     render(<Table initial={[row({ type: 'file', src: '/a' })]} />);
     expect(screen.queryByRole('columnheader', { name: 'Type' })).toBeNull();
     expect((screen.getByRole('textbox', { name: 'Field 1 value' }) as HTMLInputElement).value).toBe('v');
+  });
+
+  it('of 10,000 rows (an imported request) draws those in view, the focused row and its neighbours, and the last, where a row added takes the focus', () => {
+    const many = Array.from({ length: 10000 }, (_, i) => row({ key: `k${i}` }));
+    const { container } = render(<Table initial={many} />);
+    const table = screen.getByRole('table', { name: 'Fields' });
+    const drawn = () => [...container.querySelectorAll('tbody > tr[aria-rowindex]')].map((tr) => Number(tr.getAttribute('aria-rowindex')) - 1);
+    expect(table.getAttribute('aria-rowcount')).toBe('10001');
+    // Unmeasured, the box counts as 800 px high: 25 rows and 30 after.
+    expect(drawn()).toEqual([...Array.from({ length: 55 }, (_, i) => i + 1), 10000]);
+    // Tab from the last drawn row goes on into the next one.
+    act(() => (screen.getByRole('textbox', { name: 'Field 55 value' }) as HTMLInputElement).focus());
+    expect(drawn().slice(-2)).toEqual([56, 10000]);
+    act(() => (screen.getByRole('textbox', { name: 'Field 10000 key' }) as HTMLInputElement).focus());
+    expect(drawn().slice(-3)).toEqual([55, 9999, 10000]);
+    fireEvent.click(screen.getByRole('button', { name: 'Add field' }));
+    expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Field 10001 key' }));
+    expect(rows()).toHaveLength(10001);
   });
 
   it('read-only, changes nothing', () => {
@@ -243,37 +264,106 @@ describe('the Markdown editor', () => {
     for (const [html, held, any] of cases) expect([html, holdRemoteImages(html)]).toEqual([html, { html: held, held: any }]);
   });
 
-  it('shows images by address once the user asks, for as long as it shows the description', async () => {
+  // The shell's drawings: each open gets the next id; a draw answers a
+  // picture of the size asked for with the natural size `sizes` gives for
+  // the address, or the failure `fails` gives.
+  function drawings(sizes: Record<string, [number, number] | null>, fails: (src: string) => unknown = () => undefined) {
+    let opened = 0;
+    const documents = new Map<number, string>();
+    return {
+      'preview.open': ({ html }: { html: string }) => {
+        documents.set(++opened, /src="([^"]*)"/.exec(html)![1]!);
+        return { id: opened };
+      },
+      'preview.draw': ({ id, width, height }: { id: number; width: number; height: number }) => {
+        const src = documents.get(id)!;
+        const failure = fails(src);
+        if (failure !== undefined) return failWith(failure);
+        return { picture: `/.preview/${id}-${width}.bmp`, x: 0, y: 0, width, height, documentWidth: width, documentHeight: height, imagesHeld: false, image: sizes[src] ?? null };
+      },
+    };
+  }
+  const drawnOps = () => shell!.operations.map((o) => [o.name, o.name === 'preview.open' ? { ...o.args, html: /src="([^"]*)"/.exec((o.args as { html: string }).html)![1] } : o.args]);
+  const images = () => Array.from(document.querySelectorAll('.md-rendered img'), (i) => [i.getAttribute('src'), i.getAttribute('width'), i.getAttribute('height')]);
+
+  it('shows images by address once the user asks, drawn apart from the page, for as long as it shows the description', async () => {
     vi.useFakeTimers();
-    const image = '<p>Logo <img src="https://a.test/logo.png" alt="logo"></p>';
-    const answers = [image, `${image}<p>more</p>`, '<p>plain</p>'];
-    shell = installFakeShell({ render_markdown: () => answers.shift() });
-    render(<Editor initial="one" />);
-    fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+    const unstub = stubBoxSize(150, 40);
+    try {
+      const image = '<p>Logo <img src="https://a.test/logo.png" alt="logo"></p>';
+      const answers = [image, `${image}<p>more</p>`, '<p>plain</p>'];
+      shell = installFakeShell({ render_markdown: () => answers.shift() }, drawings({ 'https://a.test/logo.png': [300, 200] }));
+      render(<Editor initial="one" />);
+      fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+      await wait(RENDER_DELAY_MS);
+      expect([screen.getByText('Images from other servers are not shown.').className, images()]).toEqual(['hint', [[null, null, null]]]);
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Show images' })));
+      // One row as wide as the description, for its size, then at the size
+      // it takes there; the page itself never asks for the address.
+      expect([screen.queryByText('Images from other servers are not shown.'), images()]).toEqual([null, [['/.preview/1-150.bmp', '150', '100']]]);
+      expect(drawnOps()).toEqual([
+        ['preview.open', { html: 'https://a.test/logo.png', remoteImages: true, lane: 'descriptions' }],
+        ['preview.draw', { id: 1, width: 150, height: 1, x: 0, y: 0 }],
+        ['preview.draw', { id: 1, width: 150, height: 100, x: 0, y: 0 }],
+        ['preview.close', { id: 1 }],
+      ]);
+      // Edited, the description keeps its images shown: drawn again for the
+      // preview shown anew, and for the new text.
+      fireEvent.click(screen.getByRole('tab', { name: 'Edit' }));
+      fireEvent.change(screen.getByRole('textbox', { name: 'Request description' }), { target: { value: 'two' } });
+      fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
+      await wait(RENDER_DELAY_MS);
+      expect([screen.queryByRole('button', { name: 'Show images' }), images()]).toEqual([null, [['/.preview/3-150.bmp', '150', '100']]]);
+    } finally {
+      unstub();
+    }
+  });
+
+  it('says in its place that an image’s drawing process stopped, and draws the next one anew; one that did not load stays as it was', async () => {
+    const html = ['https://a.test/bomb.svg', 'https://a.test/gone.png', 'https://a.test/icon.png'].map((src) => `<img src="${src}" alt="a">`).join(' ');
+    shell = installFakeShell(
+      { render_markdown: () => html },
+      drawings({ 'https://a.test/bomb.svg': [400, 300], 'https://a.test/icon.png': [16, 16] }, (src) => (src.endsWith('bomb.svg') ? 'the process drawing the document stopped' : undefined)),
+    );
+    vi.useFakeTimers();
+    render(<Editor initial="images" readOnly />);
     await wait(RENDER_DELAY_MS);
-    const img = () => document.querySelector('.md-rendered img')!;
-    expect([screen.getByText('Images from other servers are not shown.').className, img().hasAttribute('src')]).toEqual(['hint', false]);
-    fireEvent.click(screen.getByRole('button', { name: 'Show images' }));
-    expect([screen.queryByText('Images from other servers are not shown.'), img().getAttribute('src')]).toEqual([null, 'https://a.test/logo.png']);
-    // Edited, the description keeps its images shown.
-    fireEvent.click(screen.getByRole('tab', { name: 'Edit' }));
-    fireEvent.change(screen.getByRole('textbox', { name: 'Request description' }), { target: { value: 'two' } });
-    fireEvent.click(screen.getByRole('tab', { name: 'Preview' }));
-    await wait(RENDER_DELAY_MS);
-    expect([screen.queryByRole('button', { name: 'Show images' }), img().getAttribute('src')]).toEqual([null, 'https://a.test/logo.png']);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Show images' })));
+    const rendered = document.querySelector('.md-rendered')!;
+    expect([rendered.querySelector('.drawing-stopped')?.textContent, images()]).toEqual([
+      'the process drawing the document stopped',
+      [
+        [null, null, null],
+        ['/.preview/3-16.bmp', '16', '16'],
+      ],
+    ]);
+  });
+
+  it('fits a drawn image to the description’s width and the largest picture', () => {
+    const cases: [[number, number], number, [number, number]][] = [
+      [[16, 16], 600, [16, 16]],
+      [[1200, 300], 600, [600, 150]],
+      [[100, 10000], 600, [41, 4096]],
+      [[8000, 2], 0, [4096, 1]],
+    ];
+    for (const [natural, room, fitted] of cases) expect([natural, room, fittedSize(natural, room)]).toEqual([natural, room, fitted]);
   });
 
   it('says nothing of images in a description without them, and holds them again in one shown anew', async () => {
     vi.useFakeTimers();
-    shell = installFakeShell({ render_markdown: ({ source }: { source: string }) => (source === 'plain' ? '<p>plain</p>' : '<img src="https://a.test/x.png">') });
+    shell = installFakeShell(
+      { render_markdown: ({ source }: { source: string }) => (source === 'plain' ? '<p>plain</p>' : '<img src="https://a.test/x.png">') },
+      drawings({ 'https://a.test/x.png': [10, 10] }),
+    );
     const { unmount } = render(<Editor initial="plain" readOnly />);
     await wait(RENDER_DELAY_MS);
     expect([document.querySelector('.md-rendered')!.innerHTML, screen.queryByRole('button', { name: 'Show images' })]).toEqual(['<p>plain</p>', null]);
     unmount();
     render(<Editor initial="image" readOnly />);
     await wait(RENDER_DELAY_MS);
-    fireEvent.click(screen.getByRole('button', { name: 'Show images' }));
-    expect(document.querySelector('.md-rendered img')!.getAttribute('src')).toBe('https://a.test/x.png');
+    expect(images()).toEqual([[null, null, null]]);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Show images' })));
+    expect(images()).toEqual([['/.preview/1-10.bmp', '10', '10']]);
   });
 });
 
@@ -318,6 +408,24 @@ describe('the code editor', () => {
     }
   });
 
+  // Beyond its first screen the editor would parse in slices of up to
+  // 100 ms while keys wait; the whole text is parsed before typing, also
+  // a text given from elsewhere.
+  it('parses a long text whole once it is drawn, and a text given from elsewhere', async () => {
+    const lines = (n: number, tag: string) => `[${Array.from({ length: n }, (_, i) => `{"id": ${i}, "name": "${tag} ${i}"}`).join(',\n')}]`;
+    const { container, rerender } = render(<CodeEditor label="Raw body" value={lines(5000, 'a')} onChange={() => {}} language="json" />);
+    const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+    const parsed = () => syntaxTreeAvailable(view.state, view.state.doc.length);
+    const frame = () => act(async () => new Promise((done) => setTimeout(done, 50)));
+    expect(parsed()).toBe(false);
+    await frame();
+    expect(parsed()).toBe(true);
+    rerender(<CodeEditor label="Raw body" value={lines(5000, 'b')} onChange={() => {}} language="json" />);
+    expect(parsed()).toBe(false);
+    await frame();
+    expect(parsed()).toBe(true);
+  });
+
   // A parent that keeps the text in its state hands the editor a new change
   // handler at every keystroke; the editor must not be set up again for
   // that (a new configuration for every key), and its undo history stays.
@@ -334,7 +442,10 @@ describe('the code editor', () => {
     const heard: string[] = [];
     act(() => view.dispatch({ effects: StateEffect.appendConfig.of(EditorView.updateListener.of((u) => u.docChanged && heard.push(u.state.doc.toString()))) }));
     const type = (at: number, insert: string) =>
-      act(() => view.dispatch(view.state.update({ changes: { from: at, insert }, userEvent: 'input.type' })));
+      act(() => {
+        view.dispatch(view.state.update({ changes: { from: at, insert }, userEvent: 'input.type' }));
+        handOverTyped();
+      });
     type(10, '\n');
     type(11, 'b');
     expect(seen).toEqual(['let a = 1;\n', 'let a = 1;\nb']);
@@ -347,8 +458,7 @@ describe('the code editor', () => {
     expect(view.state.doc.toString()).toBe('let a = 1;');
   });
 
-  // The text reported is made from the changes and the text before them;
-  // it is the document's text after every kind of change.
+  // The text reported is the document's text after every kind of change.
   it('reports the document as it is after insertions, deletions, line breaks and several changes at once', () => {
     const seen: string[] = [];
     function Parent() {
@@ -361,6 +471,7 @@ describe('the code editor', () => {
     const edit = (changes: { from: number; to?: number; insert?: string }[]) =>
       act(() => {
         view.dispatch({ changes, userEvent: 'input.type' });
+        handOverTyped();
         docs.push(view.state.doc.toString());
       });
     edit([{ from: 0, insert: 'x' }]);
@@ -385,10 +496,48 @@ describe('the code editor', () => {
     }
     const { container } = render(<Parent />);
     const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
-    act(() => view.dispatch(view.state.update({ changes: { from: 1, insert: 'b' }, userEvent: 'input.type' })));
+    const type = (at: number, insert: string) =>
+      act(() => {
+        view.dispatch(view.state.update({ changes: { from: at, insert }, userEvent: 'input.type' }));
+        handOverTyped();
+      });
+    type(1, 'b');
     act(() => setFromOutside('stored'));
-    act(() => view.dispatch(view.state.update({ changes: { from: 6, insert: '!' }, userEvent: 'input.type' })));
+    type(6, '!');
     act(() => setFromOutside('stored!'));
     expect([seen, view.state.doc.toString()]).toEqual([['ab', 'stored!'], 'stored!']);
+  });
+
+  // A key costs the editor alone: the text goes to the page once typing
+  // pauses, or at once when the editor loses the focus, goes away, or a
+  // press asks for what was typed.
+  it('hands its text on once typing pauses, and at once on blur, a hand-over and when it goes away', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const seen: string[] = [];
+      const { container, unmount } = render(<CodeEditor label="Raw body" value="" onChange={(t) => seen.push(t)} language="json" />);
+      const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+      const type = (insert: string) => act(() => view.dispatch(view.state.update({ changes: { from: view.state.doc.length, insert }, userEvent: 'input.type' })));
+      type('a');
+      type('b');
+      act(() => vi.advanceTimersByTime(HAND_ON_MS - 1));
+      type('c');
+      act(() => vi.advanceTimersByTime(HAND_ON_MS - 1));
+      expect(seen).toEqual([]);
+      act(() => vi.advanceTimersByTime(1));
+      expect(seen).toEqual(['abc']);
+      type('d');
+      fireEvent.blur(screen.getByRole('textbox', { name: 'Raw body' }));
+      type('e');
+      act(() => handOverTyped());
+      type('f');
+      unmount();
+      expect(seen).toEqual(['abc', 'abcd', 'abcde', 'abcdef']);
+      // Nothing is handed on twice, nor after the editor went.
+      act(() => vi.advanceTimersByTime(HAND_ON_MS));
+      expect(seen).toHaveLength(4);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -1,6 +1,7 @@
 // A rendered description with its images from other servers held back:
-// their addresses move out of `src` (into `data-held-src`), so that nothing
-// is fetched until the user asks. The markup is read in a template, whose
+// their addresses move out of `src` (into `data-held-src`), so that the page
+// never fetches them; once the user asks, they are drawn apart from the page
+// (drawnImages.ts). The markup is read in a template, whose
 // content loads nothing. Addresses of the page's own origin stay (relative
 // ones resolve there): the window's own scheme fetches from no server.
 

@@ -3,6 +3,7 @@
 export { TabStrip } from './TabStrip';
 export type { TabDescriptor, TabStripProps } from './TabStrip';
 export { CodeEditor, loadCodeEditor } from './LazyCodeEditor';
+export { HAND_ON_MS } from './handOn';
 export type { CodeEditorProps } from './CodeEditor';
 export { KeyValueTable, baseName, emptyRow } from './KeyValueTable';
 export type { KeyValueTableProps } from './KeyValueTable';

@@ -7,11 +7,15 @@ import { getLocalValues } from '../../commands';
 import { errorMessage } from '../../platform';
 import { newUuidV7 } from '../../model';
 import { useEnvironmentsStore, useProjectsStore, useReadOnly, useTabsStore } from '../../state';
-import { PlusIcon } from '../../toolkit';
+import { PlusIcon, WindowedList } from '../../toolkit';
 import { EnvironmentEditor } from './EnvironmentEditor';
 import { GlobalsEditor } from './GlobalsEditor';
 import { valuesEdited } from './currentValues';
 import { draftDirty, draftFrom, initialViewState, readViewState, selectViewState, updateDraft, updateViewState } from './viewState';
+
+// Matches the stylesheet's height of an entry of .env-nav-list: a project
+// may share any number of environments, a windowed list of one line each.
+export const ENV_ROW_PX = 26;
 
 export interface EnvironmentsViewProps {
   tabKey: string;
@@ -89,20 +93,28 @@ export function EnvironmentsView({ tabKey, projectId }: EnvironmentsViewProps) {
 
   const openId = state.openId;
   const draft = openId === null ? undefined : state.drafts[openId];
+  const openIndex = openId === null ? -1 : environments.findIndex((e) => e.id === openId);
   return (
     <section className="environment-manager" aria-label="Environments">
       <nav className="env-nav" aria-label="Environment navigation">
         <h2 className="env-nav-heading">{projectName || 'Project'}</h2>
-        <ul className="env-nav-list" aria-label="Environment list">
-          {environments.map((environment) => (
-            <li key={environment.id}>
-              <button type="button" className="env-nav-item" aria-pressed={openId === environment.id} onClick={() => open(environment.id)}>
+        <WindowedList
+          className="env-nav-list"
+          label="Environment list"
+          count={environments.length}
+          itemPx={ENV_ROW_PX}
+          focus="items"
+          current={openIndex === -1 ? null : openIndex}
+          renderItem={(i, control) => {
+            const environment = environments[i]!;
+            return (
+              <button type="button" {...control} className="env-nav-item" aria-pressed={openId === environment.id} title={environment.name} onClick={() => open(environment.id)}>
                 <span className="env-dot" {...(environment.id === activeId ? { 'data-active': '' } : {})} />
-                {environment.name}
+                <span className="env-nav-name">{environment.name}</span>
               </button>
-            </li>
-          ))}
-        </ul>
+            );
+          }}
+        />
         {!readOnly && (
           <button type="button" className="link-button env-new" onClick={create}>
             <PlusIcon />

@@ -1,8 +1,10 @@
 // Current values that scripts set for keys the document does not declare:
-// declared into the document or removed from this machine.
+// declared into the document or removed from this machine. A script may
+// set any number of them: a windowed table.
 
 import { useState } from 'react';
 import type { LocalValues, Variable } from '../../model';
+import { WindowedTable } from '../../toolkit';
 import { undeclaredKeys } from './currentValues';
 
 export interface SetByScriptsTableProps {
@@ -12,11 +14,13 @@ export interface SetByScriptsTableProps {
   onDeclare: (key: string, secret: boolean) => void;
 }
 
+// The cells of one key's row; a row drawn again for another key (the rows
+// are drawn by their place) starts afresh, as its owner keys it by its key.
 function Row({ name, value, onRemove, onDeclare }: { name: string; value: string; onRemove: () => void; onDeclare: (secret: boolean) => void }) {
   const [revealed, setRevealed] = useState(false);
   const [secret, setSecret] = useState(false);
   return (
-    <tr>
+    <>
       <td>{name}</td>
       <td>
         <input type={revealed ? 'text' : 'password'} aria-label={`${name} current value`} value={value} readOnly />
@@ -35,7 +39,7 @@ function Row({ name, value, onRemove, onDeclare }: { name: string; value: string
           Remove
         </button>
       </td>
-    </tr>
+    </>
   );
 }
 
@@ -46,21 +50,23 @@ export function SetByScriptsTable({ variables, currentValues, onRemove, onDeclar
     <section className="orphan-values" aria-label="Set by scripts">
       <h3>Set by scripts</h3>
       <p className="hint">Current values that scripts set for keys this document does not declare. They stay on this machine.</p>
-      <table aria-label="Values set by scripts">
-        <thead>
-          <tr>
+      <WindowedTable
+        label="Values set by scripts"
+        columns={4}
+        count={keys.length}
+        head={
+          <>
             <th>Key</th>
             <th>Current value</th>
             <th>Secret</th>
             <th />
-          </tr>
-        </thead>
-        <tbody>
-          {keys.map((key) => (
-            <Row key={key} name={key} value={currentValues[key]!} onRemove={() => onRemove(key)} onDeclare={(secret) => onDeclare(key, secret)} />
-          ))}
-        </tbody>
-      </table>
+          </>
+        }
+        renderRow={(i) => {
+          const key = keys[i]!;
+          return <Row key={key} name={key} value={currentValues[key]!} onRemove={() => onRemove(key)} onDeclare={(secret) => onDeclare(key, secret)} />;
+        }}
+      />
     </section>
   );
 }

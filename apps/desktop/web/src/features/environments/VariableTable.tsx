@@ -1,10 +1,11 @@
 // The variables of a document beside this machine's current values of
-// them. Secret rows are masked until revealed.
+// them. Secret rows are masked until revealed. A file or a server may hand
+// any number of them: a windowed table.
 
 import { useRef, useState } from 'react';
 import { newUuidV7 } from '../../model';
 import type { LocalValues, Variable } from '../../model';
-import { TextInput, useAfterTyping, useFocusWhenDrawn } from '../../toolkit';
+import { TextInput, useAfterTyping, useFocusWhenDrawn, WindowedTable } from '../../toolkit';
 import { currentValueOf, setCurrentValue, withoutEntry } from './currentValues';
 
 export interface VariableTableProps {
@@ -69,83 +70,79 @@ export function VariableTable({
 
   return (
     <div ref={box} className="variable-table">
-      <table aria-label={`${label}s`}>
-        <thead>
-          <tr>
+      <WindowedTable
+        label={`${label}s`}
+        columns={currentValues ? 6 : 5}
+        count={variables.length}
+        head={
+          <>
             <th>On</th>
             <th>Key</th>
             <th>Initial value</th>
             {currentValues && <th>Current value</th>}
             <th>Secret</th>
             <th />
-          </tr>
-        </thead>
-        <tbody>
-          {variables.map((variable, index) => {
-            const n = index + 1;
-            const masked = variable.secret && !revealed[index];
-            const type = masked ? 'password' : 'text';
-            return (
-              <tr key={index}>
-                <td>
-                  <input
-                    type="checkbox"
-                    aria-label={`${label} ${n} enabled`}
-                    checked={variable.enabled}
-                    disabled={readOnly}
-                    onChange={(e) => edit(index, { enabled: e.target.checked })}
-                  />
-                </td>
-                <td>
-                  <TextInput aria-label={`${label} ${n} key`} value={variable.key} readOnly={readOnly} onText={(key) => edit(index, { key })} />
-                </td>
+          </>
+        }
+        renderRow={(index) => {
+          const variable = variables[index]!;
+          const n = index + 1;
+          const masked = variable.secret && !revealed[index];
+          const type = masked ? 'password' : 'text';
+          return (
+            <>
+              <td>
+                <input
+                  type="checkbox"
+                  aria-label={`${label} ${n} enabled`}
+                  checked={variable.enabled}
+                  disabled={readOnly}
+                  onChange={(e) => edit(index, { enabled: e.target.checked })}
+                />
+              </td>
+              <td>
+                <TextInput aria-label={`${label} ${n} key`} value={variable.key} readOnly={readOnly} onText={(key) => edit(index, { key })} />
+              </td>
+              <td>
+                <TextInput type={type} aria-label={`${label} ${n} initial value`} value={variable.value} readOnly={readOnly} onText={(value) => edit(index, { value })} />
+              </td>
+              {currentValues && (
                 <td>
                   <TextInput
                     type={type}
-                    aria-label={`${label} ${n} initial value`}
-                    value={variable.value}
-                    readOnly={readOnly}
-                    onText={(value) => edit(index, { value })}
+                    aria-label={`${label} ${n} current value`}
+                    value={currentValueOf(variable, currentValues)}
+                    placeholder={masked ? undefined : variable.value}
+                    onText={(text) => setCurrent(index, text)}
                   />
                 </td>
-                {currentValues && (
-                  <td>
-                    <TextInput
-                      type={type}
-                      aria-label={`${label} ${n} current value`}
-                      value={currentValueOf(variable, currentValues)}
-                      placeholder={masked ? undefined : variable.value}
-                      onText={(text) => setCurrent(index, text)}
-                    />
-                  </td>
-                )}
-                <td>
-                  <input
-                    type="checkbox"
-                    aria-label={`${label} ${n} secret`}
-                    checked={variable.secret}
-                    disabled={readOnly}
-                    onChange={(e) => {
-                      reveal(index, false);
-                      edit(index, { secret: e.target.checked });
-                    }}
-                  />
-                  {variable.secret && (
-                    <button type="button" aria-label={`Reveal ${label} ${n}`} onClick={() => reveal(index, masked)}>
-                      {masked ? 'Show' : 'Hide'}
-                    </button>
-                  )}
-                </td>
-                <td>
-                  <button type="button" aria-label={`Remove ${lower} ${n}`} disabled={readOnly} onClick={() => remove(index)}>
-                    ×
+              )}
+              <td>
+                <input
+                  type="checkbox"
+                  aria-label={`${label} ${n} secret`}
+                  checked={variable.secret}
+                  disabled={readOnly}
+                  onChange={(e) => {
+                    reveal(index, false);
+                    edit(index, { secret: e.target.checked });
+                  }}
+                />
+                {variable.secret && (
+                  <button type="button" aria-label={`Reveal ${label} ${n}`} onClick={() => reveal(index, masked)}>
+                    {masked ? 'Show' : 'Hide'}
                   </button>
-                </td>
-              </tr>
-            );
-          })}
-        </tbody>
-      </table>
+                )}
+              </td>
+              <td>
+                <button type="button" aria-label={`Remove ${lower} ${n}`} disabled={readOnly} onClick={() => remove(index)}>
+                  ×
+                </button>
+              </td>
+            </>
+          );
+        }}
+      />
       <button type="button" className="link-button" disabled={readOnly} onClick={add}>
         Add {lower}
       </button>

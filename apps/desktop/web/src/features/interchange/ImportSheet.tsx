@@ -10,6 +10,11 @@ import { FileChooser, Sheet, TextArea, UploadIcon, useAfterTyping } from '../../
 
 type Format = 'postman' | 'native';
 
+// A file larger than this is not put in the field, which would lay out
+// every line of it (a collection of some megabytes held the page for tens
+// of seconds): it is kept as read, for Import.
+export const SHOWN_FILE_BYTES = 2 ** 20;
+
 const FORMATS: [Format, string][] = [
   ['postman', 'Postman v2.1'],
   ['native', 'Quorvane export'],
@@ -22,10 +27,26 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
+  // A file too long to lay out in the field, kept for Import instead.
+  const [held, setHeld] = useState<{ name: string; size: number; text: string } | null>(null);
+
   const take = (file: File | null | undefined) => {
     if (!file) return;
-    file.text().then(setJson, (failure: unknown) => setError(errorMessage(failure)));
+    file.text().then(
+      (text) => {
+        const large = file.size > SHOWN_FILE_BYTES;
+        setHeld(large ? { name: file.name, size: file.size, text } : null);
+        setJson(large ? '' : text);
+      },
+      (failure: unknown) => setError(errorMessage(failure)),
+    );
   };
+  // Text typed or pasted into the field takes the place of a file kept.
+  const type = (text: string) => {
+    setJson(text);
+    if (text !== '') setHeld(null);
+  };
+  const source = held !== null && json.trim() === '' ? held.text : json;
   // The drop is ours: the web view must not open the file in place of the page.
   const over = (event: DragEvent) => {
     event.preventDefault();
@@ -39,11 +60,11 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
 
   // The text as typed, every key before the press in.
   const submit = useAfterTyping(async () => {
-    if (busy || json.trim() === '') return;
+    if (busy || source.trim() === '') return;
     setBusy(true);
     setError(null);
     try {
-      const project = await (format === 'postman' ? importPostman(json) : importNative(json));
+      const project = await (format === 'postman' ? importPostman(source) : importNative(source));
       const projects = useProjectsStore.getState();
       projects.add(project);
       projects.select(project.id);
@@ -89,15 +110,18 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
         </div>
         <label className="field">
           <span>Or paste JSON</span>
-          <TextArea aria-label="Import JSON" rows={6} value={json} onText={setJson} />
+          <TextArea aria-label="Import JSON" rows={6} value={json} onText={type} />
         </label>
+        {held !== null && (
+          <p className="hint import-held">{`${held.name} (${(held.size / 2 ** 20).toFixed(1)} MiB) will be imported. Text pasted into the field replaces it.`}</p>
+        )}
         <p className="hint import-note">A project that already exists is imported as a copy with new ids.</p>
         {error !== null && <p role="alert">{error}</p>}
         <div className="sheet-actions">
           <button type="button" onClick={onClose}>
             Cancel
           </button>
-          <button type="submit" className="primary" disabled={busy || json.trim() === ''}>
+          <button type="submit" className="primary" disabled={busy || source.trim() === ''}>
             Import
           </button>
         </div>

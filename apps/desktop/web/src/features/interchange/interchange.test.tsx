@@ -57,6 +57,29 @@ describe('the import sheet', () => {
     expect(field().value).toBe('not json at all');
   });
 
+  it('keeps a file past 1 MiB for Import rather than in the field, until text is typed in its place', async () => {
+    const imported = projectOf(['Ping'], 'new-2', 'Big');
+    renderImport({ import_postman: imported });
+    const text = `{"info":{},"item":[${'{},'.repeat(400000)}{}]}`;
+    const big = { name: 'big.json', size: text.length, text: async () => text } as unknown as File;
+    fireEvent.change(screen.getByLabelText('Import file'), { target: { files: [big] } });
+    await settle();
+    expect([field().value, importButton().disabled, document.querySelector('.import-held')?.textContent]).toEqual([
+      '',
+      false,
+      'big.json (1.1 MiB) will be imported. Text pasted into the field replaces it.',
+    ]);
+    fireEvent.change(field(), { target: { value: '{}' } });
+    expect(document.querySelector('.import-held')).toBeNull();
+    fireEvent.change(field(), { target: { value: '' } });
+    expect(importButton().disabled).toBe(true);
+    fireEvent.change(screen.getByLabelText('Import file'), { target: { files: [big] } });
+    await settle();
+    fireEvent.click(importButton());
+    await settle();
+    expect(shell!.calls).toEqual([{ name: 'import_postman', args: { json: text } }] satisfies Call[]);
+  });
+
   it('keeps the sheet open with the text and the core’s message when the import fails', async () => {
     const onClose = renderImport({ import_postman: failWith({ code: 'import', message: 'the file is not valid JSON: expected value at line 1' }) });
     fireEvent.change(field(), { target: { value: 'not json' } });

@@ -6,7 +6,7 @@ import type { KeyboardEvent, MouseEvent } from 'react';
 import type { Point } from '../../platform';
 import type { ProjectSummary, Workspace } from '../../model';
 import { selectSignedIn, useAccountStore, useProjectsStore, useWorkspacesStore } from '../../state';
-import { belowLeftEdge, ChevronDownIcon, isMenuKey, LayersIcon } from '../../toolkit';
+import { belowLeftEdge, ChevronDownIcon, isMenuKey, LayersIcon, Select } from '../../toolkit';
 import { useWorkspacesLoad } from '../workspaces';
 
 // Option values that no project id can be.
@@ -89,7 +89,7 @@ export function ProjectSwitcher({ onNewProject, onImport, onProjectMenu }: Proje
       <span className="project-switcher-label" aria-hidden="true">
         {shown}
       </span>
-      <select
+      <Select
         className="project-switcher"
         aria-label="Project"
         title={shown}
@@ -110,7 +110,7 @@ export function ProjectSwitcher({ onNewProject, onImport, onProjectMenu }: Proje
         )}
         <option value={NEW_PROJECT}>New project…</option>
         <option value={IMPORT}>Import…</option>
-      </select>
+      </Select>
       <ChevronDownIcon className="project-switcher-chevron" />
     </span>
   );

@@ -1,13 +1,13 @@
 // The request body: its mode, and for raw bodies the language, the checker's
 // verdict and Beautify; for forms the field table.
 
-import { useCallback, useMemo, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Body, BodyLanguage } from '../../model';
 import { useLayoutStore } from '../../state';
 import { pickFile, SegmentedChoice } from '../../toolkit';
 import { beautifyBody, checkBody, lintSource, positionText } from '../bodies';
 import type { LintedLanguage, LintSource } from '../bodies';
-import { CodeEditor, KeyValueTable } from '../editing';
+import { CodeEditor, HAND_ON_MS, KeyValueTable } from '../editing';
 import { switchBodyMode } from './bodyModes';
 import type { BodyMode } from './bodyModes';
 
@@ -32,11 +32,30 @@ export interface BodyEditorProps {
   readOnly: boolean;
 }
 
+const isBlank = (text: string) => !/\S/.test(text);
+
+// The body the checker's verdict is about: the body as it was once typing
+// paused. A check reads the whole body, milliseconds for a long one, and the
+// editor hands a typed body on several times a second; a language chosen
+// is checked at once.
+function useSettledBody(language: BodyLanguage, content: string): { language: BodyLanguage; content: string } {
+  const [settled, setSettled] = useState({ language, content });
+  const now = settled.language === language ? settled : { language, content };
+  if (now !== settled) setSettled(now);
+  useEffect(() => {
+    if (now.content === content) return undefined;
+    const timer = setTimeout(() => setSettled({ language, content }), HAND_ON_MS);
+    return () => clearTimeout(timer);
+  }, [now, language, content]);
+  return now;
+}
+
 function RawBody({ body, onChange, readOnly }: { body: Extract<Body, { mode: 'raw' }>; onChange: (body: Body) => void; readOnly: boolean }) {
   const indent = useLayoutStore((s) => s.indent);
   const { content, language } = body;
-  const blank = content.trim() === '';
-  const problem = useMemo(() => (language === 'text' || blank ? null : checkBody(language, content)), [language, content, blank]);
+  const checked = useSettledBody(language, content);
+  const blank = isBlank(checked.content);
+  const problem = useMemo(() => (checked.language === 'text' || isBlank(checked.content) ? null : checkBody(checked.language, checked.content)), [checked]);
   const linted = language === 'text' ? null : language;
   return (
     <>
@@ -52,7 +71,7 @@ function RawBody({ body, onChange, readOnly }: { body: Extract<Body, { mode: 'ra
           <>
             <button
               type="button"
-              disabled={readOnly || blank || problem !== null}
+              disabled={readOnly || blank || isBlank(content) || problem !== null}
               onClick={() => onChange({ ...body, content: beautifyBody(language, content, indent) })}
             >
               Beautify
@@ -61,7 +80,7 @@ function RawBody({ body, onChange, readOnly }: { body: Extract<Body, { mode: 'ra
               <span role="status" className="json-status" data-valid={problem === null}>
                 {problem === null
                   ? `Valid ${LANGUAGE_NAMES[linted]}`
-                  : `Invalid ${LANGUAGE_NAMES[linted]}: ${positionText(content, problem.offset)}: ${problem.message}`}
+                  : `Invalid ${LANGUAGE_NAMES[linted]}: ${positionText(checked.content, problem.offset)}: ${problem.message}`}
               </span>
             )}
           </>

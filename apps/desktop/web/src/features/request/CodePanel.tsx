@@ -16,7 +16,26 @@ export interface CodePanelProps {
   onClose: () => void;
 }
 
+// While a request is typed, its snippet waits for typing to pause: drawing
+// the text area anew costs a frame for a short snippet but about 300 ms
+// for one of a 300 KB body.
 export const SNIPPET_DELAY_MS = 150;
+
+// The most of a snippet the text area holds. The engine lays out a text
+// area's whole text whenever it changes, about 0.8 ms a kilobyte here: a
+// snippet of a 300 KB body held the page for 300 ms each time it came,
+// and keys typed meanwhile waited. A longer snippet shows its first lines
+// up to this length; Copy to clipboard copies all of it.
+export const SNIPPET_SHOWN = 16_384;
+export const SNIPPET_CUT = 'Only the start of this long snippet is shown; Copy to clipboard copies all of it.';
+
+// The first lines of `text` that fit in `limit` characters (the first
+// `limit` characters when its first line is longer).
+function startOf(text: string, limit: number): string {
+  if (text.length <= limit) return text;
+  const end = text.lastIndexOf('\n', limit);
+  return text.slice(0, end > 0 ? end : limit);
+}
 
 const LANGUAGES: (readonly [SnippetLanguage, string])[] = [
   ['curl', 'cURL'],
@@ -91,7 +110,8 @@ export function CodePanel({ target, onClose }: CodePanelProps) {
       {snippet === null && error === null && <p className="hint">Generating…</p>}
       {snippet !== null && (
         <>
-          <textarea aria-label="Snippet" readOnly wrap="soft" value={snippet} />
+          <textarea aria-label="Snippet" readOnly wrap="soft" value={startOf(snippet, SNIPPET_SHOWN)} />
+          {snippet.length > SNIPPET_SHOWN && <p className="hint">{SNIPPET_CUT}</p>}
           <div>
             <button type="button" onClick={copy}>
               Copy to clipboard

@@ -119,12 +119,13 @@ function ParamsTable({ requestId, readOnly }: { requestId: string; readOnly: boo
 }
 
 // The snippet panel, following every edit of the request but those of its
-// description, which a snippet leaves out: typing it asks for none.
+// description and scripts, which a snippet leaves out: typing them asks for
+// none.
 function LiveCodePanel({ projectId, requestId, environmentId, onClose }: { projectId: string; requestId: string; environmentId: string | null; onClose: () => void }) {
   const held = useRef<RequestItem | undefined>(undefined);
   const draft = useTabsStore((s) => {
     const next = tabIn(s, requestId)?.draft;
-    if (next === undefined || held.current === undefined || !sameExcept(held.current, next, ['description'])) held.current = next;
+    if (next === undefined || held.current === undefined || !sameExcept(held.current, next, ['description', 'scripts'])) held.current = next;
     return held.current;
   });
   return draft ? <CodePanel target={{ projectId, requestId, environmentId, draft }} onClose={onClose} /> : null;
@@ -175,9 +176,12 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
     void sendTab(projectId, requestId, environmentId, tabOf(requestId)?.draft ?? draft).then((failure) => failure !== null && setError(failure));
   };
   const save = async () => {
-    if (!canSave) return;
+    // As the tab is now: the keys typed before the press may have made it
+    // dirty since this render.
+    const current = tabOf(requestId);
+    if (readOnly || !current || !isDirty(current)) return;
     setError(null);
-    const edited = tabOf(requestId)?.draft ?? draft;
+    const edited = current.draft;
     try {
       if (!(await saveRequest(projectId, edited))) return;
       // Typing that went on while the save was under way stays an edit.

@@ -5,4 +5,4 @@ export { readParams, writeParams } from './params';
 export { splitUrl, definedNames } from './variableMarks';
 export { defaultSection } from './defaultSection';
 export { switchBodyMode } from './bodyModes';
-export { SNIPPET_DELAY_MS } from './CodePanel';
+export { SNIPPET_CUT, SNIPPET_DELAY_MS, SNIPPET_SHOWN } from './CodePanel';

@@ -8,7 +8,8 @@ import { useEnvironmentsStore, useLayoutStore, useProjectsStore, useTabsStore } 
 import type { RequestTab } from '../../state';
 import { dispatchCommand } from '../../toolkit';
 import { CHANGED_ELSEWHERE } from '../editing';
-import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_DELAY_MS, splitUrl, switchBodyMode, writeParams } from '.';
+import { HAND_ON_MS } from '../editing';
+import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_CUT, SNIPPET_DELAY_MS, SNIPPET_SHOWN, splitUrl, switchBodyMode, writeParams } from '.';
 import { RUN_RECEIVED_MARK } from './RequestEditor';
 
 let shell: FakeShell | undefined;
@@ -216,7 +217,7 @@ describe('the request editor', () => {
     expect((screen.getByRole('combobox', { name: 'Verify TLS certificate' }) as HTMLSelectElement).options[0]!.text).toBe('Environment setting (verify)');
   });
 
-  it('checks a raw body as it is typed and beautifies only valid text', () => {
+  it('checks a raw body once typing pauses and beautifies only valid text', async () => {
     act(() => useLayoutStore.getState().setIndent(2));
     mount({ request: { body: { mode: 'raw', content: '[1,2,]', language: 'json' } } });
     expect(screen.getByRole('tab', { name: 'Body', selected: true })).toBeTruthy();
@@ -226,6 +227,9 @@ describe('the request editor', () => {
     expect(beautify().disabled).toBe(true);
 
     act(() => useTabsStore.getState().updateDraft('r1', (d) => ({ ...d, body: { mode: 'raw', content: '{"id":{{userId}},"tags":[{{tag}}]}', language: 'json' } })));
+    // A check reads the whole body: the verdict waits for a pause in the typing.
+    expect(status().textContent).toBe('Invalid JSON: line 1, column 6: Expected a value');
+    await act(async () => new Promise((r) => setTimeout(r, HAND_ON_MS + 20)));
     expect(status().textContent).toBe('Valid JSON');
     fireEvent.click(beautify());
     expect(tab().draft.body).toEqual({ mode: 'raw', content: '{\n  "id": {{userId}},\n  "tags": [\n    {{tag}}\n  ]\n}', language: 'json' });
@@ -357,6 +361,25 @@ describe('the request editor', () => {
     expect([writeText.mock.calls, screen.getByRole('status').textContent]).toEqual([[['<?php']], 'Copied']);
     fireEvent.click(screen.getByRole('button', { name: 'Close code panel' }));
     expect(screen.queryByRole('complementary', { name: 'Code snippet' })).toBeNull();
+  });
+
+  it('shows the first lines of a long snippet, and copies all of it', async () => {
+    const line = `${'x'.repeat(99)}\n`;
+    const long = line.repeat(Math.ceil(SNIPPET_SHOWN / line.length) + 10);
+    mount({ answers: { request_snippet: ({ draft }: { draft?: RequestItem }) => (draft?.url === '/long' ? long : 'curl /short') } });
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Code' }));
+    await settle();
+    const shown = () => [(screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value, screen.queryByText(SNIPPET_CUT) !== null];
+    expect(shown()).toEqual(['curl /short', false]);
+    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/long' } });
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS * 2)));
+    const [text, cut] = shown() as [string, boolean];
+    // Whole lines, as many as fit.
+    expect([SNIPPET_SHOWN - line.length < text.length && text.length <= SNIPPET_SHOWN, long.startsWith(`${text}\n`), cut]).toEqual([true, true, true]);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy to clipboard' })));
+    expect(writeText.mock.calls).toEqual([[long]]);
   });
 
   it('shows why a snippet was refused, and no snippet of the request as it was', async () => {

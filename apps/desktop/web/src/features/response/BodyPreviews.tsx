@@ -3,13 +3,14 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import { currentPlatform, DrawnPage, ImagesHeld } from '../../toolkit';
+import type { DrawingStop } from '../../toolkit';
 import { decodeBase64, previewDocument } from './derive';
 import { imageSize, tooLargeToPreview } from './imageSize';
 
 // No scripts, no forms, no access to the page: only the markup is shown,
 // drawn apart from the page. Images by address wait until the user asks,
 // once for each document shown.
-export function HtmlPreview({ text, sentUrl }: { text: string; sentUrl: string }) {
+export function HtmlPreview({ text, sentUrl, stop }: { text: string; sentUrl: string; stop?: DrawingStop }) {
   const document = useMemo(() => previewDocument(text, sentUrl), [text, sentUrl]);
   const [held, setHeld] = useState<string | null>(null);
   const [allowed, setAllowed] = useState<string | null>(null);
@@ -22,6 +23,7 @@ export function HtmlPreview({ text, sentUrl }: { text: string; sentUrl: string }
         remoteImages={remoteImages}
         label="Rendered response body"
         className="response-preview"
+        stop={stop}
         onDrawn={(drawing) => {
           if (drawing.imagesHeld) setHeld(document);
         }}

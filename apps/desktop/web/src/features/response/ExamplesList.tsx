@@ -1,9 +1,9 @@
 // The saved examples of a request: status, name, when, and the body of the
 // one opened.
 
-import { useState } from 'react';
+import { Fragment, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Example } from '../../model';
-import { ConfirmButton } from '../../toolkit';
+import { ConfirmButton, WindowedList } from '../../toolkit';
 import { statusClass } from './derive';
 
 export interface ExamplesListProps {
@@ -17,36 +17,71 @@ const when = (savedAt: string) => {
   return Number.isNaN(date.getTime()) ? savedAt : date.toLocaleString();
 };
 
+// Match the stylesheet's height of a row of .examples (its line and the
+// gap under it), and the first guess at an opened body's, which is then
+// measured.
+export const EXAMPLE_ROW_PX = 34;
+const BODY_GUESS_PX = 200;
+
 export function ExamplesList({ examples, onDelete, readOnly = false }: ExamplesListProps) {
   const [openId, setOpenId] = useState<string | null>(null);
+  // An imported file may hold any number of examples: a windowed list of
+  // one line each, and the opened one's body under its line, as high as
+  // it is drawn.
+  const [bodyPx, setBodyPx] = useState(BODY_GUESS_PX);
+  const list = useRef<HTMLDivElement>(null);
+  const openIndex = openId === null ? -1 : examples.findIndex((e) => e.id === openId);
+  const starts = useMemo(() => {
+    const at = new Float64Array(examples.length + 1);
+    for (let i = 0; i < examples.length; ++i) at[i + 1] = at[i]! + EXAMPLE_ROW_PX + (i === openIndex ? bodyPx : 0);
+    return at;
+  }, [examples.length, openIndex, bodyPx]);
+  useLayoutEffect(() => {
+    const body = list.current?.querySelector<HTMLElement>('.example-body');
+    if (!body) return undefined;
+    const measure = () => setBodyPx(body.offsetHeight);
+    measure();
+    if (typeof ResizeObserver !== 'function') return undefined;
+    const observer = new ResizeObserver(measure);
+    observer.observe(body);
+    return () => observer.disconnect();
+  }, [openId]);
   return (
     <section aria-label="Examples">
       <h3>Examples</h3>
       {examples.length === 0 ? (
         <p className="examples-empty">No examples yet. Send the request and use “Save as example”.</p>
       ) : (
-        <ul className="examples">
-          {examples.map((example) => {
-            const open = openId === example.id;
-            return (
-              <li key={example.id}>
-                <span className="example-status" data-status-class={statusClass(example.status)}>
-                  {example.status}
-                </span>
-                <button type="button" className="example-name" aria-expanded={open} onClick={() => setOpenId(open ? null : example.id)}>
-                  {example.name}
-                </button>
-                <time className="example-date" dateTime={example.savedAt}>
-                  {when(example.savedAt)}
-                </time>
-                {!readOnly && onDelete && (
-                  <ConfirmButton label={`Delete example ${example.name}`} confirmLabel={`Confirm delete of example ${example.name}`} onConfirm={() => onDelete(example.id)} />
-                )}
-                {open && <pre className="example-body">{example.body}</pre>}
-              </li>
-            );
-          })}
-        </ul>
+        <div ref={list}>
+          <WindowedList
+            className="examples"
+            count={examples.length}
+            itemPx={starts}
+            focus="rows"
+            keep={openIndex === -1 ? null : openIndex}
+            renderItem={(i) => {
+              const example = examples[i]!;
+              const open = i === openIndex;
+              return (
+                <Fragment key={example.id}>
+                  <span className="example-status" data-status-class={statusClass(example.status)}>
+                    {example.status}
+                  </span>
+                  <button type="button" className="example-name" title={example.name} aria-expanded={open} onClick={() => setOpenId(open ? null : example.id)}>
+                    {example.name}
+                  </button>
+                  <time className="example-date" dateTime={example.savedAt}>
+                    {when(example.savedAt)}
+                  </time>
+                  {!readOnly && onDelete && (
+                    <ConfirmButton label={`Delete example ${example.name}`} confirmLabel={`Confirm delete of example ${example.name}`} onConfirm={() => onDelete(example.id)} />
+                  )}
+                  {open && <pre className="example-body">{example.body}</pre>}
+                </Fragment>
+              );
+            }}
+          />
+        </div>
       )}
     </section>
   );

@@ -16,7 +16,7 @@ import { OutputList } from './OutputList';
 import { consoleEntries, passedCount, testEntries } from './outputEntries';
 import { automaticView, formatSize, sentBodyText, statusClass } from './derive';
 import type { BodyView } from './derive';
-import { bodyFacts, jsonLines as jsonLinesOf, plainLines as plainLinesOf } from './runDerived';
+import { bodyFacts, drawingStop, jsonLines as jsonLinesOf, plainLines as plainLinesOf } from './runDerived';
 
 export interface ResponseViewerProps {
   run: RequestRun | null;
@@ -124,9 +124,9 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
   if (section === 'body') {
     let shown;
     if (view === 'json' && jsonLines) shown = <CodeView label="Response body" lines={jsonLines} />;
-    else if (view === 'html') shown = <HtmlPreview text={facts.text} sentUrl={run.prepared.url} />;
+    else if (view === 'html') shown = <HtmlPreview text={facts.text} sentUrl={run.prepared.url} stop={drawingStop(kept, 'html')} />;
     else if (view === 'pdf') shown = <PdfView base64Body={response?.body ?? ''} />;
-    else if (view === 'image' && facts.imageType === SVG_TYPE) shown = <SvgImageView base64Body={response?.body ?? ''} />;
+    else if (view === 'image' && facts.imageType === SVG_TYPE) shown = <SvgImageView base64Body={response?.body ?? ''} stop={drawingStop(kept, 'image')} />;
     else if (view === 'image' && facts.imageType !== null) shown = <ImageView imageType={facts.imageType} base64Body={response?.body ?? ''} />;
     else if (plainLines) shown = <CodeView label="Response body" lines={plainLines} />;
     const notice = jsonTooLarge && (

@@ -5,6 +5,7 @@
 
 import { useState } from 'react';
 import { DrawnPage } from '../../toolkit';
+import type { DrawingStop } from '../../toolkit';
 
 export const SVG_TYPE = 'image/svg+xml';
 
@@ -15,7 +16,7 @@ function imageDocument(base64Body: string): string {
   );
 }
 
-export function SvgImageView({ base64Body }: { base64Body: string }) {
+export function SvgImageView({ base64Body, stop }: { base64Body: string; stop?: DrawingStop }) {
   const html = imageDocument(base64Body);
   // What the last drawing of this body told of the image: its natural
   // size, or null when it could not be shown.
@@ -24,7 +25,14 @@ export function SvgImageView({ base64Body }: { base64Body: string }) {
   if (known && known.size === null) return <p className="hint response-empty">This image could not be shown. Use Plain to see the raw body.</p>;
   return (
     <figure className="response-image response-image-drawn">
-      <DrawnPage html={html} remoteImages={false} label="Response image" className="response-preview" onDrawn={(drawing) => setFacts({ html, size: drawing.image })} />
+      <DrawnPage
+        html={html}
+        remoteImages={false}
+        label="Response image"
+        className="response-preview"
+        stop={stop}
+        onDrawn={(drawing) => setFacts({ html, size: drawing.image })}
+      />
       {known?.size && (
         <figcaption>
           {known.size[0]} × {known.size[1]} px

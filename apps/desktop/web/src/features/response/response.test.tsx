@@ -237,6 +237,37 @@ describe('the response viewer', () => {
     }
   });
 
+  it('says once more that an answer’s drawing process stopped when its view is shown again, drawing nothing, and draws the next answer', async () => {
+    const unstub = stubBoxSize(600, 400);
+    try {
+      let opened = 0;
+      shell = installFakeShell(
+        {},
+        {
+          'preview.open': () => ({ id: ++opened }),
+          'preview.draw': (args: { id: number }) =>
+            args.id === 1 ? failWith('the process drawing the document stopped') : { picture: '/.preview/2.bmp', documentWidth: 1, documentHeight: 1, imagesHeld: false, image: [4, 4], ...args },
+        },
+      );
+      const svg = runOf({ body: b64('<svg/>'), headers: [['Content-Type', 'image/svg+xml']] });
+      const derived = {};
+      const stopped = () => document.querySelector('.response-body .drawing-stopped')?.textContent;
+      const { unmount } = render(<ResponseViewer run={svg} sending={false} derived={derived} />);
+      await act(async () => {});
+      expect(stopped()).toBe('the process drawing the document stopped');
+      // The tab shown again: its viewer is a new one, the run the same.
+      unmount();
+      const again = render(<ResponseViewer run={svg} sending={false} derived={derived} />);
+      await act(async () => {});
+      expect([stopped(), opened]).toEqual(['the process drawing the document stopped', 1]);
+      again.rerender(<ResponseViewer run={runOf({ body: b64('<svg/>'), headers: [['Content-Type', 'image/svg+xml']] })} sending={false} derived={{}} />);
+      await act(async () => {});
+      expect([stopped(), document.querySelector('figcaption')?.textContent, opened]).toEqual([undefined, '4 × 4 px', 2]);
+    } finally {
+      unstub();
+    }
+  });
+
   it('draws an SVG image apart from the page, captioned with its natural size, or says it cannot be shown', async () => {
     const unstub = stubBoxSize(600, 400);
     try {

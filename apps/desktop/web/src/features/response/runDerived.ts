@@ -1,6 +1,7 @@
 // What the response viewer derives from a run's body alone: the facts of
 // the body (content type, text, image type, PDF), the JSON view's lines at
-// an indentation and the Plain view's lines. Each is made the first time it
+// an indentation, the Plain view's lines, and the drawn views whose drawing
+// process stopped. Each is made the first time it
 // is needed and kept in the place the caller gives (a request tab's
 // record, beside its run), so that showing the tab again does not decode,
 // index and measure a large body anew; it goes with the run.
@@ -11,6 +12,7 @@ import { indexPrettyJson, TOO_MANY_LINES } from '../bodies';
 import { prettyLines, textLines } from './codeLines';
 import type { CodeLines } from './codeLines';
 import { bodyText, contentTypeOf, imageTypeOf, isPdf } from './derive';
+import type { DrawingStop } from '../../toolkit';
 
 export interface BodyFacts {
   contentType: string;
@@ -26,8 +28,14 @@ declare module '../../state/tabs' {
     // past the budget.
     json?: { indent: number; lines: CodeLines | null };
     plain?: CodeLines;
+    // Whether the drawing process of each drawn view stopped (past its
+    // memory bound, say): the view then says so again rather than draw the
+    // body anew.
+    drawings?: Partial<Record<DrawnView, DrawingStop>>;
   }
 }
+
+export type DrawnView = 'html' | 'image';
 
 // The JSON view's budget: past this many printed lines a body is shown as
 // in the Plain view. The line index takes 8 bytes a line, and the table of
@@ -61,4 +69,8 @@ export function jsonLines(kept: RunDerived, text: string, indent: number): CodeL
 
 export function plainLines(kept: RunDerived, text: string): CodeLines {
   return (kept.plain ??= textLines(text, false));
+}
+
+export function drawingStop(kept: RunDerived, view: DrawnView): DrawingStop {
+  return ((kept.drawings ??= {})[view] ??= { stopped: false });
 }

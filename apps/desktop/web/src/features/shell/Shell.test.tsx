@@ -10,6 +10,7 @@ import type { Project, RequestItem } from '../../model';
 import { useLayoutStore, useProjectsStore, useTabsStore, useThemeStore } from '../../state';
 import type { RequestTab } from '../../state';
 import { dispatchCommand } from '../../toolkit';
+import { HAND_ON_MS } from '../editing';
 import { SNIPPET_DELAY_MS } from '../request';
 import { fakeCore, renderShell, settle } from './shellFixture';
 
@@ -209,23 +210,29 @@ describe('typing a script or the description in a request tab', () => {
     return item;
   }
 
-  it('marks the tab, and the snippet, a send and a save take the typed text', async () => {
+  it('marks the tab, asks no snippet for it (a snippet has no scripts), and a send and a save take the typed text', async () => {
     await openLogin();
     fireEvent.click(screen.getByRole('tab', { name: 'Pre-request' }));
-    const view = EditorView.findFromDOM(document.querySelector('.cm-editor') as HTMLElement)!;
-    act(() => view.dispatch({ changes: { from: 0, insert: 'x' }, userEvent: 'input.type' }));
-    act(() => view.dispatch({ changes: { from: 1, insert: 'y' }, userEvent: 'input.type' }));
-    expect(screen.getByRole('tab', { name: 'GET Login •' }).getAttribute('aria-selected')).toBe('true');
     await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS + 50)));
+    const snippets = core.calls.filter((c) => c.name === 'request_snippet').length;
+    const view = EditorView.findFromDOM(document.querySelector('.cm-editor') as HTMLElement)!;
+    const type = (at: number, insert: string) => act(() => view.dispatch({ changes: { from: at, insert }, userEvent: 'input.type' }));
+    type(0, 'x');
+    type(1, 'y');
+    await act(async () => new Promise((r) => setTimeout(r, HAND_ON_MS + SNIPPET_DELAY_MS + 50)));
+    expect(screen.getByRole('tab', { name: 'GET Login •' }).getAttribute('aria-selected')).toBe('true');
     const script = (name: CommandName) => core.calls.filter((c) => c.name === name).map((c) => (c.args as { draft: RequestItem }).draft.scripts.preRequest);
-    expect(script('request_snippet').at(-1)).toBe('xy');
+    expect(core.calls.filter((c) => c.name === 'request_snippet')).toHaveLength(snippets);
+    // Keys the editor has not handed on yet go with a send or save at once.
+    type(2, 'z');
     act(() => dispatchCommand('send'));
     await settle();
-    expect(script('send_request')).toEqual(['xy']);
+    expect(script('send_request')).toEqual(['xyz']);
+    type(3, '!');
     act(() => dispatchCommand('save'));
     await settle();
     const saved = core.calls.filter((c) => c.name === 'save_project').map((c) => ((c.args as { project: Project }).project.items[0] as RequestItem).scripts.preRequest);
-    expect([saved, view.state.doc.toString()]).toEqual([['xy'], 'xy']);
+    expect([saved, view.state.doc.toString()]).toEqual([['xyz!'], 'xyz!']);
     expect(screen.getByRole('tab', { name: 'GET Login' })).toBeTruthy();
   });
 

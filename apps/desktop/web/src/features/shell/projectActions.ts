@@ -6,7 +6,7 @@ import { findItem, replaceItem } from '../../model';
 import type { Item, RequestItem } from '../../model';
 import { activeTab, addItem, requestsWithTabs, selectTab, useProjectsStore, useTabsStore } from '../../state';
 import type { NewItemKind, ProjectViewKind } from '../../state';
-import { confirmDelete, holdTyping } from '../../toolkit';
+import { confirmDelete, handOverTyped, holdTyping } from '../../toolkit';
 import type { TypingHold } from '../../toolkit';
 
 const projects = useProjectsStore;
@@ -35,8 +35,15 @@ export async function saveRequest(projectId: string, edited: RequestItem): Promi
   return stored !== null;
 }
 
+// The stored requests taken into the open tabs, with every key typed so far
+// in their edits (an edited tab keeps its edits).
+function takeStored(projectId: string) {
+  handOverTyped();
+  tabs.getState().syncSaved(projectId, requestsWithTabs(projectId));
+}
+
 export async function afterExampleSaved(projectId: string): Promise<void> {
-  if (await projects.getState().refresh(projectId)) tabs.getState().syncSaved(projectId, requestsWithTabs(projectId));
+  if (await projects.getState().refresh(projectId)) takeStored(projectId);
 }
 
 export async function deleteExample(projectId: string, requestId: string, exampleId: string): Promise<boolean> {
@@ -46,7 +53,7 @@ export async function deleteExample(projectId: string, requestId: string, exampl
   const stored = await projects.getState().update(projectId, (p) =>
     replaceItem(p, { ...request, examples: request.examples.filter((e) => e.id !== exampleId) }),
   );
-  if (stored) tabs.getState().syncSaved(projectId, requestsWithTabs(projectId));
+  if (stored) takeStored(projectId);
   return stored !== null;
 }
 

@@ -1,18 +1,23 @@
 // One run of a suite with its stored results. A running run is read again
 // every 5 seconds until it ends, which the suites view is told of. The
-// view is drawn afresh for each run id (its owner keys it by the id).
+// view is drawn afresh for each run id (its owner keys it by the id). A
+// run of many data rows holds a result per row and request, so the
+// results are a windowed list.
 
-import { useRef, useState } from 'react';
+import { memo, useMemo, useRef, useState } from 'react';
 import { getSuiteRun, openSuiteRun } from '../../commands';
 import { errorMessage } from '../../platform';
 import { runFailed } from '../../model';
-import type { StoredResult, SuiteRun } from '../../model';
-import { useLatestEffect } from '../../toolkit';
+import type { RequestRun, StoredResult, SuiteRun } from '../../model';
+import { markLatest, useLatestEffect, WindowedList } from '../../toolkit';
+import type { ItemControl } from '../../toolkit';
 import { ResponseViewer } from '../response';
 import { NotificationNote, StatusBadge } from './RunParts';
 import { countsText, durationMs, durationText, notificationText, startTime, triggerText } from './texts';
 
 export const POLL_MS = 5000;
+// Marks the moment a run reached the page (bench/suite_lists).
+export const SUITE_RUN_RECEIVED_MARK = 'quorvane:suite-run-received';
 
 export interface RunViewProps {
   runId: string;
@@ -26,16 +31,51 @@ function automaticSelection(results: StoredResult[]): number | null {
   return failed === -1 ? 0 : failed;
 }
 
-function ResultRow({ result, selected, onSelect }: { result: StoredResult; selected: boolean; onSelect: () => void }) {
+// Match the stylesheet's heights of a .suite-results row and of a failed
+// test's line under it.
+export const RESULT_ROW_PX = 28;
+export const FAILURE_LINE_PX = 20;
+// A result with more failed tests draws only the lines in view.
+const WHOLE_FAILURES = 200;
+
+const failuresOf = (run: RequestRun) => (runFailed(run) ? run.tests.filter((t) => !t.passed) : []);
+
+// Where each result's row starts, and one past the last: a row and a line
+// per failed test under it.
+function resultStarts(results: StoredResult[]): Float64Array {
+  const starts = new Float64Array(results.length + 1);
+  for (let i = 0; i < results.length; ++i) {
+    const { run } = results[i]!;
+    let failures = 0;
+    if (runFailed(run)) for (const t of run.tests) if (!t.passed) ++failures;
+    starts[i + 1] = starts[i]! + RESULT_ROW_PX + failures * FAILURE_LINE_PX;
+  }
+  return starts;
+}
+
+interface ResultRowProps {
+  result: StoredResult;
+  index: number;
+  control: ItemControl;
+  selected: boolean;
+  onSelect: (index: number) => void;
+  // The failure lines drawn, of a result with very many.
+  from: number;
+  to: number;
+}
+
+// Drawn again only when its own result, choice, place in the tab order or
+// lines in view change.
+const ResultRow = memo(function ResultRow({ result, index, control, selected, onSelect, from, to }: ResultRowProps) {
   const { run } = result;
-  const failed = runFailed(run);
   const outcome = run.response ? `${run.response.status} ${run.response.statusText}` : `Error: ${run.error ?? 'no response'}`;
   const name = `Iteration ${result.iteration + 1} · ${run.requestName}`;
-  const failures = run.tests.filter((t) => !t.passed);
+  const failures = failuresOf(run);
+  const passed = run.tests.length - run.tests.filter((t) => !t.passed).length;
   // Each text is cut to the row's one line; the tooltips hold them whole.
   return (
-    <li data-outcome={failed ? 'fail' : 'pass'}>
-      <button type="button" aria-pressed={selected} onClick={onSelect}>
+    <>
+      <button type="button" {...control} aria-pressed={selected} onClick={() => onSelect(index)}>
         <span className="result-dot" />
         <span className="result-name" title={name}>
           {name}
@@ -44,21 +84,21 @@ function ResultRow({ result, selected, onSelect }: { result: StoredResult; selec
           {outcome}
         </span>
         <span className="result-tests">
-          {run.tests.length - failures.length}/{run.tests.length} tests
+          {passed}/{run.tests.length} tests
         </span>
       </button>
-      {failed && failures.length > 0 && (
-        <ul className="result-failures">
-          {failures.map((t, i) => (
-            <li key={i}>
+      {failures.length > 0 && (
+        <ul className="result-failures" style={from > 0 || to < failures.length ? { paddingTop: from * FAILURE_LINE_PX, paddingBottom: (failures.length - to) * FAILURE_LINE_PX } : undefined}>
+          {failures.slice(from, to).map((t, i) => (
+            <li key={from + i}>
               {t.name} — {t.error ?? 'failed'}
             </li>
           ))}
         </ul>
       )}
-    </li>
+    </>
   );
-}
+});
 
 export function RunView({ runId, revision, onFinished }: RunViewProps) {
   const [run, setRun] = useState<SuiteRun | null>(null);
@@ -72,6 +112,7 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
     (latest) => {
       getSuiteRun(runId).then(
         latest((answer) => {
+          markLatest(SUITE_RUN_RECEIVED_MARK);
           setRun(answer);
           setError(null);
         }),
@@ -80,6 +121,10 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
     },
     [runId, revision],
   );
+
+  const results = run?.results;
+  const automatic = useMemo(() => (results ? automaticSelection(results) : null), [results]);
+  const starts = useMemo(() => resultStarts(results ?? []), [results]);
 
   // One timer at a time, set while the shown run is running.
   const running = run !== null && run.id === runId && run.status === 'running';
@@ -111,7 +156,7 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
 
   if (run === null) return error ? <p role="alert">{error}</p> : <p className="hint">Loading the run…</p>;
 
-  const selected = chosen ?? automaticSelection(run.results);
+  const selected = chosen ?? automatic;
   const result = selected === null ? undefined : run.results[selected];
   const meta = [run.environmentName ?? 'No environment'];
   if (run.summary) meta.push(`${countsText(run.summary)} · ${durationText(durationMs(run))}`);
@@ -157,11 +202,24 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
           ))}
         </ul>
       )}
-      <ol className="suite-results" aria-label="Results">
-        {run.results.map((r, i) => (
-          <ResultRow key={i} result={r} selected={i === selected} onSelect={() => setChosen(i)} />
-        ))}
-      </ol>
+      <WindowedList
+        element="ol"
+        className="suite-results"
+        label="Results"
+        count={run.results.length}
+        itemPx={starts}
+        focus="items"
+        current={selected}
+        itemProps={(i) => ({ 'data-outcome': runFailed(run.results[i]!.run) ? 'fail' : 'pass' })}
+        renderItem={(i, control, span) => {
+          const r = run.results[i]!;
+          const lines = Math.round((starts[i + 1]! - starts[i]! - RESULT_ROW_PX) / FAILURE_LINE_PX);
+          const whole = lines <= WHOLE_FAILURES;
+          const from = whole ? 0 : Math.max(0, Math.floor((span.from - RESULT_ROW_PX) / FAILURE_LINE_PX));
+          const to = whole ? lines : Math.min(lines, Math.ceil((span.to - RESULT_ROW_PX) / FAILURE_LINE_PX));
+          return <ResultRow result={r} index={i} control={control} selected={i === selected} onSelect={setChosen} from={from} to={Math.max(from, to)} />;
+        }}
+      />
       {result && (
         <div className="suite-result">
           {result.bodyTruncated && (

@@ -1,11 +1,12 @@
 // A suite's schedule: a preset or a cron text of one's own, with the next
-// run times as the server computes them.
+// run times as the server computes them (as many as it lists: a windowed
+// list).
 
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { previewSchedule } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SuiteNotify } from '../../model';
-import { TextInput, useLatestEffect } from '../../toolkit';
+import { markLatest, Select, TextInput, useLatestEffect, WindowedList } from '../../toolkit';
 import { SCHEDULE_ZONE, emailWarning, scheduleTime } from './texts';
 
 export const PRESETS: [string, string | null][] = [
@@ -17,6 +18,10 @@ export const PRESETS: [string, string | null][] = [
   ['Weekdays at 08:00', '0 8 * * 1-5'],
 ];
 export const PREVIEW_DELAY_MS = 300;
+// Matches the stylesheet's line height of the preview's times.
+export const PREVIEW_LINE_PX = 18;
+// Marks the moment a preview reached the page (bench/suite_lists).
+export const PREVIEW_RECEIVED_MARK = 'quorvane:schedule-preview-received';
 
 const MANUAL = 'manual';
 const CUSTOM = 'custom';
@@ -41,7 +46,10 @@ export function SchedulePicker({ schedule, notify, onChange }: SchedulePickerPro
       if (trimmed === '') return undefined;
       const timer = setTimeout(() => {
         previewSchedule(trimmed).then(
-          latest((answer) => setPreview({ expression: trimmed, next: answer.next })),
+          latest((answer) => {
+            markLatest(PREVIEW_RECEIVED_MARK);
+            setPreview({ expression: trimmed, next: answer.next });
+          }),
           latest((failure: unknown) => setPreview({ expression: trimmed, error: errorMessage(failure) })),
         );
       }, PREVIEW_DELAY_MS);
@@ -51,6 +59,9 @@ export function SchedulePicker({ schedule, notify, onChange }: SchedulePickerPro
   );
 
   const current = preview !== null && preview.expression === trimmed ? preview : null;
+  const shownTimes = current !== null && 'next' in current ? current.next : null;
+  // Once per answer: the editor draws the picker again at every key.
+  const warning = useMemo(() => (shownTimes === null ? null : emailWarning(notify, shownTimes)), [notify, shownTimes]);
   const selectValue = custom ? CUSTOM : (schedule ?? MANUAL);
   const choose = (value: string) => {
     if (value === CUSTOM) {
@@ -71,30 +82,27 @@ export function SchedulePicker({ schedule, notify, onChange }: SchedulePickerPro
         {current.error}
       </p>
     );
-  else
+  else {
+    const times = current.next;
     line = (
       <div className="schedule-preview">
         {`Next runs (${SCHEDULE_ZONE}):`}
-        <ul>
-          {current.next.map((t) => (
-            <li key={t}>{scheduleTime(t)}</li>
-          ))}
-        </ul>
+        <WindowedList label="Next runs" count={times.length} itemPx={PREVIEW_LINE_PX} focus="list" renderItem={(i) => scheduleTime(times[i]!)} />
       </div>
     );
-  const warning = current !== null && 'next' in current ? emailWarning(notify, current.next) : null;
+  }
 
   return (
     <div className="schedule-picker" role="group" aria-label="Schedule">
       <div className="schedule-inputs">
-        <select aria-label="Schedule" value={selectValue} onChange={(e) => choose(e.target.value)}>
+        <Select aria-label="Schedule" value={selectValue} onChange={(e) => choose(e.target.value)}>
           {PRESETS.map(([label, cron]) => (
             <option key={label} value={cron ?? MANUAL}>
               {label}
             </option>
           ))}
           <option value={CUSTOM}>Custom…</option>
-        </select>
+        </Select>
         {custom && (
           <TextInput
             className="schedule-custom"

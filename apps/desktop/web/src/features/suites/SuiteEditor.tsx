@@ -6,7 +6,7 @@ import type { FormEvent } from 'react';
 import { createSuite, getSuite, hasErrorCode, sendTestEmail, updateSuite } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, Suite, SuiteNotify } from '../../model';
-import { platformText, TextArea, TextInput, useAfterTyping, useCommand } from '../../toolkit';
+import { platformText, Select, TextArea, TextInput, useAfterTyping, useCommand } from '../../toolkit';
 import { ChangedNotice } from '../editing';
 import { DataFileField, loadDataFile, runnableLabel } from '../runner';
 import type { RunnableRequest } from '../runner';
@@ -63,7 +63,8 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
   const [saving, setSaving] = useState(false);
   const { form, suite } = editor;
   const heading = suite === null ? 'New suite' : 'Edit suite';
-  const canSave = !saving && form.name.trim() !== '' && tickedIds(form, requests).length > 0;
+  const complete = form.name.trim() !== '' && tickedIds(form, requests).length > 0;
+  const canSave = !saving && complete;
 
   const change = (next: Partial<SuiteForm>) => updateEditor(tabKey, (e) => ({ ...e, form: { ...e.form, ...next }, saved: false }));
   const toggle = (id: string, ticked: boolean) => updateEditor(tabKey, (e) => ({ ...e, form: toggled(e.form, requests, id, ticked), saved: false }));
@@ -131,7 +132,7 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       </label>
       <label className="field">
         <span>Environment</span>
-        <select aria-label="Environment" value={form.environmentId ?? ''} onChange={(e) => change({ environmentId: e.target.value === '' ? null : e.target.value })}>
+        <Select aria-label="Environment" value={form.environmentId ?? ''} onChange={(e) => change({ environmentId: e.target.value === '' ? null : e.target.value })}>
           <option value="">No environment</option>
           {unknownEnvironment && <option value={form.environmentId!}>Unknown environment</option>}
           {environments.map((e) => (
@@ -139,7 +140,7 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
               {e.name}
             </option>
           ))}
-        </select>
+        </Select>
       </label>
       <fieldset className="suite-requests">
         <legend>Requests</legend>
@@ -192,13 +193,13 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
         </label>
         <label className="field">
           <span>Send email</span>
-          <select aria-label="Send email" value={form.notify} onChange={(e) => change({ notify: e.target.value as SuiteNotify })}>
+          <Select aria-label="Send email" value={form.notify} onChange={(e) => change({ notify: e.target.value as SuiteNotify })}>
             {NOTIFY.map(([value, label]) => (
               <option key={value} value={value}>
                 {label}
               </option>
             ))}
-          </select>
+          </Select>
         </label>
         <p className="hint">Only scheduled runs send email. Run now never does.</p>
         <TestEmail key={suite?.id ?? 'new'} suiteId={suite?.id ?? null} />
@@ -209,7 +210,9 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       {editor.saveError && <p role="alert">{editor.saveError}</p>}
       {editor.saved && <p role="status">Saved</p>}
       <div className="suite-editor-actions">
-        <button type="submit" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={!canSave}>
+        {/* While it saves, Save refuses presses but keeps the focus a
+            press gave it: a disabled button would drop it to the page. */}
+        <button type="submit" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={!complete} aria-disabled={saving || undefined}>
           Save
         </button>
         <button type="button" onClick={onClose}>

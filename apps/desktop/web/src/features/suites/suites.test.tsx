@@ -191,6 +191,24 @@ describe('the run view', () => {
     expect([screen.queryByText(/The stored body is cut/), screen.getByText('Passing requests keep no response body.')].map(Boolean)).toEqual([false, true]);
   });
 
+  it('draws only the results in view of a run of 100,000, and of a result with 5,000 failed tests only its lines in view', async () => {
+    const failing = requestRun('many', { tests: Array.from({ length: 5000 }, (_, i) => ({ name: `t${i}`, passed: false, error: null })) });
+    const results = Array.from({ length: 100000 }, (_, i) => ({ iteration: Math.floor(i / 10), run: i === 2 ? failing : requestRun(`r${i % 10}`), bodyTruncated: false }));
+    shell = installFakeShell({ get_suite_run: run('r', { results }) });
+    const { container } = render(<RunView runId="r" revision={0} onFinished={() => {}} />);
+    await settle();
+    const items = [...container.querySelectorAll('.suite-results > li[aria-posinset]')];
+    expect(items.length).toBeLessThan(100);
+    expect(items.map((li) => li.getAttribute('aria-setsize'))).toEqual(items.map(() => '100000'));
+    const failed = items[2]!;
+    expect([failed.getAttribute('data-outcome'), failed.querySelector('button')!.getAttribute('aria-pressed')]).toEqual(['fail', 'true']);
+    // Unmeasured, the list counts as 800 px high, and draws 600 px more.
+    const lines = [...failed.querySelectorAll('.result-failures > li')];
+    const shownPx = 800 + 600 - 2 * 28;
+    expect(lines.length).toBe(Math.ceil((shownPx - 28) / 20));
+    expect([lines[0]!.textContent, (failed.querySelector('.result-failures') as HTMLElement).style.paddingBottom]).toEqual(['t0 — failed', `${(5000 - lines.length) * 20}px`]);
+  });
+
   it('shows a failed "Open in browser" beside the button', async () => {
     shell = installFakeShell({ get_suite_run: run('r'), open_suite_run: failWith({ code: 'openFailed', message: 'Could not open the run.' }) });
     render(<RunView runId="r" revision={0} onFinished={() => {}} />);

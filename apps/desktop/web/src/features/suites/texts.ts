@@ -77,8 +77,15 @@ export const STATUS_LABELS: Record<SuiteRunStatus, string> = {
 export const triggerText = (trigger: SuiteRunSummary['trigger']): string => (trigger === 'schedule' ? 'Scheduled' : 'Manual');
 
 // A run's start in this computer's own locale and zone, the date in its
-// short style: the history's time column is 150px wide.
-export const startTime = (iso: string): string => new Date(iso).toLocaleString(undefined, { dateStyle: 'short', timeStyle: 'medium' });
+// short style: the history's time column is 150px wide. One format for
+// every row: making one is far dearer than writing a time with it.
+let startFormat: Intl.DateTimeFormat | undefined;
+export function startTime(iso: string): string {
+  startFormat ??= new Intl.DateTimeFormat(undefined, { dateStyle: 'short', timeStyle: 'medium' });
+  const at = new Date(iso);
+  // "Invalid Date", as the date itself writes it, where a format throws.
+  return Number.isNaN(at.getTime()) ? String(at) : startFormat.format(at);
+}
 
 export function durationMs(run: Pick<SuiteRunSummary, 'summary' | 'startedAt' | 'finishedAt'>): number | null {
   if (run.summary) return run.summary.durationMs;

@@ -1,4 +1,6 @@
-// The last item of the status bar: the conflicts, else the sync state.
+// The last items of the status bar: what the last pass could not do (a
+// document it could not bring or send, named in its words), then the
+// conflicts, else the sync state.
 
 import { selectSignedIn, useAccountStore, useSyncStatusStore } from '../../state';
 import type { SyncState } from '../../model';
@@ -11,12 +13,24 @@ export function SyncIndicator({ onShowConflicts }: { onShowConflicts: () => void
   const signedIn = useAccountStore(selectSignedIn);
   const status = useSyncStatusStore((s) => s.status);
   if (!signedIn || status === null) return null;
-  if (status.conflicts.length > 0) {
-    return (
+  // Offline says it all; its last error is the transport's own words.
+  const problem = status.state === 'idle' ? status.lastError : null;
+  const rest =
+    status.conflicts.length > 0 ? (
       <button type="button" className="link-button sync-indicator sync-indicator-conflicts" onClick={onShowConflicts}>
         {conflictCount(status.conflicts.length)}
       </button>
+    ) : problem ? null : (
+      <span className="sync-indicator">{STATE_TEXT[status.state] ?? ''}</span>
     );
-  }
-  return <span className="sync-indicator">{STATE_TEXT[status.state] ?? ''}</span>;
+  return (
+    <>
+      {problem && (
+        <span className="sync-indicator sync-indicator-problem" title={problem}>
+          Sync problem: {problem}
+        </span>
+      )}
+      {rest}
+    </>
+  );
 }

@@ -51,6 +51,16 @@ describe('the reload runner', () => {
     expect(useSyncStatusStore.getState().status?.state).toBe('syncing');
   });
 
+  it('keeps a status the core sent while the one asked for was on its way', async () => {
+    let answer!: (status: SyncStatus) => void;
+    shell = installFakeShell({ get_sync_status: () => new Promise<SyncStatus>((r) => (answer = r)) });
+    render(<Follower reload={async () => {}} />);
+    await settle();
+    shell.emit('sync://status', { ...status('idle'), lastError: 'newer' });
+    await act(async () => answer(status('syncing')));
+    expect(useSyncStatusStore.getState().status).toEqual({ ...status('idle'), lastError: 'newer' });
+  });
+
   it('keeps the error of a failed pass until a pass succeeds, and shows a thrown one', async () => {
     const outcomes: (boolean | Error)[] = [false, true, new Error('boom')];
     const errors: (string | null)[] = [];
@@ -114,20 +124,24 @@ describe('one reload pass', () => {
 });
 
 describe('the sync indicator', () => {
-  it.each<[string, boolean, SyncStatus | null, string | null]>([
-    ['signed out', false, status('idle'), null],
-    ['no status yet', true, null, null],
-    ['idle', true, status('idle'), 'Synced'],
-    ['syncing', true, status('syncing'), 'Syncing…'],
-    ['offline', true, status('offline'), 'Offline'],
-    ['logged out while signed in: an empty line', true, status('loggedOut'), ''],
-    ['one conflict', true, status('idle', [conflict('1', 'A', 'forbidden')]), '1 conflict'],
-    ['two conflicts', true, status('idle', [conflict('1', 'A', 'forbidden'), conflict('2', 'B', 'forbidden')]), '2 conflicts'],
-  ])('%s', (_, loggedIn, value, text) => {
+  const broken = 'the project "Broken" could not be downloaded: server error 500: boom (id b)';
+  it.each<[string, boolean, SyncStatus | null, string[]]>([
+    ['signed out', false, status('idle'), []],
+    ['no status yet', true, null, []],
+    ['idle', true, status('idle'), ['Synced']],
+    ['syncing', true, status('syncing'), ['Syncing…']],
+    ['offline', true, status('offline'), ['Offline']],
+    ['logged out while signed in: an empty line', true, status('loggedOut'), ['']],
+    ['one conflict', true, status('idle', [conflict('1', 'A', 'forbidden')]), ['1 conflict']],
+    ['two conflicts', true, status('idle', [conflict('1', 'A', 'forbidden'), conflict('2', 'B', 'forbidden')]), ['2 conflicts']],
+    ['a pass that could not bring one document names it', true, { ...status('idle'), lastError: broken }, [`Sync problem: ${broken}`]],
+    ['the same beside a conflict', true, { ...status('idle', [conflict('1', 'A', 'forbidden')]), lastError: broken }, [`Sync problem: ${broken}`, '1 conflict']],
+    ['offline in the transport’s words: offline', true, { ...status('offline'), lastError: 'Connection refused' }, ['Offline']],
+  ])('%s', (_, loggedIn, value, texts) => {
     if (loggedIn) signedIn();
     useSyncStatusStore.setState({ status: value });
     const { container } = render(<SyncIndicator onShowConflicts={() => {}} />);
-    expect(container.querySelector('.sync-indicator')?.textContent ?? null).toBe(text);
+    expect([...container.querySelectorAll('.sync-indicator')].map((e) => e.textContent)).toEqual(texts);
   });
 
   it('opens the conflicts sheet, which lists each conflict with its reason and follows the store', async () => {

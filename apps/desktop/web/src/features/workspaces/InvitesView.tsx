@@ -1,11 +1,12 @@
-// Which e-mail addresses may sign in to the server, for its administrators.
+// Which e-mail addresses may sign in to the server, for its administrators:
+// a windowed table, as the server's list may be of any length.
 
-import { useCallback, useEffect, useState } from 'react';
+import { Fragment, useCallback, useEffect, useState } from 'react';
 import type { FormEvent } from 'react';
 import { createInvite, deleteInvite, listInvites } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Invite } from '../../model';
-import { ConfirmButton, TextInput, useAfterTyping } from '../../toolkit';
+import { ConfirmButton, TextInput, useAfterTyping, WindowedTable } from '../../toolkit';
 
 export function InvitesView() {
   const [invites, setInvites] = useState<Invite[]>([]);
@@ -66,28 +67,33 @@ export function InvitesView() {
         </button>
       </form>
       {error && <p role="alert">{error}</p>}
-      <table>
-        <thead>
-          <tr>
+      <WindowedTable
+        label="Invites"
+        columns={3}
+        count={invites.length}
+        head={
+          <>
             <th>Email</th>
             <th>Status</th>
             <th>Action</th>
-          </tr>
-        </thead>
-        <tbody>
-          {invites.map((i) => (
-            <tr key={i.email}>
-              <td>{i.email}</td>
+          </>
+        }
+        renderRow={(n) => {
+          const i = invites[n]!;
+          // Keyed by the address: a row drawn for another invite starts afresh.
+          return (
+            <Fragment key={i.email}>
+              <td title={i.email}>{i.email}</td>
               <td>{i.acceptedAt ? 'Signed in' : 'Pending'}</td>
               <td>
                 <ConfirmButton label={`Remove ${i.email}`} confirmLabel={`Confirm remove ${i.email}`} onConfirm={() => void remove(i.email)}>
                   Remove
                 </ConfirmButton>
               </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+            </Fragment>
+          );
+        }}
+      />
     </section>
   );
 }

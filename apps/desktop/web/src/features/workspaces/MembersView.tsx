@@ -1,25 +1,29 @@
 // Who belongs to one workspace and with which role. Its owners change
 // roles, add people who have signed in once, remove members and delete
-// the workspace; everyone else only reads.
+// the workspace; everyone else only reads. The server's list may be of
+// any length: a windowed list.
 
-import { useCallback, useEffect, useState } from 'react';
+import { Fragment, useCallback, useEffect, useState } from 'react';
 import type { FormEvent } from 'react';
 import { deleteWorkspace, listMembers, listUsers, removeMember, setMemberRole } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Member, UserInfo, WorkspaceRole } from '../../model';
 import { selectUser, useAccountStore, useProjectsStore, useTabsStore, useWorkspacesStore, viewKey } from '../../state';
-import { ConfirmButton, confirmDelete } from '../../toolkit';
+import { ConfirmButton, confirmDelete, Select, WindowedList } from '../../toolkit';
 import { personText, ROLE_LABELS, ROLES } from './people';
+
+// Matches the stylesheet's height of a .members-list row.
+export const MEMBER_ROW_PX = 34;
 
 function RoleSelect({ label, value, onChange }: { label: string; value: WorkspaceRole; onChange: (role: WorkspaceRole) => void }) {
   return (
-    <select aria-label={label} value={value} onChange={(e) => onChange(e.target.value as WorkspaceRole)}>
+    <Select aria-label={label} value={value} onChange={(e) => onChange(e.target.value as WorkspaceRole)}>
       {ROLES.map((role) => (
         <option key={role} value={role}>
           {ROLE_LABELS[role]}
         </option>
       ))}
-    </select>
+    </Select>
   );
 }
 
@@ -108,40 +112,52 @@ export function MembersView({ workspaceId }: { workspaceId: string }) {
     }
   };
 
-  const candidates = users.filter((u) => !members.some((m) => m.userId === u.id));
+  // One look-up a user: a server's lists may both be long.
+  const memberIds = new Set(members.map((m) => m.userId));
+  const candidates = users.filter((u) => !memberIds.has(u.id));
 
   return (
     <section className="members-panel" aria-label={`Members of ${name}`}>
       <h2>Members of {name}</h2>
       <p className="hint">{projectsLine}</p>
-      <ul className="members-list">
-        {members.map((m) => (
-          <li key={m.userId}>
-            <span className="member-person">{personText(m)}</span>
-            {owner ? (
-              <>
-                <RoleSelect label={`Role for ${m.email}`} value={m.role as WorkspaceRole} onChange={(role) => void changeRole(m.userId, role)} />
-                <ConfirmButton label={`Remove ${m.email}`} confirmLabel={`Confirm remove ${m.email}`} onConfirm={() => void remove(m.userId)}>
-                  Remove
-                </ConfirmButton>
-              </>
-            ) : (
-              <span className="member-role">{ROLE_LABELS[m.role as WorkspaceRole]}</span>
-            )}
-          </li>
-        ))}
-      </ul>
+      <WindowedList
+        className="members-list"
+        count={members.length}
+        itemPx={MEMBER_ROW_PX}
+        focus="rows"
+        renderItem={(i) => {
+          const m = members[i]!;
+          // Keyed by the member: a row drawn for another member starts afresh.
+          return (
+            <Fragment key={m.userId}>
+              <span className="member-person" title={personText(m)}>
+                {personText(m)}
+              </span>
+              {owner ? (
+                <>
+                  <RoleSelect label={`Role for ${m.email}`} value={m.role as WorkspaceRole} onChange={(role) => void changeRole(m.userId, role)} />
+                  <ConfirmButton label={`Remove ${m.email}`} confirmLabel={`Confirm remove ${m.email}`} onConfirm={() => void remove(m.userId)}>
+                    Remove
+                  </ConfirmButton>
+                </>
+              ) : (
+                <span className="member-role">{ROLE_LABELS[m.role as WorkspaceRole]}</span>
+              )}
+            </Fragment>
+          );
+        }}
+      />
       {owner && (
         <>
           <form className="members-add" aria-label="Add a member" onSubmit={(e) => void add(e)}>
-            <select aria-label="Add person" value={chosen} onChange={(e) => setChosen(e.target.value)}>
+            <Select aria-label="Add person" value={chosen} onChange={(e) => setChosen(e.target.value)}>
               <option value="">Choose…</option>
               {candidates.map((u) => (
                 <option key={u.id} value={u.id}>
                   {personText(u)}
                 </option>
               ))}
-            </select>
+            </Select>
             <RoleSelect label="New member role" value={newRole} onChange={setNewRole} />
             <button type="submit" disabled={adding || chosen === ''}>
               Add

@@ -8,7 +8,7 @@ import { createWorkspace, deleteWorkspace, listUsers, setMemberRole, shareProjec
 import { errorMessage } from '../../platform';
 import type { UserInfo, WorkspaceRole } from '../../model';
 import { selectUser, useAccountStore, useProjectsStore, useWorkspacesStore, writableWorkspaces } from '../../state';
-import { Sheet, TextInput, useAfterTyping, useLatestEffect } from '../../toolkit';
+import { Select, Sheet, TextInput, useAfterTyping, useLatestEffect } from '../../toolkit';
 import { personText } from './people';
 
 const NEW = '__new__';
@@ -155,14 +155,14 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
         <h2>Share "{projectName}"</h2>
         <label className="field">
           <span>Workspace</span>
-          <select aria-label="Workspace" value={chosen} onChange={(e) => setChoice(e.target.value)}>
+          <Select aria-label="Workspace" value={chosen} onChange={(e) => setChoice(e.target.value)}>
             {writable.map((w) => (
               <option key={w.id} value={w.id}>
                 {w.name}
               </option>
             ))}
             <option value={NEW}>New workspace…</option>
-          </select>
+          </Select>
         </label>
         {isNew && (
           <>
@@ -174,15 +174,15 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
               <legend>People</legend>
               {rows.map((row, i) => (
                 <div key={row.key} className="share-person">
-                  <select aria-label={`Person ${i + 1}`} value={row.userId} onChange={(e) => changeRow(row.key, { userId: e.target.value })}>
+                  <Select aria-label={`Person ${i + 1}`} value={row.userId} onChange={(e) => changeRow(row.key, { userId: e.target.value })}>
                     <option value="">Choose…</option>
                     {people.map((u) => (
                       <option key={u.id} value={u.id}>
                         {personText(u)}
                       </option>
                     ))}
-                  </select>
-                  <select
+                  </Select>
+                  <Select
                     aria-label={`Role for person ${i + 1}`}
                     value={row.role}
                     onChange={(e) => changeRow(row.key, { role: e.target.value as WorkspaceRole })}
@@ -192,7 +192,7 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
                         {label}
                       </option>
                     ))}
-                  </select>
+                  </Select>
                   <button type="button" aria-label={`Remove person ${i + 1}`} onClick={() => setRows((rs) => rs.filter((r) => r.key !== row.key))}>
                     ×
                   </button>
