@@ -170,6 +170,13 @@ export function webProcesses(root) {
   return [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && descends(pid)).map(([pid]) => pid);
 }
 
+// The time the main thread of process `pid` has run on a CPU so far, in
+// ms (the scheduler's own count, to the nanosecond; what the process waited
+// for a CPU is not in it).
+export function mainThreadRunMs(pid) {
+  return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
+}
+
 const alive = (pid) => {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');

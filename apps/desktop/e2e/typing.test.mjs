@@ -10,11 +10,12 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { e2e, run, startTestServer, useDisplay } from './harness.mjs';
+import { e2e, run, startTestServer, useDisplay, webProcesses } from './harness.mjs';
 import { choose, css, invoke, press, valueOf } from './requestSteps.mjs';
 import { launchWithServer, useVendorServer } from './server.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
 import { PAINT_TIMER, burstLag, keysOf, letters, typeThenClick } from './typingSteps.mjs';
+import { median } from './previewSteps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
@@ -214,15 +215,20 @@ const LONG_BODY = ['{"note": "",', ...Array.from({ length: 4998 }, (_, i) => `  
 const SCRIPT_OF_500 = `\n${LONG_SCRIPT.split('\n').slice(1).join('\n')}`;
 // Bursts into each editor after one that lets the engine compile what
 // typing there runs; the best of them counts. An empty editor's burst
-// ends within twice the header value's lag and 50 ms. A long text's keys
-// cost the page about 8 ms each, just inside the 9 ms between them, so
-// beside a busy loop on every core its bursts end up to a few hundred
-// milliseconds behind; its bound is the one that holds there, still well
-// below what each key cost before (the whole text written out, the
-// content widened and the view scrolled at every key: 560 to 1,350 ms
-// behind for the body).
+// ends within twice the header value's lag and 50 ms, a long text's
+// within twice and 400 ms (its keys cost the page about 8 ms each on a
+// calm machine, just inside the 9 ms between them; before, 560 to 1,350
+// ms behind for the body). Beside a busy loop on every core every key
+// costs the page more (the loops share the cores' caches and units), the
+// header value's too: an editor may cost a key up to twice what the
+// header value's costs, measured in the same test, and so each bound
+// also allows the lag that such a cost would build up over the burst
+// (nothing on a calm machine, where twice a header value's key is within
+// the 9 ms).
 const TIMED_BURSTS = 3;
+const BURST = { count: 80, gap: 9 };
 const BURST_RATIO = 2;
+const COST_RATIO = 2;
 const BURST_MARGIN_MS = { empty: 50, long: 400 };
 
 // A fast typist's bursts, 80 keys about 9 ms apart, as the line typed
@@ -240,18 +246,22 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
   await (await treeRow(app, 'POST Short')).click();
   const { env } = await app.focusWindow();
   // `count` bursts after the `done` ones timed in the same field.
+  const [page] = webProcesses(app.pid);
   const bursts = async (kind, count, done = 0) => {
     if (done === 0) await app.session.executeAsync(PAINT_TIMER, kind);
-    const lags = [];
-    for (let i = done; i < done + count; ++i) lags.push((await burstLag(app, env, { first: i * 80 })).lag);
-    return lags;
+    const timed = [];
+    for (let i = done; i < done + count; ++i) timed.push(await burstLag(app, env, { ...BURST, first: i * BURST.count, page }));
+    return timed;
   };
+  const lagsOf = (timed) => timed.map((b) => b.lag);
 
   await section(app, 'Headers');
   await app.clickWithMouse(await app.session.waitForElement(css('Header 1 value')));
   await waitFor('the keyboard in the header value', () => app.session.execute('return document.activeElement?.matches(arguments[0]);', css('Header 1 value')));
-  const headerLags = await bursts('url', 1 + TIMED_BURSTS);
-  const headerLag = Math.max(...headerLags.slice(1));
+  const headerBursts = (await bursts('url', 1 + TIMED_BURSTS)).slice(1);
+  const headerLag = Math.max(...lagsOf(headerBursts));
+  const headerCost = median(headerBursts.map((b) => b.perKeyMs));
+  const costAllowance = BURST.count * Math.max(0, COST_RATIO * headerCost - BURST.gap);
 
   // Each editor's bursts, timed once it has compiled; a page held up
   // for a moment by another process gets as many bursts again.
@@ -262,11 +272,12 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
     await app.clickWithMouse(await app.session.waitForElement('.code-editor .cm-scroller'));
     await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.matches(arguments[0]) ?? false;', `.cm-content[aria-label="${label}"]`));
     await run('xdotool', ['key', 'ctrl+Home', ...Array(at).fill('Right')], { env });
-    const allowed = BURST_RATIO * headerLag + BURST_MARGIN_MS[size];
-    const lags = await bursts('editor', 1 + TIMED_BURSTS);
-    if (Math.min(...lags.slice(1)) > allowed) lags.push(...(await bursts('editor', TIMED_BURSTS, lags.length)));
-    results.push({ label: `${label} of ${row}`, lags, best: Math.min(...lags.slice(1)), allowed });
-    return letters(80).join('').repeat(lags.length);
+    const allowed = BURST_RATIO * headerLag + BURST_MARGIN_MS[size] + costAllowance;
+    const timed = await bursts('editor', 1 + TIMED_BURSTS);
+    if (Math.min(...lagsOf(timed.slice(1))) > allowed) timed.push(...(await bursts('editor', TIMED_BURSTS, timed.length)));
+    const lags = lagsOf(timed);
+    results.push({ label: `${label} of ${row}`, lags, best: Math.min(...lags.slice(1)), allowed, cost: median(timed.slice(1).map((b) => b.perKeyMs)) });
+    return letters(BURST.count).join('').repeat(lags.length);
   };
   // Saved with what was typed, and the stored request read back.
   const saved = async (n) => {
@@ -290,10 +301,13 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
     [typed[0], typed[1], `${LONG_BODY.slice(0, NOTE_AT)}${typed[2]}${LONG_BODY.slice(NOTE_AT)}`, `${typed[3]}${SCRIPT_OF_500}`],
     'what was typed is saved',
   );
-  const report = results.map(({ label, lags, allowed }) => `${label} ${lags.map((l) => l.toFixed(0)).join(', ')} ms (at most ${allowed.toFixed(0)})`).join('; ');
+  const report = results
+    .map(({ label, lags, allowed, cost }) => `${label} ${lags.map((l) => l.toFixed(0)).join(', ')} ms (at most ${allowed.toFixed(0)}; ${cost.toFixed(1)} ms a key)`)
+    .join('; ');
+  console.log(`header value ${headerLag.toFixed(0)} ms behind, ${headerCost.toFixed(1)} ms a key; ${report}`);
   assert.ok(
     results.every(({ best, allowed }) => best <= allowed),
-    `the last key of a burst painted within ${BURST_RATIO}× the header value's ${headerLag.toFixed(0)} ms and ${BURST_MARGIN_MS.empty} ms, or ${BURST_MARGIN_MS.long} ms for a long text (the first burst in each to compile): ${report}`,
+    `the last key of a burst painted within ${BURST_RATIO}× the header value's ${headerLag.toFixed(0)} ms and ${BURST_MARGIN_MS.empty} ms, or ${BURST_MARGIN_MS.long} ms for a long text, and ${costAllowance.toFixed(0)} ms for keys costing ${COST_RATIO}× the header value's ${headerCost.toFixed(1)} ms (the first burst in each to compile): ${report}`,
   );
 });
 

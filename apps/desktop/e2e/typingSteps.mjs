@@ -4,7 +4,7 @@
 // them. Steps for the end-to-end tests of what a press does with the keys
 // typed before it.
 
-import { run } from './harness.mjs';
+import { mainThreadRunMs, run } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
 // The page is kept busy by the first key for arguments[0] ms;
@@ -128,11 +128,15 @@ export const letters = (count) => Array.from({ length: count }, (_, i) => 'abcde
 // times themselves are on another clock than the page's). One xdotool call
 // presses the keys one after another; its `key` command spaces them by the
 // delay plus about 1 ms of its own, so it is given 1 ms less.
-export async function burstLag(app, env, { count = 80, gap = 9, first = 0 } = {}) {
+// Given the page's web process (`page`), also the time its main thread
+// ran, per key, from the first key to the last one's paint.
+export async function burstLag(app, env, { count = 80, gap = 9, first = 0, page } = {}) {
+  const ranBefore = page === undefined ? 0 : mainThreadRunMs(page);
   await run('xdotool', ['key', '--delay', String(gap - 1), ...letters(count)], { env });
   await keysPainted(app, first + count);
+  const ran = page === undefined ? NaN : mainThreadRunMs(page) - ranBefore;
   const { keys, stamps, painted } = await paintTimes(app);
   const last = first + count - 1;
   const span = stamps[last] - stamps[first];
-  return { lag: painted[last] - (keys[first] + span), span };
+  return { lag: painted[last] - (keys[first] + span), span, perKeyMs: ran / count };
 }
