@@ -216,15 +216,12 @@ const SCRIPT_OF_500 = `\n${LONG_SCRIPT.split('\n').slice(1).join('\n')}`;
 // Bursts into each editor after one that lets the engine compile what
 // typing there runs; the best of them counts. An empty editor's burst
 // ends within twice the header value's lag and 50 ms, a long text's
-// within twice and 400 ms (its keys cost the page about 8 ms each on a
-// calm machine, just inside the 9 ms between them; before, 560 to 1,350
-// ms behind for the body). Beside a busy loop on every core every key
-// costs the page more (the loops share the cores' caches and units), the
-// header value's too: an editor may cost a key up to twice what the
-// header value's costs, measured in the same test, and so each bound
-// also allows the lag that such a cost would build up over the burst
-// (nothing on a calm machine, where twice a header value's key is within
-// the 9 ms).
+// within twice and 400 ms (before, 560 to 1,350 ms behind for the body).
+// Each bound also allows the lag that keys costing the page's main thread
+// twice what a header value's key costs in the same test would build up
+// over the burst at this spacing: beside a busy loop on every core every
+// key costs more, the header value's too, and the header value's lag
+// alone does not show it while its keys still fit between the next.
 const TIMED_BURSTS = 3;
 const BURST = { count: 80, gap: 9 };
 const BURST_RATIO = 2;
