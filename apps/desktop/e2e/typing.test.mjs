@@ -228,6 +228,25 @@ const BURST_RATIO = 2;
 const COST_RATIO = 2;
 const BURST_MARGIN_MS = { empty: 50, long: 400 };
 
+// The time the page takes, median of five, to lay itself out again after
+// a change in the code panel, as when a new snippet comes at a pause in
+// typing (its hint's text grows by a space and is put back).
+const PANEL_RELAYOUT = `
+  const hint = document.querySelector('.snippet-panel .hint');
+  const text = hint.textContent;
+  const times = [];
+  for (let i = 0; i < 5; ++i) {
+    void document.body.offsetHeight;
+    const start = performance.now();
+    hint.textContent = text + ' '.repeat(i + 1);
+    void document.body.offsetHeight;
+    times.push(performance.now() - start);
+  }
+  hint.textContent = text;
+  return times.sort((a, b) => a - b)[2];`;
+const PANEL_RATIO = 2;
+const PANEL_MARGIN_MS = 5;
+
 // A fast typist's bursts, 80 keys about 9 ms apart, as the line typed
 // grows wider than the editor: in the empty raw body and script editors
 // they end about as soon as in a header value, in a 5,000-line body and a
@@ -258,6 +277,7 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
   const headerBursts = (await bursts('url', 1 + TIMED_BURSTS)).slice(1);
   const headerLag = Math.max(...lagsOf(headerBursts));
   const headerCost = median(headerBursts.map((b) => b.perKeyMs));
+  const panelBeside = { header: await app.session.execute(PANEL_RELAYOUT) };
   const costAllowance = BURST.count * Math.max(0, COST_RATIO * headerCost - BURST.gap);
 
   // Each editor's bursts, timed once it has compiled; a page held up
@@ -291,12 +311,19 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
   typed.push(await editor('POST Short', 'Pre-request', 'Pre-request script', 0, 'empty'));
   const short = await saved(0);
   typed.push(await editor('POST Long', 'Body', 'Raw body', NOTE_AT, 'long'));
+  panelBeside.longBody = await app.session.execute(PANEL_RELAYOUT);
   typed.push(await editor('POST Long', 'Pre-request', 'Pre-request script', 0, 'long'));
   const long = await saved(1);
   assert.deepEqual(
     [short.body.content, short.scripts.preRequest, long.body.content, long.scripts.preRequest],
     [typed[0], typed[1], `${LONG_BODY.slice(0, NOTE_AT)}${typed[2]}${LONG_BODY.slice(NOTE_AT)}`, `${typed[3]}${SCRIPT_OF_500}`],
     'what was typed is saved',
+  );
+  // A long body open beside the code panel does not make a change in the
+  // panel cost the whole page's layout.
+  assert.ok(
+    panelBeside.longBody <= PANEL_RATIO * panelBeside.header + PANEL_MARGIN_MS,
+    `a change in the code panel beside the 5,000-line body laid the page out in ${panelBeside.longBody.toFixed(1)} ms, beside a header value in ${panelBeside.header.toFixed(1)} ms`,
   );
   const report = results
     .map(({ label, lags, allowed, cost }) => `${label} ${lags.map((l) => l.toFixed(0)).join(', ')} ms (at most ${allowed.toFixed(0)}; ${cost.toFixed(1)} ms a key)`)
