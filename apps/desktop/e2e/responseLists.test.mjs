@@ -1,7 +1,7 @@
 // Scripts that record a test and a console line per item of an answer:
 // with 200,000 items the response viewer shows its Tests and its
 // Console about as soon as with 100 (each within 3× the time of 100 and
-// 50 ms, measured in the same program), reads every entry as the short lists do,
+// 150 ms, measured in the same program), reads every entry as the short lists do,
 // and scrolls to any of them, with the mouse's wheel and with the keys. A
 // long test name or error and a console line of several lines are read
 // whole, in rows of the list's width.
@@ -43,6 +43,7 @@ console.warn('ends with a line feed\\n');
 console.error(${JSON.stringify('y'.repeat(2000))});`;
 
 const RUNS = 3;
+const MARGIN_MS = 150;
 
 async function open(app, label) {
   await (await treeRow(app, label)).click();
@@ -87,13 +88,14 @@ e2e('200,000 tests and console lines show about as soon as 100 do, and every one
     const labels = await app.session.execute("return Array.from(document.querySelectorAll('.response-viewer .tab-strip-list [role=tab]'), (t) => t.textContent);");
     assert.deepEqual(labels.slice(2, 4), [`Tests (${count}/${count})`, `Console (${count})`]);
   }
-  // The margin keeps a frame's jitter on a busy machine from failing a
-  // ratio of times of a few tens of milliseconds; an unwindowed list takes
-  // seconds.
-  const within = (key) => times[200000][key] <= 3 * times[100][key] + 50;
+  // The margin keeps a frame's jitter and a collection on a busy machine
+  // from failing a ratio of times of a few tens of milliseconds (on two
+  // cores beside another test's program, 257 ms against 51 once, where
+  // alone it is 84-126 against 57-73); an unwindowed list takes seconds.
+  const within = (key) => times[200000][key] <= 3 * times[100][key] + MARGIN_MS;
   assert.ok(
     within('tests') && within('console'),
-    `200,000 entries within 3× the time of 100 and 50 ms: tests ${times[200000].tests.toFixed(0)} ms against ${times[100].tests.toFixed(0)} ms, ` +
+    `200,000 entries within 3× the time of 100 and ${MARGIN_MS} ms: tests ${times[200000].tests.toFixed(0)} ms against ${times[100].tests.toFixed(0)} ms, ` +
       `console ${times[200000].console.toFixed(0)} ms against ${times[100].console.toFixed(0)} ms`,
   );
 
