@@ -170,12 +170,25 @@ const PROBE = `
   const RING = 3;
   const CONTROL = 'button:not([role="tab"]), input:not([type="checkbox"]):not([type="radio"]):not([type="hidden"]), select, textarea';
   const rowOf = (el) => el.closest('li, [role="treeitem"]');
+  // The part of an element its clipping boxes leave in view (a row scrolled
+  // out of its list stands nowhere).
+  const shownRect = (el) => {
+    const r = el.getBoundingClientRect();
+    let box = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+      const s = getComputedStyle(a);
+      if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
+      const c = a.getBoundingClientRect();
+      box = { left: Math.max(box.left, c.left), top: Math.max(box.top, c.top), right: Math.min(box.right, c.right), bottom: Math.min(box.bottom, c.bottom) };
+    }
+    return box;
+  };
   const controls = [];
   for (const el of (document.querySelector('dialog[open]') ?? document).querySelectorAll(CONTROL)) {
     const style = getComputedStyle(el);
     if (el.closest(SKIP) || style.visibility !== 'visible' || Number(style.opacity) === 0) continue;
-    const r = el.getBoundingClientRect();
-    if (r.width > 0 && r.height > 0) controls.push([el, r]);
+    const r = shownRect(el);
+    if (r.right - r.left > 0 && r.bottom - r.top > 0) controls.push([el, r]);
   }
   for (const [el, r] of controls) {
     for (const [other, o] of controls) {
