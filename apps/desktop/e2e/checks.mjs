@@ -3,9 +3,11 @@
 // serious or critical violation, and the layout probe finds no button, tab
 // or list entry whose content spills out of its box, no text cut off
 // without an ellipsis, no check box or radio button that touches the text
-// or control beside it, no button that touches a button beside it, and no
-// text field whose text touches its border. Each view in each palette is
-// kept as a screenshot.
+// or control beside it, no button that touches a button beside it, no
+// text field whose text touches its border, no focus ring over another
+// control, no column heads that read as one, no tab cut short beside room
+// its row leaves at its end, and no alert that starts with a small letter.
+// Each view in each palette is kept as a screenshot.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -159,6 +161,88 @@ const PROBE = `
     const inset = Math.min(parseFloat(style.paddingLeft) + parseFloat(style.textIndent), parseFloat(style.paddingRight));
     const label = field.labels?.[0]?.textContent.trim();
     if (inset < GAP) faults.push('text touches its border (' + Math.round(inset) + 'px): ' + name(field) + (label ? ' labelled "' + label + '"' : ''));
+  }
+  // A control's focus ring (the 2px outline 1px off its edge of
+  // :focus-visible) stays clear of the controls around it: a ring drawn
+  // over a neighbour reads as both being focused. Tabs of a strip, which
+  // stand side by side as one, and the rows of one list, each against the
+  // next, are left out; under an open sheet only the sheet's own count.
+  const RING = 3;
+  const CONTROL = 'button:not([role="tab"]), input:not([type="checkbox"]):not([type="radio"]):not([type="hidden"]), select, textarea';
+  const rowOf = (el) => el.closest('li, [role="treeitem"]');
+  // The part of an element its clipping boxes leave in view (a row scrolled
+  // out of its list stands nowhere).
+  const shownRect = (el) => {
+    const r = el.getBoundingClientRect();
+    let box = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+      const s = getComputedStyle(a);
+      if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
+      const c = a.getBoundingClientRect();
+      box = { left: Math.max(box.left, c.left), top: Math.max(box.top, c.top), right: Math.min(box.right, c.right), bottom: Math.min(box.bottom, c.bottom) };
+    }
+    return box;
+  };
+  const controls = [];
+  for (const el of (document.querySelector('dialog[open]') ?? document).querySelectorAll(CONTROL)) {
+    const style = getComputedStyle(el);
+    if (el.closest(SKIP) || style.visibility !== 'visible' || Number(style.opacity) === 0) continue;
+    const r = shownRect(el);
+    if (r.right - r.left > 0 && r.bottom - r.top > 0) controls.push([el, r]);
+  }
+  for (const [el, r] of controls) {
+    for (const [other, o] of controls) {
+      if (other === el || other.contains(el) || el.contains(other)) continue;
+      const [row, otherRow] = [rowOf(el), rowOf(other)];
+      if (row && otherRow && row !== otherRow && row.parentElement === otherRow.parentElement) continue;
+      const x = Math.min(r.right + RING, o.right) - Math.max(r.left - RING, o.left);
+      const y = Math.min(r.bottom + RING, o.bottom) - Math.max(r.top - RING, o.top);
+      if (x > 0.5 && y > 0.5) faults.push('its focus ring touches what is beside it: ' + name(el) + ' and ' + name(other));
+    }
+  }
+  // A table's column heads read apart, not as one phrase ("On Key"): each
+  // head's text stands at least the spacing of --space-2 from the next.
+  const HEADS = 8;
+  const textBox = (el) => {
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    return range.getBoundingClientRect();
+  };
+  for (const row of document.querySelectorAll('thead tr')) {
+    if (row.closest(SKIP) || getComputedStyle(row).visibility !== 'visible') continue;
+    const heads = Array.from(row.children).filter((c) => c.textContent.trim() !== '').map((c) => [c, textBox(c)]);
+    for (let i = 1; i < heads.length; ++i) {
+      const gap = heads[i][1].left - heads[i - 1][1].right;
+      if (heads[i][1].width > 0 && gap < HEADS) faults.push('column heads read as one (' + Math.round(gap) + 'px): "' + heads[i - 1][0].textContent.trim() + '" and "' + heads[i][0].textContent.trim() + '"');
+    }
+  }
+  // A row of tabs whose tab is cut short has no room left at its end
+  // where the cut part would fit (a tab at its widest is cut by design).
+  for (const row of document.querySelectorAll('*')) {
+    const style = getComputedStyle(row);
+    if (!/flex/.test(style.display) || !/^row/.test(style.flexDirection) || style.overflowX === 'visible' || row.closest(SKIP)) continue;
+    const items = Array.from(row.children).filter((c) => getComputedStyle(c).visibility === 'visible' && c.getClientRects().length > 0);
+    if (items.length === 0) continue;
+    const room = row.getBoundingClientRect().left + row.clientLeft + row.clientWidth - Math.max(...items.map((c) => c.getBoundingClientRect().right));
+    for (const item of items) {
+      const most = getComputedStyle(item).maxWidth;
+      const widest = most.endsWith('%') ? (parseFloat(most) / 100) * row.clientWidth : parseFloat(most);
+      if (item.getBoundingClientRect().width >= widest - 0.5) continue;
+      for (const cut of item.querySelectorAll('*')) {
+        const lacks = cut.scrollWidth - cut.clientWidth;
+        if (lacks > 0 && getComputedStyle(cut).textOverflow === 'ellipsis' && room >= lacks) {
+          faults.push('cut while its row has room (' + Math.round(room) + 'px for ' + lacks + 'px): ' + name(item) + ' holds "' + cut.textContent.slice(0, 60) + '"');
+        }
+      }
+    }
+  }
+  // A message the core wrote in lower case reads as a sentence where it
+  // stands alone as an alert: its first letter is drawn as a capital.
+  for (const alert of document.querySelectorAll('[role="alert"]')) {
+    const style = getComputedStyle(alert);
+    const text = alert.textContent.trim();
+    if (alert.closest(SKIP) || style.visibility !== 'visible' || alert.getClientRects().length === 0 || !/^\\p{Ll}/u.test(text)) continue;
+    if (getComputedStyle(alert, '::first-letter').textTransform !== 'uppercase' || style.display === 'inline') faults.push('an alert starts with a small letter: "' + text.slice(0, 60) + '"');
   }
   return [...new Set(faults)];`;
 

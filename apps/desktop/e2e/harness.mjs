@@ -340,14 +340,19 @@ export class App {
     });
   }
 
-  // The whole window, menu bar included, as a PNG in the artefacts folder.
+  // The whole window as the screen shows it, menu bar and any tooltip or
+  // menu of the program's over it included, as a PNG in the artefacts
+  // folder; with the rectangles those tooltips and menus take in it.
   // (WebDriver's own screenshot never answers for a view that renders
   // without compositing, as this program's does.)
-  async saveScreenshot(file) {
+  async screenshot(file) {
     mkdirSync(ARTIFACTS, { recursive: true });
     const path = join(ARTIFACTS, file);
-    await this.shell('automation.screenshot', { path });
-    return path;
+    const { popups } = await this.shell('automation.screenshot', { path });
+    return { path, popups };
+  }
+  async saveScreenshot(file) {
+    return (await this.screenshot(file)).path;
   }
 
   // Ends the program and its driver but keeps its directories, for a start

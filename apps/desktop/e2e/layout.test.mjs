@@ -78,7 +78,7 @@ const STRIP = `
       joined: parts.length < 2 || Math.abs(textBox(parts[1]).left - textBox(parts[0]).right) <= 1,
       keptWhole: !clipped(range.getBoundingClientRect(), range.startContainer.nodeType === 1 ? range.startContainer : range.startContainer.parentElement),
       inside: r.left >= strip.left - 1 && r.right <= strip.right + 1,
-      shown: getComputedStyle(tab).visibility === 'visible',
+      shown: getComputedStyle(tab).visibility === 'visible' && tab.getClientRects().length > 0,
       active: tab.hasAttribute('data-active'),
       tooltip: tab.querySelector('.open-tab-button').title,
       titleWhole: !rest || rest.scrollWidth <= rest.clientWidth,

@@ -12,8 +12,9 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { startDisplay } from './harness.mjs';
+import { run, startDisplay } from './harness.mjs';
 import { checkView } from './checks.mjs';
+import { readPng } from './pixels.mjs';
 import { launchWithServer, signIn, startVendorServer } from './server.mjs';
 import { COUNTS, HISTORY, RESULTS, SUITES, clickAt, openSuites, pageMemory, pointerAway, row, seedLongLists, showLists, showPreview } from './suiteSteps.mjs';
 import { waitFor } from './webdriver.mjs';
@@ -206,5 +207,75 @@ test('the suite editor keeps the keyboard’s place, and a run’s counts are wh
     assert.ok(narrow.length > 0 && narrow.every(([, whole, tooltip]) => whole || tooltip), JSON.stringify(narrow));
   } finally {
     await app.session.setWindowRect({ width: 1200, height: 800 });
+  }
+}));
+
+// The share of a rectangle's pixels that differ between two screenshots by
+// more than a shade (the overlay scroll bar's strip at a list's right edge
+// left out by the caller).
+function differing(a, b, { left, top, right, bottom }, skip = []) {
+  let all = 0;
+  let differ = 0;
+  for (let y = Math.round(top); y < Math.round(bottom); ++y) {
+    for (let x = Math.round(left); x < Math.round(right); ++x) {
+      if (skip.some((s) => x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height)) continue;
+      all += 1;
+      if (a.at(x, y).some((c, i) => Math.abs(c - b.at(x, y)[i]) > 24)) differ += 1;
+    }
+  }
+  return all === 0 ? 0 : differ / all;
+}
+
+// A tooltip stands over the run history while a run arrives: the window's
+// screenshot shows what the screen shows, the tooltip where it stands and
+// every row around it as the page now draws it. (Of the window itself, the
+// X server hands back under a tooltip what it kept from before: the rows
+// from before the run came, which read as one row painted over another.)
+test('a run arriving under a tooltip: the screenshot shows the tooltip, and the rows as the page has them', shotOnFailure('history-tooltip', async () => {
+  await openSuites(app, NAMES[FEW]);
+  await click(await app.session.waitForText('.suites-list .suite-name', 'Suite 2'));
+  await app.session.waitForElement(`${row(HISTORY, 1)} .run-counts`);
+  await pointerAway(app);
+  await app.roundTrip();
+  const bar = await app.session.execute('return window.outerHeight - window.innerHeight;');
+  // The list's rows in the screenshot, less the overlay scroll bar's strip.
+  const list = await app.session.execute(`
+    const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return { left: r.left, top: r.top + arguments[1], right: r.right - 16, bottom: r.bottom + arguments[1] };`, HISTORY, bar);
+  const shot = async (file) => {
+    const { path, popups } = await app.screenshot(file);
+    return { image: readPng(path), popups };
+  };
+  const plain = await shot('history-before-tooltip.png');
+
+  const counts = await app.session.waitForElement(`${row(HISTORY, 1)} .run-counts`);
+  const { x, y, env } = await app.screenPoint(counts, { x: 80 });
+  await run('xdotool', ['mousemove', '--sync', String(x), String(y)], { env });
+  const tip = await waitFor('the tooltip', async () => {
+    const s = await shot('history-tooltip.png');
+    return s.popups.length > 0 ? s : null;
+  });
+  const [popup] = tip.popups;
+  const where = { left: popup.x, top: popup.y, right: popup.x + popup.width, bottom: popup.y + popup.height };
+  assert.ok(differing(tip.image, plain.image, where) > 0.5, `the tooltip stands in the screenshot where the screen shows it: ${JSON.stringify(popup)}`);
+
+  // A run started elsewhere: the history gains a row at its top.
+  const first = () => app.session.execute("return document.querySelector(arguments[0])?.textContent ?? '';", row(HISTORY, 1));
+  const was = await first();
+  const tokens = await vendor.control('POST', 'tokens', { email: 'ada@example.test' });
+  const suites = await fetch(`${vendor.url}/api/v1/projects/0190f000-0000-7000-8000-000000000000/suites`, { headers: { authorization: `Bearer ${tokens.accessToken}` } }).then((r) => r.json());
+  await fetch(`${vendor.url}/api/v1/suites/${suites[1].id}/runs`, { method: 'POST', headers: { authorization: `Bearer ${tokens.accessToken}` } });
+  await waitFor('the new run at the top of the history', async () => (await first()) !== was);
+  await app.roundTrip();
+  const under = await shot('history-run-under-tooltip.png');
+  await pointerAway(app);
+  const after = await waitFor('the tooltip gone', async () => {
+    const s = await shot('history-run-arrived.png');
+    return s.popups.length === 0 ? s : null;
+  });
+  assert.ok(differing(under.image, after.image, list, under.popups) < 0.002, 'around the tooltip every row is drawn as the page has it');
+  for (const p of under.popups) {
+    const at = { left: p.x, top: p.y, right: p.x + p.width, bottom: p.y + p.height };
+    assert.ok(differing(under.image, tip.image, at) < 0.002, 'under the tooltip nothing of the rows shows through');
   }
 }));

@@ -23,12 +23,13 @@ let app;
 let vendor;
 let keyring;
 let server;
+let team;
 const ESCAPE = '\uE00C';
 
 before(async () => {
   [screen, vendor, keyring, server] = await Promise.all([startDisplay(), startVendorServer(), startKeyring(), startTestServer()]);
   await vendor.control('POST', 'users', LONG_PERSON);
-  const team = await vendor.control('POST', 'workspaces', {
+  team = await vendor.control('POST', 'workspaces', {
     name: TEAM,
     members: [
       { email: 'ada@example.test', role: 'owner' },
@@ -214,7 +215,7 @@ test('the request editor with an answer of each kind, its docs and settings', as
     await (await treeRow(app, label)).click();
   }
   await app.session.waitForElement('button[aria-label="Show all tabs"]');
-  const narrowest = await app.session.execute("return Math.min(...Array.from(document.querySelectorAll('.open-tab-title'), (t) => t.getBoundingClientRect().width));");
+  const narrowest = await app.session.execute("return Math.min(...Array.from(document.querySelectorAll('.open-tab-title'), (t) => t.getBoundingClientRect().width).filter((w) => w > 0));");
   assert.ok(narrowest >= 40, `every tab title keeps room for a few letters (narrowest ${narrowest}px)`);
   await checkView(app, 'request-many-tabs');
 });
@@ -328,6 +329,16 @@ test('each sheet', async () => {
     await checkView(app, view);
     await closeSheet();
   }
+
+  // A refusal of the server, which the core writes in lower case, reads as
+  // a sentence in the sheet.
+  await vendor.control('POST', 'script', { method: 'POST', path: `/api/v1/workspaces/${team.id}/projects`, status: 500, body: { code: 'boom', message: 'the upload was refused' } });
+  await app.pickMenu(['File', 'Share Project…']);
+  await openSheet('Share Shop');
+  await press(app, 'dialog .sheet-actions button', 'Share');
+  await app.session.waitForElement('dialog[open] [role="alert"]');
+  await checkView(app, 'sheet-share-refused');
+  await closeSheet();
 
   // Sharing into a new workspace: its Name field and a person's row.
   await app.pickMenu(['File', 'Share Project…']);

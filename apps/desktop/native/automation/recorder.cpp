@@ -38,6 +38,39 @@ std::string json_text(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// A window of the program's own standing over the main window (a tooltip,
+// an open menu): its origin and the part of it over the main window, in the
+// main window's coordinates.
+struct Popup {
+    GdkWindow* window;
+    int left;
+    int top;
+    GdkRectangle over;
+};
+
+std::vector<Popup> popups_over(GtkWindow* main) {
+    std::vector<Popup> popups;
+    GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(main));
+    if (!shown) return popups;
+    GdkRectangle area{0, 0, gdk_window_get_width(shown), gdk_window_get_height(shown)};
+    gdk_window_get_origin(shown, &area.x, &area.y);
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* at = toplevels; at; at = at->next) {
+        GtkWidget* other = GTK_WIDGET(at->data);
+        GdkWindow* window = gtk_widget_get_window(other);
+        if (other == GTK_WIDGET(main) || !window || !gtk_widget_get_mapped(other) || !gdk_window_is_viewable(window))
+            continue;
+        GdkRectangle popup{0, 0, gdk_window_get_width(window), gdk_window_get_height(window)};
+        gdk_window_get_origin(window, &popup.x, &popup.y);
+        GdkRectangle over;
+        if (!gdk_rectangle_intersect(&area, &popup, &over)) continue;
+        popups.push_back({window, popup.x - area.x, popup.y - area.y,
+                          {over.x - area.x, over.y - area.y, over.width, over.height}});
+    }
+    g_list_free(toplevels);
+    return popups;
+}
+
 }  // namespace
 
 Recorder::~Recorder() {
@@ -176,16 +209,33 @@ void Recorder::answer_dialog(shell::MainWindow&, shell::App&, const json& args, 
 }
 
 void Recorder::screenshot(shell::MainWindow& window, shell::App&, const json& args, shell::Reply& reply) {
-    // The whole window as the X server shows it, menu bar included.
+    // The whole window as the screen shows it, menu bar included. Where a
+    // window of the program's own stands over it (a tooltip), the X server
+    // hands back whatever it kept of the window there, pixels from before
+    // the page last changed beneath, not what the screen shows: rows of a
+    // list drawn over other rows. Each such window is drawn in from its own
+    // pixels, and the answer says where they stand.
     const std::string path = args.value("path", std::string());
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window.window()));
     GdkPixbuf* shot =
         gdk ? gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk)) : nullptr;
+    json popups = json::array();
+    if (shot) {
+        for (const Popup& popup : popups_over(window.window())) {
+            const GdkRectangle& at = popup.over;
+            GdkPixbuf* part = gdk_pixbuf_get_from_window(popup.window, at.x - popup.left, at.y - popup.top, at.width,
+                                                         at.height);
+            if (!part) continue;
+            gdk_pixbuf_copy_area(part, 0, 0, at.width, at.height, shot, at.x, at.y);
+            g_object_unref(part);
+            popups.push_back({{"x", at.x}, {"y", at.y}, {"width", at.width}, {"height", at.height}});
+        }
+    }
     GError* error = nullptr;
     const bool saved = shot && !path.empty() && gdk_pixbuf_save(shot, path.c_str(), "png", &error, nullptr);
     if (shot) g_object_unref(shot);
     if (saved) {
-        reply.resolve("null");
+        reply.resolve(json_text({{"popups", popups}}));
     } else {
         reply.reject_text(std::string("could not save the screenshot: ") + (error ? error->message : path));
     }

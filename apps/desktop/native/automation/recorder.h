@@ -4,7 +4,9 @@
 // the shell operations "automation.menus" (with whether the page shown has
 // set its application menu yet), "automation.pickMenu",
 // "automation.dialogs", "automation.answerDialog", "automation.screenshot"
-// (the whole window, to a PNG file) and "automation.emit".
+// (the whole window as the screen shows it, the program's tooltips and
+// menus over it included, to a PNG file; with where those stand) and
+// "automation.emit".
 
 #include <array>
 #include <cstdint>

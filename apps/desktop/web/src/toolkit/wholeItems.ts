@@ -2,10 +2,16 @@
 // items only: the items are moved along so that one starts the row (moved,
 // not scrolled: a scroll stops where the last item ends the row, which
 // would leave part of an item at the start), an item not wholly in view is
-// hidden (class "whole-items-out"), the chosen item is always wholly in
-// view, and the wheel moves the row by one item. The row's own overflow is
+// out (class "whole-items-out"), the chosen item is always wholly in view,
+// and the wheel moves the row by one item. The row's own overflow is
 // hidden; a list of every item, which the caller offers while the row holds
 // more than it shows, reaches the others.
+//
+// Which items show is worked out with every item in the row, each at the
+// width the row then leaves it; the row's stylesheet may then take the
+// items that are out from the row altogether (display: none), so that
+// items which shrink (the open tabs) share the room of those left out
+// instead of staying cut beside an empty end of the row.
 
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import type { RefObject } from 'react';
@@ -33,8 +39,10 @@ export function firstShown(edges: { left: number; right: number }[], width: numb
 export function useWholeItems(row: RefObject<HTMLElement | null>, chosen: number, count: number): boolean {
   const [overflows, setOverflows] = useState(false);
   const wanted = useRef(0);
-  // How far the items are moved now.
-  const shift = useRef(0);
+  // The row's width and its items' widths, with every item in it, when
+  // they were last placed: a row or an item of another size starts again
+  // from the first item that keeps the chosen one in view.
+  const measured = useRef('');
   const latest = useRef(chosen);
   latest.current = chosen;
 
@@ -42,41 +50,48 @@ export function useWholeItems(row: RefObject<HTMLElement | null>, chosen: number
     const el = row.current;
     if (!el) return;
     const items = Array.from(el.children) as HTMLElement[];
+    // Every item back in the row, unmoved, to measure where each stands.
+    for (const item of items) {
+      item.classList.remove(OUT);
+      item.style.translate = '';
+    }
     el.scrollLeft = 0;
-    const moveTo = (start: number) => {
-      shift.current = start;
-      for (const item of items) item.style.translate = start === 0 ? '' : `${-start}px`;
-    };
-    // The items' edges where they stand unmoved, from the row's start.
-    const origin = el.getBoundingClientRect().left - shift.current;
+    const origin = el.getBoundingClientRect().left;
     const edges = items.map((item) => {
       const r = item.getBoundingClientRect();
       return { left: r.left - origin, right: r.right - origin };
     });
-    // (Moved items take the row's scroll width with them; unmoved, it
-    // counts what the items hold beyond their edges too.)
+    const width = el.clientWidth;
+    const sizes = `${width} ${edges.map((e) => e.right - e.left).join(' ')}`;
+    if (sizes !== measured.current) {
+      measured.current = sizes;
+      wanted.current = 0;
+    }
+    // (The scroll width counts what the items hold beyond their edges too.)
     const end = edges.at(-1)?.right ?? 0;
-    const over = end > el.clientWidth + 1 || (shift.current === 0 && el.scrollWidth > el.clientWidth + 1);
+    const over = end > width + 1 || el.scrollWidth > width + 1;
     setOverflows(over);
     if (!over) {
       wanted.current = 0;
-      moveTo(0);
-      for (const item of items) item.classList.remove(OUT);
       return;
     }
-    const first = firstShown(edges, el.clientWidth, wanted.current, latest.current);
+    const first = firstShown(edges, width, wanted.current, latest.current);
     wanted.current = first;
     const start = edges[first]?.left ?? 0;
-    moveTo(start);
     // (A chosen item wider than the whole row shows as much as there is.)
     items.forEach((item, i) => {
-      const inView = edges[i]!.left >= start - 0.5 && edges[i]!.right <= start + el.clientWidth + 0.5;
+      const inView = edges[i]!.left >= start - 0.5 && edges[i]!.right <= start + width + 0.5;
       item.classList.toggle(OUT, !inView && i !== latest.current);
     });
+    // The first shown item to the row's start, from wherever it stands now
+    // that the items out are out (still in the row, or gone from it).
+    const shown = items.find((item) => !item.classList.contains(OUT));
+    const shift = shown ? shown.getBoundingClientRect().left - origin : 0;
+    if (Math.abs(shift) > 0.5) for (const item of items) item.style.translate = `${-shift}px`;
   }, [row]);
 
   // When the row holds other items or another is chosen, before it is
-  // painted; a change of an item's size is observed below.
+  // painted; a change of the row's or an item's size is observed below.
   useLayoutEffect(place, [place, chosen, count]);
 
   useLayoutEffect(() => {
@@ -97,12 +112,10 @@ export function useWholeItems(row: RefObject<HTMLElement | null>, chosen: number
         el.removeEventListener('scroll', place);
       };
     }
-    // A row or an item of another size starts again from the first item
-    // that keeps the chosen one in view.
-    const observer = new ResizeObserver(() => {
-      wanted.current = 0;
-      place();
-    });
+    // (Placing changes the sizes it observes, an item taken out of the row
+    // or the room shared anew; placing again finds the same sizes, keeps
+    // the first item shown and leaves every size as it was.)
+    const observer = new ResizeObserver(place);
     observer.observe(el);
     for (const child of Array.from(el.children)) observer.observe(child);
     return () => {

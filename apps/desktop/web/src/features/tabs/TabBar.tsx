@@ -245,7 +245,7 @@ export function TabBar({ onError }: TabBarProps) {
   };
 
   return (
-    <div className="open-tabs-bar">
+    <div className="open-tabs-bar" data-overflows={overflows ? '' : undefined}>
       <div role="tablist" aria-label="Open tabs" aria-owns={tabs.map((t) => buttonId(t.key)).join(' ')} className="open-tabs-list" />
       <div ref={strip} className="open-tabs">
         {titled.map(({ tab, parts, title }) => (
