@@ -265,10 +265,10 @@ e2e('20,000 answer headers and a sent body of 5 MB on one line show about as soo
   // Its start, saying so, and all of it copied.
   const shownBody = await app.session.execute("return document.querySelectorAll('.response-request pre')[1].textContent;");
   assert.equal(shownBody, oneLine(SHOWN));
-  assert.equal(await app.session.execute("return document.querySelector('.response-request .sent-cut').firstChild.textContent;"), CUT);
+  assert.equal(await app.session.execute("return document.querySelector('.response-request .cut-note').firstChild.textContent;"), CUT);
   await checkView(app, 'response-request-cut');
-  await press(app, '.response-request .sent-cut button', 'Copy body');
-  await app.session.waitForText('.response-request .sent-cut [role="status"]', 'Copied');
+  await press(app, '.response-request .cut-note button', 'Copy body');
+  await app.session.waitForText('.response-request .cut-note [role="status"]', 'Copied');
   const figures = JSON.stringify({ headers, sent });
   assert.ok(headers[20000].ms <= 3 * headers[100].ms + 100, `20,000 headers within 3× the time of 100 and 100 ms, ${figures}`);
   assert.ok(sent[BODY_MB << 20].ms <= 3 * sent[BODY_KB << 10].ms + 100, `a sent body of ${BODY_MB} MB within 3× the time of ${BODY_KB} KB and 100 ms, ${figures}`);

@@ -6,7 +6,8 @@ import { useEffect, useId, useMemo, useState } from 'react';
 import type { HeaderPair, RequestRun } from '../../model';
 import { useLayoutStore } from '../../state';
 import type { RunDerived } from '../../state';
-import { markLatest } from '../../toolkit';
+import { clipped, markLatest } from '../../toolkit';
+import { MESSAGE_SHOWN } from '../../platform';
 import { TabStrip } from '../editing';
 import { CodeView } from './CodeView';
 import { HtmlPreview, ImageView, PdfView } from './BodyPreviews';
@@ -165,9 +166,10 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
 
   return (
     <section className="response-viewer" aria-label="Response">
-      {run.error !== null && <p role="alert">Request failed: {run.error}</p>}
-      {run.preScriptError !== null && <p role="alert">Pre-request script error: {run.preScriptError}</p>}
-      {run.testScriptError !== null && <p role="alert">Post-response script error: {run.testScriptError}</p>}
+      {/* Each may quote what a script threw, or an address, of any length: shown as far as a message is. */}
+      {run.error !== null && <p role="alert">Request failed: {clipped(run.error, MESSAGE_SHOWN)}</p>}
+      {run.preScriptError !== null && <p role="alert">Pre-request script error: {clipped(run.preScriptError, MESSAGE_SHOWN)}</p>}
+      {run.testScriptError !== null && <p role="alert">Post-response script error: {clipped(run.testScriptError, MESSAGE_SHOWN)}</p>}
       <TabStrip label="Response sections" tabs={sections} selected={section} onSelect={(id) => setSection(id as Section)} aside={summary}>
         {content}
       </TabStrip>

@@ -1,10 +1,11 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import type { HeaderPair, PreparedRequest, RequestRun } from '../../model';
-import { ResponseViewer } from '.';
+import { MESSAGE_SHOWN } from '../../platform';
+import type { Example, HeaderPair, PreparedRequest, RequestRun } from '../../model';
+import { ExamplesList, ResponseViewer } from '.';
 import { ROW_UNITS } from './CodeView';
 import { HEADER_ROW_PX } from './HeadersTable';
-import { SENT_CUT, SENT_SHOWN } from './SentRequest';
+import { CUT_NOTES, LONG_TEXT_SHOWN } from './CutNote';
 
 function runWith(headers: HeaderPair[], prepared: Partial<PreparedRequest> = {}): RequestRun {
   return {
@@ -85,9 +86,9 @@ describe('the headers section', () => {
 
 describe('the request as sent', () => {
   it('shows the start of a long address, headers and body, says so, and copies each whole', async () => {
-    const url = `http://127.0.0.1:1/?q=${'u'.repeat(SENT_SHOWN)}`;
+    const url = `http://127.0.0.1:1/?q=${'u'.repeat(LONG_TEXT_SHOWN)}`;
     const headers = Array.from({ length: 2000 }, (_, i): HeaderPair => [`X-${i}`, 'value']);
-    const body = 'b'.repeat(SENT_SHOWN * 4);
+    const body = 'b'.repeat(LONG_TEXT_SHOWN * 4);
     const writeText = vi.fn(async () => {});
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     render(<ResponseViewer run={runWith([], { url, headers, body: { mode: 'bytes', value: { content: btoa(body), contentType: 'text/plain' } } })} sending={false} />);
@@ -96,14 +97,14 @@ describe('the request as sent', () => {
     const [headersShown, bodyShown] = Array.from(sent.querySelectorAll('pre'), (pre) => pre.textContent!);
     const lines = headers.map(([name, value]) => `${name}: ${value}`).join('\n');
     expect([sent.querySelector('p:not(.hint)')!.textContent, headersShown, bodyShown]).toEqual([
-      `POST ${url.slice(0, SENT_SHOWN)}`,
+      `POST ${url.slice(0, LONG_TEXT_SHOWN)}`,
       // Whole lines, as many as fit.
-      lines.slice(0, lines.lastIndexOf('\n', SENT_SHOWN)),
-      body.slice(0, SENT_SHOWN),
+      lines.slice(0, lines.lastIndexOf('\n', LONG_TEXT_SHOWN)),
+      body.slice(0, LONG_TEXT_SHOWN),
     ]);
-    expect(Array.from(sent.querySelectorAll('.sent-cut'), (note) => note.firstChild!.textContent)).toEqual([SENT_CUT.address.note, SENT_CUT.headers.note, SENT_CUT.body.note]);
+    expect(Array.from(sent.querySelectorAll('.cut-note'), (note) => note.firstChild!.textContent)).toEqual([CUT_NOTES.address.note, CUT_NOTES.headers.note, CUT_NOTES.body.note]);
     for (const part of ['address', 'headers', 'body'] as const) {
-      await act(async () => fireEvent.click(within(sent).getByRole('button', { name: SENT_CUT[part].copy })));
+      await act(async () => fireEvent.click(within(sent).getByRole('button', { name: CUT_NOTES[part].copy })));
     }
     expect(writeText.mock.calls).toEqual([[url], [lines], [body]]);
     expect(within(sent).getAllByRole('status').map((s) => s.textContent)).toEqual([' Copied', ' Copied', ' Copied']);
@@ -113,6 +114,37 @@ describe('the request as sent', () => {
     render(<ResponseViewer run={runWith([], { headers: [['Accept', '*/*']], body: { mode: 'form', value: [['a', '1']] } })} sending={false} />);
     show('Request');
     const sent = screen.getByLabelText('Sent request');
-    expect([sent.textContent, sent.querySelectorAll('.sent-cut').length]).toEqual(['POST http://127.0.0.1:1/Accept: */*a=1', 0]);
+    expect([sent.textContent, sent.querySelectorAll('.cut-note').length]).toEqual(['POST http://127.0.0.1:1/Accept: */*a=1', 0]);
+  });
+});
+
+describe('an example opened', () => {
+  it('shows the start of a long body, says so, and copies it whole', async () => {
+    const body = `${'line of an example\n'.repeat(5000)}end`;
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    const example: Example = { id: 'e1', name: 'Big', request: { method: 'GET', url: '', headers: [], body: { mode: 'none' } }, status: 200, headers: [], body, savedAt: '2024-05-01T12:00:00Z' };
+    render(<ExamplesList examples={[example]} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Big' }));
+    const shown = document.querySelector('.example-body')!;
+    const note = shown.querySelector('.cut-note')!;
+    expect(note.firstChild!.textContent).toBe(CUT_NOTES.body.note);
+    const text = shown.textContent!.slice(note.textContent!.length);
+    expect([text.length <= LONG_TEXT_SHOWN, body.startsWith(`${text}\n`)]).toEqual([true, true]);
+    await act(async () => fireEvent.click(within(note as HTMLElement).getByRole('button', { name: CUT_NOTES.body.copy })));
+    expect(writeText.mock.calls).toEqual([[body]]);
+  });
+});
+
+describe('a run’s errors', () => {
+  it('show as far as a message is shown, with an ellipsis', () => {
+    const long = 'e'.repeat(5 << 20);
+    render(<ResponseViewer run={{ ...runWith([]), error: `invalid URL \`${long}\``, preScriptError: long, testScriptError: 'short' }} sending={false} />);
+    const cut = `${long.slice(0, MESSAGE_SHOWN)}…`;
+    expect(screen.getAllByRole('alert').map((a) => a.textContent)).toEqual([
+      `Request failed: ${`invalid URL \`${long}`.slice(0, MESSAGE_SHOWN)}…`,
+      `Pre-request script error: ${cut}`,
+      'Post-response script error: short',
+    ]);
   });
 });
