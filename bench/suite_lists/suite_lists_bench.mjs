@@ -14,7 +14,8 @@
 // the RSS of the engine's web processes, and the footprint of all the
 // program's processes (every resident page once; needs root). Goals: each
 // list of 100,000 shown within 3× (+100 ms) of 100, clicks within 100 ms,
-// memory growing linearly with the count.
+// memory growing linearly with the count. Then the response viewer's
+// Headers and Request sections at the same counts (response_sections.mjs).
 //
 //   node bench/suite_lists/suite_lists_bench.mjs [rounds] [counts...]
 //     (BUILD_DIR as for the e2e tests; 3 rounds by default, each showing
@@ -27,6 +28,7 @@ import { startDisplay } from '../../apps/desktop/e2e/harness.mjs';
 import { launchWithServer, signIn, startVendorServer } from '../../apps/desktop/e2e/server.mjs';
 import { pageMemory, pointerAway, seedLongLists, showLists, showPreview } from '../../apps/desktop/e2e/suiteSteps.mjs';
 import { memory } from '../support/process_memory.mjs';
+import { benchResponseSections } from './response_sections.mjs';
 
 const rounds = Number(process.argv[2] ?? 3);
 const COUNTS = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [100, 10000, 100000];
@@ -125,6 +127,8 @@ try {
   const ratio = (pick) => median(many.map(pick)) <= 3 * median(few.map(pick)) + 100;
   const met = ratio((f) => f.shown.suites.shown) && ratio((f) => f.shown.runs.shown) && ratio((f) => f.shown.results.shown) && ratio((f) => f.preview.shown);
   console.log(`  goal: ${COUNTS.at(-1)} shown within 3× (+100 ms) of ${COUNTS[0]} for every list: ${met ? 'met' : 'missed'}`);
+
+  await benchResponseSections(screen.display, COUNTS, rounds);
 } finally {
   await app?.close().catch(() => {});
   vendor.stop();

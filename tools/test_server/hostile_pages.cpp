@@ -4,6 +4,9 @@
 #include <exception>
 #include <string>
 
+#include "core/text/base64.h"
+#include "tools/test_server/blank_png.h"
+
 namespace quorvane::test_server {
 namespace {
 
@@ -106,6 +109,32 @@ std::string use_bomb(int levels, bool html) {
     return html ? "<!doctype html><title>Uses</title><p>Uses:</p>" + svg : svg;
 }
 
+// Six images, all in view, each of which decodes to 1 GiB: each a row
+// shorter than the one before, so that no two share an address (one
+// decoded image would serve them all). The page and the SVG image.
+struct SixImages {
+    std::string page;
+    std::string svg;
+};
+
+SixImages six_images() {
+    constexpr int kImages = 6;
+    constexpr std::uint32_t kSide = 16384;
+    const std::string shown = std::to_string(96);
+    SixImages out;
+    for (int i = 0; i < kImages; ++i) {
+        const std::string source =
+            "data:image/png;base64," + text::base64_encode(blank_png(kSide, kSide - static_cast<std::uint32_t>(i)));
+        out.page += "<img alt=\"\" width=\"" + shown + "\" height=\"" + shown + "\" src=\"" + source + "\">";
+        out.svg += "<image x=\"" + std::to_string(i * 96) + "\" width=\"" + shown + "\" height=\"" + shown +
+                   "\" href=\"" + source + "\"/>";
+    }
+    out.page = "<!doctype html><title>Six images</title><p>Six images:</p>" + out.page;
+    out.svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kImages * 96) + "\" height=\"" +
+              shown + "\">" + out.svg + "</svg>";
+    return out;
+}
+
 int levels_param(const TestRequest& r) {
     const auto text = r.query("levels");
     if (!text || text->empty()) return 6;
@@ -138,6 +167,11 @@ void install_hostile_pages(TestServer& server) {
     server.route("/use-bomb", [](const TestRequest& r) {
         const bool html = r.query("html").has_value();
         return typed(html ? "text/html" : "image/svg+xml", use_bomb(levels_param(r), html));
+    });
+    server.route("/six-images", [](const TestRequest& r) {
+        // Made once: each image deflates 32 MiB of rows.
+        static const SixImages six = six_images();
+        return r.query("svg") ? typed("image/svg+xml", six.svg) : typed("text/html", six.page);
     });
     server.route("/remote-images", [](const TestRequest& r) {
         return typed("text/html", remote_images(r.query("preconnect").value_or("")));

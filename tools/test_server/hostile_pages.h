@@ -13,6 +13,10 @@
 //                      sheet and a font) by address in every way a page can,
 //                      each as /png?from=<way>, and one data: image; with U,
 //                      connections to U opened ahead
+//   /six-images        an HTML page of six data: PNGs of 16384 × about 16384
+//                      black pixels, each drawn 96 px wide, side by side: a
+//                      few kilobytes that decode to 1 GiB each once painted;
+//                      with &svg=1 the same six in an SVG image
 
 #include "tools/test_server/test_server.h"
 

@@ -24,6 +24,10 @@
 //                      for scripts that record a test or a line per item
 //   /lines?n=N         N lines of plain text like a log's (at most
 //                      1,000,000)
+//   /headers?n=N&long=L  an answer with N headers "h: 0" to "h: N-1" (at
+//                      most 100,000), for the response viewer's Headers;
+//                      with L, first a header "long" whose value is L
+//                      characters of words (at most 200,000)
 //   and the heavy pages of hostile_pages.h
 
 #include <unistd.h>
@@ -155,6 +159,21 @@ int main() {
             out += "2024-05-01T12:00:00Z line " + std::to_string(i + 1) + ": request handled in " +
                    std::to_string(i % 500) + " ms by worker " + std::to_string(i % 16) + "\n";
         return typed_answer("text/plain; charset=utf-8", std::move(out));
+    });
+    server.route("/headers", [](const ts::TestRequest& r) {
+        const std::size_t n = std::min<std::size_t>(query_number(r, "n", 100), 100000);
+        ts::TestResponse out = typed_answer("text/plain", "headers");
+        out.headers.reserve(n + 2);
+        if (const std::size_t long_value = std::min<std::size_t>(query_number(r, "long", 0), 200000)) {
+            std::string words;
+            for (std::size_t i = 0; words.size() < long_value; ++i) words += "word" + std::to_string(i) + " ";
+            words.resize(long_value);
+            // A value ends where its last blank would be trimmed.
+            if (words.back() == ' ') words.back() = 'x';
+            out.headers.emplace_back("long", std::move(words));
+        }
+        for (std::size_t i = 0; i < n; ++i) out.headers.emplace_back("h", std::to_string(i));
+        return out;
     });
     server.route("/_requests", [&server](const ts::TestRequest&) {
         nlohmann::json list = nlohmann::json::array();

@@ -26,6 +26,8 @@ export function previewRequests(host) {
     icon: request(7, 'Small SVG', '/use-bomb?levels=1'),
     bomb: request(8, 'SVG bomb', '/use-bomb'),
     inlineBomb: request(9, 'Inline SVG bomb', '/use-bomb?html=1'),
+    // Six images of 16384 × 16384 px, each decoding to 1 GiB, all in view.
+    six: request(10, 'Six images', '/six-images'),
   };
 }
 

@@ -156,6 +156,65 @@ const STOPPED = 'the process drawing the document stopped';
 // The most a drawing process takes before it is ended.
 const BOUND_MIB = 1536;
 
+// What was watched: no process ran away, and the drawing processes'
+// peak (every web process but the page's).
+function drawingPeak({ peaks, killed }, page, what) {
+  assert.deepEqual(killed, [], `${what}: a web process passed 2 GiB, ${JSON.stringify([...peaks])}`);
+  return Math.max(0, ...[...peaks].filter(([pid]) => pid !== page).map(([, peak]) => peak));
+}
+
+const stoppedIn = (app, css) => app.session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', `${css} .drawing-stopped`);
+
+// From the press on Send until the view is shown (the picture, or the
+// text in its place) and over seven round trips after it: the longest
+// round trip into the page, and the drawing processes' peak.
+async function answer(app, page, request, { timeoutMs } = {}) {
+  const watched = await whileWatched(app, async () => {
+    const shown = await sendAndShow(app, request.name, { timeoutMs });
+    return Math.max(...shown.trips, ...(await roundTrips(app, 7)));
+  });
+  return { longest: watched.result, drawing: drawingPeak(watched, page, request.name) };
+}
+
+// The request's description after "Show images", from the click until
+// the icon has loaded and `stopped` texts stand in the place of images,
+// and over seven round trips after: the same, the page's memory, and two
+// pixels of the icon as drawn (its rectangle at the top left corner, and
+// clear where it draws nothing).
+async function showDescribed(app, page, request, stopped) {
+  await press(app, '.request-sections [role="tab"]', 'Docs');
+  await press(app, '.md-tabs [role="tab"]', 'Preview');
+  await app.session.waitForElement('.md-rendered');
+  const drawn = `return Array.from(document.querySelectorAll('.md-rendered img'), (i) => i.complete && i.naturalWidth > 0).filter(Boolean).length === 1 && document.querySelectorAll('.md-rendered .drawing-stopped').length === ${stopped};`;
+  const watched = await whileWatched(app, async () => {
+    await press(app, '.images-held button', 'Show images');
+    const trips = [];
+    const start = Date.now();
+    for (;;) {
+      const t = performance.now();
+      const finished = await app.session.execute(drawn);
+      trips.push(performance.now() - t);
+      if (finished) return Math.max(...trips, ...(await roundTrips(app, 7)));
+      if (Date.now() - start > 180000) throw new Error(`the images of ${request.name} were not drawn`);
+    }
+  });
+  const pixels = await app.session.execute(`
+    const image = Array.from(document.querySelectorAll('.md-rendered img')).find((i) => i.complete && i.naturalWidth > 0);
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    // An image from another server would not be read.
+    try {
+      return [Array.from(context.getImageData(5, 5, 1, 1).data), Array.from(context.getImageData(300, 200, 1, 1).data)];
+    } catch {
+      return null;
+    }`);
+  return { longest: watched.result, drawing: drawingPeak(watched, page, request.name), page: memoryOf(page).rss, pixels };
+}
+const ICON_PIXELS = [[0x33, 0x66, 0xcc, 255], [0, 0, 0, 0]];
+
 e2e('an SVG whose uses multiply is ended at the drawing bound, as an answer and in a description, and the window goes on', display, async (app) => {
   await app.status();
   const r = previewRequests(server.url);
@@ -166,76 +225,20 @@ e2e('an SVG whose uses multiply is ended at the drawing bound, as an answer and 
   await reload(app);
   // No preview drawn yet: the one web process is the page's.
   const [page] = webProcesses(app.pid);
-  const stoppedIn = (css) => app.session.execute('return document.querySelector(arguments[0])?.textContent ?? null;', `${css} .drawing-stopped`);
-  // What was watched: no process ran away, and the drawing processes'
-  // peak (every web process but the page's).
-  const drawingPeak = ({ peaks, killed }, what) => {
-    assert.deepEqual(killed, [], `${what}: a web process passed 2 GiB, ${JSON.stringify([...peaks])}`);
-    return Math.max(0, ...[...peaks].filter(([pid]) => pid !== page).map(([, peak]) => peak));
-  };
-  // From the press on Send until the view is shown (the picture, or the
-  // text in its place) and over seven round trips after it: the longest
-  // round trip into the page, and the drawing processes' peak.
-  const answer = async (request) => {
-    const watched = await whileWatched(app, async () => {
-      const shown = await sendAndShow(app, request.name);
-      return Math.max(...shown.trips, ...(await roundTrips(app, 7)));
-    });
-    return { longest: watched.result, drawing: drawingPeak(watched, request.name) };
-  };
-  // The request's description after "Show images", from the click until
-  // the icon has loaded and `stopped` texts stand in the place of images,
-  // and over seven round trips after: the same, the page's memory, and two
-  // pixels of the icon as drawn (its rectangle at the top left corner, and
-  // clear where it draws nothing).
-  const describe = async (request, stopped) => {
-    await press(app, '.request-sections [role="tab"]', 'Docs');
-    await press(app, '.md-tabs [role="tab"]', 'Preview');
-    await app.session.waitForElement('.md-rendered');
-    const drawn = `return Array.from(document.querySelectorAll('.md-rendered img'), (i) => i.complete && i.naturalWidth > 0).filter(Boolean).length === 1 && document.querySelectorAll('.md-rendered .drawing-stopped').length === ${stopped};`;
-    const watched = await whileWatched(app, async () => {
-      await press(app, '.images-held button', 'Show images');
-      const trips = [];
-      const start = Date.now();
-      for (;;) {
-        const t = performance.now();
-        const finished = await app.session.execute(drawn);
-        trips.push(performance.now() - t);
-        if (finished) return Math.max(...trips, ...(await roundTrips(app, 7)));
-        if (Date.now() - start > 180000) throw new Error(`the images of ${request.name} were not drawn`);
-      }
-    });
-    const pixels = await app.session.execute(`
-      const image = Array.from(document.querySelectorAll('.md-rendered img')).find((i) => i.complete && i.naturalWidth > 0);
-      const canvas = document.createElement('canvas');
-      canvas.width = image.naturalWidth;
-      canvas.height = image.naturalHeight;
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      // An image from another server would not be read.
-      try {
-        return [Array.from(context.getImageData(5, 5, 1, 1).data), Array.from(context.getImageData(300, 200, 1, 1).data)];
-      } catch {
-        return null;
-      }`);
-    return { longest: watched.result, drawing: drawingPeak(watched, request.name), page: memoryOf(page).rss, pixels };
-  };
-  const ICON_PIXELS = [[0x33, 0x66, 0xcc, 255], [0, 0, 0, 0]];
-
-  const iconAnswer = await answer(r.icon);
+  const iconAnswer = await answer(app, page, r.icon);
   await app.session.waitForText('.response-image figcaption', '400 × 300 px');
   const pageBefore = memoryOf(page).rss;
-  const iconDescribed = await describe(r.icon, 0);
+  const iconDescribed = await showDescribed(app, page, r.icon, 0);
 
-  const bombAnswer = await answer(r.bomb);
+  const bombAnswer = await answer(app, page, r.bomb);
   let figures = JSON.stringify({ bombAnswer, iconAnswer });
-  assert.equal(await stoppedIn('.response-body'), STOPPED, figures);
+  assert.equal(await stoppedIn(app, '.response-body'), STOPPED, figures);
   assert.ok(bombAnswer.drawing <= BOUND_MIB, `the drawing process's peak, ${figures}`);
   assert.ok(within(bombAnswer.longest, iconAnswer.longest), `the longest round trip, ${figures}`);
 
-  const bombDescribed = await describe(r.bomb, 1);
+  const bombDescribed = await showDescribed(app, page, r.bomb, 1);
   figures = JSON.stringify({ bombDescribed, iconDescribed, pageBefore });
-  assert.equal(await stoppedIn('.md-rendered'), STOPPED, figures);
+  assert.equal(await stoppedIn(app, '.md-rendered'), STOPPED, figures);
   assert.deepEqual([iconDescribed.pixels, bombDescribed.pixels], [ICON_PIXELS, ICON_PIXELS], `the icon alone and after the bomb, ${figures}`);
   assert.ok(bombDescribed.drawing <= BOUND_MIB, `the drawing process's peak, ${figures}`);
   assert.ok(within(bombDescribed.longest, iconDescribed.longest), `the longest round trip while a description's images are drawn, ${figures}`);
@@ -243,8 +246,50 @@ e2e('an SVG whose uses multiply is ended at the drawing bound, as an answer and 
   await checkView(app, 'drawing-stopped');
 
   // The next answer is drawn.
-  await answer(r.icon);
+  await answer(app, page, r.icon);
   await app.session.waitForText('.response-image figcaption', '400 × 300 px');
+});
+
+e2e('six images that decode past the drawing bound: the page says its process stopped and draws no more on resize; a description draws the image after them', display, async (app) => {
+  await app.status();
+  const r = previewRequests(server.url);
+  // In the description, the six in an SVG image, and the icon after it.
+  const six = { ...r.six, description: `Six: ![six](${r.six.url}?svg=1) and an icon: ![icon](${r.icon.url})` };
+  await seedProject(app, 'Six', [r.harmless, six]);
+  await reload(app);
+  const [page] = webProcesses(app.pid);
+  const small = await answer(app, page, r.harmless);
+  // The images are decoded as the picture is taken, after the document is
+  // measured.
+  const big = await answer(app, page, r.six, { timeoutMs: 60000 });
+  const figures = JSON.stringify({ big, small });
+  assert.equal(await stoppedIn(app, '.response-body'), STOPPED, figures);
+  assert.ok(big.drawing <= BOUND_MIB, `the drawing process's peak, ${figures}`);
+  assert.ok(big.longest <= 3 * small.longest + 100, `the longest round trip within 3× the small page's and 100 ms, ${figures}`);
+
+  // A new size of the view asks for no drawing: no process is started,
+  // and it still says so.
+  const before = webProcesses(app.pid);
+  const resized = await whileWatched(app, async () => {
+    for (const [width, height] of [[1000, 700], [1200, 800]]) {
+      await app.session.setWindowRect({ width, height });
+      await waitFor(`the page at ${width} px`, () => app.session.execute('return window.innerWidth === arguments[0];', width));
+      // The box's observer has run once a frame is drawn at that size, and
+      // whatever it asked of the shell is answered before this round trip.
+      await app.roundTrip();
+      await app.roundTrip();
+    }
+  });
+  assert.deepEqual(webProcesses(app.pid).filter((pid) => !before.includes(pid)), [], `a process started after the resize, ${JSON.stringify([...resized.peaks])}`);
+  assert.equal(drawingPeak(resized, page, 'the resize'), 0);
+  assert.equal(await stoppedIn(app, '.response-body'), STOPPED);
+
+  // In the description the six stop their own process; the icon after
+  // them is drawn in a new one.
+  const described = await showDescribed(app, page, r.six, 1);
+  assert.equal(await stoppedIn(app, '.md-rendered'), STOPPED, JSON.stringify(described));
+  assert.deepEqual(described.pixels, ICON_PIXELS, `the icon after the six, ${JSON.stringify(described)}`);
+  assert.ok(described.drawing <= BOUND_MIB, `the drawing process's peak, ${JSON.stringify(described)}`);
 });
 
 // The driver ends its session when the page's process dies (at the next

@@ -12,6 +12,9 @@ import { e2e, run, startTestServer, useDisplay } from './harness.mjs';
 import { median } from './previewSteps.mjs';
 import { reload, requestItem, seedProject, treeRow } from './steps.mjs';
 import { sendAndTime, showSectionAndTime } from './responseSteps.mjs';
+import { pageMemory } from './suiteSteps.mjs';
+import { checkView } from './checks.mjs';
+import { press } from './requestSteps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
@@ -180,4 +183,96 @@ e2e('a long test name, a long error and a console line of several lines are read
   const innerText = await app.session.execute("return document.querySelector('.response-console > li').innerText;");
   assert.equal(innerText.replace(/\n$/, ''), `[log] ${MULTI_LINE}`, 'the lines of a message stand one under the other');
   await app.saveScreenshot('response-console-long-lines.png');
+});
+
+// The sent body of the small and the long request, one line each.
+const BODY_KB = 1;
+const BODY_MB = 5;
+const oneLine = (bytes) => 'x'.repeat(bytes);
+// A query parameter, so that the request opens on Params and not on its body.
+const sending = (n, name, bytes) => ({
+  ...requestItem(id(n), name, 'POST'),
+  url: `${server.url}/json?to=request`,
+  headers: [{ key: 'X-Order', value: 'tea', enabled: true, description: '' }],
+  body: { mode: 'raw', language: 'text', content: oneLine(bytes) },
+});
+// With a header of a long value first.
+const LONG_VALUE = 500;
+const answering = (n, count) => ({ ...requestItem(id(n), `Headers ${count}`), url: `${server.url}/headers?n=${count}&long=${LONG_VALUE}` });
+const SHOWN = 16384;
+const CUT = 'Only the start of this long body is shown; Copy body copies all of it.';
+
+// The rows of the headers table drawn: row index, name (its row header
+// cell) and value.
+const headerRows = (app) =>
+  app.session.execute(`return Array.from(document.querySelectorAll('.response-headers tr:not([aria-hidden])'), (tr) =>
+     [Number(tr.getAttribute('aria-rowindex')), tr.querySelector('th[scope=row]')?.textContent ?? null, tr.querySelector('td')?.textContent ?? null]);`);
+
+e2e('20,000 answer headers and a sent body of 5 MB on one line show about as soon as 100 headers and 1 KB do', display, async (app) => {
+  await app.status();
+  await seedProject(app, 'Sections', [answering(4, 100), answering(5, 20000), sending(6, 'Small body', BODY_KB << 10), sending(7, 'Long body', BODY_MB << 20)]);
+  await reload(app);
+  const section = async (name, shown) => {
+    const times = [];
+    // From the Body section, where a new answer opens.
+    for (let i = 0; i < RUNS; ++i) {
+      if (i > 0) await showSectionAndTime(app, 'body', '.response-body');
+      times.push(await showSectionAndTime(app, name, shown, { timeoutMs: 120000 }));
+    }
+    return median(times);
+  };
+
+  const headers = {};
+  for (const count of [100, 20000]) {
+    await open(app, `GET Headers ${count}`);
+    await sendAndTime(app, '.response-summary');
+    headers[count] = { ms: await section('headers', '.response-headers tbody tr'), page: pageMemory(app) };
+    // In answer order, each name a row header cell beside its value.
+    const rows = await headerRows(app);
+    assert.deepEqual([rows[0], rows[1][1], rows[2], rows[3]], [[1, 'content-type', 'text/plain'], 'long', [3, 'h', '0'], [4, 'h', '1']]);
+  }
+  // The long value whole, in rows of its column: nothing past the table,
+  // and as many rows high as its text takes at that width.
+  const long = await app.session.execute(`
+    const box = document.querySelector('.response-headers-box');
+    const cell = document.querySelector('.response-headers tr[aria-rowindex="2"] td');
+    const probe = box.appendChild(document.createElement('span'));
+    probe.style.cssText = 'position: absolute; white-space: pre';
+    probe.textContent = '0';
+    const column = probe.getBoundingClientRect().width;
+    probe.remove();
+    return { text: cell.textContent, columns: Math.floor(cell.getBoundingClientRect().width / column), rows: cell.parentElement.getBoundingClientRect().height / 20, wide: box.scrollWidth > box.clientWidth };`);
+  assert.equal(long.text.length, LONG_VALUE);
+  assert.equal(long.wide, false, 'no header runs past the table');
+  assert.ok(long.rows >= Math.ceil(LONG_VALUE / long.columns) && long.rows <= Math.ceil((2 * LONG_VALUE) / long.columns), `${long.rows} rows of ${long.columns} columns`);
+  await checkView(app, 'response-headers-20000');
+  // The keys reach the last one.
+  await (await app.session.find('.response-headers-box')).click();
+  await app.pressKeys('End');
+  await waitFor('the last headers in view', async () => {
+    const rows = await headerRows(app);
+    const at = rows.findIndex(([n]) => n === 20002);
+    return at >= 0 && JSON.stringify(rows.slice(at)) === JSON.stringify([[20002, 'h', '19999'], [20003, 'content-length', '7']]);
+  });
+  assert.ok((await headerRows(app)).length < 200, 'only the headers in view are drawn');
+
+  const sent = {};
+  for (const [name, bytes] of [['Small body', BODY_KB << 10], ['Long body', BODY_MB << 20]]) {
+    await open(app, `POST ${name}`);
+    await sendAndTime(app, '.response-summary');
+    sent[bytes] = { ms: await section('request', '.response-request pre'), page: pageMemory(app) };
+  }
+  // Its start, saying so, and all of it copied.
+  const shownBody = await app.session.execute("return document.querySelectorAll('.response-request pre')[1].textContent;");
+  assert.equal(shownBody, oneLine(SHOWN));
+  assert.equal(await app.session.execute("return document.querySelector('.response-request .cut-note').firstChild.textContent;"), CUT);
+  await checkView(app, 'response-request-cut');
+  await press(app, '.response-request .cut-note button', 'Copy body');
+  await app.session.waitForText('.response-request .cut-note [role="status"]', 'Copied');
+  const figures = JSON.stringify({ headers, sent });
+  assert.ok(headers[20000].ms <= 3 * headers[100].ms + 100, `20,000 headers within 3× the time of 100 and 100 ms, ${figures}`);
+  assert.ok(sent[BODY_MB << 20].ms <= 3 * sent[BODY_KB << 10].ms + 100, `a sent body of ${BODY_MB} MB within 3× the time of ${BODY_KB} KB and 100 ms, ${figures}`);
+  // The page holds the texts, not their layout.
+  assert.ok(headers[20000].page - headers[100].page < 100, `the page's memory with 20,000 headers shown, ${figures}`);
+  assert.ok(sent[BODY_MB << 20].page - sent[BODY_KB << 10].page < 100, `the page's memory with the long body shown, ${figures}`);
 });

@@ -9,6 +9,7 @@ import { after, before } from 'node:test';
 import { e2e, startTestServer, useDisplay } from './harness.mjs';
 import { reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
+import { choose } from './requestSteps.mjs';
 
 const display = useDisplay();
 let server;
@@ -93,4 +94,70 @@ e2e('a run of requests that each have a pre-request and a test script runs to it
   assert.match(await summary(app), /^300 requests, 0 failed · 300 tests, 0 failed · \d+ ms$/);
   // The program is still there to answer.
   assert.ok(await app.status());
+});
+
+// The list of `selector` scrolled to `top` px (null: its end): the ms to
+// the second frame after, the first drawn with what the scroll brought.
+const scrollAndTime = (app, selector, top) =>
+  app.session.executeAsync(
+    `const [selector, top] = args;
+     const list = document.querySelector(selector);
+     const start = performance.now();
+     list.scrollTop = top ?? list.scrollHeight;
+     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+     return performance.now() - start;`,
+    selector,
+    top,
+  );
+
+e2e('a project of 20,000 requests opens its runner, and a result of 100,000 failed tests scrolls, about as soon as small ones', display, async (app) => {
+  const base = server.url;
+  await app.status();
+  const id = (n) => `0190b100-0000-7000-8000-${String(n).padStart(12, '0')}`;
+  const failing = (n, count) => ({ ...requestItem(id(n), `Fails ${count}`), url: `${base}/json`, scripts: { preRequest: '', test: `for (let i = 0; i < ${count}; ++i) qor.test('t' + i, () => { throw new Error('no'); });` } });
+  await seedProject(app, 'Many', Array.from({ length: 20000 }, (_, i) => ({ ...requestItem(id(100 + i), `R ${i}`), url: `${base}/json` })));
+  await seedProject(app, 'Few', [failing(1, 100), failing(2, 100000)]);
+  await reload(app);
+  const openRunner = async () => {
+    await (await app.session.waitForElement('button[aria-label="Project actions"]:not([disabled])')).click();
+    await waitForContextMenu(app, 1);
+    const start = Date.now();
+    await app.pickMenu(['Run'], 'context');
+    await app.session.waitForElement('section.runner .request-checklist li');
+    await app.roundTrip();
+    return Date.now() - start;
+  };
+  const checklist = () => app.session.execute("return Array.from(document.querySelectorAll('.request-checklist > li:not([aria-hidden])'), (li) => [li.querySelector('label').textContent, li.getBoundingClientRect().top - li.parentElement.firstElementChild.getBoundingClientRect().top]);");
+  await choose(app, 'Project', 'Few');
+  const few = await openRunner();
+  await app.session.clickText('.runner button', 'Run');
+  await waitFor('the summary', () => summary(app), { timeoutMs: 60000 });
+  assert.match(await summary(app), /^2 requests, 2 failed · 100100 tests, 100100 failed/);
+  // The middle of the small result, then of the large one: the lines in
+  // view of each drawn, exactly where their places say.
+  const RESULTS = '.run-results';
+  const lineAt = (line) => scrollAndTime(app, RESULTS, line * 20);
+  const small = await lineAt(50);
+  const large = await lineAt(101 + 50000);
+  const drawnTest = await app.session.execute(`
+    const list = document.querySelector('${RESULTS}');
+    const r = list.getBoundingClientRect();
+    return [document.elementFromPoint(r.left + 60, r.top + 5)?.textContent ?? null, list.querySelectorAll('.run-result-tests > li').length];`);
+  // The large result's own line is line 101, its failed tests follow.
+  assert.equal(drawnTest[0], 't49999 — Error: no');
+  assert.ok(drawnTest[1] < 300, `${drawnTest[1]} failed tests drawn`);
+
+  await choose(app, 'Project', 'Many');
+  const many = await openRunner();
+  const rows = await checklist();
+  assert.ok(rows.length < 200, `${rows.length} requests drawn`);
+  assert.deepEqual(rows.slice(0, 2), [['GET R 0', 0], ['GET R 1', 24]]);
+  await scrollAndTime(app, '.request-checklist', null);
+  await waitFor('the last request drawn at its place', async () => {
+    const drawn = await checklist();
+    return drawn.at(-1)?.[0] === 'GET R 19999' && drawn.at(-1)[1] - drawn.at(-2)[1] === 24;
+  });
+  const figures = JSON.stringify({ few, many, small, large });
+  assert.ok(many <= 3 * few + 100, `the runner of 20,000 requests within 3× the time of 2 and 100 ms, ${figures}`);
+  assert.ok(large <= 3 * small + 100, `a frame in a result of 100,000 failed tests within 3× one in a result of 100 and 100 ms, ${figures}`);
 });

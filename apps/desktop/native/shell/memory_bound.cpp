@@ -157,6 +157,7 @@ void MemoryBound::run(std::stop_token stop) {
             continue;
         }
         if (*resident > limit_bytes_) {
+            ended_.fetch_add(1);
             end_process(pidfd_, pid_);
             release_locked();
             continue;

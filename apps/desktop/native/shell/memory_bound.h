@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,6 +34,9 @@ class MemoryBound {
     // Watches `pid` from now on, in place of any process before it.
     void watch(pid_t pid);
     void forget();
+    // How many processes it has ended so far; counted before the signal is
+    // sent, so whatever follows from an end finds it counted.
+    std::uint64_t ended() const { return ended_.load(); }
 
   private:
     void run(std::stop_token stop);
@@ -46,6 +50,7 @@ class MemoryBound {
     // cannot reach another process should its number be taken again.
     pid_t pid_ = 0;
     int pidfd_ = -1;
+    std::atomic<std::uint64_t> ended_{0};
     std::jthread thread_;
 };
 

@@ -17,6 +17,9 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kDocumentScheme = "quorvane-preview";
+// The failure of every drawing of a document once its process ended; the
+// page tells it apart from the others and shows it.
+constexpr const char* kStopped = "the process drawing the document stopped";
 constexpr std::string_view kDocumentPrefix = "quorvane-preview://document/";
 // The world of the shell's own scripts in the document; the document's
 // own scripts never run (markup scripts are off).
@@ -188,6 +191,7 @@ std::uint64_t PreviewDrawer::open(std::string html, bool remote_images) {
     fail_all("another document is shown");
     if (busy) stop_process();
     document_ = ++next_id_;
+    stopped_ = false;
     html_ = std::move(html);
     remote_images_ = remote_images;
     route_network(remote_images);
@@ -198,6 +202,10 @@ std::uint64_t PreviewDrawer::open(std::string html, bool remote_images) {
 void PreviewDrawer::draw(std::uint64_t id, PreviewViewport viewport, Done done) {
     if (id == 0 || id != document_) {
         done(fail(ShellError{"this document is no longer shown"}));
+        return;
+    }
+    if (stopped_) {
+        done(fail(ShellError{kStopped}));
         return;
     }
     if (next_) next_->done(fail(ShellError{"a later drawing took its place"}));
@@ -273,7 +281,7 @@ void PreviewDrawer::fail_all(const char* why) {
 // a second at a time while a heavy document paints), and the document's
 // animations and repaints stop between pictures, its process idle.
 void PreviewDrawer::pump() {
-    if (stage_ != Stage::idle || !next_ || document_ == 0) return;
+    if (stage_ != Stage::idle || !next_ || document_ == 0 || stopped_) return;
     if (!loaded_) {
         if (!loading_) load();
         return;
@@ -329,7 +337,7 @@ void PreviewDrawer::probe() {
             PreviewDrawer& self = **drawer;
             auto parsed = quorvane::json::parse_value(text);
             if (!parsed.ok() || !parsed->is_object()) {
-                self.finish(fail(ShellError{"the document could not be measured"}));
+                self.fail_drawing("the document could not be measured");
                 return;
             }
             const json& facts = *parsed;
@@ -386,7 +394,7 @@ void PreviewDrawer::snapshot(PreviewPicture probed) {
             }
             if (surface) cairo_surface_destroy(surface);
             if (bmp.empty()) {
-                self.finish(fail(ShellError{"the document could not be drawn"}));
+                self.fail_drawing("the document could not be drawn");
                 return;
             }
             GBytes* bytes = g_bytes_new(bmp.data(), bmp.size());
@@ -409,6 +417,41 @@ void PreviewDrawer::finish(Result<PreviewPicture, ShellError> outcome) {
     stage_ = Stage::idle;
     if (auto current = std::exchange(current_, std::nullopt)) current->done(std::move(outcome));
     pump();
+}
+
+// A drawing whose process ends under it fails before the engine tells of
+// the end (in the same turn of the loop): a failure is told only once it
+// is known not to be that. The bound's own end of it is known at once; any
+// other (the engine's, a crash) has been told by the next idle turn.
+void PreviewDrawer::fail_drawing(const char* why) {
+    if (bound_.ended() != ended_before_) {
+        process_stopped();
+        return;
+    }
+    struct Failed {
+        Pending pending;
+        const char* why;
+    };
+    auto* failed = new Failed{{alive_, serial_}, why};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            const auto* f = static_cast<Failed*>(data);
+            if (auto drawer = f->pending.drawer.lock()) {
+                if ((*drawer)->serial_ == f->pending.serial && (*drawer)->current_) {
+                    (*drawer)->finish(fail(ShellError{f->why}));
+                }
+            }
+            return G_SOURCE_REMOVE;
+        },
+        failed, [](gpointer data) { delete static_cast<Failed*>(data); });
+}
+
+void PreviewDrawer::process_stopped() {
+    loading_ = false;
+    loaded_ = false;
+    stopped_ = document_ != 0;
+    fail_all(kStopped);
 }
 
 void PreviewDrawer::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -473,16 +516,15 @@ gboolean PreviewDrawer::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* u
 
 void PreviewDrawer::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    auto* self = static_cast<PreviewDrawer*>(data);
-    // Gone with its process (out of memory, say): the page's next drawing
-    // loads the document again.
-    self->loading_ = false;
-    self->loaded_ = false;
-    self->fail_all("the process drawing the document stopped");
+    // Gone with its process (past its bound, say): it is not drawn again
+    // by itself, only when it is opened anew.
+    static_cast<PreviewDrawer*>(data)->process_stopped();
 }
 
 void PreviewDrawer::on_process_started(WebKitWebContext*, gpointer data) {
-    if (const auto pid = newest_web_process()) static_cast<PreviewDrawer*>(data)->bound_.watch(*pid);
+    auto* self = static_cast<PreviewDrawer*>(data);
+    self->ended_before_ = self->bound_.ended();
+    if (const auto pid = newest_web_process()) self->bound_.watch(*pid);
 }
 
 }  // namespace quorvane::shell

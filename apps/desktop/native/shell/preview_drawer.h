@@ -74,6 +74,8 @@ class PreviewDrawer {
     // Draws part of the document of that id; `done` runs once, with the
     // picture or why there is none (another document came, or the process
     // drawing it stopped). A later draw takes the place of one not yet begun.
+    // A document whose process stopped is not loaded again: each later
+    // draw of it fails at once with that.
     void draw(std::uint64_t id, PreviewViewport viewport, Done done);
     // Ends the document of that id and its process.
     void close(std::uint64_t id);
@@ -108,7 +110,9 @@ class PreviewDrawer {
     void snapshot(PreviewPicture probed);
     void keep(GBytes* bytes, PreviewPicture& picture);
     void finish(Result<PreviewPicture, ShellError> outcome);
+    void fail_drawing(const char* why);
     void fail_all(const char* why);
+    void process_stopped();
     void stop_process();
 
     WebKitWebsiteDataManager* data_manager_ = nullptr;
@@ -130,6 +134,8 @@ class PreviewDrawer {
     bool loaded_ = false;
     bool loading_ = false;
     bool committed_ = false;
+    // The process drawing the document ended (past its bound, say).
+    bool stopped_ = false;
 
     Stage stage_ = Stage::idle;
     std::optional<Wanted> current_;
@@ -144,8 +150,10 @@ class PreviewDrawer {
     std::uint64_t next_picture_ = 0;
     std::deque<std::pair<std::string, GBytes*>> pictures_;
 
-    // Ends the view's process past kDrawingMemoryBound.
+    // Ends the view's process past kDrawingMemoryBound; how many it had
+    // ended when the view's process of now started.
     MemoryBound bound_;
+    std::uint64_t ended_before_ = 0;
 
     // Pending callbacks of the engine hold this weakly; it dies with the drawer.
     std::shared_ptr<PreviewDrawer*> alive_;

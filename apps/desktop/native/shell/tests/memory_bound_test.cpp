@@ -51,6 +51,8 @@ TEST(MemoryBound, AProcessPastTheBoundIsEndedAndOneWithinItIsNot) {
     bound.watch(growing);
     const int ended = wait_status(growing);
     EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << ended;
+    // Counted by the time its end is seen.
+    EXPECT_EQ(bound.ended(), 1U);
 
     // One that stays within it runs to its end; so does the one watched
     // before it once another takes its place.
@@ -64,6 +66,7 @@ TEST(MemoryBound, AProcessPastTheBoundIsEndedAndOneWithinItIsNot) {
     bound.watch(modest);  // gone already: nothing to watch
     const int left = wait_status(replaced);
     EXPECT_TRUE(WIFEXITED(left) && WEXITSTATUS(left) == 0) << left;
+    EXPECT_EQ(bound.ended(), 1U);
 }
 
 TEST(MemoryBound, TheNewestWebProcessIsTheOneStartedLastUnderItsName) {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { errorMessage, hasErrorCode } from './errors';
+import { errorMessage, hasErrorCode, MESSAGE_SHOWN } from './errors';
 
 describe('errorMessage', () => {
   it.each([
@@ -17,6 +17,9 @@ describe('errorMessage', () => {
     ['null', null, 'Something went wrong.'],
     ['undefined', undefined, 'Something went wrong.'],
     ['a number', 7, 'Something went wrong.'],
+    ['a message as long as is shown, whole', { code: 'server', message: 'm'.repeat(MESSAGE_SHOWN) }, 'm'.repeat(MESSAGE_SHOWN)],
+    ['a longer message cut, with an ellipsis', { code: 'server', message: 'm'.repeat(5 << 20) }, `${'m'.repeat(MESSAGE_SHOWN)}…`],
+    ['a longer text too', 'invalid URL `'.padEnd(MESSAGE_SHOWN * 2, 'u'), `${'invalid URL `'.padEnd(MESSAGE_SHOWN, 'u')}…`],
   ])('%s', (_, failure, expected) => {
     expect(errorMessage(failure)).toBe(expected);
   });

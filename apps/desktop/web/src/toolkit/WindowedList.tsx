@@ -54,8 +54,10 @@ export interface WindowedListProps {
   keep?: number | null;
   // The element that scrolls, where it is not the list itself (a table's box).
   scroller?: RefObject<HTMLElement | null>;
-  // Of a table: its columns, which a spacer row spans.
+  // Of a table: its columns, which a spacer row spans, and the rows of its
+  // head, before the first item's (one by default).
   columns?: number;
+  headRows?: number;
   renderItem: (index: number, control: ItemControl, span: ItemSpan) => ReactNode;
   itemProps?: (index: number) => HTMLAttributes<HTMLElement> & Record<`data-${string}`, string>;
 }
@@ -69,7 +71,7 @@ const rowIndex = (target: EventTarget, box: HTMLElement | null): number | null =
 };
 
 export function WindowedList(props: WindowedListProps) {
-  const { element = 'ul', className, label, count, itemPx, focus, current = null, keep = null, columns = 1, renderItem, itemProps } = props;
+  const { element = 'ul', className, label, count, itemPx, focus, current = null, keep = null, columns = 1, headRows = 1, renderItem, itemProps } = props;
   const box = useRef<HTMLElement>(null);
   const view = useScrollView(props.scroller ?? box);
   // Where the keys (or a click) put the focus, while the same item stays
@@ -165,7 +167,7 @@ export function WindowedList(props: WindowedListProps) {
 
   const table = element === 'tbody';
   const item = (i: number) => {
-    const place = table ? { 'aria-rowindex': i + 2 } : { 'aria-posinset': i + 1, 'aria-setsize': count };
+    const place = table ? { 'aria-rowindex': i + 1 + headRows } : { 'aria-posinset': i + 1, 'aria-setsize': count };
     const content = renderItem(i, { tabIndex: i === stop ? 0 : -1, 'data-index': i }, spanOf(i));
     const attributes = { 'data-row': i, ...place, ...itemProps?.(i) };
     return table ? (

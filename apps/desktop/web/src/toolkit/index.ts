@@ -25,6 +25,7 @@ export type { ItemControl, ItemSpan, WindowedListProps } from './WindowedList';
 export { LONG_TABLE_ROWS, TABLE_ROW_PX, WindowedTable } from './WindowedTable';
 export type { WindowedTableProps } from './WindowedTable';
 export * from './ownText';
+export * from './textStart';
 export * from './marks';
 export * from './latest';
 export * from './chunk';

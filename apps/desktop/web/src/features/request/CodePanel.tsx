@@ -9,7 +9,7 @@ import { requestSnippet } from '../../commands';
 import type { RequestTarget } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SnippetLanguage } from '../../model';
-import { SegmentedChoice } from '../../toolkit';
+import { SegmentedChoice, startOf } from '../../toolkit';
 
 export interface CodePanelProps {
   target: RequestTarget;
@@ -28,14 +28,6 @@ export const SNIPPET_DELAY_MS = 150;
 // up to this length; Copy to clipboard copies all of it.
 export const SNIPPET_SHOWN = 16_384;
 export const SNIPPET_CUT = 'Only the start of this long snippet is shown; Copy to clipboard copies all of it.';
-
-// The first lines of `text` that fit in `limit` characters (the first
-// `limit` characters when its first line is longer).
-function startOf(text: string, limit: number): string {
-  if (text.length <= limit) return text;
-  const end = text.lastIndexOf('\n', limit);
-  return text.slice(0, end > 0 ? end : limit);
-}
 
 const LANGUAGES: (readonly [SnippetLanguage, string])[] = [
   ['curl', 'cURL'],

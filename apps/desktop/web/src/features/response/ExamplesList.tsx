@@ -1,9 +1,10 @@
 // The saved examples of a request: status, name, when, and the body of the
-// one opened.
+// one opened (a long one by its first lines, see CutNote).
 
 import { Fragment, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Example } from '../../model';
-import { ConfirmButton, WindowedList } from '../../toolkit';
+import { ConfirmButton, startOf, WindowedList } from '../../toolkit';
+import { CutNote, LONG_TEXT_SHOWN } from './CutNote';
 import { statusClass } from './derive';
 
 export interface ExamplesListProps {
@@ -76,7 +77,12 @@ export function ExamplesList({ examples, onDelete, readOnly = false }: ExamplesL
                   {!readOnly && onDelete && (
                     <ConfirmButton label={`Delete example ${example.name}`} confirmLabel={`Confirm delete of example ${example.name}`} onConfirm={() => onDelete(example.id)} />
                   )}
-                  {open && <pre className="example-body">{example.body}</pre>}
+                  {open && (
+                    <pre className="example-body">
+                      {example.body.length > LONG_TEXT_SHOWN && <CutNote part="body" text={example.body} />}
+                      {startOf(example.body, LONG_TEXT_SHOWN)}
+                    </pre>
+                  )}
                 </Fragment>
               );
             }}

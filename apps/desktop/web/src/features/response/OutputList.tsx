@@ -7,11 +7,12 @@
 // so its height follows from its text and the width alone. An entry of
 // very many rows (a console line of megabytes) draws only its rows in view.
 
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import type { ReactNode, RefObject } from 'react';
-import { itemOfRow, ownText, rowWindow, useScrollView } from '../../toolkit';
+import { memo, useEffect, useMemo, useRef } from 'react';
+import type { ReactNode } from 'react';
+import { itemOfRow, rowWindow, useScrollView } from '../../toolkit';
 import { ROW_UNITS } from './CodeView';
-import { rowStarts } from './wrapRows';
+import { columnsOf, useTextBox } from './textColumns';
+import { drawnRows, rowStarts } from './wrapRows';
 
 export interface OutputEntries {
   count: number;
@@ -27,7 +28,6 @@ export interface OutputEntries {
 export const OUTPUT_ROW_PX = 20;
 // An entry of more rows is drawn only where it is in view.
 export const WHOLE_ENTRY_ROWS = 200;
-const PROBE_UNITS = 64;
 
 interface Layout {
   rows: number;
@@ -53,28 +53,6 @@ function layoutOf(entries: OutputEntries, columns: number): Layout {
   return { rows: start[entries.count]!, start, cuts };
 }
 
-// How many columns of the list's font its content box holds; ROW_UNITS
-// where nothing lays out, and 0 until the list is there to measure. Read
-// before the list is painted, so that it is never drawn at a width it does
-// not have.
-function useColumns(ref: RefObject<HTMLElement | null>, width: number): number {
-  const [columns, setColumns] = useState(0);
-  useLayoutEffect(() => {
-    const list = ref.current;
-    if (!list) return;
-    const probe = list.ownerDocument.createElement('span');
-    probe.style.cssText = 'position: absolute; visibility: hidden; white-space: pre';
-    probe.textContent = '0'.repeat(PROBE_UNITS);
-    list.append(probe);
-    const unit = probe.getBoundingClientRect().width / PROBE_UNITS;
-    probe.remove();
-    const style = getComputedStyle(list);
-    const inner = list.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-    setColumns(unit > 0 && inner > 0 ? Math.max(1, Math.floor(inner / unit)) : ROW_UNITS);
-  }, [ref, width]);
-  return columns;
-}
-
 interface EntryProps {
   text: string;
   className: string;
@@ -89,14 +67,6 @@ interface EntryProps {
 }
 
 const OutputEntry = memo(function OutputEntry({ text, className, cuts, from, to, rows, rowPx, position, setSize }: EntryProps) {
-  const parts: ReactNode[] = [];
-  const rowStart = (r: number) => (r === 0 ? 0 : r > (cuts?.length ?? 0) ? text.length : cuts![r - 1]!);
-  for (let r = from; r < to; ++r) {
-    const end = rowStart(r + 1);
-    parts.push(ownText(text.slice(rowStart(r), end)));
-    // A row the text's own line feed does not end.
-    if (r + 1 < to && text.charCodeAt(end - 1) !== 0x0a) parts.push(<br key={r} />);
-  }
   const cut = from > 0 || to < rows;
   return (
     <li
@@ -105,7 +75,7 @@ const OutputEntry = memo(function OutputEntry({ text, className, cuts, from, to,
       aria-setsize={setSize}
       style={cut ? { paddingTop: from * rowPx, paddingBottom: (rows - to) * rowPx } : undefined}
     >
-      {parts}
+      {drawnRows(text, cuts, from, to)}
     </li>
   );
 });
@@ -117,7 +87,9 @@ const spacer = (key: string, px: number) => px > 0 && <li key={key} role="none" 
 export function OutputList({ ordered, label, className, entries }: { ordered: boolean; label: string; className: string; entries: OutputEntries }) {
   const box = useRef<HTMLOListElement & HTMLUListElement>(null);
   const view = useScrollView(box);
-  const columns = useColumns(box, view.width);
+  // ROW_UNITS where nothing lays out, and 0 until the list is there to measure.
+  const textBox = useTextBox(box, view.width);
+  const columns = textBox ? columnsOf(textBox, ROW_UNITS) : 0;
   const layout = useMemo(() => layoutOf(columns > 0 ? entries : NO_ENTRIES, columns), [entries, columns]);
   // New entries start at their top.
   useEffect(() => {

@@ -3,20 +3,23 @@
 // was sent; and saving it as an example.
 
 import { useEffect, useId, useMemo, useState } from 'react';
-import type { RequestRun } from '../../model';
+import type { HeaderPair, RequestRun } from '../../model';
 import { useLayoutStore } from '../../state';
 import type { RunDerived } from '../../state';
-import { markLatest } from '../../toolkit';
+import { clipped, markLatest } from '../../toolkit';
+import { MESSAGE_SHOWN } from '../../platform';
 import { TabStrip } from '../editing';
 import { CodeView } from './CodeView';
 import { HtmlPreview, ImageView, PdfView } from './BodyPreviews';
 import { SaveExample } from './SaveExample';
 import { SVG_TYPE, SvgImageView } from './SvgImageView';
+import { HeadersTable } from './HeadersTable';
 import { OutputList } from './OutputList';
+import { SentRequest } from './SentRequest';
 import { consoleEntries, passedCount, testEntries } from './outputEntries';
-import { automaticView, formatSize, sentBodyText, statusClass } from './derive';
+import { automaticView, formatSize, statusClass } from './derive';
 import type { BodyView } from './derive';
-import { bodyFacts, drawingStop, jsonLines as jsonLinesOf, plainLines as plainLinesOf } from './runDerived';
+import { bodyFacts, drawingStop, jsonLines as jsonLinesOf, plainLines as plainLinesOf, sentText as sentTextOf } from './runDerived';
 
 export interface ResponseViewerProps {
   run: RequestRun | null;
@@ -38,6 +41,8 @@ export const BODY_SHOWN_MARK = 'quorvane:body-shown';
 
 export { JSON_VIEW_MAX_LINES } from './runDerived';
 export const JSON_TOO_LARGE_NOTICE = 'This body is too large to format (more than 4,000,000 lines); it is shown as plain text.';
+
+const NO_HEADERS: HeaderPair[] = [];
 
 const VIEW_LABELS: [BodyView, string][] = [
   ['plain', 'Plain'],
@@ -75,7 +80,7 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
   const passed = useMemo(() => passedCount(run?.tests ?? []), [run?.tests]);
   const consoleLines = useMemo(() => consoleEntries(run?.console ?? []), [run?.console]);
   const showSent = section === 'request';
-  const sentText = useMemo(() => (run && showSent ? sentBodyText(run.prepared.body, indent) : ''), [run, showSent, indent]);
+  const sentText = useMemo(() => (run && showSent ? sentTextOf(kept, run, indent) : null), [kept, run, showSent, indent]);
   const bodyShown = !sending && run?.response != null && section === 'body';
   useEffect(() => {
     if (bodyShown) requestAnimationFrame(() => markLatest(BODY_SHOWN_MARK));
@@ -150,40 +155,21 @@ export function ResponseViewer({ run, sending, projectId, requestId, onExampleSa
       </div>
     );
   } else if (section === 'headers') {
-    content = (
-      <table className="response-headers" aria-label="Response headers">
-        <tbody>
-          {(response?.headers ?? []).map(([name, value], i) => (
-            <tr key={i}>
-              <th scope="row">{name}</th>
-              <td>{value}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
-    );
+    content = <HeadersTable headers={response?.headers ?? NO_HEADERS} />;
   } else if (section === 'tests') {
     content = <OutputList key="tests" ordered={false} label="Test results" className="response-tests" entries={tests} />;
   } else if (section === 'console') {
     content = <OutputList key="console" ordered label="Console output" className="response-console" entries={consoleLines} />;
   } else {
-    const { prepared } = run;
-    content = (
-      <div className="response-request" aria-label="Sent request">
-        <p>
-          {prepared.method} {prepared.url}
-        </p>
-        {prepared.headers.length > 0 && <pre>{prepared.headers.map(([name, value]) => `${name}: ${value}`).join('\n')}</pre>}
-        {sentText !== '' && <pre>{sentText}</pre>}
-      </div>
-    );
+    content = <SentRequest prepared={run.prepared} bodyText={sentText ?? ''} />;
   }
 
   return (
     <section className="response-viewer" aria-label="Response">
-      {run.error !== null && <p role="alert">Request failed: {run.error}</p>}
-      {run.preScriptError !== null && <p role="alert">Pre-request script error: {run.preScriptError}</p>}
-      {run.testScriptError !== null && <p role="alert">Post-response script error: {run.testScriptError}</p>}
+      {/* Each may quote what a script threw, or an address, of any length: shown as far as a message is. */}
+      {run.error !== null && <p role="alert">Request failed: {clipped(run.error, MESSAGE_SHOWN)}</p>}
+      {run.preScriptError !== null && <p role="alert">Pre-request script error: {clipped(run.preScriptError, MESSAGE_SHOWN)}</p>}
+      {run.testScriptError !== null && <p role="alert">Post-response script error: {clipped(run.testScriptError, MESSAGE_SHOWN)}</p>}
       <TabStrip label="Response sections" tabs={sections} selected={section} onSelect={(id) => setSection(id as Section)} aside={summary}>
         {content}
       </TabStrip>

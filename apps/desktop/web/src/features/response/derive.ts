@@ -96,12 +96,18 @@ export function automaticView(contentType: string, text: string, imageType: stri
   return 'plain';
 }
 
+// A sent body longer than this is shown as it was sent, unformatted: the
+// section shows only its start (CutNote), and printing the whole of one of
+// 20 MB held the window for a second, about 50 ms a megabyte.
+export const SENT_FORMAT_MAX_CHARS = 1 << 20;
+
 export function sentBodyText(body: PreparedBody, indent: number): string {
   switch (body.mode) {
     case 'none':
       return '';
     case 'bytes': {
-      return prettyResponseJson(decodeText(decodeBase64(body.value.content), null), body.value.contentType ?? '', indent);
+      const text = decodeText(decodeBase64(body.value.content), null);
+      return text.length > SENT_FORMAT_MAX_CHARS ? text : prettyResponseJson(text, body.value.contentType ?? '', indent);
     }
     case 'form':
       return body.value.map(([key, value]) => `${key}=${value}`).join('\n');

@@ -11,7 +11,7 @@ import { MAX_INDENT_UNITS, textLines, WRITTEN_INDENT_UNITS } from './codeLines';
 import { printJson } from '../bodies';
 import { ExamplesList, ResponseViewer } from '.';
 import { JSON_TOO_LARGE_NOTICE, JSON_VIEW_MAX_LINES } from './ResponseViewer';
-import { AUTO_HTML_MAX_CHARS, automaticView, bodyText, formatSize, imageTypeOf, previewDocument, sentBodyText, statusClass } from './derive';
+import { AUTO_HTML_MAX_CHARS, automaticView, bodyText, formatSize, imageTypeOf, previewDocument, SENT_FORMAT_MAX_CHARS, sentBodyText, statusClass } from './derive';
 
 let shell: FakeShell | undefined;
 afterEach(() => {
@@ -135,6 +135,8 @@ describe('response facts', () => {
       [{ mode: 'bytes', value: { content: b64('{"a":[1]}'), contentType: 'text/plain' } }, '{\n  "a": [\n    1\n  ]\n}'],
       [{ mode: 'bytes', value: { content: b64('{"a":'), contentType: 'application/json' } }, '{"a":'],
       [{ mode: 'bytes', value: { content: b64([0xc3, 0xa9]), contentType: null } }, 'é'],
+      // Past what is formatted, as sent.
+      [{ mode: 'bytes', value: { content: b64(`[${'1,'.repeat(SENT_FORMAT_MAX_CHARS / 2)}1]`), contentType: 'application/json' } }, `[${'1,'.repeat(SENT_FORMAT_MAX_CHARS / 2)}1]`],
     ];
     for (const [body, expected] of cases) expect([body.mode, sentBodyText(body, 2)]).toEqual([body.mode, expected]);
   });

@@ -1,7 +1,7 @@
-// What the response viewer derives from a run's body alone: the facts of
+// What the response viewer derives from a run's bodies alone: the facts of
 // the body (content type, text, image type, PDF), the JSON view's lines at
-// an indentation, the Plain view's lines, and the drawn views whose drawing
-// process stopped. Each is made the first time it
+// an indentation, the Plain view's lines, the sent body's text, and the
+// drawn views whose drawing process stopped. Each is made the first time it
 // is needed and kept in the place the caller gives (a request tab's
 // record, beside its run), so that showing the tab again does not decode,
 // index and measure a large body anew; it goes with the run.
@@ -11,7 +11,7 @@ import type { RunDerived } from '../../state';
 import { indexPrettyJson, TOO_MANY_LINES } from '../bodies';
 import { prettyLines, textLines } from './codeLines';
 import type { CodeLines } from './codeLines';
-import { bodyText, contentTypeOf, imageTypeOf, isPdf } from './derive';
+import { bodyText, contentTypeOf, imageTypeOf, isPdf, sentBodyText } from './derive';
 import type { DrawingStop } from '../../toolkit';
 
 export interface BodyFacts {
@@ -28,6 +28,8 @@ declare module '../../state/tabs' {
     // past the budget.
     json?: { indent: number; lines: CodeLines | null };
     plain?: CodeLines;
+    // The sent body as the Request section shows it, at one indentation.
+    sent?: { indent: number; text: string };
     // Whether the drawing process of each drawn view stopped (past its
     // memory bound, say): the view then says so again rather than draw the
     // body anew.
@@ -69,6 +71,11 @@ export function jsonLines(kept: RunDerived, text: string, indent: number): CodeL
 
 export function plainLines(kept: RunDerived, text: string): CodeLines {
   return (kept.plain ??= textLines(text, false));
+}
+
+export function sentText(kept: RunDerived, run: RequestRun, indent: number): string {
+  if (kept.sent?.indent !== indent) kept.sent = { indent, text: sentBodyText(run.prepared.body, indent) };
+  return kept.sent.text;
 }
 
 export function drawingStop(kept: RunDerived, view: DrawnView): DrawingStop {

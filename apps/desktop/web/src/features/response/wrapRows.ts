@@ -5,6 +5,10 @@
 // surrogate pair). Cutting here rather than letting the engine wrap makes
 // the height of every entry known from its text alone.
 
+import { createElement } from 'react';
+import type { ReactNode } from 'react';
+import { ownText } from '../../toolkit';
+
 const SPACE = 0x20;
 const isLow = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 const isHigh = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
@@ -33,4 +37,18 @@ export function rowStarts(text: string, columns: number): number[] {
     line = feed + 1;
     starts.push(line);
   }
+}
+
+// Rows `from` to `to` (exclusive) of a text cut at `cuts` (rowStarts), as
+// drawn: each row's text, and a line break after each that the text's own
+// line feed does not end.
+export function drawnRows(text: string, cuts: number[] | undefined, from: number, to: number): ReactNode[] {
+  const parts: ReactNode[] = [];
+  const rowStart = (r: number) => (r === 0 ? 0 : r > (cuts?.length ?? 0) ? text.length : cuts![r - 1]!);
+  for (let r = from; r < to; ++r) {
+    const end = rowStart(r + 1);
+    parts.push(ownText(text.slice(rowStart(r), end)));
+    if (r + 1 < to && text.charCodeAt(end - 1) !== 0x0a) parts.push(createElement('br', { key: r }));
+  }
+  return parts;
 }

@@ -1,14 +1,17 @@
 // The run's result lines. A run may list tens of thousands, arriving
 // faster than a page can lay them out, so only the lines in view (and a
 // margin around them) are drawn, between two spacers of the height of the
-// lines left out. Every text line of a result is one line high (long ones
-// scroll sideways), so the height of each result is known from its record
-// alone. Each drawn line is redrawn only when its own record changes.
+// lines left out; a result of very many lines (a script's test per item of
+// an answer, each failing) draws only its lines in view. Every text line
+// of a result is one line high (long ones scroll sideways, as far as
+// RESULT_LINE_CHARS), so the height of each result is known from its
+// record alone. Each drawn line is redrawn only when its own record
+// changes.
 
-import { memo, useEffect, useRef } from 'react';
+import { memo, useEffect, useMemo, useRef } from 'react';
 import type { ReactNode } from 'react';
 import { runFailed } from '../../model';
-import { useScrollView } from '../../toolkit';
+import { clipped, useScrollView } from '../../toolkit';
 import { resultKey, resultText } from './results';
 import type { ResultList, ResultRecord } from './results';
 
@@ -19,12 +22,20 @@ const MARGIN_PX = 600;
 // tests), it counts as this tall.
 const UNMEASURED_PX = 960;
 
+// A result of more lines is drawn only where it is in view.
+export const WHOLE_RESULT_LINES = 200;
+// The most of a line shown: an address, a script's error or a test's name
+// may be of any length, and the engine lays a line out whole (half a
+// millisecond a kilobyte, more past a megabyte).
+export const RESULT_LINE_CHARS = 2000;
+
 const failedTests = (record: ResultRecord) => record.run.tests.filter((t) => !t.passed);
+const headLines = ({ run }: ResultRecord) => 1 + (run.preScriptError !== null ? 1 : 0) + (run.testScriptError !== null ? 1 : 0);
 
 // Text lines of a result: its own, one per script error, one per failed test.
-export function resultLines({ run }: ResultRecord): number {
-  let n = 1 + (run.preScriptError !== null ? 1 : 0) + (run.testScriptError !== null ? 1 : 0);
-  for (const test of run.tests) if (!test.passed) ++n;
+export function resultLines(record: ResultRecord): number {
+  let n = headLines(record);
+  for (const test of record.run.tests) if (!test.passed) ++n;
   return n;
 }
 
@@ -40,20 +51,25 @@ function linesOfChunk(records: readonly ResultRecord[]): number {
   return n;
 }
 
-export const ResultLine = memo(function ResultLine({ record, position, setSize }: { record: ResultRecord; position: number; setSize: number }) {
+// `from` and `to`: the lines of the result in view, of one of very many;
+// its own line and its script errors are drawn always, its failed tests
+// only there, those before and after standing as padding.
+export const ResultLine = memo(function ResultLine({ record, position, setSize, from = 0, to = Infinity }: { record: ResultRecord; position: number; setSize: number; from?: number; to?: number }) {
   const { run } = record;
-  const failed = failedTests(record);
+  const failed = useMemo(() => failedTests(record), [record]);
+  const head = headLines(record);
+  const first = Math.min(failed.length, Math.max(0, from - head));
+  const end = Math.max(first, Math.min(failed.length, to - head));
+  const cut = first > 0 || end < failed.length;
   return (
     <li className={runFailed(run) ? 'fail' : 'pass'} value={position} aria-posinset={position} aria-setsize={setSize}>
-      <span className="run-result-line">{resultText(record)}</span>
-      {run.preScriptError !== null && <p>Pre-request script error: {run.preScriptError}</p>}
-      {run.testScriptError !== null && <p>Post-response script error: {run.testScriptError}</p>}
+      <span className="run-result-line">{clipped(resultText(record), RESULT_LINE_CHARS)}</span>
+      {run.preScriptError !== null && <p>{clipped(`Pre-request script error: ${run.preScriptError}`, RESULT_LINE_CHARS)}</p>}
+      {run.testScriptError !== null && <p>{clipped(`Post-response script error: ${run.testScriptError}`, RESULT_LINE_CHARS)}</p>}
       {failed.length > 0 && (
-        <ul className="run-result-tests">
-          {failed.map((test, i) => (
-            <li key={i}>
-              {test.name} — {test.error ?? 'failed'}
-            </li>
+        <ul className="run-result-tests" style={cut ? { paddingTop: first * RESULT_LINE_PX, paddingBottom: (failed.length - end) * RESULT_LINE_PX } : undefined}>
+          {failed.slice(first, end).map((test, i) => (
+            <li key={first + i}>{clipped(`${test.name} — ${test.error ?? 'failed'}`, RESULT_LINE_CHARS)}</li>
           ))}
         </ul>
       )}
@@ -99,7 +115,8 @@ export function ResultLines({ results, complete }: { results: ResultList; comple
       ++position;
       if (total + lines <= from) before += lines;
       else if (total < to) {
-        drawn.push(<ResultLine key={resultKey(record)} record={record} position={position} setSize={setSize} />);
+        const part = lines > WHOLE_RESULT_LINES ? { from: Math.floor(from - total), to: Math.ceil(to - total) } : {};
+        drawn.push(<ResultLine key={resultKey(record)} record={record} position={position} setSize={setSize} {...part} />);
         drawnLines += lines;
       }
       total += lines;

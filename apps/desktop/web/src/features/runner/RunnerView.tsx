@@ -6,9 +6,10 @@ import { memo, useMemo } from 'react';
 import type { Project, Uuid } from '../../model';
 import { TextInput, useAfterTyping } from '../../toolkit';
 import { DataFileField } from './DataFileField';
+import { RequestChecklist } from './RequestChecklist';
 import { ResultLines } from './ResultLines';
 import { summaryText } from './results';
-import { runnableLabel, runnableRequests, tickedCount } from './runnable';
+import { runnableRequests, tickedCount } from './runnable';
 import type { RunnableRequest } from './runnable';
 import { chooseDataFile, startRun, updateForm, useRunnerEntry } from './runnerTab';
 import type { RunnerForm } from './runnerTab';
@@ -42,12 +43,7 @@ const RunFormView = memo(function RunFormView({ tabKey, requests, form, running,
     <>
       <fieldset className="runner-requests">
         <legend>Requests</legend>
-        {requests.map((request) => (
-          <label key={request.id} className="runner-request">
-            <input type="checkbox" checked={!form.excluded.has(request.id)} onChange={(e) => toggle(request.id, e.target.checked)} />
-            {runnableLabel(request)}
-          </label>
-        ))}
+        <RequestChecklist requests={requests} ticked={(id) => !form.excluded.has(id)} onToggle={toggle} itemClass="runner-request" />
       </fieldset>
       <div className="runner-options">
         <label className="field">

@@ -6,7 +6,7 @@ import { folderNamed, projectOf, requestNamed } from '../../test/documents';
 import type { Project, RequestRun, RunEvent, RunOptions, TestResult } from '../../model';
 import { useProjectsStore, useTabsStore } from '../../state';
 import { RunnerView } from '.';
-import { ResultLines, RESULT_LINE_PX } from './ResultLines';
+import { RESULT_LINE_CHARS, ResultLines, RESULT_LINE_PX } from './ResultLines';
 import { appendResults, CHUNK_SIZE, EMPTY_RESULTS } from './results';
 import { FLUSH_EVERY_MS } from './runnerTab';
 import { DATA_FILE_TOO_LARGE, MAX_DATA_FILE_BYTES } from './runnable';
@@ -388,5 +388,46 @@ describe('a long list of results', () => {
     const [top, bottom] = spacers();
     expect(top).toEqual([`${170 * RESULT_LINE_PX}px`, true]);
     expect(bottom![0]).toBe(`${(totalLines - 250) * RESULT_LINE_PX}px`);
+  });
+
+  it('draws only the lines in view of a result of very many failed tests, and a long line as far as a line shows', async () => {
+    const count = 100_000;
+    const tests = Array.from({ length: count }, (_, i) => fail(`t${i}`, 'no'));
+    const long = 'u'.repeat(RESULT_LINE_CHARS * 10);
+    const record: ResultRecord = { iteration: 0, run: runOf('r1', { tests, preScriptError: long }) };
+    render(<ResultLines results={appendResults(EMPTY_RESULTS, [record])} complete />);
+    const failed = () => Array.from(document.querySelectorAll<HTMLElement>('.run-result-tests > li'), (li) => li.textContent);
+    const box = () => document.querySelector<HTMLElement>('.run-result-tests')!;
+    // Its own line and the script error, then the failed tests.
+    const height = () => (2 + failed().length) * RESULT_LINE_PX + parseFloat(box().style.paddingTop || '0') + parseFloat(box().style.paddingBottom || '0');
+    expect(failed().length).toBeLessThan(200);
+    expect(failed()[0]).toBe('t0 — no');
+    expect(height()).toBe((count + 2) * RESULT_LINE_PX);
+    expect(document.querySelector('.run-results p')!.textContent).toBe(`Pre-request script error: ${long}`.slice(0, RESULT_LINE_CHARS) + '…');
+
+    const list = screen.getByRole('list', { name: 'Run results' });
+    Object.defineProperty(list, 'clientHeight', { value: 400, configurable: true });
+    Object.defineProperty(list, 'scrollTop', { value: 50_000 * RESULT_LINE_PX, configurable: true });
+    fireEvent.scroll(list);
+    await frames();
+    expect(failed().length).toBeLessThan(200);
+    // Line 50,000 of the result is failed test 49,998.
+    expect(failed()).toContain('t49998 — no');
+    expect(failed()).not.toContain('t0 — no');
+    expect(height()).toBe((count + 2) * RESULT_LINE_PX);
+  });
+});
+
+describe('a project of many requests', () => {
+  it('draws only the requests in view, and runs the ticked ones', async () => {
+    const project = { ...projectOf([], 'p9', 'Many'), items: Array.from({ length: 100_000 }, (_, i) => requestNamed(`R ${i}`, `q${i}`)) };
+    installCore();
+    renderRunner(project);
+    const boxes = () => screen.getAllByRole('checkbox');
+    expect(boxes().length).toBeLessThan(200);
+    fireEvent.click(boxes()[1]!);
+    const call = await run();
+    expect(call.options.requestIds).toHaveLength(99_999);
+    expect(call.options.requestIds!.slice(0, 2)).toEqual(['q0', 'q2']);
   });
 });

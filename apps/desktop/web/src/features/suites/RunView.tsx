@@ -6,10 +6,10 @@
 
 import { memo, useMemo, useRef, useState } from 'react';
 import { getSuiteRun, openSuiteRun } from '../../commands';
-import { errorMessage } from '../../platform';
+import { errorMessage, MESSAGE_SHOWN } from '../../platform';
 import { runFailed } from '../../model';
 import type { RequestRun, StoredResult, SuiteRun } from '../../model';
-import { markLatest, useLatestEffect, WindowedList } from '../../toolkit';
+import { clipped, markLatest, useLatestEffect, WindowedList } from '../../toolkit';
 import type { ItemControl } from '../../toolkit';
 import { ResponseViewer } from '../response';
 import { NotificationNote, StatusBadge } from './RunParts';
@@ -37,6 +37,10 @@ export const RESULT_ROW_PX = 28;
 export const FAILURE_LINE_PX = 20;
 // A result with more failed tests draws only the lines in view.
 const WHOLE_FAILURES = 200;
+// Matches the stylesheet's height of a line of .suite-warnings; the most
+// of a warning its line shows.
+export const WARNING_LINE_PX = 20;
+export const WARNING_CHARS = 2000;
 
 const failuresOf = (run: RequestRun) => (runFailed(run) ? run.tests.filter((t) => !t.passed) : []);
 
@@ -194,13 +198,18 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
       </header>
       {run.status === 'running' && <p className="hint">Running… this view reloads every 5 seconds.</p>}
       {error && <p role="alert">{error}</p>}
-      {run.error && <p role="alert">{run.error}</p>}
+      {run.error && <p role="alert">{clipped(run.error, MESSAGE_SHOWN)}</p>}
+      {/* The server's, of any number and length: a line each, cut, whole in its tooltip. */}
       {run.warnings.length > 0 && (
-        <ul className="suite-warnings" aria-label="Warnings">
-          {run.warnings.map((w, i) => (
-            <li key={i}>{w}</li>
-          ))}
-        </ul>
+        <WindowedList
+          className="suite-warnings"
+          label="Warnings"
+          count={run.warnings.length}
+          itemPx={WARNING_LINE_PX}
+          focus="list"
+          itemProps={(i) => ({ title: clipped(run.warnings[i]!, MESSAGE_SHOWN) })}
+          renderItem={(i) => clipped(run.warnings[i]!, WARNING_CHARS)}
+        />
       )}
       <WindowedList
         element="ol"

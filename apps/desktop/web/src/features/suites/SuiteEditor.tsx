@@ -8,7 +8,7 @@ import { errorMessage } from '../../platform';
 import type { Environment, Suite, SuiteNotify } from '../../model';
 import { platformText, Select, TextArea, TextInput, useAfterTyping, useCommand } from '../../toolkit';
 import { ChangedNotice } from '../editing';
-import { DataFileField, loadDataFile, runnableLabel } from '../runner';
+import { DataFileField, loadDataFile, RequestChecklist } from '../runner';
 import type { RunnableRequest } from '../runner';
 import { SchedulePicker } from './SchedulePicker';
 import { formFrom, inputOf, isTicked, tickedIds, toggled, updateEditor } from './suiteForm';
@@ -144,12 +144,7 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       </label>
       <fieldset className="suite-requests">
         <legend>Requests</legend>
-        {requests.map((r) => (
-          <label key={r.id} className="suite-request">
-            <input type="checkbox" checked={isTicked(form, r.id)} onChange={(e) => toggle(r.id, e.target.checked)} />
-            {runnableLabel(r)}
-          </label>
-        ))}
+        <RequestChecklist requests={requests} ticked={(id) => isTicked(form, id)} onToggle={toggle} itemClass="suite-request" />
       </fieldset>
       <div className="suite-options">
         <label className="field">

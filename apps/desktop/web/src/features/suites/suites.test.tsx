@@ -6,7 +6,8 @@ import { projectOf } from '../../test/documents';
 import type { RequestRun, RunSummary, Suite, SuiteRun, SuiteRunSummary } from '../../model';
 import { isDirty, useTabsStore } from '../../state';
 import { RunHistory } from './RunHistory';
-import { RunView } from './RunView';
+import { RunView, WARNING_CHARS } from './RunView';
+import { MESSAGE_SHOWN } from '../../platform';
 import { SuitesView } from './SuitesView';
 import { countsText, detailsLine, durationText, emailWarning, nextRunText, notificationText, recipientsOf } from './texts';
 
@@ -207,6 +208,19 @@ describe('the run view', () => {
     const shownPx = 800 + 600 - 2 * 28;
     expect(lines.length).toBe(Math.ceil((shownPx - 28) / 20));
     expect([lines[0]!.textContent, (failed.querySelector('.result-failures') as HTMLElement).style.paddingBottom]).toEqual(['t0 — failed', `${(5000 - lines.length) * 20}px`]);
+  });
+
+  it('draws only the warnings in view of a run of 100,000, each a line, and cuts a long one and the run\'s error', async () => {
+    const long = 'w'.repeat(5 << 20);
+    const warnings = [long, ...Array.from({ length: 99_999 }, (_, i) => `warning ${i}`)];
+    shell = installFakeShell({ get_suite_run: run('r', { warnings, error: long }) });
+    render(<RunView runId="r" revision={0} onFinished={() => {}} />);
+    await settle();
+    const list = screen.getByRole('list', { name: 'Warnings' });
+    const drawn = [...list.querySelectorAll('li[aria-posinset]')];
+    expect(drawn.length).toBeLessThan(100);
+    expect([drawn[0]!.textContent!.length, drawn[0]!.getAttribute('title')!.length, drawn[1]!.textContent]).toEqual([WARNING_CHARS + 1, MESSAGE_SHOWN + 1, 'warning 0']);
+    expect(screen.getByRole('alert').textContent).toBe(`${long.slice(0, MESSAGE_SHOWN)}…`);
   });
 
   it('shows a failed "Open in browser" beside the button', async () => {

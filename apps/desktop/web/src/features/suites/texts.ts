@@ -1,5 +1,7 @@
 // The texts of suites and their runs.
 
+import { MESSAGE_SHOWN } from '../../platform';
+import { clipped } from '../../toolkit';
 import type { Environment, RunSummary, SuiteNotification, SuiteNotify, SuiteRunStatus, SuiteRunSummary, SuiteSummary } from '../../model';
 
 export const counted = (n: number, word: string): string => `${n} ${word}${n === 1 ? '' : 's'}`;
@@ -104,7 +106,8 @@ export function notificationText(notification: SuiteNotification | null, error: 
     case 'sent':
       return 'Email sent';
     case 'failed':
-      return error ? `Email failed: ${error}` : 'Email failed';
+      // The server's own text, of any length.
+      return error ? `Email failed: ${clipped(error, MESSAGE_SHOWN)}` : 'Email failed';
     case 'disabled':
       return 'Email off (server not configured)';
     case 'throttled':
