@@ -349,6 +349,13 @@ TEST(PassFailures, ADocumentThatCannotBeFetchedIsNamedAndKeepsNoneOfTheOthersAwa
              return Json{{"status", 200}, {"body", too_deep_answer(workspace)}};
          },
          decoding},
+        // As a worker that crashes on this document, while the server
+        // answers everything else.
+        {"the connection closed with no answer",
+         [](const std::string&) {
+             return Json{{"drop", true}};
+         },
+         broken + "could not be downloaded: no answer from the server"},
     };
     for (const auto& failure : failures) {
         for (const Row row : {Row::absent, Row::clean, Row::dirty}) {
@@ -393,11 +400,8 @@ TEST(PassFailures, FailuresOfTheWholePassStillEndIt) {
         Json script;
         server::ServerErrorKind kind;
     } failures[] = {
-        // The HTTP client tries a dropped reused connection again.
-        {"the server unreachable",
-         "/api/v1/projects/" + id,
-         {{"drop", true}, {"times", 3}},
-         server::ServerErrorKind::Offline},
+        // No answer for the document, nor for anything after it.
+        {"the server gone", "/api/v1/projects/" + id, {{"drop", true}, {"stop", true}}, server::ServerErrorKind::Offline},
         {"the listing failing",
          "",
          {{"status", 500}, {"body", {{"code", "down"}, {"message", "later"}}}},

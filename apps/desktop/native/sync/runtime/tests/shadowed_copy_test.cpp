@@ -119,10 +119,13 @@ TEST_F(ShadowedCopyTest, EachShadowedCopyIsShownOnceAndOtherFailuresAtEveryPass)
     const auto environments = rows(DocKind::environment);
 
     // Each pass meets the project's copy, then the unreadable one (three times),
-    // then the environment's copy: the last error is the first of them not
-    // shown before, and an unreadable document is no shadowed copy.
-    const std::vector<std::string> expected = {refused("project \"Mine\"", kMine), broken, broken,
-                                               refused("environment \"My stage\"", kStage), ""};
+    // then the environment's copy: the last error tells all three at first,
+    // the document not brought in before the rest, and then only it, since
+    // the shadowed copies were told and an unreadable document is none.
+    const std::vector<std::string> expected = {
+        "3 documents could not be synced: " + broken + "; " + refused("project \"Mine\"", kMine) + "; " +
+            refused("environment \"My stage\"", kStage),
+        broken, broken, "", ""};
     for (const std::string& error : expected)
         EXPECT_EQ(last_error(sync_now(*first)), error);
     EXPECT_EQ(rows(DocKind::project).size(), 2u) << "the project that reads is stored at last";

@@ -167,7 +167,8 @@ TEST_F(LoopTest, AConflictOnUploadIsShownThenTheInterfaceReloads) {
 TEST_F(LoopTest, TheSameFailureTwiceIsShownOnce) {
     without_feed();
     put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, std::nullopt, true);
-    script("POST", "/api/v1/workspaces/" + one + "/projects", {{"drop", true}}, 100);
+    // The server stops answering at the upload.
+    script("POST", "/api/v1/workspaces/" + one + "/projects", {{"drop", true}, {"stop", true}});
     start();
     ASSERT_TRUE(eventually([&] { return get_sync_status(*handle).state == SyncState::offline; }));
     ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));
