@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/desktop/native/sync/engine/sharing.h"
-#include "apps/desktop/native/sync/engine/sync_pass.h"
-#include "apps/desktop/native/sync/runtime/pass_outcome.h"
-#include "apps/desktop/native/sync/runtime/sync_handle.h"
-#include "apps/desktop/native/sync/testing/sync_world.h"
+#include "apps/desktop/native/sync/runtime/tests/loop_fixture.h"
 
 namespace quorvane::sync::runtime {
 namespace {
@@ -51,18 +48,9 @@ class ShadowedCopyTest : public ::testing::Test, public testing::SyncWorld {
 
     // A full pass as Sync Now makes it; the status afterwards.
     SyncStatus sync_now(SyncHandle& handle) {
-        std::uint64_t stops = 0;
-        {
-            std::lock_guard lock(handle.status->mutex);
-            stops = handle.status->stops;
-        }
-        const PassOutcome outcome =
-            run(pool, with_pass_lock(handle, [&] {
-                    return engine::run_sync_command(client, host, SyncCommand::full_sync());
-                }));
-        EXPECT_TRUE(outcome.ok());
-        return apply_pass_outcome(*handle.status, SyncEventSink(host), outcome, stops, StatusEvent::always)
-            .status;
+        const AppliedOutcome applied = runtime::sync_now(pool, handle, client, host);
+        EXPECT_EQ(applied.status.state, SyncState::idle);
+        return applied.status;
     }
     static std::string last_error(const SyncStatus& status) { return status.last_error.value_or(""); }
     static std::string refused(const std::string& what, const std::string& id) {
