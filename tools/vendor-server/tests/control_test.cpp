@@ -163,6 +163,7 @@ TEST(VendorServerScripts, AStopLeavesEveryLaterRequestUnansweredUntilTheScriptsA
     server.control("POST", "/_control/script",
                    {{"method", "GET"}, {"path", "/api/v1/users"}, {"hold", true}, {"stop", true}});
     auto first = std::async(std::launch::async, [&] { return server.call("GET", "/api/v1/users", nullptr, token); });
+    ASSERT_TRUE(server.wait_for_held(1));
     auto second = std::async(std::launch::async, [&] { return server.call("GET", "/api/v1/me", nullptr, token); });
     ASSERT_TRUE(server.wait_for_held(2));
     server.control("DELETE", "/_control/script");
