@@ -155,6 +155,26 @@ TEST_F(DocumentFailures, AreToldUntilTheyArriveWhateverElseArrivesMeanwhile) {
         << last_error().value_or("");
 }
 
+// An edit the server refuses to take is told at every tick, and no longer
+// once there is nothing left to send: the document was deleted here.
+TEST_F(DocumentFailures, AnUploadIsToldUntilItIsNoLongerToBeSent) {
+    without_feed();
+    share_projects(1);
+    put_local(DocKind::project, project_id(1), project_doc(project_id(1), "Mine"), one, 1, true);
+    script("PUT", "/api/v1/projects/" + project_id(1),
+           {{"status", 500}, {"body", {{"code", "boom"}, {"message", "boom"}}}}, 1000);
+    start();
+    const std::string refused =
+        "the project \"Mine\" could not be uploaded: server error 500: boom (id " + project_id(1) + ")";
+    ASSERT_TRUE(eventually([&] { return idle_now() && last_error() == refused; })) << last_error().value_or("");
+    ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));
+    next_tick();
+    EXPECT_EQ(last_error(), refused);
+    host->exec("DELETE FROM projects");
+    next_tick();
+    EXPECT_EQ(last_error(), std::nullopt);
+}
+
 TEST_F(DocumentFailures, ManyAreCountedWithTheFirstNamed) {
     share_projects(100);
     for (int i = 1; i <= 100; ++i)
