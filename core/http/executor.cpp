@@ -640,7 +640,8 @@ HttpExecutor with_time_limit(const HttpExecutor& executor, std::uint64_t timeout
         if (!c->core()) continue;
         auto core = std::make_shared<ClientCore>(*c->core());
         core->timeout_ms = timeout_ms;
-        if (core->connect_timeout_ms) core->connect_timeout_ms = std::min(*core->connect_timeout_ms, timeout_ms);
+        if (core->connect_timeout_ms)
+            core->connect_timeout_ms = std::min(*core->connect_timeout_ms, timeout_ms);
         *c = HttpClient(std::move(core));
     }
     return out;

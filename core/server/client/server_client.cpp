@@ -76,8 +76,8 @@ boost::asio::awaitable<Result<Answer, ServerError>> send(std::shared_ptr<ServerC
     }
     if (expected_version) request.headers.emplace_back("If-Match", std::to_string(*expected_version));
     if (body) request.body = run::BytesBody{json::to_compact_text(*body), "application/json"};
-    http::ExecuteResult result =
-        co_await http::async_execute(client->http(limit), std::move(request), true, boost::asio::use_awaitable);
+    http::ExecuteResult result = co_await http::async_execute(client->http(limit), std::move(request), true,
+                                                              boost::asio::use_awaitable);
     co_return received(std::move(result));
 }
 

@@ -44,8 +44,8 @@ boost::asio::awaitable<Status<ServerError>> probe_server_call(std::shared_ptr<Se
     std::string path = "/workspaces";
     std::optional<json::Value> no_body;
     std::optional<std::int64_t> no_version;
-    auto answer = co_await send_authorized(std::move(client), Method::get, std::move(path), std::move(no_body),
-                                           no_version, TimeLimit::probe);
+    auto answer = co_await send_authorized(std::move(client), Method::get, std::move(path),
+                                           std::move(no_body), no_version, TimeLimit::probe);
     if (answer) co_return Unit{};
     switch (answer.error().kind) {
         case ServerErrorKind::Offline:

@@ -162,9 +162,11 @@ TEST(VendorServerScripts, AStopLeavesEveryLaterRequestUnansweredUntilTheScriptsA
     // Held: every later request waits, whatever its path.
     server.control("POST", "/_control/script",
                    {{"method", "GET"}, {"path", "/api/v1/users"}, {"hold", true}, {"stop", true}});
-    auto first = std::async(std::launch::async, [&] { return server.call("GET", "/api/v1/users", nullptr, token); });
+    auto first =
+        std::async(std::launch::async, [&] { return server.call("GET", "/api/v1/users", nullptr, token); });
     ASSERT_TRUE(server.wait_for_held(1));
-    auto second = std::async(std::launch::async, [&] { return server.call("GET", "/api/v1/me", nullptr, token); });
+    auto second =
+        std::async(std::launch::async, [&] { return server.call("GET", "/api/v1/me", nullptr, token); });
     ASSERT_TRUE(server.wait_for_held(2));
     server.control("DELETE", "/_control/script");
     EXPECT_EQ(server.control("POST", "/_control/release"), Json({{"released", 2}}));

@@ -23,9 +23,11 @@ std::string document_failure_message(Transfer transfer, DocKind kind, std::strin
                                      std::string_view id, const server::ServerError& error) {
     std::string failure = document_subject(kind, name);
     if (transfer == Transfer::download && error.too_large)
-        return document_message(failure.append(" is too large to download ").append(answer_limit_text(error.declared_length)),
-                                id);
-    failure.append(transfer == Transfer::download ? " could not be downloaded: " : " could not be uploaded: ");
+        return document_message(
+            failure.append(" is too large to download ").append(answer_limit_text(error.declared_length)),
+            id);
+    failure.append(transfer == Transfer::download ? " could not be downloaded: "
+                                                  : " could not be uploaded: ");
     if (error.kind == server::ServerErrorKind::Offline)
         failure.append("no answer from the server");
     else

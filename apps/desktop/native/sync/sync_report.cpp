@@ -12,8 +12,8 @@ std::string document_message(std::string_view failure, std::string_view id) {
 
 void add_document_failure(SyncReport& report, DocKind kind, std::string_view id, std::string name,
                           std::string message) {
-    report.failed.push_back(
-        DocumentFailure{DocumentFailure::Step::download, kind, std::string(id), std::move(name), report.messages.size()});
+    report.failed.push_back(DocumentFailure{DocumentFailure::Step::download, kind, std::string(id),
+                                            std::move(name), report.messages.size()});
     report.messages.push_back(std::move(message));
 }
 

@@ -44,7 +44,8 @@ bool covers(const PassCoverage& covered, const KeptFailure& kept) {
 void keep_failures(std::vector<KeptFailure>& kept, const SyncReport& report) {
     std::vector<KeptFailure> met;
     for (const DocumentFailure& failure : report.failed) {
-        KeptFailure fresh{failure.step, failure.kind, failure.id, failure.name, report.messages[failure.message]};
+        KeptFailure fresh{failure.step, failure.kind, failure.id, failure.name,
+                          report.messages[failure.message]};
         if (fresh.name.empty()) {
             // A change notice names no document: the listing did, before.
             const auto named = std::find_if(kept.begin(), kept.end(), [&](const KeptFailure& k) {
@@ -83,7 +84,9 @@ struct Problem {
 std::vector<Problem> problems_of(const SyncReport& report, const StatusMemory& memory) {
     std::vector<Problem> out;
     for (auto kept = memory.failed.begin(); kept != memory.failed.end(); ++kept) {
-        const auto same_document = [&](const KeptFailure& k) { return k.kind == kept->kind && k.id == kept->id; };
+        const auto same_document = [&](const KeptFailure& k) {
+            return k.kind == kept->kind && k.id == kept->id;
+        };
         if (std::none_of(memory.failed.begin(), kept, same_document)) out.push_back(Problem{kept->message});
     }
     for (std::size_t i = 0; i < report.messages.size(); ++i) {
@@ -118,7 +121,8 @@ std::optional<std::string> tell_problems(const std::vector<Problem>& problems,
     std::string out = std::to_string(problems.size()) + " documents could not be synced: ";
     for (std::size_t i = 0; i < named; ++i)
         out.append(i == 0 ? "" : "; ").append(problems[i].text);
-    if (problems.size() > named) out.append("; and ").append(std::to_string(problems.size() - named)).append(" more");
+    if (problems.size() > named)
+        out.append("; and ").append(std::to_string(problems.size() - named)).append(" more");
     return out;
 }
 

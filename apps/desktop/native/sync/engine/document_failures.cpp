@@ -40,8 +40,9 @@ boost::asio::awaitable<std::optional<CacheError>> failure_of_pass(
 std::optional<CacheError> too_large_to_upload(DocKind kind, const cache::CachedDocument& row) {
     const std::uint64_t answer = server::records::document_answer_bytes(row.doc.size());
     if (answer <= server::records::kJsonAnswerLimitBytes) return std::nullopt;
-    return CacheError::of(CacheError::Kind::TooLarge, document_subject(kind, document_name(row)) +
-                                                          " is too large to upload " + answer_limit_text(answer));
+    return CacheError::of(
+        CacheError::Kind::TooLarge,
+        document_subject(kind, document_name(row)) + " is too large to upload " + answer_limit_text(answer));
 }
 
 }  // namespace quorvane::sync::engine

@@ -83,8 +83,9 @@ boost::asio::awaitable<Status<CacheError>> bring_listed(Client client, Host host
         if (auto ends = co_await failure_of_pass(client, fetched.error())) co_return fail(std::move(*ends));
         // The row stays as it was, and the next pass asks again.
         const std::string id = text::to_string(listed.id);
-        add_document_failure(report, kind, id, listed.name,
-                             document_failure_message(Transfer::download, kind, listed.name, id, fetched.error()));
+        add_document_failure(
+            report, kind, id, listed.name,
+            document_failure_message(Transfer::download, kind, listed.name, id, fetched.error()));
         co_return Unit{};
     }
     const RemoteDoc& remote = *fetched;

@@ -82,9 +82,10 @@ boost::asio::awaitable<Status<CacheError>> push_kinds(Client client, Host host, 
         QV_CO_TRY(cache::DirtyRows dirty,
                   cache::as_cache_error(cache::db_select_dirty_shared_rows(*host, kind)));
         for (const cache::UnreadableRow& unreadable : dirty.unreadable)
-            add_document_failure(report, kind, unreadable.id, "",
-                                 document_message(cache_error_display(CacheError::from_sqlite(unreadable.error)),
-                                                  unreadable.id));
+            add_document_failure(
+                report, kind, unreadable.id, "",
+                document_message(cache_error_display(CacheError::from_sqlite(unreadable.error)),
+                                 unreadable.id));
         for (cache::CachedDocument& row : dirty.rows) {
             const text::Uuid id = row.id;
             const std::string id_text = text::to_string(id);
@@ -103,8 +104,9 @@ boost::asio::awaitable<Status<CacheError>> push_kinds(Client client, Host host, 
             // Named as the user knows it; read again, since the row was sent on.
             QV_CO_TRY(const auto stored, cache::as_cache_error(cache::db_select_cached_row(*host, kind, id)));
             const std::string known = stored ? document_name(*stored) : "";
-            add_document_failure(report, kind, id_text, known,
-                                 document_failure_message(Transfer::upload, kind, known, id_text, error.server));
+            add_document_failure(
+                report, kind, id_text, known,
+                document_failure_message(Transfer::upload, kind, known, id_text, error.server));
         }
     }
     co_return Unit{};

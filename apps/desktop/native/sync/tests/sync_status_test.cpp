@@ -122,8 +122,8 @@ TEST(SyncStatus, PassOutcomesSetStateErrorAndTime) {
     };
     const Case cases[] = {
         {"empty report", SyncReport{}, SyncState::idle, std::nullopt, true, false},
-        {"two messages", two_messages, SyncState::idle, "2 documents could not be synced: first; second", true,
-         false},
+        {"two messages", two_messages, SyncState::idle, "2 documents could not be synced: first; second",
+         true, false},
         {"uploads alone", uploaded_only, SyncState::idle, std::nullopt, true, false},
         {"a pull", pulled, SyncState::idle, std::nullopt, true, true},
         {"a removal", removed, SyncState::idle, std::nullopt, true, true},
@@ -234,8 +234,11 @@ TEST(SyncStatus, AFailedDocumentIsToldUntilAPassIsOverWithItWhateverElseSucceeds
     using Step = DocumentFailure::Step;
     const PassCoverage full{true, true, std::nullopt};
     const PassCoverage tick{true, false, std::nullopt};
-    const auto changed = [](const std::string& id) { return PassCoverage{false, false, {{DocKind::project, id}}}; };
-    const std::string billing = R"(the project "Billing" could not be downloaded: server error 500: boom (id B))";
+    const auto changed = [](const std::string& id) {
+        return PassCoverage{false, false, {{DocKind::project, id}}};
+    };
+    const std::string billing =
+        R"(the project "Billing" could not be downloaded: server error 500: boom (id B))";
     const std::string sent = R"(the project "Mine" could not be uploaded: server error 500: boom (id M))";
     SyncReport other_arrived = covering(changed("O"));
     other_arrived.pulled = 1;
@@ -249,15 +252,17 @@ TEST(SyncStatus, AFailedDocumentIsToldUntilAPassIsOverWithItWhateverElseSucceeds
         {"another project's change arrives", other_arrived, billing},
         {"a tick with nothing to send", covering(tick), billing},
         {"Billing's own notice fails it again, naming nothing",
-         covering(changed("B"), {{Step::download, "B", "", "a project could not be downloaded: no answer from the server (id B)"}}),
+         covering(changed("B"), {{Step::download, "B", "",
+                                  "a project could not be downloaded: no answer from the server (id B)"}}),
          R"(the project "Billing" could not be downloaded: no answer from the server (id B))"},
-        {"the server gone", PassOutcome::failed(CacheError::from_server(ServerError::offline("gone"))), "gone"},
+        {"the server gone", PassOutcome::failed(CacheError::from_server(ServerError::offline("gone"))),
+         "gone"},
         {"back, and Billing's notice fails it as before",
          covering(changed("B"), {{Step::download, "B", "Billing", billing}}), billing},
         {"an upload fails too, at a tick", covering(tick, {{Step::upload, "M", "Mine", sent}}),
          "2 documents could not be synced: " + billing + "; " + sent},
-        {"a full pass brings Billing in, the upload still failing", covering(full, {{Step::upload, "M", "Mine", sent}}),
-         sent},
+        {"a full pass brings Billing in, the upload still failing",
+         covering(full, {{Step::upload, "M", "Mine", sent}}), sent},
         {"a change elsewhere", other_arrived, sent},
         {"a tick no longer sends it", covering(tick), std::nullopt},
     };
@@ -283,7 +288,8 @@ TEST(SyncStatus, ManyProblemsAreCountedWithTheFirstTenTold) {
     for (const Case& c : cases) {
         std::vector<Failed> failed;
         for (int i = 0; i < c.failed; ++i)
-            failed.push_back({DocumentFailure::Step::download, std::to_string(i), "", "m" + std::to_string(i)});
+            failed.push_back(
+                {DocumentFailure::Step::download, std::to_string(i), "", "m" + std::to_string(i)});
         SyncStatus status;
         apply_sync_error(status, covering({true, true, std::nullopt}, failed), at_ns(1, 0));
         EXPECT_EQ(status.last_error, c.last_error) << c.failed;

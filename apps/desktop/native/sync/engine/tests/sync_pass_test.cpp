@@ -419,7 +419,10 @@ TEST(PassFailures, FailuresOfTheWholePassStillEndIt) {
         server::ServerErrorKind kind;
     } failures[] = {
         // No answer for the document, nor for anything after it.
-        {"the server gone", "/api/v1/projects/" + id, {{"drop", true}, {"stop", true}}, server::ServerErrorKind::Offline},
+        {"the server gone",
+         "/api/v1/projects/" + id,
+         {{"drop", true}, {"stop", true}},
+         server::ServerErrorKind::Offline},
         {"the listing failing",
          "",
          {{"status", 500}, {"body", {{"code", "down"}, {"message", "later"}}}},

@@ -276,9 +276,9 @@ TEST(UploadFailures, AnUploadWithNoAnswerIsItsOwnFailureUnlessTheServerIsGone) {
             EXPECT_EQ(dirty(order[2]), "1");
         } else {
             ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);
-            EXPECT_EQ(outcome.report.messages,
-                      std::vector<std::string>{"the project \"v2\" could not be uploaded: no answer from the "
-                                               "server (id " + order[1] + ")"});
+            const std::string unanswered =
+                "the project \"v2\" could not be uploaded: no answer from the server (id " + order[1] + ")";
+            EXPECT_EQ(outcome.report.messages, std::vector<std::string>{unanswered});
             ASSERT_EQ(outcome.report.failed.size(), 1u);
             EXPECT_EQ(outcome.report.failed[0].step, DocumentFailure::Step::upload);
             EXPECT_EQ(outcome.report.uploaded, 2u);

@@ -51,8 +51,8 @@ class DocumentFailures : public LoopTest {
     }
     std::optional<std::string> last_error() { return get_sync_status(*handle).last_error; }
     static std::string no_answer(int n) {
-        return "the project \"P" + std::to_string(n) + "\" could not be downloaded: no answer from the server (id " +
-               project_id(n) + ")";
+        return "the project \"P" + std::to_string(n) +
+               "\" could not be downloaded: no answer from the server (id " + project_id(n) + ")";
     }
 };
 
@@ -114,7 +114,8 @@ TEST_P(ServerStops, MidPassAndThePassEndsOfflineWithinTwoCallLimits) {
     const SyncStatus status = sync_now();
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_EQ(status.state, SyncState::offline) << status.last_error.value_or("");
-    EXPECT_LT(took, std::chrono::milliseconds(2 * kLimits.call_ms)) << "one call's wait and a probe's, no more";
+    EXPECT_LT(took, std::chrono::milliseconds(2 * kLimits.call_ms))
+        << "one call's wait and a probe's, no more";
     EXPECT_EQ(here(), projects(1, 4)) << "what came before the stop";
     for (int i = 6; i <= 20; ++i)
         EXPECT_EQ(count("GET /api/v1/projects/" + project_id(i)), 0) << "no document asked after the stop";
@@ -166,7 +167,8 @@ TEST_F(DocumentFailures, AnUploadIsToldUntilItIsNoLongerToBeSent) {
     start();
     const std::string refused =
         "the project \"Mine\" could not be uploaded: server error 500: boom (id " + project_id(1) + ")";
-    ASSERT_TRUE(eventually([&] { return idle_now() && last_error() == refused; })) << last_error().value_or("");
+    ASSERT_TRUE(eventually([&] { return idle_now() && last_error() == refused; }))
+        << last_error().value_or("");
     ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));
     next_tick();
     EXPECT_EQ(last_error(), refused);

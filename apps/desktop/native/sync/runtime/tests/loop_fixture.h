@@ -28,9 +28,9 @@ inline AppliedOutcome sync_now(boost::asio::thread_pool& pool, SyncHandle& handl
         std::lock_guard lock(handle.status->mutex);
         stops = handle.status->stops;
     }
-    const PassOutcome outcome = server::testing::run(pool, with_pass_lock(handle, [&] {
-        return engine::run_sync_command(client, host, SyncCommand::full_sync());
-    }));
+    const PassOutcome outcome = server::testing::run(
+        pool, with_pass_lock(
+                  handle, [&] { return engine::run_sync_command(client, host, SyncCommand::full_sync()); }));
     return apply_pass_outcome(*handle.status, SyncEventSink(host), outcome, stops, StatusEvent::always);
 }
 

@@ -110,10 +110,10 @@ TEST_F(ShadowedCopyTest, EachShadowedCopyIsShownOnceAndOtherFailuresAtEveryPass)
     // then the environment's copy: the last error tells all three at first,
     // the document not brought in before the rest, and then only it, since
     // the shadowed copies were told and an unreadable document is none.
-    const std::vector<std::string> expected = {
-        "3 documents could not be synced: " + broken + "; " + refused("project \"Mine\"", kMine) + "; " +
-            refused("environment \"My stage\"", kStage),
-        broken, broken, "", ""};
+    const std::vector<std::string> expected = {"3 documents could not be synced: " + broken + "; " +
+                                                   refused("project \"Mine\"", kMine) + "; " +
+                                                   refused("environment \"My stage\"", kStage),
+                                               broken, broken, "", ""};
     for (const std::string& error : expected)
         EXPECT_EQ(last_error(sync_now(*first)), error);
     EXPECT_EQ(rows(DocKind::project).size(), 2u) << "the project that reads is stored at last";

@@ -19,9 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::eventually;
 using testing::Json;
-using testing::project_doc;
 using testing::kOrders;
 using testing::kShop;
+using testing::project_doc;
 
 TEST(Coalesce, AFullSyncStandsForTheBatchAndOtherCommandsComeOnceInOrder) {
     const text::Uuid a = text::parse_uuid("0190aaaa-0000-7000-8000-000000000001").value();
