@@ -634,6 +634,19 @@ void HttpExecutor::cancel(const ExchangeGroup& group) const {
     }
 }
 
+HttpExecutor with_time_limit(const HttpExecutor& executor, std::uint64_t timeout_ms) {
+    HttpExecutor out = executor;
+    for (HttpClient* c : {&out.client, &out.insecure_client}) {
+        if (!c->core()) continue;
+        auto core = std::make_shared<ClientCore>(*c->core());
+        core->timeout_ms = timeout_ms;
+        if (core->connect_timeout_ms)
+            core->connect_timeout_ms = std::min(*core->connect_timeout_ms, timeout_ms);
+        *c = HttpClient(std::move(core));
+    }
+    return out;
+}
+
 void HttpExecutor::execute(run::PreparedRequest request, bool verify_tls, ExecuteCallback done,
                            const ExchangeGroup* group) const {
     const HttpClient& chosen = verify_tls ? client : insecure_client;

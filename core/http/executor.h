@@ -131,6 +131,11 @@ struct HttpExecutor {
     void cancel(const ExchangeGroup& group) const;
 };
 
+// A copy of `executor` whose exchanges end after `timeout_ms` (connecting
+// included), over the same engine, connection pool and cookie store: a
+// quick call beside the ordinary ones needs no I/O thread of its own.
+HttpExecutor with_time_limit(const HttpExecutor& executor, std::uint64_t timeout_ms);
+
 inline constexpr std::string_view kCancelledCauseText = "the exchange was cancelled";
 
 // The last cause of the error of a body past `limit` bytes: "response body

@@ -25,6 +25,7 @@ struct ScriptBody {
     bool drop = false;
     std::optional<std::uint64_t> pad_to;
     std::optional<std::uint64_t> cut_after;
+    bool stop = false;
     std::uint32_t times = 1;
 };
 struct FeedBody {
@@ -56,7 +57,7 @@ struct json::Record<ScriptBody> {
         json::defaulted("headers", &ScriptBody::headers), json::defaulted("delayMs", &ScriptBody::delay_ms),
         json::defaulted("hold", &ScriptBody::hold),       json::defaulted("drop", &ScriptBody::drop),
         json::optional("padTo", &ScriptBody::pad_to),     json::optional("cutAfter", &ScriptBody::cut_after),
-        json::defaulted("times", &ScriptBody::times),
+        json::defaulted("stop", &ScriptBody::stop),       json::defaulted("times", &ScriptBody::times),
     };
 };
 template <>
@@ -128,6 +129,7 @@ Answer add_script(Context& ctx, const Call& call) {
     s.drop = body->drop;
     s.pad_to = body->pad_to;
     s.cut_after = body->cut_after;
+    s.stop = body->stop;
     s.times = body->times;
     ctx.scripts.add(std::move(s));
     return no_content();

@@ -7,10 +7,12 @@
 namespace quorvane::vendor_server {
 
 std::optional<Script> Scripts::take(std::string_view method, std::string_view path) {
+    if (stopped_) return stopped_;
     for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
         if (it->method != method || it->path != path) continue;
         Script used = *it;
         if (--it->times == 0) scripts_.erase(it);
+        if (used.stop) stopped_ = used;
         return used;
     }
     return std::nullopt;

@@ -2,8 +2,9 @@
 // Answers a test has scripted for the next requests of one method and path:
 // a status and body in place of the real answer, a delay, a wait until the
 // test releases the request, a connection closed without any answer, or an
-// answer (scripted or real) padded past a size or cut short in its body.
-// Scripts of one method and path are used in the order they were given, each
+// answer (scripted or real) padded past a size or cut short in its body, or
+// a stop after which no request is answered as it would be. Scripts of one
+// method and path are used in the order they were given, each
 // for its number of requests.
 
 #include <chrono>
@@ -38,6 +39,10 @@ struct Script {
     // The head as for the whole body, then only this many bytes of the body,
     // then the connection closed.
     std::optional<std::uint64_t> cut_after;
+    // From this request on, every request of any method and path meets this
+    // script, as a server that stopped answering mid-way, until the scripts
+    // are dropped.
+    bool stop = false;
     unsigned times = 1;
 };
 
@@ -46,11 +51,16 @@ class Scripts {
     void add(Script script) { scripts_.push_back(std::move(script)); }
     // The script for this request, counted as used.
     std::optional<Script> take(std::string_view method, std::string_view path);
-    // Every script not used up yet is dropped: the server answers for itself again.
-    void clear() { scripts_.clear(); }
+    // Every script not used up yet is dropped, a stop's included: the server
+    // answers for itself again.
+    void clear() {
+        scripts_.clear();
+        stopped_.reset();
+    }
 
   private:
     std::deque<Script> scripts_;
+    std::optional<Script> stopped_;  // the stop met, which every request meets since
 };
 
 // Requests a script holds until the test lets them go: each waits, on the

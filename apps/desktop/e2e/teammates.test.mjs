@@ -1,6 +1,7 @@
 // Two teammates signed in to the stand-in vendor server, each in a program
-// of their own: a shared project the server fails to send keeps none of
-// B's others away and is named in B's status bar, B's unsaved edits under
+// of their own: a shared project whose download dies on the wire keeps none
+// of B's others away and stays named in B's status bar while a teammate's
+// change to another arrives, B's unsaved edits under
 // A's save of the same request are told rather than saved over unawares, a
 // role or a membership that A or the server changes reaches B's window
 // through the feed alone, and a shared document that carries A's private
@@ -57,17 +58,22 @@ test('teammates: a broken shared project keeps no other away, an edit under anot
   try {
     await signIn(a, vendor, 'ada@example.test', 'Ada');
 
-    // Bob's projects, the first of which the server fails to send: the
-    // others come with B's sign-in, and B's status bar names that one.
+    // Bob's projects, the first of which the server never sends: each of
+    // its GETs meets a connection closed with no status line, as from a
+    // worker that crashes on it. The others come with B's sign-in, and B's
+    // status bar names that one, also once a teammate's change to Alpha
+    // has arrived.
     const own = await vendor.control('POST', 'workspaces', { name: 'Own', members: [{ email: 'bob@example.test', role: 'owner' }] });
-    await vendor.control('POST', 'script', { method: 'GET', path: `/api/v1/projects/${BROKEN}`, status: 500, body: { code: 'boom', message: 'boom' }, times: 1000 });
-    for (const [i, name] of ['Broken', 'Alpha', 'Beta'].entries()) {
-      const doc = { id: `0190c000-0000-7000-8000-0000000000d${i}`, name, items: [requestItem(`0190c000-0000-7000-8000-0000000000e${i}`, `${name} call`)] };
-      await vendor.control('POST', 'documents', { workspaceId: own.id, kind: 'project', doc });
-    }
+    await vendor.control('POST', 'script', { method: 'GET', path: `/api/v1/projects/${BROKEN}`, drop: true, times: 1000 });
+    const project = (i, name, calls) => ({ id: `0190c000-0000-7000-8000-0000000000d${i}`, name, items: calls.map((call, k) => requestItem(`0190c000-0000-7000-8000-000000000e${i}${k}`, call)) });
+    for (const [i, name] of ['Broken', 'Alpha', 'Beta'].entries()) await vendor.control('POST', 'documents', { workspaceId: own.id, kind: 'project', doc: project(i, name, [`${name} call`]) });
     await signIn(b, vendor, 'bob@example.test', 'Bob');
-    await b.session.waitForText('.sync-indicator-problem', `Sync problem: the project "Broken" could not be downloaded: server error 500: boom (id ${BROKEN})`);
+    const problem = `Sync problem: the project "Broken" could not be downloaded: no answer from the server (id ${BROKEN})`;
+    await b.session.waitForText('.sync-indicator-problem', problem);
     await waitForTree(b, ['1 GET Alpha call']);
+    await vendor.control('POST', 'documents', { workspaceId: own.id, kind: 'project', doc: project(1, 'Alpha', ['Alpha call', 'Alpha added']) });
+    await waitForTree(b, ['1 GET Alpha call', '1 GET Alpha added']);
+    assert.equal(await b.session.execute("return document.querySelector('.sync-indicator-problem')?.textContent ?? null;"), problem, 'Broken is still missing');
     await chooseShared(b, 'Own', 'Beta');
     await waitForTree(b, ['1 GET Beta call']);
     await b.saveScreenshot('sync-problem.png');

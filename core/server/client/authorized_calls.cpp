@@ -49,7 +49,7 @@ boost::asio::awaitable<Result<std::string, ServerError>> refresh_session_token(
 
 boost::asio::awaitable<Result<Answer, ServerError>> send_authorized(
     std::shared_ptr<ServerClient> client, Method method, std::string path, std::optional<json::Value> body,
-    std::optional<std::int64_t> expected_version) {
+    std::optional<std::int64_t> expected_version, TimeLimit limit) {
     std::optional<std::string> no_stale_token;
     auto token = co_await refresh_session_token(client, std::move(no_stale_token));
     if (!token) co_return fail(std::move(token).error());
@@ -58,7 +58,7 @@ boost::asio::awaitable<Result<Answer, ServerError>> send_authorized(
     std::optional<json::Value> first_body = body;
     std::string first_token = *token;
     auto answer = co_await build_api_request(client, method, std::move(first_path), std::move(first_token),
-                                             std::move(first_body), expected_version);
+                                             std::move(first_body), expected_version, limit);
     if (!answer) co_return fail(std::move(answer).error());
     if (answer->status != 401) co_return decode_server_response(std::move(answer).value());
 
@@ -69,7 +69,7 @@ boost::asio::awaitable<Result<Answer, ServerError>> send_authorized(
     if (!renewed) co_return fail(std::move(renewed).error());
     std::string second_token = std::move(renewed).value();
     auto again = co_await build_api_request(client, method, std::move(path), std::move(second_token),
-                                            std::move(body), expected_version);
+                                            std::move(body), expected_version, limit);
     if (!again) co_return fail(std::move(again).error());
     co_return decode_server_response(std::move(again).value());
 }

@@ -27,11 +27,12 @@ namespace quorvane::server::client {
 // The answer of a 2xx status, its body not yet decoded; otherwise the first
 // failure met: of getting a token, of sending (Offline), or the status of
 // the final answer. The body (sent as the same JSON text both times) and
-// the expected version (If-Match) go with both sends.
+// the expected version (If-Match) go with both sends, each under `limit`
+// (a token refresh keeps the call's).
 boost::asio::awaitable<Result<Answer, ServerError>> send_authorized(
     std::shared_ptr<ServerClient> client, Method method, std::string path,
     std::optional<json::Value> body = std::nullopt,
-    std::optional<std::int64_t> expected_version = std::nullopt);
+    std::optional<std::int64_t> expected_version = std::nullopt, TimeLimit limit = TimeLimit::call);
 
 // A usable access token. Under the client's refresh lock: the cached token
 // unless it is `stale` (the one the server just refused); otherwise the

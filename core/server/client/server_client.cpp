@@ -24,10 +24,10 @@ namespace {
 // second POST would start a second run or spend a rotated refresh token.
 // Everything else keeps the executor's defaults: Accept "*/*", at most 10
 // redirects, certificates verified.
-http::ExecutorOptions server_http_options() {
+http::ExecutorOptions server_http_options(const ServerLimits& limits) {
     http::ExecutorOptions options;
-    options.timeout_ms = kServerRequestTimeoutMs;
-    options.connect_timeout_ms = kServerConnectTimeoutMs;
+    options.timeout_ms = limits.call_ms;
+    options.connect_timeout_ms = limits.connect_ms;
     options.pool_idle_timeout_ms = kServerPoolIdleTimeoutMs;
     options.follow_redirects = true;
     options.verify_tls = true;
@@ -56,7 +56,8 @@ Result<Answer, ServerError> received(http::ExecuteResult result) {
 boost::asio::awaitable<Result<Answer, ServerError>> send(std::shared_ptr<ServerClient> client, Method method,
                                                          std::string path, std::optional<std::string> token,
                                                          std::optional<json::Value> body,
-                                                         std::optional<std::int64_t> expected_version) {
+                                                         std::optional<std::int64_t> expected_version,
+                                                         TimeLimit limit) {
     // Checked here, not left to the HTTP engine, which would guess a scheme
     // for "host/path" and try other protocols for other schemes.
     auto url = url::parse_url(client->base_url() + "/api/v1" + path);
@@ -75,8 +76,8 @@ boost::asio::awaitable<Result<Answer, ServerError>> send(std::shared_ptr<ServerC
     }
     if (expected_version) request.headers.emplace_back("If-Match", std::to_string(*expected_version));
     if (body) request.body = run::BytesBody{json::to_compact_text(*body), "application/json"};
-    http::ExecuteResult result =
-        co_await http::async_execute(client->http(), std::move(request), true, boost::asio::use_awaitable);
+    http::ExecuteResult result = co_await http::async_execute(client->http(limit), std::move(request), true,
+                                                              boost::asio::use_awaitable);
     co_return received(std::move(result));
 }
 
@@ -97,14 +98,15 @@ std::string_view method_text(Method method) {
 }
 
 Result<std::shared_ptr<ServerClient>, ServerError> ServerClient::make(
-    std::string_view base_url, std::shared_ptr<const TokenStore> token_store) {
+    std::string_view base_url, std::shared_ptr<const TokenStore> token_store, ServerLimits limits) {
     while (!base_url.empty() && base_url.back() == '/')
         base_url.remove_suffix(1);
-    auto http = http::build_http_clients(server_http_options());
+    auto http = http::build_http_clients(server_http_options(limits));
     if (!http.ok()) return fail(exchange_error(http.error()));
     std::shared_ptr<ServerClient> client(new ServerClient());
     client->base_url_ = std::string(base_url);
     client->http_ = std::move(http).value();
+    client->probe_http_ = http::with_time_limit(client->http_, limits.probe_ms);
     client->token_store_ = std::move(token_store);
     return client;
 }
@@ -117,15 +119,16 @@ std::optional<std::string>& ServerClient::access_token(
 
 boost::asio::awaitable<Result<Answer, ServerError>> build_api_request(
     std::shared_ptr<ServerClient> client, Method method, std::string path, std::string token,
-    std::optional<json::Value> body, std::optional<std::int64_t> expected_version) {
+    std::optional<json::Value> body, std::optional<std::int64_t> expected_version, TimeLimit limit) {
     return send(std::move(client), method, std::move(path), std::move(token), std::move(body),
-                expected_version);
+                expected_version, limit);
 }
 
 boost::asio::awaitable<Result<Answer, ServerError>> send_without_token(std::shared_ptr<ServerClient> client,
                                                                        Method method, std::string path,
                                                                        std::optional<json::Value> body) {
-    return send(std::move(client), method, std::move(path), std::nullopt, std::move(body), std::nullopt);
+    return send(std::move(client), method, std::move(path), std::nullopt, std::move(body), std::nullopt,
+                TimeLimit::call);
 }
 
 Result<Answer, ServerError> decode_server_response(Answer answer) {

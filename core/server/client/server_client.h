@@ -30,6 +30,21 @@ namespace quorvane::server::client {
 inline constexpr std::uint64_t kServerConnectTimeoutMs = 5000;
 inline constexpr std::uint64_t kServerRequestTimeoutMs = 30000;  // connecting to the end of the body
 inline constexpr std::uint64_t kServerPoolIdleTimeoutMs = 4000;
+// A probe asks whether the server answers at all right after a call that
+// got no answer: shorter than a call's limit, so that a server gone mid-pass
+// ends the pass within the two waits, and long enough for a busy server's
+// workspace list.
+inline constexpr std::uint64_t kServerProbeTimeoutMs = 10000;
+
+// The time limits of one client; tests lower them, the program keeps these.
+struct ServerLimits {
+    std::uint64_t connect_ms = kServerConnectTimeoutMs;
+    std::uint64_t call_ms = kServerRequestTimeoutMs;
+    std::uint64_t probe_ms = kServerProbeTimeoutMs;
+};
+
+// Which of the client's time limits one call runs under.
+enum class TimeLimit { call, probe };
 
 enum class Method { get, post, put, del };
 std::string_view method_text(Method method);  // "GET", "POST", "PUT", "DELETE"
@@ -53,10 +68,12 @@ class ServerClient {
     // settings check its form before it gets here. Offline with the HTTP
     // client's phrase when that client cannot be built.
     static Result<std::shared_ptr<ServerClient>, ServerError> make(
-        std::string_view base_url, std::shared_ptr<const TokenStore> token_store);
+        std::string_view base_url, std::shared_ptr<const TokenStore> token_store, ServerLimits limits = {});
 
     const std::string& base_url() const { return base_url_; }
-    const http::HttpExecutor& http() const { return http_; }
+    const http::HttpExecutor& http(TimeLimit limit = TimeLimit::call) const {
+        return limit == TimeLimit::probe ? probe_http_ : http_;
+    }
     const TokenStore& token_store() const { return *token_store_; }
 
     // Serialises every change of the access token: the refresh, sign-in
@@ -70,6 +87,7 @@ class ServerClient {
     ServerClient() = default;
     std::string base_url_;
     http::HttpExecutor http_;
+    http::HttpExecutor probe_http_;  // the same engine and pool, on the probe's limit
     std::shared_ptr<const TokenStore> token_store_;
     async::AsyncMutex refresh_lock_;
     std::optional<std::string> access_token_;
@@ -79,11 +97,12 @@ class ServerClient {
 // and is not escaped here) with "Authorization: Bearer {token}", an If-Match
 // of the expected version, and the body as compact JSON with Content-Type
 // application/json, in that order. The answer whatever its status, or
-// Offline when none came (the text never holds the URL); Decode when memory
-// ran out while it was received.
+// Offline when none came within the limit (the text never holds the URL);
+// Decode when memory ran out while it was received.
 boost::asio::awaitable<Result<Answer, ServerError>> build_api_request(
     std::shared_ptr<ServerClient> client, Method method, std::string path, std::string token,
-    std::optional<json::Value> body, std::optional<std::int64_t> expected_version);
+    std::optional<json::Value> body, std::optional<std::int64_t> expected_version,
+    TimeLimit limit = TimeLimit::call);
 
 // The same road without a bearer token, for the calls that carry none: the
 // token refresh, the sign-in code exchange and the sign-out.

@@ -38,6 +38,26 @@ boost::asio::awaitable<Result<std::vector<records::Workspace>, ServerError>> lis
     return get_json(std::move(client), "/workspaces", records::decode_workspaces);
 }
 
+boost::asio::awaitable<Status<ServerError>> probe_server_call(std::shared_ptr<ServerClient> client) {
+    // Named arguments: g++ 12 destroys some temporaries of a co_await
+    // expression twice.
+    std::string path = "/workspaces";
+    std::optional<json::Value> no_body;
+    std::optional<std::int64_t> no_version;
+    auto answer = co_await send_authorized(std::move(client), Method::get, std::move(path),
+                                           std::move(no_body), no_version, TimeLimit::probe);
+    if (answer) co_return Unit{};
+    switch (answer.error().kind) {
+        case ServerErrorKind::Offline:
+        case ServerErrorKind::NotLoggedIn:
+        case ServerErrorKind::SessionExpired:
+        case ServerErrorKind::TokenStore:
+            co_return fail(std::move(answer).error());
+        default:
+            co_return Unit{};  // an answer, whatever its status
+    }
+}
+
 boost::asio::awaitable<Result<std::vector<records::DocSummary>, ServerError>> fetch_workspace_documents(
     std::shared_ptr<ServerClient> client, text::Uuid workspace_id, records::DocKind kind) {
     return get_json(std::move(client), workspace_documents_path(workspace_id, kind),

@@ -55,6 +55,13 @@ boost::asio::awaitable<Status<ServerError>> send_without_record(
 boost::asio::awaitable<Result<std::vector<records::Workspace>, ServerError>> list_workspaces_call(
     std::shared_ptr<ServerClient> client);
 
+// GET /workspaces on the probe's time limit, its answer not read: whether
+// the server still answers this user at all, asked right after a call that
+// got no answer. Any answer is success, but for the failures of the
+// session (not signed in, expired, the credential store); no answer within
+// the limit is Offline.
+boost::asio::awaitable<Status<ServerError>> probe_server_call(std::shared_ptr<ServerClient> client);
+
 // GET /workspaces/{id}/projects (or environments): the summaries in the
 // answer's order, none dropped or checked against what was asked.
 boost::asio::awaitable<Result<std::vector<records::DocSummary>, ServerError>> fetch_workspace_documents(

@@ -26,8 +26,9 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 std::shared_ptr<ServerClient> make_client(const std::string& base_url,
-                                          const std::shared_ptr<MemoryTokenStores>& stores) {
-    auto client = ServerClient::make(base_url, stores->token_store_for_server(base_url));
+                                          const std::shared_ptr<MemoryTokenStores>& stores,
+                                          client::ServerLimits limits) {
+    auto client = ServerClient::make(base_url, stores->token_store_for_server(base_url), limits);
     EXPECT_TRUE(client.ok());
     return client.ok() ? std::move(client).value() : nullptr;
 }

@@ -47,7 +47,12 @@ T run(boost::asio::thread_pool& pool, boost::asio::awaitable<T> task) {
 }
 
 std::shared_ptr<ServerClient> make_client(const std::string& base_url,
-                                          const std::shared_ptr<MemoryTokenStores>& stores);
+                                          const std::shared_ptr<MemoryTokenStores>& stores,
+                                          client::ServerLimits limits = {});
+
+// Limits short enough for a test to wait a call out, long enough for a
+// loopback answer on a busy machine.
+inline constexpr client::ServerLimits kQuickLimits{.connect_ms = 2000, .call_ms = 2000, .probe_ms = 750};
 
 // A fresh stand-in server and a client of it with an empty credential
 // store; tests that need several make one per case.

@@ -90,7 +90,13 @@ TEST_F(SharedDocuments, NoneHidesReplacesOrJoinsAPrivateProject) {
     EXPECT_EQ(status["state"], "idle");
     const std::string last_error =
         status["lastError"].is_string() ? status["lastError"].get<std::string>() : "";
-    EXPECT_EQ(last_error, "invalid server document: it names the id " + kPrivate + " (id " + kHijack + ")");
+    EXPECT_EQ(last_error, "3 documents could not be synced: invalid server document: it names the id " +
+                              kPrivate + " (id " + kHijack +
+                              "); invalid server document: invalid type: null, expected "
+                              "struct Project at line 1 column 4 (id " +
+                              kNull +
+                              "); server document refused: its project is not shared in its workspace (id " +
+                              kEnv + ")");
 
     const json projects = host->ok("list_projects");
     ASSERT_EQ(projects.size(), 1u) << projects;

@@ -146,6 +146,34 @@ TEST(VendorServerScripts, AHeldRequestIsAnsweredOnlyOnceReleased) {
     EXPECT_EQ(server.control("GET", "/_control/held"), Json({{"held", 0}}));
 }
 
+TEST(VendorServerScripts, AStopLeavesEveryLaterRequestUnansweredUntilTheScriptsAreDropped) {
+    VendorProcess server;
+    const std::string token = server.tokens("ada@example.test")["accessToken"];
+    server.control("POST", "/_control/script",
+                   {{"method", "GET"}, {"path", "/api/v1/users"}, {"drop", true}, {"stop", true}});
+    EXPECT_EQ(server.call("GET", "/api/v1/me", nullptr, token).status, 200u) << "before the stop";
+    EXPECT_EQ(server.call("GET", "/api/v1/users", nullptr, token).status, 0u) << "the stop";
+    for (const char* path : {"/api/v1/me", "/api/v1/workspaces", "/api/v1/users"})
+        EXPECT_EQ(server.call("GET", path, nullptr, token).status, 0u) << path << " after it";
+    EXPECT_EQ(server.call("POST", "/api/v1/workspaces", {{"name", "W"}}, token).status, 0u);
+    server.control("DELETE", "/_control/script");
+    EXPECT_EQ(server.call("GET", "/api/v1/users", nullptr, token).status, 200u) << "mended";
+
+    // Held: every later request waits, whatever its path.
+    server.control("POST", "/_control/script",
+                   {{"method", "GET"}, {"path", "/api/v1/users"}, {"hold", true}, {"stop", true}});
+    auto first =
+        std::async(std::launch::async, [&] { return server.call("GET", "/api/v1/users", nullptr, token); });
+    ASSERT_TRUE(server.wait_for_held(1));
+    auto second =
+        std::async(std::launch::async, [&] { return server.call("GET", "/api/v1/me", nullptr, token); });
+    ASSERT_TRUE(server.wait_for_held(2));
+    server.control("DELETE", "/_control/script");
+    EXPECT_EQ(server.control("POST", "/_control/release"), Json({{"released", 2}}));
+    EXPECT_EQ(first.get().status, 200u);
+    EXPECT_EQ(second.get().status, 200u);
+}
+
 TEST(VendorServerScripts, TheFeedHandshakeCanBeScriptedLikeAnyCall) {
     VendorProcess server;
     const std::string token = server.tokens("ada@example.test")["accessToken"];

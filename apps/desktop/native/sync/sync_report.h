@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "apps/desktop/native/sync/document_failure.h"
 #include "core/server/records/people.h"
 #include "core/server/records/sync_records.h"
 #include "core/text/uuid.h"
@@ -33,10 +35,22 @@ struct ShadowedCopy {
     friend bool operator==(const ShadowedCopy&, const ShadowedCopy&) = default;
 };
 
+// What a pass went through to its end: the failures of an earlier pass
+// that it covered and did not meet again are over.
+struct PassCoverage {
+    bool uploads = false;    // every dirty shared row was sent, or told
+    bool downloads = false;  // every listed document of every workspace was gone through
+    // One document brought up to date, as its kind and id.
+    std::optional<std::pair<DocKind, std::string>> document;
+    friend bool operator==(const PassCoverage&, const PassCoverage&) = default;
+};
+
 struct SyncReport {
     std::vector<SyncConflict> conflicts;  // in the order they were recorded
     std::vector<std::string> messages;    // failures that did not end the pass
     std::vector<ShadowedCopy> shadowed;   // of these messages, those of shadowed copies
+    std::vector<DocumentFailure> failed;  // of these messages, those of documents not brought in or sent
+    PassCoverage covered;
     std::uint32_t pulled = 0;             // server documents written into clean rows
     std::uint32_t uploaded = 0;           // documents the server accepted
     std::uint32_t removed = 0;            // local documents the server no longer offers, without conflict
@@ -53,8 +67,14 @@ struct SyncReport {
 // A message about one document: "{failure} (id {id})".
 std::string document_message(std::string_view failure, std::string_view id);
 
-// Adds `part` into `total`: counters summed, conflicts, messages and
-// shadowed copies appended, and the workspace list of `part` when it has one.
+// Appends the message about one document that could not be brought in
+// (download) or sent (upload), as a failure the status keeps.
+void add_document_failure(SyncReport& report, DocKind kind, std::string_view id, std::string name,
+                          std::string message);
+
+// Adds `part` into `total`: counters summed, conflicts, messages, shadowed
+// copies and failed documents appended, what each covered, and the
+// workspace list of `part` when it has one.
 void merge_sync_report(SyncReport& total, SyncReport part);
 
 }  // namespace quorvane::sync

@@ -30,40 +30,119 @@ bool same_server_copy(const ShadowedCopy& a, const ShadowedCopy& b) {
     return same_document(a, b) && a.workspace_id == b.workspace_id && a.version == b.version;
 }
 
-// The report's first message that `shown` does not pass over, as the last
-// error; the copy it is about joins `shown`.
-void show_first_message(SyncStatus& status, const SyncReport& report, std::vector<ShadowedCopy>& shown) {
+bool same_failure(const KeptFailure& a, const KeptFailure& b) {
+    return a.step == b.step && a.kind == b.kind && a.id == b.id;
+}
+
+// Whether the pass went through everything that could have met `kept` again.
+bool covers(const PassCoverage& covered, const KeptFailure& kept) {
+    if (kept.step == DocumentFailure::Step::upload) return covered.uploads;
+    return covered.downloads ||
+           (covered.document && covered.document->first == kept.kind && covered.document->second == kept.id);
+}
+
+void keep_failures(std::vector<KeptFailure>& kept, const SyncReport& report) {
+    std::vector<KeptFailure> met;
+    for (const DocumentFailure& failure : report.failed) {
+        KeptFailure fresh{failure.step, failure.kind, failure.id, failure.name,
+                          report.messages[failure.message]};
+        if (fresh.name.empty()) {
+            // A change notice names no document: the listing did, before.
+            const auto named = std::find_if(kept.begin(), kept.end(), [&](const KeptFailure& k) {
+                return k.kind == fresh.kind && k.id == fresh.id && !k.name.empty();
+            });
+            if (named != kept.end()) {
+                fresh.name = named->name;
+                fresh.message = with_document_name(fresh.kind, fresh.name, std::move(fresh.message));
+            }
+        }
+        met.push_back(std::move(fresh));
+    }
+    std::erase_if(kept, [&](const KeptFailure& k) {
+        return covers(report.covered, k) &&
+               std::none_of(met.begin(), met.end(), [&](const KeptFailure& m) { return same_failure(m, k); });
+    });
+    // Met again: in its place, so that the problems keep their order.
+    for (KeptFailure& fresh : met) {
+        const auto same = std::find_if(kept.begin(), kept.end(),
+                                       [&](const KeptFailure& k) { return same_failure(k, fresh); });
+        if (same != kept.end())
+            *same = std::move(fresh);
+        else
+            kept.push_back(std::move(fresh));
+    }
+}
+
+struct Problem {
+    std::string text;
+    const ShadowedCopy* shadowed = nullptr;
+};
+
+// The kept failures, one a document (the upload's pull and the listing's
+// may both fail it), then the report's other messages but those of shadowed
+// copies shown before.
+std::vector<Problem> problems_of(const SyncReport& report, const StatusMemory& memory) {
+    std::vector<Problem> out;
+    for (auto kept = memory.failed.begin(); kept != memory.failed.end(); ++kept) {
+        const auto same_document = [&](const KeptFailure& k) {
+            return k.kind == kept->kind && k.id == kept->id;
+        };
+        if (std::none_of(memory.failed.begin(), kept, same_document)) out.push_back(Problem{kept->message});
+    }
     for (std::size_t i = 0; i < report.messages.size(); ++i) {
+        if (std::any_of(report.failed.begin(), report.failed.end(),
+                        [&](const DocumentFailure& failure) { return failure.message == i; }))
+            continue;
         const auto about = std::find_if(report.shadowed.begin(), report.shadowed.end(),
                                         [&](const ShadowedCopy& copy) { return copy.message == i; });
         if (about != report.shadowed.end()) {
             const auto same = [&](const ShadowedCopy& seen) { return same_server_copy(seen, *about); };
-            if (std::any_of(shown.begin(), shown.end(), same)) continue;
-            std::erase_if(shown, [&](const ShadowedCopy& seen) { return same_document(seen, *about); });
-            shown.push_back(*about);
+            if (std::any_of(memory.shown_shadowed.begin(), memory.shown_shadowed.end(), same)) continue;
+            out.push_back(Problem{report.messages[i], &*about});
+            continue;
         }
-        status.last_error = report.messages[i];
-        return;
+        out.push_back(Problem{report.messages[i]});
     }
-    status.last_error.reset();
+    return out;
+}
+
+// The problems in words, the shadowed copies named there joining those shown.
+std::optional<std::string> tell_problems(const std::vector<Problem>& problems,
+                                         std::vector<ShadowedCopy>& shown) {
+    if (problems.empty()) return std::nullopt;
+    const std::size_t named = std::min(problems.size(), kNamedProblems);
+    for (std::size_t i = 0; i < named; ++i) {
+        const ShadowedCopy* copy = problems[i].shadowed;
+        if (!copy) continue;
+        std::erase_if(shown, [&](const ShadowedCopy& seen) { return same_document(seen, *copy); });
+        shown.push_back(*copy);
+    }
+    if (problems.size() == 1) return problems[0].text;
+    std::string out = std::to_string(problems.size()) + " documents could not be synced: ";
+    for (std::size_t i = 0; i < named; ++i)
+        out.append(i == 0 ? "" : "; ").append(problems[i].text);
+    if (problems.size() > named)
+        out.append("; and ").append(std::to_string(problems.size() - named)).append(" more");
+    return out;
 }
 
 }  // namespace
 
 bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now) {
-    std::vector<ShadowedCopy> shown;
-    return apply_sync_error(status, outcome, now, shown);
+    StatusMemory memory;
+    return apply_sync_error(status, outcome, now, memory);
 }
 
 bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now,
-                      std::vector<ShadowedCopy>& shown) {
+                      StatusMemory& memory) {
     const SyncReport& report = outcome.report;
+    keep_failures(memory.failed, report);
     if (outcome.error) {
         apply_failure(status, *outcome.error);
     } else {
         status.state = SyncState::idle;
         status.last_sync_at = now;
-        show_first_message(status, report, shown);
+        status.last_error = tell_problems(problems_of(report, memory), memory.shown_shadowed);
     }
     status.conflicts.insert(status.conflicts.end(), report.conflicts.begin(), report.conflicts.end());
     if (status.conflicts.size() > kMaxConflicts)

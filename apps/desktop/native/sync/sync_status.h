@@ -61,17 +61,50 @@ enum class FeedOutcome {
 
 inline constexpr const char* kFeedUnreachableText = "change feed: could not connect";
 
+// A document's failure that the status goes on showing after its pass, until
+// a later pass is over with that document: it was brought in or sent, is no
+// longer listed, or is no longer to be sent. A success elsewhere meanwhile
+// (another document's change brought in) is no reason to say "Synced".
+struct KeptFailure {
+    DocumentFailure::Step step = DocumentFailure::Step::download;
+    DocKind kind = DocKind::project;
+    std::string id;
+    std::string name;
+    std::string message;
+    friend bool operator==(const KeptFailure&, const KeptFailure&) = default;
+};
+
+// What the status remembers from one outcome to the next besides the record,
+// since synchronisation was started.
+struct StatusMemory {
+    // The shadowed copies the status has shown, one per document. Every full
+    // pass meets them again, and shown at every pass they would never let the
+    // last error clear.
+    std::vector<ShadowedCopy> shown_shadowed;
+    std::vector<KeptFailure> failed;  // in the order they were first met
+};
+
+// The last error shows at most this many problems by their words; the rest
+// are counted.
+inline constexpr std::size_t kNamedProblems = 10;
+
 // Applies a pass outcome taken at `now`. True when it changed local
 // documents: a conflict was recorded, or something was pulled or removed.
-// A failure sets the state and the last error by its kind and keeps the last
-// sync time; the conflicts of what the pass did before it are added all the
-// same. Otherwise the last error is the report's first message, passing
-// over those of the shadowed copies in `shown`, which the status showed
-// before; when it is one of a shadowed copy, that copy joins `shown` in
-// place of any earlier copy of the same document.
+// The documents the pass failed join `memory.failed` (named as an earlier
+// failure of the same document named it, when the pass knew no name), and
+// the failures it covered and did not meet again leave it, also when the
+// pass failed later. A failure sets the state and the last error by its
+// kind and keeps the last sync time; the conflicts of what the pass did
+// before it are added all the same. Otherwise the last error tells the
+// problems: every kept failure, then the report's other messages, passing
+// over those of the shadowed copies the status showed before: the one
+// problem's words, or "{n} documents could not be synced: {first}; …"
+// with at most kNamedProblems named and "and {k} more". A shadowed copy
+// named there joins `memory.shown_shadowed` in place of any earlier copy of
+// the same document.
 bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now,
-                      std::vector<ShadowedCopy>& shown);
-// The same with no shadowed copy shown before.
+                      StatusMemory& memory);
+// The same with nothing remembered from before.
 bool apply_sync_error(SyncStatus& status, const PassOutcome& outcome, text::DateTime now);
 
 // Applies the end of one feed connection attempt; true when the status changed.

@@ -4,31 +4,31 @@
 // next pass tries it again, and the refusal of a document too large for any
 // client to read back once it is on the server.
 
+#include <memory>
 #include <optional>
-#include <string>
-#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
 
 #include "apps/desktop/native/sync/cache/cached_document.h"
 #include "apps/desktop/native/sync/cache_error.h"
-#include "apps/desktop/native/sync/sync_report.h"
+#include "apps/desktop/native/sync/document_failure.h"
+#include "core/server/client/server_client.h"
 #include "core/server/server_error.h"
 
 namespace quorvane::sync::engine {
 
-// Whether a failed call concerns only the document it was about: an answer
-// of the server for it, or one that could not be read. The server
-// unreachable, the session refused and the credential store concern the
-// whole pass.
-bool concerns_one_document(const server::ServerError& error);
-
-enum class Transfer { download, upload };
-
-// "{subject} could not be downloaded: {error} (id {id})" (or "uploaded"),
-// and for a download past the answers' limit "{subject} is too large to
-// download ({size}; the limit is 64 MiB) (id {id})"; the subject is `the
-// project "Orders"`, or `a project` when the name is not known.
-std::string document_failure_message(Transfer transfer, DocKind kind, std::string_view name,
-                                     const text::Uuid& id, const server::ServerError& error);
+// How a failed call about one document bears on its pass: none when the
+// failure is that document's own, else the failure that ends the pass. An
+// answer of the server about it (any error status) or one that could not be
+// read is its own, and not signed in, the session refused and the
+// credential store end the pass. No answer at all is its own while the
+// server still answers a quick call made right after (probe_server_call):
+// a worker that crashes on that document closes the connection, a proxy
+// drops it, or it is never answered. When that call fails too, the server
+// has gone and that failure ends the pass: one call's limit and a probe's
+// after the server went, not one limit per document left.
+boost::asio::awaitable<std::optional<CacheError>> failure_of_pass(
+    std::shared_ptr<server::client::ServerClient> client, const server::ServerError& error);
 
 // CacheError TooLarge when the answer that would carry the row's document
 // back is past the answers' limit: "{subject} is too large to upload

@@ -19,8 +19,9 @@ constexpr std::string_view kProjectNotShared =
 
 Result<bool, CacheError> admit_downloaded_document(SyncHost& host, DocKind kind, const text::Uuid& id,
                                                    const RemoteDoc& remote, SyncReport& report) {
+    const std::string id_text = text::to_string(id);
     const auto refuse = [&](std::string_view failure) {
-        report.messages.push_back(document_message(failure, text::to_string(id)));
+        add_document_failure(report, kind, id_text, "", document_message(failure, id_text));
         return false;
     };
     if (auto fault = server::records::downloaded_document_fault(kind, id, remote)) return refuse(*fault);
@@ -34,9 +35,12 @@ Result<bool, CacheError> admit_downloaded_document(SyncHost& host, DocKind kind,
         failure.append(kind == DocKind::project ? "project \"" : "environment \"")
             .append(local ? document_name(*local) : std::string())
             .append("\"");
+        // Not a document kept from this user: the local one stands, and its
+        // refusal is told once for each copy the server holds.
         report.shadowed.push_back(
             ShadowedCopy{kind, id, remote.workspace_id, remote.version, report.messages.size()});
-        return refuse(failure);
+        report.messages.push_back(document_message(failure, id_text));
+        return false;
     }
     if (place == cache::RemotePlace::project_not_shared) return refuse(kProjectNotShared);
     return true;
@@ -72,15 +76,17 @@ Result<bool, CacheError> take_equal_server_copy(SyncHost& host, DocKind kind,
 boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind,
                                                          cache::CachedDocument row, ConflictReason reason,
                                                          SyncReport& report) {
-    auto fetched = co_await fetch_remote_document(std::move(client), kind, row.id);
+    auto fetched = co_await fetch_remote_document(client, kind, row.id);
     if (!fetched) {
         const CacheError& error = fetched.error();
-        if (error.kind != CacheError::Kind::Server || !concerns_one_document(error.server))
-            co_return fail(std::move(fetched).error());
+        if (error.kind != CacheError::Kind::Server) co_return fail(std::move(fetched).error());
+        if (auto ends = co_await failure_of_pass(client, error.server)) co_return fail(std::move(*ends));
         // The server's copy of this document alone cannot be had: the local
         // work stays as it is, to be met again by the next pass.
-        report.messages.push_back(
-            document_failure_message(Transfer::download, kind, document_name(row), row.id, error.server));
+        const std::string name = document_name(row);
+        const std::string id = text::to_string(row.id);
+        add_document_failure(report, kind, id, name,
+                             document_failure_message(Transfer::download, kind, name, id, error.server));
         co_return Unit{};
     }
     const std::optional<RemoteDoc>& remote = *fetched;

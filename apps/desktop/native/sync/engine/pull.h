@@ -56,7 +56,7 @@ Result<bool, CacheError> take_equal_server_copy(SyncHost& host, DocKind kind,
 // row's place; without a server copy the document is gone from the server.
 // A failed fetch, or a copy refused by admit_downloaded_document, changes
 // nothing local: a fetch that failed for this document alone
-// (concerns_one_document) is a message of the report, any other failure the
+// (failure_of_pass) is a message of the report, any other failure the
 // result.
 boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host host, DocKind kind,
                                                          cache::CachedDocument row, ConflictReason reason,

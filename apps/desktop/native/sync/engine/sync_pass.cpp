@@ -80,11 +80,12 @@ boost::asio::awaitable<Status<CacheError>> bring_listed(Client client, Host host
         co_return co_await pull_document(client, host, kind, *row, ConflictReason::version_conflict, report);
     auto fetched = co_await server::client::get_document_call(client, kind, listed.id);
     if (!fetched) {
-        if (!concerns_one_document(fetched.error()))
-            co_return fail(CacheError::from_server(std::move(fetched).error()));
+        if (auto ends = co_await failure_of_pass(client, fetched.error())) co_return fail(std::move(*ends));
         // The row stays as it was, and the next pass asks again.
-        report.messages.push_back(
-            document_failure_message(Transfer::download, kind, listed.name, listed.id, fetched.error()));
+        const std::string id = text::to_string(listed.id);
+        add_document_failure(
+            report, kind, id, listed.name,
+            document_failure_message(Transfer::download, kind, listed.name, id, fetched.error()));
         co_return Unit{};
     }
     const RemoteDoc& remote = *fetched;
@@ -99,6 +100,9 @@ boost::asio::awaitable<Status<CacheError>> bring_listed(Client client, Host host
 boost::asio::awaitable<Status<CacheError>> sync_kind(
     Client client, Host host, DocKind kind, const std::vector<server::records::Workspace>& workspaces,
     const IdSet& workspace_ids, SyncReport& report) {
+    // A listing may name a document twice, or two listings one document: it
+    // is brought in once a pass.
+    IdSet handled;
     const std::vector<Listing> answers = co_await list_all(client, workspaces, kind);
     std::vector<std::pair<text::Uuid, const std::vector<DocSummary>*>> listed;
     IdSet remote_ids;
@@ -134,6 +138,7 @@ boost::asio::awaitable<Status<CacheError>> sync_kind(
         for (const cache::CachedDocument& row : rows)
             by_id.emplace(row.id, &row);
         for (const DocSummary& summary : *summaries) {
+            if (!handled.insert(summary.id).second) continue;
             const auto found = by_id.find(summary.id);
             const cache::CachedDocument* row = found == by_id.end() ? nullptr : found->second;
             auto brought = co_await bring_listed(client, host, kind, summary, row, report);
@@ -174,10 +179,11 @@ boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host hos
             if (row && row->workspace_id) co_return cache::with_app_state_db_b(*host, kind, id, report);
             co_return Unit{};
         }
-        if (!concerns_one_document(error))
-            co_return fail(CacheError::from_server(std::move(fetched).error()));
-        report.messages.push_back(
-            document_failure_message(Transfer::download, kind, row ? document_name(*row) : "", id, error));
+        if (auto ends = co_await failure_of_pass(client, error)) co_return fail(std::move(*ends));
+        const std::string name = row ? document_name(*row) : "";
+        const std::string id_text = text::to_string(id);
+        add_document_failure(report, kind, id_text, name,
+                             document_failure_message(Transfer::download, kind, name, id_text, error));
         co_return Unit{};
     }
     const RemoteDoc& remote = *fetched;
@@ -203,13 +209,17 @@ boost::asio::awaitable<PassOutcome> run_sync_command(Client client, Host host, S
     switch (command.kind) {
         case SyncCommand::Kind::Tick:
             done = co_await push_dirty_documents(client, host, report);
+            report.covered.uploads = done.ok();
             break;
         case SyncCommand::Kind::FullSync:
             done = co_await push_dirty_documents(client, host, report);
+            report.covered.uploads = done.ok();
             if (done) done = co_await sync_workspaces(client, host, report);
+            report.covered.downloads = report.covered.uploads && done.ok();
             break;
         case SyncCommand::Kind::DocumentChanged:
             done = co_await sync_document(client, host, command.doc_kind, command.id, report);
+            if (done) report.covered.document = {command.doc_kind, text::to_string(command.id)};
             break;
     }
     if (!done) co_return PassOutcome(std::move(report), std::move(done).error());

@@ -75,37 +75,54 @@ boost::asio::awaitable<Status<CacheError>> upload_document(Client client, Host h
     co_return fail(CacheError::from_server(std::move(answer).error()));
 }
 
-boost::asio::awaitable<Status<CacheError>> push_dirty_documents(Client client, Host host,
-                                                                SyncReport& report) {
+namespace {
+
+boost::asio::awaitable<Status<CacheError>> push_kinds(Client client, Host host, SyncReport& report) {
     for (const DocKind kind : {DocKind::project, DocKind::environment}) {
         QV_CO_TRY(cache::DirtyRows dirty,
                   cache::as_cache_error(cache::db_select_dirty_shared_rows(*host, kind)));
         for (const cache::UnreadableRow& unreadable : dirty.unreadable)
-            report.messages.push_back(document_message(
-                cache_error_display(CacheError::from_sqlite(unreadable.error)), unreadable.id));
+            add_document_failure(
+                report, kind, unreadable.id, "",
+                document_message(cache_error_display(CacheError::from_sqlite(unreadable.error)),
+                                 unreadable.id));
         for (cache::CachedDocument& row : dirty.rows) {
             const text::Uuid id = row.id;
+            const std::string id_text = text::to_string(id);
             auto sent = co_await upload_document(client, host, std::move(row), report, kind);
             if (sent) continue;
             const CacheError& error = sent.error();
             // A document of its own that cannot be sent must not hold back
             // every document after it, pass after pass.
             if (error.kind == CacheError::Kind::Document || error.kind == CacheError::Kind::TooLarge) {
-                report.messages.push_back(document_message(cache_error_display(error), text::to_string(id)));
+                add_document_failure(report, kind, id_text, "",
+                                     document_message(cache_error_display(error), id_text));
                 continue;
             }
-            if (error.kind == CacheError::Kind::Server && concerns_one_document(error.server)) {
-                // Named as the user knows it; read again, since the row was sent on.
-                QV_CO_TRY(const auto stored,
-                          cache::as_cache_error(cache::db_select_cached_row(*host, kind, id)));
-                report.messages.push_back(document_failure_message(
-                    Transfer::upload, kind, stored ? document_name(*stored) : "", id, error.server));
-                continue;
-            }
-            co_return fail(std::move(sent).error());
+            if (error.kind != CacheError::Kind::Server) co_return fail(std::move(sent).error());
+            if (auto ends = co_await failure_of_pass(client, error.server)) co_return fail(std::move(*ends));
+            // Named as the user knows it; read again, since the row was sent on.
+            QV_CO_TRY(const auto stored, cache::as_cache_error(cache::db_select_cached_row(*host, kind, id)));
+            const std::string known = stored ? document_name(*stored) : "";
+            add_document_failure(
+                report, kind, id_text, known,
+                document_failure_message(Transfer::upload, kind, known, id_text, error.server));
         }
     }
     co_return Unit{};
+}
+
+}  // namespace
+
+boost::asio::awaitable<Status<CacheError>> push_dirty_documents(Client client, Host host,
+                                                                SyncReport& report) {
+    const std::size_t before = report.failed.size();
+    Status<CacheError> done = co_await push_kinds(std::move(client), std::move(host), report);
+    // What the upload met, its pulls' downloads included, the next upload
+    // meets again, or is over.
+    for (std::size_t i = before; i < report.failed.size(); ++i)
+        report.failed[i].step = DocumentFailure::Step::upload;
+    co_return done;
 }
 
 }  // namespace quorvane::sync::engine

@@ -12,10 +12,11 @@ namespace quorvane::sync::engine {
 
 // Projects first, then environments, one request at a time. A document that
 // cannot be sent for a reason of its own (its stored text or id does not
-// read, it is too large, or the server's answer about it alone is a failure,
-// concerns_one_document) is a message "{failure} (id {id})" and the others
-// are sent all the same; it stays dirty, for the next push. Any other
-// failure ends the push, with what was done until then in the report.
+// read, it is too large, or its exchange failed for it alone,
+// failure_of_pass) is a failed document of the report, "{failure} (id
+// {id})", of the upload's step, as is every failure its pulls meet; the
+// others are sent all the same and it stays dirty, for the next push. Any
+// other failure ends the push, with what was done until then in the report.
 boost::asio::awaitable<Status<CacheError>> push_dirty_documents(Client client, Host host, SyncReport& report);
 
 // Sends one row as it was read (PUT with If-Match of its server version, or

@@ -29,7 +29,7 @@ AppliedOutcome apply_pass_outcome(SharedStatus& shared, const SyncEventSink& sin
             return out;
         }
         const SyncStatus before = shared.status;
-        reload = apply_sync_error(shared.status, outcome, text::now_utc(), shared.shown_shadowed);
+        reload = apply_sync_error(shared.status, outcome, text::now_utc(), shared.memory);
         if (outcome.report.workspaces) {
             std::vector<WorkspaceRole> seen = workspace_roles(*outcome.report.workspaces);
             if (shared.workspaces && *shared.workspaces != seen) reload = true;
@@ -44,6 +44,14 @@ AppliedOutcome apply_pass_outcome(SharedStatus& shared, const SyncEventSink& sin
     if (reload) sink(DocumentsChanged{});
     if (feed) feed->notify();
     return out;
+}
+
+bool worth_applying(SharedStatus& shared, const PassOutcome& outcome) {
+    if (!outcome.empty()) return true;
+    if (!outcome.report.covered.uploads) return false;
+    std::lock_guard lock(shared.mutex);
+    return std::any_of(shared.memory.failed.begin(), shared.memory.failed.end(),
+                       [](const KeptFailure& kept) { return kept.step == DocumentFailure::Step::upload; });
 }
 
 bool passes_in_full(SharedStatus& shared) {

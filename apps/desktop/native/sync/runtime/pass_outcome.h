@@ -31,6 +31,11 @@ AppliedOutcome apply_pass_outcome(SharedStatus& shared, const SyncEventSink& sin
 // The workspaces as the interface shows them, in id order.
 std::vector<WorkspaceRole> workspace_roles(const std::vector<server::records::Workspace>& workspaces);
 
+// Whether a pass's outcome is worth applying: it did or met something, or
+// it went through the uploads while the status keeps a failed upload, which
+// is then over (no longer to be sent).
+bool worth_applying(SharedStatus& shared, const PassOutcome& outcome);
+
 // Whether a tick should make a full pass: while the server is thought
 // unreachable, only a pass that asks it something can find it back.
 bool passes_in_full(SharedStatus& shared);

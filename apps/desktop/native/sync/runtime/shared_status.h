@@ -36,10 +36,9 @@ struct SharedStatus {
     // first since a stop. Guarded by mutex. A new role or membership changes
     // no document, so only this tells that the interface must reload.
     std::optional<std::vector<WorkspaceRole>> workspaces;
-    // The shadowed copies the status has shown since the start, one per
-    // document; guarded by mutex. Every full pass meets them again, and
-    // shown at every pass they would never let the last error clear.
-    std::vector<ShadowedCopy> shown_shadowed;
+    // The shadowed copies shown and the failed documents kept since the
+    // start; guarded by mutex.
+    StatusMemory memory;
     // The change feed's wait before its next attempt, while a pass that
     // finds the server back after an outage may cut it short; guarded by
     // mutex. Without it the feed could wait out up to a minute of back-off

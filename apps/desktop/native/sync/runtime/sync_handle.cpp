@@ -42,8 +42,9 @@ void spawn_sync_tasks(SyncHandle& handle, Client client, std::shared_ptr<SyncHos
         handle.status->status.state = SyncState::syncing;
         handle.status->status.conflicts.clear();
         handle.status->status.last_error.reset();
-        // The last error was cleared: what it showed is news again.
-        handle.status->shown_shadowed.clear();
+        // The last error was cleared: what it showed is news again, and the
+        // start's full pass finds again what is still failing.
+        handle.status->memory = StatusMemory{};
         syncing = handle.status->status;
     }
     sink(StatusChanged{std::move(syncing)});
@@ -95,7 +96,7 @@ void stop_sync(SyncHandle& handle, const SyncEventSink& sink) {
         std::lock_guard lock(handle.status->mutex);
         handle.status->status = reset;
         handle.status->workspaces.reset();
-        handle.status->shown_shadowed.clear();
+        handle.status->memory = StatusMemory{};
         handle.status->feed_rest.reset();
     }
     sink(StatusChanged{std::move(reset)});

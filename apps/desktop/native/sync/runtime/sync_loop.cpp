@@ -65,7 +65,7 @@ boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receive
         for (const SyncCommand& command : coalesce_sync_commands(std::move(batch))) {
             if (command.kind == SyncCommand::Kind::FullSync) last_full = shares.clock->now();
             const PassOutcome outcome = co_await run_pass(shares, command);
-            if (command.kind == SyncCommand::Kind::Tick && outcome.empty()) continue;
+            if (command.kind == SyncCommand::Kind::Tick && !worth_applying(*shares.status, outcome)) continue;
             apply_pass_outcome(*shares.status, shares.sink, outcome, shares.stops);
             if (command.kind != SyncCommand::Kind::FullSync || outcome.ok()) continue;
             // The full pass stood for the documents the feed named, and failed

@@ -28,9 +28,11 @@ struct LoopShares {
     std::uint64_t stops = 0;
 };
 
-// While the status is offline a tick makes a full pass (unless one began
-// less than half a tick before), and its outcome is applied even when it
-// found nothing to do, so that the status is right within one tick of the
+// A tick's pass that found nothing to do is not applied, unless the status
+// keeps a failed upload, which is then over (worth_applying). While the
+// status is offline a tick makes a full pass (unless one began less than
+// half a tick before), and its outcome is applied even when it found
+// nothing to do, so that the status is right within one tick of the
 // server's return. A full pass that fails is followed by a pass for each
 // document the feed named in its batch, until one of those fails.
 boost::asio::awaitable<void> sync_runtime_loop(LoopShares shares, async::Receiver<SyncCommand> receiver);

@@ -122,7 +122,8 @@ TEST(SyncStatus, PassOutcomesSetStateErrorAndTime) {
     };
     const Case cases[] = {
         {"empty report", SyncReport{}, SyncState::idle, std::nullopt, true, false},
-        {"two messages", two_messages, SyncState::idle, "first", true, false},
+        {"two messages", two_messages, SyncState::idle, "2 documents could not be synced: first; second",
+         true, false},
         {"uploads alone", uploaded_only, SyncState::idle, std::nullopt, true, false},
         {"a pull", pulled, SyncState::idle, std::nullopt, true, true},
         {"a removal", removed, SyncState::idle, std::nullopt, true, true},
@@ -203,11 +204,95 @@ TEST(SyncStatus, AShadowedCopyIsShownOnceForEachCopyTheServerHolds) {
         {"and that one again", pass(ops, 2, false), std::nullopt},
     };
     SyncStatus status;
-    std::vector<ShadowedCopy> shown;
+    StatusMemory memory;
     for (const Step& step : steps) {
-        apply_sync_error(status, step.outcome, at_ns(1, 0), shown);
+        apply_sync_error(status, step.outcome, at_ns(1, 0), memory);
         EXPECT_EQ(status.last_error, step.last_error) << step.what;
-        EXPECT_LE(shown.size(), 1u) << "one copy remembered per document";
+        EXPECT_LE(memory.shown_shadowed.size(), 1u) << "one copy remembered per document";
+    }
+}
+
+// A report of the pass that covered `covered`, failing these documents:
+// {step, id, name, message}.
+struct Failed {
+    DocumentFailure::Step step;
+    std::string id;
+    std::string name;
+    std::string message;
+};
+SyncReport covering(PassCoverage covered, const std::vector<Failed>& failed = {}) {
+    SyncReport report;
+    report.covered = std::move(covered);
+    for (const Failed& f : failed) {
+        add_document_failure(report, DocKind::project, f.id, f.name, f.message);
+        report.failed.back().step = f.step;
+    }
+    return report;
+}
+
+TEST(SyncStatus, AFailedDocumentIsToldUntilAPassIsOverWithItWhateverElseSucceeds) {
+    using Step = DocumentFailure::Step;
+    const PassCoverage full{true, true, std::nullopt};
+    const PassCoverage tick{true, false, std::nullopt};
+    const auto changed = [](const std::string& id) {
+        return PassCoverage{false, false, {{DocKind::project, id}}};
+    };
+    const std::string billing =
+        R"(the project "Billing" could not be downloaded: server error 500: boom (id B))";
+    const std::string sent = R"(the project "Mine" could not be uploaded: server error 500: boom (id M))";
+    SyncReport other_arrived = covering(changed("O"));
+    other_arrived.pulled = 1;
+    struct Case {
+        const char* what;
+        PassOutcome outcome;
+        std::optional<std::string> last_error;
+    };
+    const Case steps[] = {
+        {"a full pass fails Billing", covering(full, {{Step::download, "B", "Billing", billing}}), billing},
+        {"another project's change arrives", other_arrived, billing},
+        {"a tick with nothing to send", covering(tick), billing},
+        {"Billing's own notice fails it again, naming nothing",
+         covering(changed("B"), {{Step::download, "B", "",
+                                  "a project could not be downloaded: no answer from the server (id B)"}}),
+         R"(the project "Billing" could not be downloaded: no answer from the server (id B))"},
+        {"the server gone", PassOutcome::failed(CacheError::from_server(ServerError::offline("gone"))),
+         "gone"},
+        {"back, and Billing's notice fails it as before",
+         covering(changed("B"), {{Step::download, "B", "Billing", billing}}), billing},
+        {"an upload fails too, at a tick", covering(tick, {{Step::upload, "M", "Mine", sent}}),
+         "2 documents could not be synced: " + billing + "; " + sent},
+        {"a full pass brings Billing in, the upload still failing",
+         covering(full, {{Step::upload, "M", "Mine", sent}}), sent},
+        {"a change elsewhere", other_arrived, sent},
+        {"a tick no longer sends it", covering(tick), std::nullopt},
+    };
+    SyncStatus status;
+    StatusMemory memory;
+    for (const Case& step : steps) {
+        apply_sync_error(status, step.outcome, at_ns(1, 0), memory);
+        EXPECT_EQ(status.last_error, step.last_error) << step.what;
+    }
+}
+
+TEST(SyncStatus, ManyProblemsAreCountedWithTheFirstTenTold) {
+    struct Case {
+        int failed;
+        std::string last_error;
+    };
+    const Case cases[] = {
+        {1, "m0"},
+        {3, "3 documents could not be synced: m0; m1; m2"},
+        {10, "10 documents could not be synced: m0; m1; m2; m3; m4; m5; m6; m7; m8; m9"},
+        {28, "28 documents could not be synced: m0; m1; m2; m3; m4; m5; m6; m7; m8; m9; and 18 more"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Failed> failed;
+        for (int i = 0; i < c.failed; ++i)
+            failed.push_back(
+                {DocumentFailure::Step::download, std::to_string(i), "", "m" + std::to_string(i)});
+        SyncStatus status;
+        apply_sync_error(status, covering({true, true, std::nullopt}, failed), at_ns(1, 0));
+        EXPECT_EQ(status.last_error, c.last_error) << c.failed;
     }
 }
 
@@ -243,16 +328,21 @@ TEST(SyncReport, MergeAppendsAfterTheTotalsOwnAndAddsCounters) {
     part.conflicts = {conflict(2), conflict(3)};
     part.messages = {"b"};
     part.shadowed = {ShadowedCopy{DocKind::environment, {}, {}, 7, 0}};
+    add_document_failure(part, DocKind::project, "P", "Plan", "c");
+    part.covered.downloads = true;
     part.uploaded = 1;
     part.removed = 4;
     merge_sync_report(total, std::move(part));
     SyncStatus as_status;
     as_status.conflicts = total.conflicts;
     EXPECT_EQ(conflict_numbers(as_status), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(total.messages, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(total.messages, (std::vector<std::string>{"a", "b", "c"}));
     const ShadowedCopy moved{DocKind::environment, {}, {}, 7, 1};
     EXPECT_EQ(total.shadowed, std::vector<ShadowedCopy>{moved})
         << "the shadowed copy still points at its own message";
+    ASSERT_EQ(total.failed.size(), 1u);
+    EXPECT_EQ(total.messages[total.failed[0].message], "c") << "so does the failed document";
+    EXPECT_TRUE(total.covered.downloads);
     EXPECT_EQ(total.pulled, 1u);
     EXPECT_EQ(total.uploaded, 3u);
     EXPECT_EQ(total.removed, 4u);

@@ -194,6 +194,24 @@ TEST_F(PassTest, ListedButGoneBeforeItsFetchIsToldAndThePassGoesOn) {
     EXPECT_TRUE(next.report.messages.empty()) << "the next pass reconciles";
 }
 
+TEST_F(PassTest, AListingThatNamesEachDocumentTwiceFetchesEachOnce) {
+    for (const auto& [id, name] : {std::pair{kOrders, "Orders"}, std::pair{kShop, "Shop"}})
+        put_remote(one, DocKind::project, project_doc(id, name));
+    const std::string listing = "/api/v1/workspaces/" + one + "/projects";
+    const Json listed = server.call("GET", listing, nullptr, ada_token).json();
+    Json twice = listed;
+    for (const Json& summary : listed)
+        twice.push_back(summary);
+    script("GET", listing, {{"status", 200}, {"body", twice}});
+    clear_log();
+    PassOutcome outcome = full();
+    ASSERT_TRUE(outcome.ok()) << error_of(outcome);
+    EXPECT_EQ(outcome.report.pulled, 2u);
+    const std::vector<std::string> sent = requests();
+    for (const std::string& id : {kOrders, kShop})
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "GET /api/v1/projects/" + id), 1) << id;
+}
+
 TEST_F(PassTest, FullSyncOfflineFailsWithTheFirstServerCall) {
     script("GET", "/api/v1/workspaces", {{"drop", true}},
            3);  // the HTTP client tries a dropped reused connection again
@@ -349,6 +367,13 @@ TEST(PassFailures, ADocumentThatCannotBeFetchedIsNamedAndKeepsNoneOfTheOthersAwa
              return Json{{"status", 200}, {"body", too_deep_answer(workspace)}};
          },
          decoding},
+        // As a worker that crashes on this document, while the server
+        // answers everything else.
+        {"the connection closed with no answer",
+         [](const std::string&) {
+             return Json{{"drop", true}};
+         },
+         broken + "could not be downloaded: no answer from the server"},
     };
     for (const auto& failure : failures) {
         for (const Row row : {Row::absent, Row::clean, Row::dirty}) {
@@ -393,10 +418,10 @@ TEST(PassFailures, FailuresOfTheWholePassStillEndIt) {
         Json script;
         server::ServerErrorKind kind;
     } failures[] = {
-        // The HTTP client tries a dropped reused connection again.
-        {"the server unreachable",
+        // No answer for the document, nor for anything after it.
+        {"the server gone",
          "/api/v1/projects/" + id,
-         {{"drop", true}, {"times", 3}},
+         {{"drop", true}, {"stop", true}},
          server::ServerErrorKind::Offline},
         {"the listing failing",
          "",

@@ -242,26 +242,50 @@ TEST_F(UploadTest, RowsThatCannotBeSentDoNotHoldBackTheOthers) {
             << "kept for a later try";
 }
 
-TEST_F(UploadTest, TheServerUnreachableEndsThePushAfterWhatWasDone) {
-    for (const std::string& id : {kOrders, kShop, kThird}) {
-        put_remote(one, DocKind::project, project_doc(id, "v1"));
-        put_local(DocKind::project, id, project_doc(id, "v2"), one, 1, true);
+TEST(UploadFailures, AnUploadWithNoAnswerIsItsOwnFailureUnlessTheServerIsGone) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "the server gone at the second PUT" : "only the second PUT unanswered");
+        testing::SyncWorld world;
+        const std::string one = world.workspace("One");
+        for (const std::string& id : {kOrders, kShop, kThird}) {
+            world.put_remote(one, DocKind::project, project_doc(id, "v1"));
+            world.put_local(DocKind::project, id, project_doc(id, "v2"), one, 1, true);
+        }
+        // Whichever order the rows come in, the second PUT gets no answer;
+        // the HTTP client tries a dropped reused connection again.
+        std::vector<std::string> order;
+        for (const auto& row : world.host->query("SELECT id FROM projects WHERE dirty = 1"))
+            order.push_back(row[0]);
+        world.script("PUT", "/api/v1/projects/" + order[1], {{"drop", true}, {"stop", gone}}, 3);
+        const PassOutcome outcome =
+            run(world.pool, run_sync_command(world.client, world.host, SyncCommand::tick()));
+        const auto dirty = [&](const std::string& id) {
+            return world.host->query_one("SELECT dirty FROM projects WHERE id = '" + id + "'");
+        };
+        const std::vector<std::string> sent = world.requests();
+        const bool third_sent =
+            std::find(sent.begin(), sent.end(), "PUT /api/v1/projects/" + order[2]) != sent.end();
+        EXPECT_EQ(dirty(order[0]), "0");
+        EXPECT_EQ(dirty(order[1]), "1");
+        if (gone) {
+            ASSERT_FALSE(outcome.ok());
+            EXPECT_TRUE(outcome.error->is_server(server::ServerErrorKind::Offline))
+                << cache_error_display(*outcome.error);
+            EXPECT_EQ(outcome.report.uploaded, 1u) << "the upload before the failure is reported with it";
+            EXPECT_FALSE(third_sent);
+            EXPECT_EQ(dirty(order[2]), "1");
+        } else {
+            ASSERT_TRUE(outcome.ok()) << cache_error_display(*outcome.error);
+            const std::string unanswered =
+                "the project \"v2\" could not be uploaded: no answer from the server (id " + order[1] + ")";
+            EXPECT_EQ(outcome.report.messages, std::vector<std::string>{unanswered});
+            ASSERT_EQ(outcome.report.failed.size(), 1u);
+            EXPECT_EQ(outcome.report.failed[0].step, DocumentFailure::Step::upload);
+            EXPECT_EQ(outcome.report.uploaded, 2u);
+            EXPECT_TRUE(third_sent);
+            EXPECT_EQ(dirty(order[2]), "0");
+        }
     }
-    // Whichever order the rows come in, the second PUT gets no answer.
-    std::vector<std::string> order;
-    for (const auto& row : host->query("SELECT id FROM projects WHERE dirty = 1"))
-        order.push_back(row[0]);
-    script("PUT", "/api/v1/projects/" + order[1], {{"drop", true}}, 3);
-    PassOutcome outcome = tick();
-    ASSERT_FALSE(outcome.ok());
-    EXPECT_TRUE(outcome.error->is_server(server::ServerErrorKind::Offline))
-        << cache_error_display(*outcome.error);
-    EXPECT_EQ(outcome.report.uploaded, 1u) << "the upload before the failure is reported with it";
-    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + order[0] + "'"), "0");
-    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + order[1] + "'"), "1");
-    EXPECT_EQ(host->query_one("SELECT dirty FROM projects WHERE id = '" + order[2] + "'"), "1");
-    for (const auto& request : requests())
-        EXPECT_NE(request, "PUT /api/v1/projects/" + order[2]);
 }
 
 // The server took the share and its answer broke off: the share is done

@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/desktop/native/sync/engine/sharing.h"
-#include "apps/desktop/native/sync/engine/sync_pass.h"
-#include "apps/desktop/native/sync/runtime/pass_outcome.h"
-#include "apps/desktop/native/sync/runtime/sync_handle.h"
-#include "apps/desktop/native/sync/testing/sync_world.h"
+#include "apps/desktop/native/sync/runtime/tests/loop_fixture.h"
 
 namespace quorvane::sync::runtime {
 namespace {
@@ -51,18 +48,9 @@ class ShadowedCopyTest : public ::testing::Test, public testing::SyncWorld {
 
     // A full pass as Sync Now makes it; the status afterwards.
     SyncStatus sync_now(SyncHandle& handle) {
-        std::uint64_t stops = 0;
-        {
-            std::lock_guard lock(handle.status->mutex);
-            stops = handle.status->stops;
-        }
-        const PassOutcome outcome =
-            run(pool, with_pass_lock(handle, [&] {
-                    return engine::run_sync_command(client, host, SyncCommand::full_sync());
-                }));
-        EXPECT_TRUE(outcome.ok());
-        return apply_pass_outcome(*handle.status, SyncEventSink(host), outcome, stops, StatusEvent::always)
-            .status;
+        const AppliedOutcome applied = runtime::sync_now(pool, handle, client, host);
+        EXPECT_EQ(applied.status.state, SyncState::idle);
+        return applied.status;
     }
     static std::string last_error(const SyncStatus& status) { return status.last_error.value_or(""); }
     static std::string refused(const std::string& what, const std::string& id) {
@@ -119,10 +107,13 @@ TEST_F(ShadowedCopyTest, EachShadowedCopyIsShownOnceAndOtherFailuresAtEveryPass)
     const auto environments = rows(DocKind::environment);
 
     // Each pass meets the project's copy, then the unreadable one (three times),
-    // then the environment's copy: the last error is the first of them not
-    // shown before, and an unreadable document is no shadowed copy.
-    const std::vector<std::string> expected = {refused("project \"Mine\"", kMine), broken, broken,
-                                               refused("environment \"My stage\"", kStage), ""};
+    // then the environment's copy: the last error tells all three at first,
+    // the document not brought in before the rest, and then only it, since
+    // the shadowed copies were told and an unreadable document is none.
+    const std::vector<std::string> expected = {"3 documents could not be synced: " + broken + "; " +
+                                                   refused("project \"Mine\"", kMine) + "; " +
+                                                   refused("environment \"My stage\"", kStage),
+                                               broken, broken, "", ""};
     for (const std::string& error : expected)
         EXPECT_EQ(last_error(sync_now(*first)), error);
     EXPECT_EQ(rows(DocKind::project).size(), 2u) << "the project that reads is stored at last";

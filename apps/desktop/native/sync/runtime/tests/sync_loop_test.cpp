@@ -9,9 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "apps/desktop/native/sync/runtime/sync_handle.h"
-#include "apps/desktop/native/sync/runtime/sync_loop.h"
-#include "apps/desktop/native/sync/testing/sync_world.h"
+#include "apps/desktop/native/sync/runtime/tests/loop_fixture.h"
 #include "core/async/testing/held_threads.h"
 #include "tools/test_server/reserved_port.h"
 
@@ -21,62 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::eventually;
 using testing::Json;
+using testing::kOrders;
+using testing::kShop;
 using testing::project_doc;
-
-const std::string kOrders = "0190aaaa-0000-7000-8000-000000000001";
-const std::string kShop = "0190aaaa-0000-7000-8000-000000000002";
-
-class LoopTest : public ::testing::Test, public testing::SyncWorld {
-  protected:
-    ~LoopTest() override {
-        stop_sync(*handle, SyncEventSink(host));
-        // The aborted tasks let go of the pass lock as they unwind.
-        eventually([&] { return !handle->pass_lock->locked(); });
-    }
-    void start() { restart_sync(host, *handle, client); }
-    // Starts, and waits until the start's full pass and the one the feed
-    // asks for on connecting are both done. The feed connects only once the
-    // first is: had its command come while the start's still waited, the
-    // two would have made one pass.
-    void start_and_settle() {
-        script("GET", "/api/v1/ws", {{"hold", true}});
-        start();
-        ASSERT_TRUE(server.wait_for_held(1));
-        ASSERT_TRUE(eventually([&] {
-            return idle_now() && count("GET /api/v1/workspaces") == 1 && !handle->pass_lock->locked();
-        })) << "the start's pass";
-        server.release_held();
-        ASSERT_TRUE(eventually([&] {
-            return idle_now() && server.control("GET", "/_control/feed")["connections"] == 1 &&
-                   count("GET /api/v1/workspaces") == 2 && !handle->pass_lock->locked();
-        })) << "the one the feed asks for on connecting";
-    }
-    // The feed stays away, so that only the loop's own passes run.
-    void without_feed() { script("GET", "/api/v1/ws", {{"status", 404}, {"body", ""}}, 1000); }
-    int count(const std::string& request) {
-        int n = 0;
-        for (const auto& r : requests())
-            n += r == request;
-        return n;
-    }
-    std::vector<std::string> events_after(std::size_t from) {
-        auto all = host->events();
-        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
-    }
-    static bool is_status(const std::string& event, const std::string& state) {
-        return event.starts_with("sync://status {\"state\":\"" + state + "\"");
-    }
-    bool idle_now() { return get_sync_status(*handle).state == SyncState::idle; }
-    // Lets the timer's next tick fall due and waits until the loop waits again.
-    void next_tick() {
-        clock->advance(kTickPeriod);
-        ASSERT_TRUE(clock->wait_for_wait(kTickPeriod)) << "the loop waits for its next tick again";
-    }
-
-    std::shared_ptr<async::ManualClock> clock = std::make_shared<async::ManualClock>();
-    std::shared_ptr<SyncHandle> handle = new_sync_handle(clock);
-    std::string one = workspace("One");
-};
 
 TEST(Coalesce, AFullSyncStandsForTheBatchAndOtherCommandsComeOnceInOrder) {
     const text::Uuid a = text::parse_uuid("0190aaaa-0000-7000-8000-000000000001").value();
@@ -167,7 +112,8 @@ TEST_F(LoopTest, AConflictOnUploadIsShownThenTheInterfaceReloads) {
 TEST_F(LoopTest, TheSameFailureTwiceIsShownOnce) {
     without_feed();
     put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, std::nullopt, true);
-    script("POST", "/api/v1/workspaces/" + one + "/projects", {{"drop", true}}, 100);
+    // The server stops answering at the upload.
+    script("POST", "/api/v1/workspaces/" + one + "/projects", {{"drop", true}, {"stop", true}});
     start();
     ASSERT_TRUE(eventually([&] { return get_sync_status(*handle).state == SyncState::offline; }));
     ASSERT_TRUE(clock->wait_for_wait(kTickPeriod));
@@ -376,13 +322,14 @@ TEST_F(OutageTest, ThePassThatFindsTheServerBackWakesTheFeed) {
 }
 
 // The feed asks for a full pass and names a document while a pass runs;
-// the full pass that stands for both fails at an upload that cannot be
-// made. The document named still gets its pass, which finds it gone from
-// the server and keeps the unsent work.
+// the full pass that stands for both fails at an upload whose session is
+// refused. The document named still gets its pass, which finds it gone
+// from the server and keeps the unsent work.
 TEST_F(LoopTest, ADocumentNamedInTheBatchOfAFullPassThatFailsStillGetsItsPass) {
     ASSERT_NO_FATAL_FAILURE(start_and_settle());
     put_local(DocKind::project, kOrders, project_doc(kOrders, "Orders"), one, 1, true);
-    script("PUT", "/api/v1/projects/" + kOrders, {{"drop", true}}, 100);
+    // Refused, renewed and refused again.
+    script("PUT", "/api/v1/projects/" + kOrders, {{"status", 401}}, 2);
     auto pass = server::testing::run(pool, handle->pass_lock->lock());
     clock->advance(kTickPeriod);
     ASSERT_TRUE(eventually([&] { return handle->pass_lock->waiting() == 1; })) << "the tick waits";
