@@ -1,11 +1,7 @@
 // What a user does in the sidebar, as steps for the end-to-end tests and
 // the benchmarks that drive the real program: projects and items made
-// through the core (or, by the hundred thousand, straight into the store),
-// and the tree read back as it is drawn.
+// through the core, and the tree read back as it is drawn.
 
-import { spawn } from 'node:child_process';
-import { join } from 'node:path';
-import { CORE_HOST, run } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
 export function requestItem(id, name, method = 'GET') {
@@ -80,45 +76,4 @@ export function waitForContextMenu(app, count) {
     const menus = await app.menus();
     return menus.contextMenusShown >= count ? menus.context : null;
   });
-}
-
-// The names of the projects and environments of storeWithProjects: they
-// sort as they count.
-export const projectName = (n) => `Project ${String(n).padStart(6, '0')}`;
-export const environmentName = (n) => `Environment ${String(n).padStart(6, '0')}`;
-
-// Time-ordered ids counted up from one moment, the projects' apart from
-// the environments'; the first project's.
-const idSql = (prefix) => `printf('${prefix}%04x-0000-7000-8000-%012x', i >> 16, i)`;
-const FIRST_PROJECT = '01900000-0000-7000-8000-000000000000';
-// Rows i from 0 to ?1 - 1.
-const COUNTED = 'WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1)';
-const PROJECTS_SQL = `${COUNTED} INSERT INTO projects (id, doc, dirty) SELECT ${idSql('0190')}, json_object('id', ${idSql('0190')},
-  'name', printf('Project %06d', i), 'description', '', 'variables', json('[]'), 'auth', json_object('type', 'inherit'),
-  'scripts', json_object('preRequest', '', 'test', ''), 'items', json('[]')), 0 FROM n`;
-const ENVIRONMENTS_SQL = `${COUNTED} INSERT INTO environments (id, doc, project_id, dirty) SELECT ${idSql('0191')}, json_object('id', ${idSql('0191')},
-  'name', printf('Environment %06d', i), 'projectId', ?2, 'variables', json_array(json_object('key', 'k', 'value', printf('%d', i),
-  'enabled', json('true'), 'secret', json('false'))), 'verifyTls', json('true')), ?2, 0 FROM n`;
-const FILL = `
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-with db:
-    db.execute(sys.argv[2], (int(sys.argv[3]),))
-    db.execute(sys.argv[4], (int(sys.argv[5]), sys.argv[6]))`;
-
-// A store as a program that has never started finds it: `projects`
-// projects (projectName), the first of them (the smallest id, which a
-// first start selects) with `environments` environments (environmentName)
-// of one variable each. The core's host makes the store, then one
-// transaction of SQL fills it: a second for 100,000 of each, where the
-// core's commands would take minutes.
-export async function storeWithProjects(dirs, { projects, environments }) {
-  await new Promise((resolve, reject) => {
-    // With its input at its end, the host opens the store and ends.
-    const host = spawn(CORE_HOST, [dirs.app], { stdio: ['ignore', 'ignore', 'inherit'] });
-    host.on('error', reject);
-    host.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`the core host ended with ${code}`))));
-  });
-  const db = join(dirs.app, 'quorvane.db');
-  await run('python3', ['-c', FILL, db, PROJECTS_SQL, String(projects), ENVIRONMENTS_SQL, String(environments), FIRST_PROJECT]);
 }
