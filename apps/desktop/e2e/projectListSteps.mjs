@@ -20,7 +20,7 @@ export const environmentName = (n) => `Environment ${String(n).padStart(6, '0')}
 const idSql = (prefix) => `printf('${prefix}%04x-0000-7000-8000-%012x', i >> 16, i)`;
 const FIRST_PROJECT = '01900000-0000-7000-8000-000000000000';
 // Rows i from 0 to ?1 - 1.
-const COUNTED = 'WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1)';
+const COUNTED = 'WITH RECURSIVE n(i) AS (SELECT 0 WHERE ?1 > 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1)';
 const PROJECTS_SQL = `${COUNTED} INSERT INTO projects (id, doc, dirty) SELECT ${idSql('0190')}, json_object('id', ${idSql('0190')},
   'name', printf('Project %06d', i), 'description', '', 'variables', json('[]'), 'auth', json_object('type', 'inherit'),
   'scripts', json_object('preRequest', '', 'test', ''), 'items', json('[]')), 0 FROM n`;
