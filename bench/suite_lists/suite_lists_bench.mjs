@@ -17,8 +17,13 @@
 // memory growing linearly with the count. Then the response viewer's
 // Headers and Request sections at the same counts (response_sections.mjs).
 //
+// Then, in project_lists.mjs, the start, the project switcher and the
+// environment selector with as many projects and environments, and the
+// engine's own select alone with as many options.
+//
 //   node bench/suite_lists/suite_lists_bench.mjs [rounds] [counts...]
-//     (BUILD_DIR as for the e2e tests; 3 rounds by default, each showing
+//     (BUILD_DIR as for the e2e tests; QUORVANE_STARTUP_BARE_WINDOW the
+//     bare window of the engine; 3 rounds by default, each showing
 //     every count once, in the order given; the medians are printed, and
 //     the memory of the first round, where no list shown before has left
 //     garbage of a larger count behind)
@@ -29,6 +34,7 @@ import { launchWithServer, signIn, startVendorServer } from '../../apps/desktop/
 import { pageMemory, pointerAway, seedLongLists, showLists, showPreview } from '../../apps/desktop/e2e/suiteSteps.mjs';
 import { memory } from '../support/process_memory.mjs';
 import { benchResponseSections } from './response_sections.mjs';
+import { projectLists } from './project_lists.mjs';
 
 const rounds = Number(process.argv[2] ?? 3);
 const COUNTS = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [100, 10000, 100000];
@@ -127,8 +133,13 @@ try {
   const ratio = (pick) => median(many.map(pick)) <= 3 * median(few.map(pick)) + 100;
   const met = ratio((f) => f.shown.suites.shown) && ratio((f) => f.shown.runs.shown) && ratio((f) => f.shown.results.shown) && ratio((f) => f.preview.shown);
   console.log(`  goal: ${COUNTS.at(-1)} shown within 3× (+100 ms) of ${COUNTS[0]} for every list: ${met ? 'met' : 'missed'}`);
+  await app.close();
+  app = null;
 
   await benchResponseSections(screen.display, COUNTS, rounds);
+
+  // The project switcher and the environment selector (project_lists.mjs).
+  await projectLists(screen.display, COUNTS, rounds);
 } finally {
   await app?.close().catch(() => {});
   vendor.stop();

@@ -9,6 +9,7 @@
 //   QUORVANE_E2E_ARTIFACTS screenshots            (build/e2e-artifacts)
 //   QUORVANE_E2E_DISPLAY  an X display to watch the tests on instead of a virtual one
 //   QUORVANE_TEST_SERVER  the loopback test server (build/tools/test_server/quorvane-test-server)
+//   QUORVANE_CORE_HOST    the headless command host (build/tools/core-host/core-host)
 
 import { spawn, execFile } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -25,6 +26,7 @@ export const AUTOMATION = process.env.QUORVANE_AUTOMATION ?? join(build, 'apps/d
 export const PROGRAM = process.env.QUORVANE_PROGRAM ?? join(build, 'apps/desktop/native/main/quorvane');
 export const ARTIFACTS = process.env.QUORVANE_E2E_ARTIFACTS ?? join(build, 'e2e-artifacts');
 export const TEST_SERVER = process.env.QUORVANE_TEST_SERVER ?? join(build, 'tools/test_server/quorvane-test-server');
+export const CORE_HOST = process.env.QUORVANE_CORE_HOST ?? join(build, 'tools/core-host/core-host');
 export const IDENTIFIER = 'com.quorvane.desktop';
 export const PRODUCT = 'Quorvane';
 

@@ -218,6 +218,21 @@ describe('opening, refreshing and removing', () => {
     expect(store.getState().error).toBe('locked');
   });
 
+  it('opens many at once into the cache in one change, a failing one left out with its error', async () => {
+    const store = storeWith(projectOf([], 'p1', 'Cached'), {
+      get_project: ({ id }: { id: string }) => {
+        if (id === 'p3') return failWith({ code: 'store', message: 'locked' });
+        return projectOf([], id, `Read ${id}`);
+      },
+    });
+    let changes = 0;
+    store.subscribe(() => ++changes);
+    const opened = await store.getState().openAll(['p1', 'p2', 'p3', 'p4', 'p2']);
+    expect(opened.map((p) => p?.name ?? null)).toEqual(['Cached', 'Read p2', null, 'Read p4', 'Read p2']);
+    expect([changes, Object.keys(store.getState().projects).sort(), store.getState().error]).toEqual([1, ['p1', 'p2', 'p4'], 'locked']);
+    expect(shell.calls.filter((c) => c.name === 'get_project').map((c) => c.args)).toEqual([{ id: 'p2' }, { id: 'p3' }, { id: 'p4' }]);
+  });
+
   it('creates and selects a project, and selects the first remaining one when it is removed', async () => {
     shell = installFakeShell({ create_project: projectOf([], 'p9', 'Zeta'), delete_project: null, list_projects: [summary('p3', 'Alpha')] });
     const store = createProjectsStore();

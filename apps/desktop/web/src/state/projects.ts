@@ -31,6 +31,10 @@ export interface ProjectsState {
   loadAtStart: () => Promise<void>;
   select: (id: string | null) => void;
   open: (id: string) => Promise<Project | null>;
+  // `open` of many at once: their documents come into the cache together,
+  // where one at a time each would copy the cache (and run every view's
+  // selectors) again. A failure is set as the error; its entry is null.
+  openAll: (ids: string[]) => Promise<(Project | null)[]>;
   refresh: (id: string) => Promise<Project | null>;
   invalidate: (id: string | null) => void;
   create: (name: string) => Promise<Project | null>;
@@ -156,6 +160,21 @@ export function createProjectsStore() {
           fail(failure);
           return null;
         }
+      },
+
+      async openAll(ids) {
+        const wanted = [...new Set(ids.filter((id) => !get().projects[id]))];
+        const answers = await Promise.allSettled(wanted.map((id) => get().reading[id] ?? getProject(id)));
+        const read: Record<string, Project> = {};
+        let failed: PromiseRejectedResult | null = null;
+        for (const [i, answer] of answers.entries()) {
+          if (answer.status === 'fulfilled') read[wanted[i]!] = answer.value;
+          else failed = answer;
+        }
+        const error = failed ? { error: errorMessage(failed.reason) } : {};
+        if (wanted.length > 0) set((s) => ({ projects: { ...s.projects, ...read }, ...error }));
+        const { projects } = get();
+        return ids.map((id) => projects[id] ?? null);
       },
 
       async refresh(id) {

@@ -86,10 +86,17 @@ export const LOCAL_GROUP = 'Local';
 // then those of each writable workspace, grouped by the workspace's name.
 export function itemTransferTargets(summaries: ProjectSummary[], workspaces: Workspace[], projectId: string): TransferTarget[] {
   if (isReadOnly(summaries, workspaces, projectId)) return [];
-  const others = summaries.filter((s) => s.id !== projectId);
-  const targets = others.filter((s) => s.workspaceId === null).map((s) => ({ group: LOCAL_GROUP, projectId: s.id }));
+  // One pass over the projects, however many workspaces there are.
+  const byWorkspace = new Map<string | null, string[]>();
+  for (const s of summaries) {
+    if (s.id === projectId) continue;
+    const ids = byWorkspace.get(s.workspaceId);
+    if (ids) ids.push(s.id);
+    else byWorkspace.set(s.workspaceId, [s.id]);
+  }
+  const targets = (byWorkspace.get(null) ?? []).map((id) => ({ group: LOCAL_GROUP, projectId: id }));
   for (const w of writableWorkspaces(workspaces)) {
-    for (const s of others) if (s.workspaceId === w.id) targets.push({ group: w.name, projectId: s.id });
+    for (const id of byWorkspace.get(w.id) ?? []) targets.push({ group: w.name, projectId: id });
   }
   return targets;
 }

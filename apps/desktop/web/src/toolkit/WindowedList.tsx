@@ -60,6 +60,8 @@ export interface WindowedListProps {
   headRows?: number;
   renderItem: (index: number, control: ItemControl, span: ItemSpan) => ReactNode;
   itemProps?: (index: number) => HTMLAttributes<HTMLElement> & Record<`data-${string}`, string>;
+  // More of the list's own attributes (a role, the option the keys are on).
+  listAttributes?: HTMLAttributes<HTMLElement>;
 }
 
 const controlIndex = (target: EventTarget, box: HTMLElement | null): number | null =>
@@ -71,7 +73,7 @@ const rowIndex = (target: EventTarget, box: HTMLElement | null): number | null =
 };
 
 export function WindowedList(props: WindowedListProps) {
-  const { element = 'ul', className, label, count, itemPx, focus, current = null, keep = null, columns = 1, headRows = 1, renderItem, itemProps } = props;
+  const { element = 'ul', className, label, count, itemPx, focus, current = null, keep = null, columns = 1, headRows = 1, renderItem, itemProps, listAttributes } = props;
   const box = useRef<HTMLElement>(null);
   const view = useScrollView(props.scroller ?? box);
   // Where the keys (or a click) put the focus, while the same item stays
@@ -201,13 +203,14 @@ export function WindowedList(props: WindowedListProps) {
   children.push(spacer(at, count));
 
   const listProps = {
+    ...listAttributes,
     ref: box as RefObject<never>,
     className,
     'aria-label': label,
     'data-count': count,
-    tabIndex: focus === 'list' ? 0 : undefined,
-    onKeyDown: focus === 'items' ? onKeyDown : undefined,
-    onFocus: focus === 'list' ? undefined : onFocus,
+    tabIndex: focus === 'list' ? 0 : listAttributes?.tabIndex,
+    onKeyDown: focus === 'items' ? onKeyDown : listAttributes?.onKeyDown,
+    onFocus: focus === 'list' ? listAttributes?.onFocus : onFocus,
   };
   if (element === 'tbody') return <tbody {...listProps}>{children}</tbody>;
   return element === 'ol' ? <ol {...listProps}>{children}</ol> : <ul {...listProps}>{children}</ul>;

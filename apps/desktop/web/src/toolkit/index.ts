@@ -18,6 +18,8 @@ export { IconButton } from './IconButton';
 export { SegmentedChoice } from './SegmentedChoice';
 export { Select } from './Select';
 export type { SelectProps } from './Select';
+export { ListSelect, NATIVE_OPTIONS_MOST, OPTION_ROW_PX } from './ListSelect';
+export type { ListOption, ListSelectProps } from './ListSelect';
 export type { SegmentedChoiceProps } from './SegmentedChoice';
 export * from './scrollView';
 export { WindowedList } from './WindowedList';

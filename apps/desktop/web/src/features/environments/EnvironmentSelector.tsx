@@ -1,8 +1,10 @@
 // The toolbar's choice of the active environment, with a way to the
 // environments view.
 
+import { useMemo } from 'react';
 import { useEnvironmentsStore } from '../../state';
-import { ChevronDownIcon, PencilIcon, Select } from '../../toolkit';
+import { ChevronDownIcon, ListSelect, PencilIcon } from '../../toolkit';
+import type { ListOption } from '../../toolkit';
 
 export const MANAGE_VALUE = '__manage__';
 
@@ -15,6 +17,13 @@ export function EnvironmentSelector({ onManage, onEdit }: EnvironmentSelectorPro
   const environments = useEnvironmentsStore((s) => s.environments);
   const activeId = useEnvironmentsStore((s) => s.activeId);
   const active = activeId !== null && environments.some((e) => e.id === activeId) ? activeId : null;
+  const manage = onManage !== undefined;
+  const options = useMemo(() => {
+    const list: ListOption[] = [{ value: '', label: 'No environment' }];
+    for (const e of environments) list.push({ value: e.id, label: e.name });
+    if (manage) list.push({ value: MANAGE_VALUE, label: 'Manage environments…' });
+    return list;
+  }, [environments, manage]);
   const choose = (value: string) => {
     if (value === MANAGE_VALUE) {
       onManage?.();
@@ -26,15 +35,7 @@ export function EnvironmentSelector({ onManage, onEdit }: EnvironmentSelectorPro
   return (
     <div className="environment-selector" {...(active !== null ? { 'data-active': '' } : {})}>
       <span className="environment-dot" aria-hidden="true" />
-      <Select aria-label="Environment" value={active ?? ''} onChange={(e) => choose(e.target.value)}>
-        <option value="">No environment</option>
-        {environments.map((e) => (
-          <option key={e.id} value={e.id}>
-            {e.name}
-          </option>
-        ))}
-        {onManage && <option value={MANAGE_VALUE}>Manage environments…</option>}
-      </Select>
+      <ListSelect label="Environment" value={active ?? ''} options={options} chevron={false} onChoose={choose} />
       <ChevronDownIcon className="environment-chevron" />
       {active !== null && onEdit && (
         <button

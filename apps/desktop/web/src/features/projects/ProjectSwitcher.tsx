@@ -1,12 +1,13 @@
-// The project switcher: a native select of every project, grouped by
-// workspace while signed in, with "New project…" and "Import…" at the end.
+// The project switcher: a select of every project, grouped by workspace
+// while signed in, with "New project…" and "Import…" at the end.
 
 import { useMemo } from 'react';
 import type { KeyboardEvent, MouseEvent } from 'react';
 import type { Point } from '../../platform';
 import type { ProjectSummary, Workspace } from '../../model';
 import { selectSignedIn, useAccountStore, useProjectsStore, useWorkspacesStore } from '../../state';
-import { belowLeftEdge, ChevronDownIcon, isMenuKey, LayersIcon, Select } from '../../toolkit';
+import { belowLeftEdge, ChevronDownIcon, isMenuKey, LayersIcon, ListSelect } from '../../toolkit';
+import type { ListOption } from '../../toolkit';
 import { useWorkspacesLoad } from '../workspaces';
 
 // Option values that no project id can be.
@@ -32,20 +33,40 @@ const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
 // Signed out: the list as it is. Projects keep the store's order.
 export function switcherGroups(summaries: ProjectSummary[], workspaces: Workspace[], signedIn: boolean): OptionGroup[] {
   if (!signedIn) return [{ label: null, projects: summaries }];
-  const groups: OptionGroup[] = [];
-  const local = summaries.filter((s) => s.workspaceId === null);
-  if (local.length > 0) groups.push({ label: 'Local', projects: local });
-  const known = new Set(workspaces.map((w) => w.id));
-  for (const w of [...workspaces].sort((a, b) => collator.compare(a.name, b.name))) {
-    const inIt = summaries.filter((s) => s.workspaceId === w.id);
-    if (inIt.length > 0) groups.push({ label: w.name, projects: inIt });
+  // One pass over the projects, however many workspaces there are.
+  const byWorkspace = new Map<string | null, ProjectSummary[]>();
+  for (const s of summaries) {
+    const list = byWorkspace.get(s.workspaceId);
+    if (list) list.push(s);
+    else byWorkspace.set(s.workspaceId, [s]);
   }
-  const shared = summaries.filter((s) => s.workspaceId !== null && !known.has(s.workspaceId));
+  const groups: OptionGroup[] = [];
+  const local = byWorkspace.get(null);
+  if (local) groups.push({ label: 'Local', projects: local });
+  byWorkspace.delete(null);
+  for (const w of [...workspaces].sort((a, b) => collator.compare(a.name, b.name))) {
+    const inIt = byWorkspace.get(w.id);
+    if (inIt) groups.push({ label: w.name, projects: inIt });
+    byWorkspace.delete(w.id);
+  }
+  // Those of workspaces not listed, in the store's order.
+  const shared = byWorkspace.size === 0 ? [] : summaries.filter((s) => s.workspaceId !== null && byWorkspace.has(s.workspaceId));
   if (shared.length > 0) groups.push({ label: 'Shared', projects: shared });
   return groups;
 }
 
 export const optionText = (s: ProjectSummary) => (s.workspaceId === null ? s.name : `🔗 ${s.name}`);
+
+// The switcher's options in order: "No project" while none is selected,
+// the groups' projects, then the two actions.
+export function switcherOptions(groups: OptionGroup[], selected: boolean): ListOption[] {
+  const options: ListOption[] = selected ? [] : [{ value: '', label: 'No project' }];
+  for (const g of groups) {
+    for (const s of g.projects) options.push(g.label === null ? { value: s.id, label: optionText(s) } : { value: s.id, label: optionText(s), group: g.label });
+  }
+  options.push({ value: NEW_PROJECT, label: 'New project…' }, { value: IMPORT, label: 'Import…' });
+  return options;
+}
 
 export function ProjectSwitcher({ onNewProject, onImport, onProjectMenu }: ProjectSwitcherProps) {
   useWorkspacesLoad();
@@ -54,18 +75,19 @@ export function ProjectSwitcher({ onNewProject, onImport, onProjectMenu }: Proje
   const select = useProjectsStore((s) => s.select);
   const workspaces = useWorkspacesStore((s) => s.workspaces);
   const signedIn = useAccountStore(selectSignedIn);
-  const groups = useMemo(() => switcherGroups(summaries, workspaces, signedIn), [summaries, workspaces, signedIn]);
+  const selected = currentId !== null;
+  const options = useMemo(() => switcherOptions(switcherGroups(summaries, workspaces, signedIn), selected), [summaries, workspaces, signedIn, selected]);
 
   const onChange = (value: string) => {
     if (value === NEW_PROJECT) onNewProject();
     else if (value === IMPORT) onImport();
     else if (value !== '') select(value);
   };
-  const onContextMenu = (event: MouseEvent<HTMLSelectElement>) => {
+  const onContextMenu = (event: MouseEvent<HTMLElement>) => {
     event.preventDefault();
     onProjectMenu({ x: event.clientX, y: event.clientY });
   };
-  const onKeyDown = (event: KeyboardEvent<HTMLSelectElement>) => {
+  const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (!isMenuKey(event)) return;
     event.preventDefault();
     onProjectMenu(belowLeftEdge(event.currentTarget));
@@ -73,12 +95,6 @@ export function ProjectSwitcher({ onNewProject, onImport, onProjectMenu }: Proje
 
   const current = summaries.find((s) => s.id === currentId);
   const shown = current ? optionText(current) : 'No project';
-  const options = (list: ProjectSummary[]) =>
-    list.map((s) => (
-      <option key={s.id} value={s.id}>
-        {optionText(s)}
-      </option>
-    ));
   return (
     <span className="project-switcher-box">
       <span className="project-switcher-icon">
@@ -89,28 +105,17 @@ export function ProjectSwitcher({ onNewProject, onImport, onProjectMenu }: Proje
       <span className="project-switcher-label" aria-hidden="true">
         {shown}
       </span>
-      <Select
+      <ListSelect
         className="project-switcher"
-        aria-label="Project"
+        label="Project"
         title={shown}
         value={currentId ?? ''}
-        onChange={(e) => onChange(e.target.value)}
+        options={options}
+        chevron={false}
+        onChoose={onChange}
         onContextMenu={onContextMenu}
         onKeyDown={onKeyDown}
-      >
-        {currentId === null && <option value="">No project</option>}
-        {groups.map((g, i) =>
-          g.label === null ? (
-            options(g.projects)
-          ) : (
-            <optgroup key={i} label={g.label}>
-              {options(g.projects)}
-            </optgroup>
-          ),
-        )}
-        <option value={NEW_PROJECT}>New project…</option>
-        <option value={IMPORT}>Import…</option>
-      </Select>
+      />
       <ChevronDownIcon className="project-switcher-chevron" />
     </span>
   );

@@ -179,9 +179,9 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
   // Every project an item may go to is loaded before the menu shows; one
   // that cannot be loaded is left out.
   const moveToEntries = async (node: TreeNode): Promise<MenuItem[]> => {
-    const { summaries, open } = useProjectsStore.getState();
+    const { summaries, openAll } = useProjectsStore.getState();
     const targets = itemTransferTargets(summaries, useWorkspacesStore.getState().workspaces, project.id);
-    const loaded = await Promise.all(targets.map((t) => open(t.projectId)));
+    const loaded = await openAll(targets.map((t) => t.projectId));
     const others: OtherProject[] = [];
     targets.forEach((t, i) => {
       const other = loaded[i];

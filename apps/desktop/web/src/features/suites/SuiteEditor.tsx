@@ -1,12 +1,13 @@
 // The form of one suite, new or saved. Its input lives in the suites tab
 // (see suiteForm), so switching tabs keeps it.
 
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import type { FormEvent } from 'react';
 import { createSuite, getSuite, hasErrorCode, sendTestEmail, updateSuite } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, Suite, SuiteNotify } from '../../model';
-import { platformText, Select, TextArea, TextInput, useAfterTyping, useCommand } from '../../toolkit';
+import { ListSelect, platformText, Select, TextArea, TextInput, useAfterTyping, useCommand } from '../../toolkit';
+import type { ListOption } from '../../toolkit';
 import { ChangedNotice } from '../editing';
 import { DataFileField, loadDataFile, RequestChecklist } from '../runner';
 import type { RunnableRequest } from '../runner';
@@ -122,6 +123,14 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
     saveTyped();
   };
   const unknownEnvironment = form.environmentId !== null && !environments.some((e) => e.id === form.environmentId);
+  const environmentOptions = useMemo<ListOption[]>(
+    () => [
+      { value: '', label: 'No environment' },
+      ...(unknownEnvironment ? [{ value: form.environmentId!, label: 'Unknown environment' }] : []),
+      ...environments.map((e) => ({ value: e.id, label: e.name })),
+    ],
+    [environments, unknownEnvironment, form.environmentId],
+  );
 
   return (
     <form className="suite-editor" aria-label={heading} onSubmit={submit}>
@@ -132,15 +141,12 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       </label>
       <label className="field">
         <span>Environment</span>
-        <Select aria-label="Environment" value={form.environmentId ?? ''} onChange={(e) => change({ environmentId: e.target.value === '' ? null : e.target.value })}>
-          <option value="">No environment</option>
-          {unknownEnvironment && <option value={form.environmentId!}>Unknown environment</option>}
-          {environments.map((e) => (
-            <option key={e.id} value={e.id}>
-              {e.name}
-            </option>
-          ))}
-        </Select>
+        <ListSelect
+          label="Environment"
+          value={form.environmentId ?? ''}
+          options={environmentOptions}
+          onChoose={(value) => change({ environmentId: value === '' ? null : value })}
+        />
       </label>
       <fieldset className="suite-requests">
         <legend>Requests</legend>

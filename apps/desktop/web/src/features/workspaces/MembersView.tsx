@@ -3,13 +3,14 @@
 // the workspace; everyone else only reads. The server's list may be of
 // any length: a windowed list.
 
-import { Fragment, useCallback, useEffect, useState } from 'react';
+import { Fragment, useCallback, useEffect, useMemo, useState } from 'react';
 import type { FormEvent } from 'react';
 import { deleteWorkspace, listMembers, listUsers, removeMember, setMemberRole } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Member, UserInfo, WorkspaceRole } from '../../model';
 import { selectUser, useAccountStore, useProjectsStore, useTabsStore, useWorkspacesStore, viewKey } from '../../state';
-import { ConfirmButton, confirmDelete, Select, WindowedList } from '../../toolkit';
+import { ConfirmButton, confirmDelete, ListSelect, Select, WindowedList } from '../../toolkit';
+import type { ListOption } from '../../toolkit';
 import { personText, ROLE_LABELS, ROLES } from './people';
 
 // Matches the stylesheet's height of a .members-list row.
@@ -113,8 +114,10 @@ export function MembersView({ workspaceId }: { workspaceId: string }) {
   };
 
   // One look-up a user: a server's lists may both be long.
-  const memberIds = new Set(members.map((m) => m.userId));
-  const candidates = users.filter((u) => !memberIds.has(u.id));
+  const candidates = useMemo<ListOption[]>(() => {
+    const memberIds = new Set(members.map((m) => m.userId));
+    return [{ value: '', label: 'Choose…' }, ...users.filter((u) => !memberIds.has(u.id)).map((u) => ({ value: u.id, label: personText(u) }))];
+  }, [members, users]);
 
   return (
     <section className="members-panel" aria-label={`Members of ${name}`}>
@@ -150,14 +153,7 @@ export function MembersView({ workspaceId }: { workspaceId: string }) {
       {owner && (
         <>
           <form className="members-add" aria-label="Add a member" onSubmit={(e) => void add(e)}>
-            <Select aria-label="Add person" value={chosen} onChange={(e) => setChosen(e.target.value)}>
-              <option value="">Choose…</option>
-              {candidates.map((u) => (
-                <option key={u.id} value={u.id}>
-                  {personText(u)}
-                </option>
-              ))}
-            </Select>
+            <ListSelect label="Add person" value={chosen} options={candidates} onChoose={setChosen} />
             <RoleSelect label="New member role" value={newRole} onChange={setNewRole} />
             <button type="submit" disabled={adding || chosen === ''}>
               Add

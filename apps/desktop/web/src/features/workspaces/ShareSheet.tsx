@@ -2,13 +2,14 @@
 // a new one with the people chosen here. A workspace this sheet created is
 // reused by a retry and deleted again when the sheet is given up.
 
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { createWorkspace, deleteWorkspace, listUsers, setMemberRole, shareProject } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { UserInfo, WorkspaceRole } from '../../model';
 import { selectUser, useAccountStore, useProjectsStore, useWorkspacesStore, writableWorkspaces } from '../../state';
-import { Select, Sheet, TextInput, useAfterTyping, useLatestEffect } from '../../toolkit';
+import { ListSelect, Select, Sheet, TextInput, useAfterTyping, useLatestEffect } from '../../toolkit';
+import type { ListOption } from '../../toolkit';
 import { personText } from './people';
 
 const NEW = '__new__';
@@ -142,7 +143,16 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
   });
 
   const changeRow = (key: number, change: Partial<PersonRow>) => setRows((rs) => rs.map((r) => (r.key === key ? { ...r, ...change } : r)));
-  const people = users.filter((u) => u.id !== me);
+  // A server may list any number of workspaces and people: one list of
+  // options for every row.
+  const workspaceOptions = useMemo<ListOption[]>(
+    () => [...writable.map((w) => ({ value: w.id, label: w.name })), { value: NEW, label: 'New workspace…' }],
+    [workspaces],
+  );
+  const personOptions = useMemo<ListOption[]>(
+    () => [{ value: '', label: 'Choose…' }, ...users.filter((u) => u.id !== me).map((u) => ({ value: u.id, label: personText(u) }))],
+    [users, me],
+  );
 
   return (
     <Sheet label={`Share ${projectName}`} onClose={cancel}>
@@ -155,14 +165,7 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
         <h2>Share "{projectName}"</h2>
         <label className="field">
           <span>Workspace</span>
-          <Select aria-label="Workspace" value={chosen} onChange={(e) => setChoice(e.target.value)}>
-            {writable.map((w) => (
-              <option key={w.id} value={w.id}>
-                {w.name}
-              </option>
-            ))}
-            <option value={NEW}>New workspace…</option>
-          </Select>
+          <ListSelect label="Workspace" value={chosen} options={workspaceOptions} onChoose={setChoice} />
         </label>
         {isNew && (
           <>
@@ -174,14 +177,7 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
               <legend>People</legend>
               {rows.map((row, i) => (
                 <div key={row.key} className="share-person">
-                  <Select aria-label={`Person ${i + 1}`} value={row.userId} onChange={(e) => changeRow(row.key, { userId: e.target.value })}>
-                    <option value="">Choose…</option>
-                    {people.map((u) => (
-                      <option key={u.id} value={u.id}>
-                        {personText(u)}
-                      </option>
-                    ))}
-                  </Select>
+                  <ListSelect label={`Person ${i + 1}`} value={row.userId} options={personOptions} onChoose={(userId) => changeRow(row.key, { userId })} />
                   <Select
                     aria-label={`Role for person ${i + 1}`}
                     value={row.role}

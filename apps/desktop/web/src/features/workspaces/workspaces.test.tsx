@@ -186,7 +186,8 @@ describe('the members view', () => {
     const members = [member(ME, 'owner'), member(ADA, 'editor')];
     mount('owner', members, {
       list_workspaces: () => [ws('w', 'Team', role)],
-      list_members: () => members,
+      // A fresh list each time, as the core answers.
+      list_members: () => [...members],
       set_member_role: ({ userId, role: r }: { userId: string; role: WorkspaceRole }) => {
         if (userId === 'me') role = r;
         else members.push(member(BOB, r));
