@@ -4,6 +4,7 @@ import { NameSheet } from '../../toolkit';
 import { SignInSheet } from '../account';
 import { ExportSheet, ImportSheet } from '../interchange';
 import { ConflictsSheet } from '../sync';
+import { MoveItemSheet } from '../projects';
 import { ShareSheet } from '../workspaces';
 import { renameProject } from './projectActions';
 import type { SheetState } from './sheets';
@@ -78,5 +79,7 @@ export function SheetHost({ sheet, onClose, reload, onError }: SheetHostProps) {
       );
     case 'conflicts':
       return <ConflictsSheet onClose={onClose} />;
+    case 'moveItem':
+      return sheet.projectId && sheet.itemId ? <MoveItemSheet projectId={sheet.projectId} itemId={sheet.itemId} onClose={onClose} /> : null;
   }
 }

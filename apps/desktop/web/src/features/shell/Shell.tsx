@@ -373,7 +373,12 @@ export function Shell() {
           <PlusIcon />
         </IconButton>
       </div>
-      <ProjectTree onProjectMenu={openProjectMenu} onOpenRequest={(p, r) => void openRequest(p, r).catch(report)} onMoveProject={onMoveProject} />
+      <ProjectTree
+        onProjectMenu={openProjectMenu}
+        onOpenRequest={(p, r) => void openRequest(p, r).catch(report)}
+        onMoveProject={onMoveProject}
+        onMoveElsewhere={(projectId, itemId) => setSheet({ kind: 'moveItem', projectId, itemId })}
+      />
     </aside>
   );
   const work = (
