@@ -46,6 +46,7 @@ function mount(shapes: Shape[] = SHOP, { answers = saved, operations = confirmed
       onProjectMenu={onProjectMenu}
       onOpenRequest={(p, r) => useTabsStore.getState().open(p, findItem(useProjectsStore.getState().projects[p]!, r) as never)}
       onMoveProject={() => {}}
+      onChooseMoveTarget={() => {}}
       onMoveElsewhere={onMoveElsewhere}
     />,
   );
@@ -364,7 +365,7 @@ describe('opening the selected project', () => {
   it('asks the store for the selected project and shows it once cached', async () => {
     shell = installFakeShell({ get_project: projectOf(['Ping'], 'p7', 'Fresh') });
     useProjectsStore.setState({ summaries: [{ id: 'p7', name: 'Fresh', workspaceId: null }], currentId: 'p7' });
-    render(<ProjectTree onProjectMenu={() => {}} onOpenRequest={() => {}} onMoveProject={() => {}} onMoveElsewhere={() => {}} />);
+    render(<ProjectTree onProjectMenu={() => {}} onOpenRequest={() => {}} onMoveProject={() => {}} onChooseMoveTarget={() => {}} onMoveElsewhere={() => {}} />);
     await waitFor(() => expect(screen.getAllByRole('treeitem').map((i) => i.getAttribute('aria-label'))).toEqual(['GET Ping']));
     expect(shell.calls).toEqual([{ name: 'get_project', args: { id: 'p7' } }] satisfies Call[]);
   });

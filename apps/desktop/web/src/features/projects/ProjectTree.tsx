@@ -48,6 +48,8 @@ export interface ProjectTreeProps {
   onProjectMenu: (at: Point) => void;
   onOpenRequest: (projectId: string, requestId: string) => void;
   onMoveProject: (target: MoveTarget) => void;
+  // The sheet that picks the target among more than a menu lists.
+  onChooseMoveTarget: () => void;
   // The sheet that moves the item into a project chosen from them all.
   onMoveElsewhere: (projectId: string, itemId: string) => void;
 }
@@ -110,7 +112,7 @@ interface BodyProps extends ProjectTreeProps {
 }
 
 // Everything here starts again for each project shown.
-function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMoveProject, onMoveElsewhere }: BodyProps) {
+function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMoveProject, onChooseMoveTarget, onMoveElsewhere }: BodyProps) {
   const readOnly = useReadOnly(project.id);
   const moveTargets = useMoveTargets();
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set());
@@ -212,7 +214,7 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
         kind: node.kind,
         readOnly,
         moveTo: readOnly ? [] : await moveToEntries(node),
-        moveProject: targetMenu(moveTargets, onMoveProject),
+        moveProject: targetMenu(moveTargets, onMoveProject, onChooseMoveTarget),
         actions: {
           open: () => onOpenRequest(project.id, node.id),
           settings: () => useTabsStore.getState().openView({ kind: 'folderSettings', projectId: project.id, folderId: node.id }),
