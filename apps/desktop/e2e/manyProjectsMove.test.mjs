@@ -3,10 +3,12 @@
 // the same with 100, and "Move to › Another project…" opens the sheet
 // that moves the request into a folder of the last project, picked from
 // all of them: the request is gone from the first project and in the
-// last, and its tab follows it.
+// last, and its tab follows it. The sheet passes the view checks in both
+// palettes.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { checkView } from './checks.mjs';
 import { freshDirs, useDisplay } from './harness.mjs';
 import { openList, pickFromKeys, projectId, projectName, startOn, storeWithProjects, SWITCHER } from './projectListSteps.mjs';
 import { folderItem, requestItem, treeRow, waitForTree } from './steps.mjs';
@@ -64,6 +66,7 @@ async function moveThroughSheet(app, count) {
   await app.session.execute(`document.querySelector('${INTO_FOLDER}').focus(); return null;`);
   await app.pressKeys('Down');
   await waitFor('Inbox chosen', () => app.session.execute(`return document.querySelector('${INTO_FOLDER}').value === arguments[0];`, INBOX.id));
+  await checkView(app, 'move-item-sheet');
   await clickAt(app, 'dialog.sheet .sheet-actions .primary');
   await waitForTree(app, []);
   assert.equal(await app.session.execute("return document.querySelector('dialog.sheet') === null;"), true);
