@@ -68,8 +68,9 @@ async function moveThroughSheet(app, count) {
   await waitFor('Inbox chosen', () => app.session.execute(`return document.querySelector('${INTO_FOLDER}').value === arguments[0];`, INBOX.id));
   await checkView(app, 'move-item-sheet');
   await clickAt(app, 'dialog.sheet .sheet-actions .primary');
+  // The tree shows the move at once; the sheet closes once it is saved.
   await waitForTree(app, []);
-  assert.equal(await app.session.execute("return document.querySelector('dialog.sheet') === null;"), true);
+  await waitFor('the sheet closed', () => app.session.execute("return document.querySelector('dialog.sheet') === null;"));
 }
 
 // The two projects as the core stores them: the names at their roots and,
