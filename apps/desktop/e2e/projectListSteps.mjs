@@ -16,9 +16,8 @@ export const projectName = (n) => `Project ${String(n).padStart(6, '0')}`;
 export const environmentName = (n) => `Environment ${String(n).padStart(6, '0')}`;
 
 // Time-ordered ids counted up from one moment, the projects' apart from
-// the environments'; the first project's.
+// the environments' (projectId below).
 const idSql = (prefix) => `printf('${prefix}%04x-0000-7000-8000-%012x', i >> 16, i)`;
-const FIRST_PROJECT = '01900000-0000-7000-8000-000000000000';
 // Rows i from 0 to ?1 - 1.
 const COUNTED = 'WITH RECURSIVE n(i) AS (SELECT 0 WHERE ?1 > 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1)';
 const PROJECTS_SQL = `${COUNTED} INSERT INTO projects (id, doc, dirty) SELECT ${idSql('0190')}, json_object('id', ${idSql('0190')},
@@ -28,19 +27,25 @@ const ENVIRONMENTS_SQL = `${COUNTED} INSERT INTO environments (id, doc, project_
   'name', printf('Environment %06d', i), 'projectId', ?2, 'variables', json_array(json_object('key', 'k', 'value', printf('%d', i),
   'enabled', json('true'), 'secret', json('false'))), 'verifyTls', json('true')), ?2, 0 FROM n`;
 const FILL = `
-import sqlite3, sys
+import json, sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 with db:
     db.execute(sys.argv[2], (int(sys.argv[3]),))
-    db.execute(sys.argv[4], (int(sys.argv[5]), sys.argv[6]))`;
+    db.execute(sys.argv[4], (int(sys.argv[5]), sys.argv[6]))
+    for id, items in json.loads(sys.argv[7]).items():
+        db.execute("UPDATE projects SET doc = json_set(doc, '$.items', json(?2)) WHERE id = ?1", (id, json.dumps(items)))`;
+
+// The id of project n of storeWithProjects, as its SQL makes it.
+export const projectId = (n) => `0190${(n >> 16).toString(16).padStart(4, '0')}-0000-7000-8000-${n.toString(16).padStart(12, '0')}`;
 
 // A store as a program that has never started finds it: `projects`
 // projects (projectName), the first of them (the smallest id, which a
 // first start selects) with `environments` environments (environmentName)
-// of one variable each. The core's host makes the store, then one
+// of one variable each, and the items of `items` ({n: items}) in project n
+// (none in the others). The core's host makes the store, then one
 // transaction of SQL fills it: a second for 100,000 of each, where the
 // core's commands would take minutes.
-export async function storeWithProjects(dirs, { projects, environments }) {
+export async function storeWithProjects(dirs, { projects, environments, items = {} }) {
   await new Promise((resolve, reject) => {
     // With its input at its end, the host opens the store and ends.
     const host = spawn(CORE_HOST, [dirs.app], { stdio: ['ignore', 'ignore', 'inherit'] });
@@ -48,7 +53,8 @@ export async function storeWithProjects(dirs, { projects, environments }) {
     host.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`the core host ended with ${code}`))));
   });
   const db = join(dirs.app, 'quorvane.db');
-  await run('python3', ['-c', FILL, db, PROJECTS_SQL, String(projects), ENVIRONMENTS_SQL, String(environments), FIRST_PROJECT]);
+  const byId = Object.fromEntries(Object.entries(items).map(([n, list]) => [projectId(Number(n)), list]));
+  await run('python3', ['-c', FILL, db, PROJECTS_SQL, String(projects), ENVIRONMENTS_SQL, String(environments), projectId(0), JSON.stringify(byId)]);
 }
 
 export const SWITCHER = '[aria-label="Project"]';

@@ -77,15 +77,16 @@ export async function timed(app, act, { mark, shown, acted = null, timeoutMs = 1
 }
 
 // A real click through the X server on the element of `css` (or the
-// element), scrolled into view first as a hand would; resolves with the
-// time of the press. One xdotool for the move and the press, in order
-// (a --sync move waits for a move, and the pointer may stand there).
-export async function clickAt(app, css) {
+// element), scrolled into view first as a hand would, with `button` (3 is
+// the right one); resolves with the time of the press. One xdotool for the
+// move and the press, in order (a --sync move waits for a move, and the
+// pointer may stand there).
+export async function clickAt(app, css, button = 1) {
   const element = typeof css === 'string' ? await app.session.waitForElement(css) : css;
   await app.session.execute("arguments[0].scrollIntoView({ block: 'nearest' }); return null;", element);
   const { x, y, env } = await app.screenPoint(element);
   const pressed = Date.now();
-  await run('xdotool', ['mousemove', String(x), String(y), 'click', '1'], { env });
+  await run('xdotool', ['mousemove', String(x), String(y), 'click', String(button)], { env });
   return pressed;
 }
 

@@ -9,6 +9,8 @@ export { SplitPane } from './SplitPane';
 export type { SplitPaneProps } from './SplitPane';
 export { Sheet } from './Sheet';
 export { NameSheet } from './NameSheet';
+export { ChoiceSheet } from './ChoiceSheet';
+export type { ChoiceSheetProps } from './ChoiceSheet';
 export { ConfirmButton } from './ConfirmButton';
 export * from './icons';
 export * from './keys';

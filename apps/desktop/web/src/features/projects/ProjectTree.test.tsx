@@ -7,6 +7,7 @@ import type { Shape } from '../../test/documents';
 import { findItem } from '../../model';
 import type { Project, Workspace } from '../../model';
 import { activeTab, shownTabs, useProjectsStore, useTabsStore, useWorkspacesStore } from '../../state';
+import { MENU_CHOICES_MOST } from '../../toolkit';
 import { ProjectTree } from './ProjectTree';
 
 let shell: FakeShell;
@@ -28,15 +29,28 @@ const confirmed: Record<string, unknown> = { 'dialog.message': (a: { okLabel: st
 const SHOP: Shape[] = [['Auth', 'Login', 'Logout'], ['Users', 'List'], 'Health'];
 
 function mount(shapes: Shape[] = SHOP, { answers = saved, operations = confirmed, workspaceId = null as string | null } = {}) {
-  shell = installFakeShell({ ...answers, get_project: (a: { id: string }) => useProjectsStore.getState().projects[a.id] ?? projectOf([], a.id) }, operations);
+  shell = installFakeShell({ ...answers, get_project: (a: { id: string }) => {
+        const { projects, summaries } = useProjectsStore.getState();
+        return projects[a.id] ?? projectOf([], a.id, summaries.find((p) => p.id === a.id)?.name);
+      },
+    }, operations);
   const projects = useProjectsStore.getState();
   projects.add(projectOf(shapes, 'p1', 'Shop'));
   projects.add(projectOf([['Inbox']], 'p2', 'Other'));
   useProjectsStore.setState({ summaries: [{ id: 'p1', name: 'Shop', workspaceId }, { id: 'p2', name: 'Other', workspaceId: null }] });
   projects.select('p1');
   const onProjectMenu = vi.fn();
-  render(<ProjectTree onProjectMenu={onProjectMenu} onOpenRequest={(p, r) => useTabsStore.getState().open(p, findItem(useProjectsStore.getState().projects[p]!, r) as never)} onMoveProject={() => {}} />);
-  return { onProjectMenu };
+  const onMoveElsewhere = vi.fn();
+  render(
+    <ProjectTree
+      onProjectMenu={onProjectMenu}
+      onOpenRequest={(p, r) => useTabsStore.getState().open(p, findItem(useProjectsStore.getState().projects[p]!, r) as never)}
+      onMoveProject={() => {}}
+      onChooseMoveTarget={() => {}}
+      onMoveElsewhere={onMoveElsewhere}
+    />,
+  );
+  return { onProjectMenu, onMoveElsewhere };
 }
 
 const shop = () => shapeOf(useProjectsStore.getState().projects.p1!);
@@ -170,6 +184,22 @@ describe('item menus', () => {
     if (role) useWorkspacesStore.setState({ workspaces: [{ id: 'w1', name: 'Team', role, createdAt: '' } as Workspace] });
     mount(SHOP, { workspaceId: role ? 'w1' : null });
     expect(menuText((await contextMenuOf(label)).items)).toEqual(expected);
+  });
+
+  // Up to MENU_CHOICES_MOST other projects each is read and listed with
+  // its places; past that none is read, and one entry opens the sheet.
+  it.each<[number, string[], number]>([
+    [MENU_CHOICES_MOST, ['  Shop (root)', '  Users', '  —', '  Local', '    Other', '      Other (root)', '      Inbox', '    Spare 01', '      Spare 01 (root)'], MENU_CHOICES_MOST - 1],
+    [MENU_CHOICES_MOST + 1, ['  Shop (root)', '  Users', '  —', '  Another project…'], 0],
+  ])('with %i other projects', async (others, expected, reads) => {
+    const { onMoveElsewhere } = mount();
+    const spares = Array.from({ length: others - 1 }, (_, i) => ({ id: `s${i + 1}`, name: `Spare ${String(i + 1).padStart(2, '0')}`, workspaceId: null }));
+    useProjectsStore.setState((s) => ({ summaries: [...s.summaries, ...spares] }));
+    const moveTo = menuText((await contextMenuOf('GET Login')).items).filter((line) => line.startsWith('  '));
+    expect([moveTo.slice(0, expected.length), shell.calls.filter((c) => c.name === 'get_project').length]).toEqual([expected, reads]);
+    if (reads > 0) return;
+    pickContextMenu(shell, 'Move to', 'Another project…');
+    expect(onMoveElsewhere).toHaveBeenCalledWith('p1', 'Login');
   });
 
   it('opens at the pointer from a right click, below the row from the keyboard, and the project menu only on empty space', async () => {
@@ -335,7 +365,7 @@ describe('opening the selected project', () => {
   it('asks the store for the selected project and shows it once cached', async () => {
     shell = installFakeShell({ get_project: projectOf(['Ping'], 'p7', 'Fresh') });
     useProjectsStore.setState({ summaries: [{ id: 'p7', name: 'Fresh', workspaceId: null }], currentId: 'p7' });
-    render(<ProjectTree onProjectMenu={() => {}} onOpenRequest={() => {}} onMoveProject={() => {}} />);
+    render(<ProjectTree onProjectMenu={() => {}} onOpenRequest={() => {}} onMoveProject={() => {}} onChooseMoveTarget={() => {}} onMoveElsewhere={() => {}} />);
     await waitFor(() => expect(screen.getAllByRole('treeitem').map((i) => i.getAttribute('aria-label'))).toEqual(['GET Ping']));
     expect(shell.calls).toEqual([{ name: 'get_project', args: { id: 'p7' } }] satisfies Call[]);
   });

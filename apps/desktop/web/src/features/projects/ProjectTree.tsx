@@ -21,6 +21,7 @@ import {
   ChevronRightIcon,
   confirmDelete,
   FolderIcon,
+  MENU_CHOICES_MOST,
   MethodBadge,
   PlusIcon,
   SearchIcon,
@@ -32,8 +33,8 @@ import { targetMenu } from '../workspaces';
 import { dropPosition, dropTarget } from './dropTarget';
 import type { DropPosition } from './dropTarget';
 import { addToTree, deleteFromTree, duplicateInTree, moveToOtherProject, moveWithinTree, renameInTree } from './itemActions';
-import { itemMenu, moveToMenu } from './itemMenu';
-import type { OtherProject } from './itemMenu';
+import { ANOTHER_PROJECT, itemMenu, moveToMenu, placesHere, placesInOthers } from './itemMenu';
+import type { MoveChoice, OtherProject } from './itemMenu';
 import { buildNodes, filterText, visibleRows } from './treeModel';
 import type { TreeNode, TreeRow } from './treeModel';
 import { TreeView } from './TreeView';
@@ -47,6 +48,10 @@ export interface ProjectTreeProps {
   onProjectMenu: (at: Point) => void;
   onOpenRequest: (projectId: string, requestId: string) => void;
   onMoveProject: (target: MoveTarget) => void;
+  // The sheet that picks the target among more than a menu lists.
+  onChooseMoveTarget: () => void;
+  // The sheet that moves the item into a project chosen from them all.
+  onMoveElsewhere: (projectId: string, itemId: string) => void;
 }
 
 export function ProjectTree(props: ProjectTreeProps) {
@@ -107,7 +112,7 @@ interface BodyProps extends ProjectTreeProps {
 }
 
 // Everything here starts again for each project shown.
-function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMoveProject }: BodyProps) {
+function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMoveProject, onChooseMoveTarget, onMoveElsewhere }: BodyProps) {
   const readOnly = useReadOnly(project.id);
   const moveTargets = useMoveTargets();
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set());
@@ -177,21 +182,29 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
   };
 
   // Every project an item may go to is loaded before the menu shows; one
-  // that cannot be loaded is left out.
+  // that cannot be loaded is left out. Past MENU_CHOICES_MOST of them none
+  // is loaded: one entry opens the sheet that picks among them.
   const moveToEntries = async (node: TreeNode): Promise<MenuItem[]> => {
-    const { summaries, openAll } = useProjectsStore.getState();
-    const targets = itemTransferTargets(summaries, useWorkspacesStore.getState().workspaces, project.id);
-    const loaded = await openAll(targets.map((t) => t.projectId));
-    const others: OtherProject[] = [];
-    targets.forEach((t, i) => {
-      const other = loaded[i];
-      if (other) others.push({ group: t.group, project: other });
-    });
-    const current = useProjectsStore.getState().projects[project.id] ?? project;
-    return moveToMenu(current, node.id, others, (targetId, folderId) => {
+    const choose: MoveChoice = (targetId, folderId) => {
       if (targetId === null) void moveWithinTree(project.id, node.id, folderId, Number.POSITIVE_INFINITY);
       else void moveToOtherProject(project.id, node.id, targetId, folderId);
-    });
+    };
+    const { summaries, openAll } = useProjectsStore.getState();
+    const targets = itemTransferTargets(summaries, useWorkspacesStore.getState().workspaces, project.id);
+    let elsewhere: MenuItem[];
+    if (targets.length > MENU_CHOICES_MOST) {
+      elsewhere = [{ type: 'item', label: ANOTHER_PROJECT, run: () => onMoveElsewhere(project.id, node.id) }];
+    } else {
+      const loaded = await openAll(targets.map((t) => t.projectId));
+      const others: OtherProject[] = [];
+      targets.forEach((t, i) => {
+        const other = loaded[i];
+        if (other) others.push({ group: t.group, project: other });
+      });
+      elsewhere = placesInOthers(others, choose);
+    }
+    const current = useProjectsStore.getState().projects[project.id] ?? project;
+    return moveToMenu(placesHere(current, node.id, choose), elsewhere);
   };
 
   const contextMenu = async (node: TreeNode, at: Point) => {
@@ -201,7 +214,7 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
         kind: node.kind,
         readOnly,
         moveTo: readOnly ? [] : await moveToEntries(node),
-        moveProject: targetMenu(moveTargets, onMoveProject),
+        moveProject: targetMenu(moveTargets, onMoveProject, onChooseMoveTarget),
         actions: {
           open: () => onOpenRequest(project.id, node.id),
           settings: () => useTabsStore.getState().openView({ kind: 'folderSettings', projectId: project.id, folderId: node.id }),

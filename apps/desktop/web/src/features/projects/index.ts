@@ -2,3 +2,5 @@ export { ProjectTree } from './ProjectTree';
 export type { ProjectTreeProps } from './ProjectTree';
 export { ProjectSwitcher } from './ProjectSwitcher';
 export type { ProjectSwitcherProps } from './ProjectSwitcher';
+export { MoveItemSheet } from './MoveItemSheet';
+export type { MoveItemSheetProps } from './MoveItemSheet';

@@ -63,22 +63,32 @@ export interface OtherProject {
 // folderId null is the root of that project; projectId null this project.
 export type MoveChoice = (projectId: string | null, folderId: string | null) => void;
 
-const rootLabel = (project: Project) => `${project.name} (root)`;
+export const rootLabel = (name: string) => `${name} (root)`;
 
-// First the places in this project (not where the item already is, not
-// the item or anything inside it); then, one submenu per group and per
-// project, the places in the other projects.
-export function moveToMenu(project: Project, itemId: string, others: OtherProject[], choose: MoveChoice): MenuItem[] {
+// The entry that stands for the other projects when there are too many to
+// list: it opens the sheet that picks one by a windowed select.
+export const ANOTHER_PROJECT = 'Another project…';
+
+// The places in this project: its root, unless the item is there already,
+// then every folder but the item's own, anything inside the item, and the
+// item itself.
+export function placesHere(project: Project, itemId: string, choose: MoveChoice): MenuItem[] {
   const item = findItem(project, itemId);
   if (!item) return [];
   const parent = parentOf(project, itemId) ?? null;
   const excluded = new Set(idsWithin(item));
   if (parent !== null) excluded.add(parent);
   const here: MenuItem[] = [];
-  if (parent !== null) here.push(entry(rootLabel(project), () => choose(null, null)));
+  if (parent !== null) here.push(entry(rootLabel(project.name), () => choose(null, null)));
   for (const folder of folderPaths(project)) {
     if (!excluded.has(folder.id)) here.push(entry(folder.path, () => choose(null, folder.id)));
   }
+  return here;
+}
+
+// One submenu per group and, in it, per project, holding that project's
+// root and folders.
+export function placesInOthers(others: OtherProject[], choose: MoveChoice): MenuItem[] {
   const groups: MenuItem[] = [];
   const byGroup = new Map<string, MenuItem[]>();
   for (const { group, project: other } of others) {
@@ -91,10 +101,16 @@ export function moveToMenu(project: Project, itemId: string, others: OtherProjec
       type: 'submenu',
       label: other.name,
       items: [
-        entry(rootLabel(other), () => choose(other.id, null)),
+        entry(rootLabel(other.name), () => choose(other.id, null)),
         ...folderPaths(other).map((folder) => entry(folder.path, () => choose(other.id, folder.id))),
       ],
     });
   }
-  return here.length > 0 && groups.length > 0 ? [...here, SEPARATOR, ...groups] : [...here, ...groups];
+  return groups;
+}
+
+// "Move to": the places here, then those elsewhere, a separator between
+// them only when both have entries.
+export function moveToMenu(here: MenuItem[], elsewhere: MenuItem[]): MenuItem[] {
+  return here.length > 0 && elsewhere.length > 0 ? [...here, SEPARATOR, ...elsewhere] : [...here, ...elsewhere];
 }

@@ -4,7 +4,8 @@ import { NameSheet } from '../../toolkit';
 import { SignInSheet } from '../account';
 import { ExportSheet, ImportSheet } from '../interchange';
 import { ConflictsSheet } from '../sync';
-import { ShareSheet } from '../workspaces';
+import { MoveItemSheet } from '../projects';
+import { MembersSheet, MoveProjectSheet, ShareSheet } from '../workspaces';
 import { renameProject } from './projectActions';
 import type { SheetState } from './sheets';
 
@@ -78,5 +79,11 @@ export function SheetHost({ sheet, onClose, reload, onError }: SheetHostProps) {
       );
     case 'conflicts':
       return <ConflictsSheet onClose={onClose} />;
+    case 'moveProject':
+      return sheet.projectId ? <MoveProjectSheet projectId={sheet.projectId} reload={reload} onError={onError} onClose={onClose} /> : null;
+    case 'members':
+      return <MembersSheet onClose={onClose} />;
+    case 'moveItem':
+      return sheet.projectId && sheet.itemId ? <MoveItemSheet projectId={sheet.projectId} itemId={sheet.itemId} onClose={onClose} /> : null;
   }
 }

@@ -232,6 +232,10 @@ export function Shell() {
         const id = now.current.currentId;
         if (!blocked() && id !== null) void moveProjectTo(id, target.workspaceId, reload, setAppError);
       },
+      chooseMoveTarget: withProject((id) => openSheet('moveProject', id)),
+      chooseMembers: () => {
+        if (!blocked()) openSheet('members');
+      },
       save: () => {
         if (!blocked() && !now.current.readOnly) signal('save');
       },
@@ -335,6 +339,7 @@ export function Shell() {
         exportProject: () => openSheet('export', id),
         share: () => openSheet('share', id),
         moveProject: actions.moveProject,
+        chooseMoveTarget: actions.chooseMoveTarget,
         rename: () => openSheet('renameProject', id),
         remove: () => deleteProject(id).catch(report),
       },
@@ -373,7 +378,13 @@ export function Shell() {
           <PlusIcon />
         </IconButton>
       </div>
-      <ProjectTree onProjectMenu={openProjectMenu} onOpenRequest={(p, r) => void openRequest(p, r).catch(report)} onMoveProject={onMoveProject} />
+      <ProjectTree
+        onProjectMenu={openProjectMenu}
+        onOpenRequest={(p, r) => void openRequest(p, r).catch(report)}
+        onMoveProject={onMoveProject}
+        onChooseMoveTarget={actions.chooseMoveTarget}
+        onMoveElsewhere={(projectId, itemId) => setSheet({ kind: 'moveItem', projectId, itemId })}
+      />
     </aside>
   );
   const work = (

@@ -2,12 +2,12 @@
 // shell runs on Linux: its own "Quit Quorvane", only the clipboard entries
 // in Edit, and plain Minimize and Maximize entries in Window.
 
-import { SEPARATOR } from '../../toolkit';
+import { MENU_CHOICES_MOST, SEPARATOR } from '../../toolkit';
 import type { MenuItem } from '../../toolkit';
 import type { Indent, Layout, ThemePreference } from '../../platform';
 import type { MoveTarget } from '../../state';
 import type { Workspace } from '../../model';
-import { targetMenu } from '../workspaces';
+import { CHOOSE_WORKSPACE, targetMenu } from '../workspaces';
 
 export interface AppMenuState {
   theme: ThemePreference;
@@ -38,6 +38,9 @@ export interface AppMenuActions {
   exportProject: () => void;
   shareProject: () => void;
   moveProject: (target: MoveTarget) => void;
+  // The sheets that pick a target or a workspace from more than a menu lists.
+  chooseMoveTarget: () => void;
+  chooseMembers: () => void;
   save: () => void;
   closeTab: () => void;
   setTheme: (preference: ThemePreference) => void;
@@ -63,10 +66,10 @@ function checks<T>(choices: [T, string][], current: T, choose: (value: T) => voi
 }
 
 export function buildAppMenu(s: AppMenuState, a: AppMenuActions): MenuItem[] {
-  const members: MenuItem[] =
-    s.signedIn && s.workspaces.length > 0
-      ? s.workspaces.map((w) => item(w.name, () => a.openMembers(w.id)))
-      : [item('No workspaces', () => {}, false)];
+  let members: MenuItem[];
+  if (!s.signedIn || s.workspaces.length === 0) members = [item('No workspaces', () => {}, false)];
+  else if (s.workspaces.length > MENU_CHOICES_MOST) members = [item(CHOOSE_WORKSPACE, a.chooseMembers)];
+  else members = s.workspaces.map((w) => item(w.name, () => a.openMembers(w.id)));
   const file: MenuItem[] = [
     item('New request', a.newRequest, s.writable, 'CmdOrCtrl+N'),
     item('New project', a.newProject, true, 'CmdOrCtrl+Shift+N'),
@@ -75,7 +78,7 @@ export function buildAppMenu(s: AppMenuState, a: AppMenuActions): MenuItem[] {
     item('Export…', a.exportProject, s.hasProject, 'CmdOrCtrl+Shift+E'),
     item('Share Project…', a.shareProject, s.canShare),
   ];
-  if (s.moveTargets.length > 0) file.push({ type: 'submenu', label: 'Move Project To', items: targetMenu(s.moveTargets, a.moveProject) });
+  if (s.moveTargets.length > 0) file.push({ type: 'submenu', label: 'Move Project To', items: targetMenu(s.moveTargets, a.moveProject, a.chooseMoveTarget) });
   file.push(SEPARATOR, item('Save', a.save, s.savableTab && s.writable, 'CmdOrCtrl+S'), SEPARATOR, item('Close tab', a.closeTab, true, 'CmdOrCtrl+W'));
 
   return [

@@ -24,6 +24,7 @@ export interface ProjectMenuActions {
   exportProject: () => void;
   share: () => void;
   moveProject: (target: MoveTarget) => void;
+  chooseMoveTarget: () => void;
   rename: () => void;
   remove: () => void;
 }
@@ -36,6 +37,6 @@ export function buildProjectMenu(s: ProjectMenuState, a: ProjectMenuActions): Me
   views.push(item('Export…', a.exportProject));
   if (s.readOnly) return views;
   if (s.canShare) views.push(item('Share…', a.share));
-  if (s.moveTargets.length > 0) views.push({ type: 'submenu', label: 'Move Project To', items: targetMenu(s.moveTargets, a.moveProject) });
+  if (s.moveTargets.length > 0) views.push({ type: 'submenu', label: 'Move Project To', items: targetMenu(s.moveTargets, a.moveProject, a.chooseMoveTarget) });
   return [item('New request', a.newRequest), item('New folder', a.newFolder), SEPARATOR, ...views, SEPARATOR, item('Rename', a.rename), item('Delete', a.remove)];
 }

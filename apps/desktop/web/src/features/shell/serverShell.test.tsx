@@ -1,13 +1,15 @@
 // The shell's server features signed in: sync now and the reload after
-// sync, the conflicts sheet from the status bar, a new workspace.
+// sync, the conflicts sheet from the status bar, a new workspace, and the
+// menus of more workspaces than a menu lists.
 
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { failWith } from '../../test/fakeShell';
-import type { AnswerTable, FakeShell } from '../../test/fakeShell';
+import type { AnswerTable, FakeShell, OperationTable } from '../../test/fakeShell';
 import type { CommandName } from '../../contract';
 import type { SyncStatus, Workspace } from '../../model';
-import { fakeCore, renderShell, settle } from './shellFixture';
+import { MENU_CHOICES_MOST } from '../../toolkit';
+import { fakeCore, lastMenu, renderShell, settle } from './shellFixture';
 
 let core: FakeShell;
 afterEach(() => core.uninstall());
@@ -15,8 +17,7 @@ afterEach(() => core.uninstall());
 const ME = { id: 'me', name: 'Me', email: 'me@x.test', avatarUrl: null, isAdmin: false };
 const idle: SyncStatus = { state: 'idle', lastSyncAt: null, conflicts: [], lastError: null };
 
-function signedIn(answers: AnswerTable = {}) {
-  const workspaces: Workspace[] = [];
+function signedIn(answers: AnswerTable = {}, workspaces: Workspace[] = [], operations: OperationTable = {}) {
   core = fakeCore({
     projects: [{ id: 'p1', name: 'Shop' }],
     answers: {
@@ -32,6 +33,7 @@ function signedIn(answers: AnswerTable = {}) {
       list_users: [ME],
       ...answers,
     },
+    operations,
   });
   return core;
 }
@@ -73,5 +75,47 @@ describe('the shell signed in', () => {
     expect(core.calls.find((c) => c.name === 'create_workspace')?.args).toEqual({ name: 'Team' });
     expect(screen.getByRole('region', { name: 'Members of Team' })).toBeTruthy();
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+describe('more workspaces than a menu lists', () => {
+  const teams = (n: number): Workspace[] =>
+    Array.from({ length: n }, (_, i) => ({ id: `w${i + 1}`, name: `Team ${String(i + 1).padStart(2, '0')}`, role: 'editor', createdAt: '' }));
+  // The entries of a submenu of the application menu.
+  const submenu = (top: string, label: string) => {
+    const lines = lastMenu(core, top);
+    const from = lines.indexOf(label) + 1;
+    const to = lines.findIndex((line, i) => i >= from && !line.startsWith('  '));
+    return lines.slice(from, to < 0 ? undefined : to);
+  };
+
+  it.each<[number, string[]]>([
+    [MENU_CHOICES_MOST, teams(MENU_CHOICES_MOST).map((w) => `  ${w.name}`)],
+    [MENU_CHOICES_MOST + 1, ['  Choose Workspace…']],
+  ])('with %i workspaces lists each in a menu up to the most it lists, then one entry for them all', async (n, expected) => {
+    await renderShell(signedIn({}, teams(n)));
+    expect([submenu('File', 'Move Project To'), submenu('Account', 'Workspace Members')]).toEqual([expected, expected]);
+  });
+
+  it('moves the project into a workspace, and opens a workspace’s members, through the sheets that pick them', async () => {
+    await renderShell(signedIn({ share_project: null }, teams(MENU_CHOICES_MOST + 1), { 'dialog.message': 'Move' }));
+    const choose = (name: string, value: string) => fireEvent.change(screen.getByRole('combobox', { name }), { target: { value } });
+    await act(async () => core.pick('File', 'Move Project To', 'Choose Workspace…'));
+    expect(screen.getByRole('heading').textContent).toBe('Move “Shop”');
+    choose('Move to', 'w5');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Move…' })));
+    await settle();
+    const asked = core.operations.find((o) => o.name === 'dialog.message')?.args as { title: string };
+    expect([asked.title, core.calls.find((c) => c.name === 'share_project')?.args, screen.queryByRole('dialog')]).toEqual([
+      'Move “Shop” to Team 05?',
+      { projectId: 'p1', workspaceId: 'w5' },
+      null,
+    ]);
+
+    await act(async () => core.pick('Account', 'Workspace Members', 'Choose Workspace…'));
+    choose('Workspace', 'w3');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Open' })));
+    await settle();
+    expect(screen.getByRole('region', { name: 'Members of Team 03' })).toBeTruthy();
   });
 });
