@@ -40,6 +40,12 @@ const SYMBOLS = {
   '-': 'minus',
   '@': 'at',
   '*': 'asterisk',
+  '"': 'quotedbl',
+  ',': 'comma',
+  '{': 'braceleft',
+  '}': 'braceright',
+  '[': 'bracketleft',
+  ']': 'bracketright',
 };
 export function keysOf(text) {
   return Array.from(text, (c) => {
@@ -50,14 +56,24 @@ export function keysOf(text) {
 }
 
 // Keys at `delay` ms each into the field the keyboard is in, the page busy
-// from the first of them for longer than they take, and at once a real
-// click on `target`.
-export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300 } = {}) {
+// from the first of them for `busyMs` (longer than they take, so that the
+// click overtakes them), and a real click on `target` `pauseMs` after the
+// last key. The pointer is on the target before the first key: the keys,
+// the pause and the click are one xdotool call, timed by it alone.
+export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300, pauseMs = 0 } = {}) {
   const { x, y, env } = await app.screenPoint(target);
   await app.session.execute(BUSY_AT_FIRST_KEY, busyMs);
-  await run('xdotool', ['key', '--delay', String(delay), ...keys], { env });
-  await run('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1'], { env });
+  await run('xdotool', ['mousemove', '--sync', String(x), String(y)], { env });
+  await run('xdotool', ['key', '--delay', String(delay), ...keys, ...(pauseMs > 0 ? ['sleep', String(pauseMs / 1000)] : []), 'click', '1'], { env });
   return env;
+}
+
+// Once the page has seen every key typed before: a Control key pressed
+// now (a key no text uses) comes to the page after all of them.
+export async function typedKeysIn(app, env) {
+  const seen = await app.session.execute("return window.__keys.filter((k) => k === 'Control').length;");
+  await run('xdotool', ['key', 'Control_L'], { env });
+  await waitFor('the keys typed before', () => app.session.execute("return window.__keys.filter((k) => k === 'Control').length > arguments[0];", seen));
 }
 
 // In the page: every key typed is timed to the first frame that shows the
