@@ -163,3 +163,54 @@ e2e('keys typed into a code editor right before a click on another tab, section 
     'saved with every key',
   );
 });
+
+// JSON typed into a cleared raw body: the editor closes each quote and
+// brace as it is opened and steps over the closing one typed after.
+const jsonTyped = (how) => `{"how": "${how}", "text": "a b c d e f g h"}`;
+const TRIES = 20;
+// The click 0, 30 or 100 ms after the last key, the page busy from the
+// first key at every other try.
+const CLICK_PAUSES_MS = [0, 30, 100];
+
+e2e('Send and Save clicked right after JSON is typed into a cleared raw body send and store it exactly as typed', display, async (app) => {
+  const projectId = await openTyped(app);
+  const { env } = await app.focusWindow();
+  await showEditor(app, EDITORS[0]);
+  const stored = async () => (await invoke(app, 'get_project', { id: projectId })).items[1].body.content;
+  const PRESSES = {
+    Send: {
+      button: () => app.session.find('.send-button'),
+      before: async () => (await received()).length,
+      taken: async (count) => {
+        const { body } = await sentAfter(count);
+        await waitFor('the send answered', () => app.session.execute("return !document.querySelector('.send-button').disabled;"));
+        return body;
+      },
+    },
+    Save: {
+      button: () => app.session.findByText('.request-line button', 'Save'),
+      before: stored,
+      taken: (before) =>
+        waitFor('the body saved', async () => {
+          const now = await stored();
+          return now !== before ? now : null;
+        }),
+    },
+  };
+  const wrong = [];
+  for (const [name, press] of Object.entries(PRESSES)) {
+    for (let i = 0; i < TRIES; ++i) {
+      await caretNearEnd(app, 'Raw body', 0, env);
+      await run('xdotool', ['key', 'ctrl+a', 'BackSpace'], { env });
+      await waitFor('the body cleared', async () => (await editorText(app, 'Raw body'))?.text === '');
+      const text = jsonTyped(`click ${name} ${i}`);
+      const before = await press.before();
+      await typeThenClick(app, keysOf(text), await press.button(), { delay: 4, busyMs: i % 2 === 0 ? 0 : 300, pauseMs: CLICK_PAUSES_MS[i % 3] });
+      const taken = await press.taken(before);
+      await typedKeysIn(app, env);
+      const shown = (await editorText(app, 'Raw body')).text;
+      if (taken !== text || shown !== text) wrong.push({ typed: text, [name === 'Send' ? 'sent' : 'saved']: taken, shown });
+    }
+  }
+  assert.deepEqual(wrong, [], 'every try sent or saved, and shows, exactly what was typed');
+});

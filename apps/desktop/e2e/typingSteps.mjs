@@ -77,20 +77,28 @@ export async function typedKeysIn(app, env) {
 }
 
 // In the page: every key typed is timed to the first frame that shows the
-// field holding `base` + (keys so far) characters; `kind` says where the
-// count is read: the first line of a code editor (`editor`), the first
-// line of the bare page's editable block (`editable`) or the field with
-// the focus. One listener per page serves each measurement in turn; a
-// measurement that ends leaves nothing running behind it (a frame loop
-// left waiting for a field no longer typed in would slow every later key).
+// field holding `base` + (keys so far) characters, or, given the `typed`
+// text, holding at its start the text it held before followed by the
+// typed text so far (a code editor puts a closing quote or brace in beside
+// an opening one, and steps over the closing one typed after); `kind`
+// says where the text is read: the first line of a code editor
+// (`editor`), the first line of the bare page's editable block
+// (`editable`) or the field with the focus. One listener per page serves
+// each measurement in turn; a measurement that ends leaves nothing running
+// behind it (a frame loop left waiting for a field no longer typed in
+// would slow every later key).
 export const PAINT_TIMER = `
-  const [kind] = args;
-  const read = kind === 'editor'
-    ? () => (document.querySelector('.cm-content .cm-line')?.textContent ?? '').length
+  const [kind, typed] = args;
+  const text = kind === 'editor'
+    ? () => document.querySelector('.cm-content .cm-line')?.textContent ?? ''
     : kind === 'editable'
-      ? () => (document.querySelector('#floor-editable > div')?.textContent ?? '').length
-      : () => (document.activeElement?.value ?? '').length;
-  const bench = { base: read(), keys: [], stamps: [], painted: [], read };
+      ? () => document.querySelector('#floor-editable > div')?.textContent ?? ''
+      : () => document.activeElement?.value ?? '';
+  const before = text();
+  const shows = typed === undefined
+    ? (count) => text().length >= before.length + count
+    : (count) => text().startsWith(before + Array.from(typed).slice(0, count).join(''));
+  const bench = { base: before.length, keys: [], stamps: [], painted: [], shows };
   window.__bench = bench;
   if (!window.__benchListening) {
     window.__benchListening = true;
@@ -112,10 +120,9 @@ export const PAINT_TIMER = `
       const index = b.keys.length;
       b.keys.push(performance.now());
       b.stamps.push(event.timeStamp);
-      const want = b.base + index + 1;
       const look = () => afterPaint(() => {
         if (window.__bench !== b) return;
-        if (b.read() >= want) b.painted[index] = performance.now();
+        if (b.shows(index + 1)) b.painted[index] = performance.now();
         else look();
       });
       look();
@@ -135,24 +142,24 @@ export const paintTimes = (app) => app.session.execute('const { keys, stamps, pa
 
 export const letters = (count) => Array.from({ length: count }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]);
 
-// A burst of `count` letters about `gap` ms apart into the field the
-// keyboard is in, after the `first` keys PAINT_TIMER has timed already
-// there: how long after the last key came in it was painted. A page still
-// busy with earlier keys takes the last one up late, so its coming in is
-// the first key's arrival (the page is idle then) plus the distance
-// between the two keys' event times, which the X server stamps (the event
-// times themselves are on another clock than the page's). One xdotool call
-// presses the keys one after another; its `key` command spaces them by the
-// delay plus about 1 ms of its own, so it is given 1 ms less.
-// Given the page's web process (`page`), also the time its main thread
-// ran, per key, from the first key to the last one's paint.
-export async function burstLag(app, env, { count = 80, gap = 9, first = 0, page } = {}) {
+// A burst of `count` letters (or the `keys` given) about `gap` ms apart
+// into the field the keyboard is in, after the `first` keys PAINT_TIMER has
+// timed already there: how long after the last key came in it was painted.
+// A page still busy with earlier keys takes the last one up late, so its
+// coming in is the first key's arrival (the page is idle then) plus the
+// distance between the two keys' event times, which the X server stamps
+// (the event times themselves are on another clock than the page's). One
+// xdotool call presses the keys one after another; its `key` command
+// spaces them by the delay plus about 1 ms of its own, so it is given 1 ms
+// less. Given the page's web process (`page`), also the time its main
+// thread ran, per key, from the first key to the last one's paint.
+export async function burstLag(app, env, { count = 80, gap = 9, first = 0, page, keys = letters(count) } = {}) {
   const ranBefore = page === undefined ? 0 : mainThreadRunMs(page);
-  await run('xdotool', ['key', '--delay', String(gap - 1), ...letters(count)], { env });
-  await keysPainted(app, first + count);
+  await run('xdotool', ['key', '--delay', String(gap - 1), ...keys], { env });
+  await keysPainted(app, first + keys.length);
   const ran = page === undefined ? NaN : mainThreadRunMs(page) - ranBefore;
-  const { keys, stamps, painted } = await paintTimes(app);
-  const last = first + count - 1;
+  const { keys: came, stamps, painted } = await paintTimes(app);
+  const last = first + keys.length - 1;
   const span = stamps[last] - stamps[first];
-  return { lag: painted[last] - (keys[first] + span), span, perKeyMs: ran / count };
+  return { lag: painted[last] - (came[first] + span), span, perKeyMs: ran / keys.length };
 }

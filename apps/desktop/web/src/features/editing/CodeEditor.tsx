@@ -16,6 +16,7 @@ import { HAND_ON_MS } from './handOn';
 import { editorKeyOf } from './keysAhead';
 import { jsonLanguageOfBodies, scriptLanguage } from './languages';
 import { sidewaysSteps } from './sidewaysSteps';
+import { typedInput } from './typedInput';
 
 export type EditorLanguage = 'javascript' | 'json' | 'text';
 
@@ -150,6 +151,7 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
       }),
       EditorView.domEventHandlers({ blur: () => void handOn() }),
       sidewaysSteps(),
+      typedInput(),
     ];
     if (language === 'javascript') list.push(scriptLanguage());
     else if (language === 'json') list.push(jsonLanguageOfBodies());
