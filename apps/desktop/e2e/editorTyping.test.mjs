@@ -30,15 +30,21 @@ const OTHER = id(2);
 const TYPED_TAB = '.open-tab-button[aria-label^="POST Typed"]';
 const OTHER_TAB = '.open-tab-button[aria-label^="GET Other"]';
 
+// Waits here look often: a try is a few hundred milliseconds, forty of them.
+const SOON = { everyMs: 10 };
 const received = async () => (await fetch(`${server.url}/_requests`)).json();
 const headerOf = (request, name) => request.headers.find(([key]) => key.toLowerCase() === name.toLowerCase())?.[1];
 
 // The one request the server received after the first `count`.
 async function sentAfter(count) {
-  const all = await waitFor(`request ${count + 1} at the server`, async () => {
-    const now = await received();
-    return now.length > count ? now : null;
-  });
+  const all = await waitFor(
+    `request ${count + 1} at the server`,
+    async () => {
+      const now = await received();
+      return now.length > count ? now : null;
+    },
+    SOON,
+  );
   assert.equal(all.length, count + 1, 'one request for one click');
   return all[count];
 }
@@ -57,7 +63,10 @@ async function openTyped(app) {
     {
       ...requestItem(TYPED, 'Typed', 'POST'),
       url: `${server.url}/json?typed`,
-      headers: [{ key: 'X-Typed', value: '{{typed}}', enabled: true, description: '' }],
+      headers: [
+        { key: 'X-Typed', value: '{{typed}}', enabled: true, description: '' },
+        { key: 'X-Note', value: '', enabled: true, description: '' },
+      ],
       body: { mode: 'raw', language: 'json', content: '' },
       scripts: { preRequest: SCRIPT_HEAD + SCRIPT_TAIL, test: '' },
     },
@@ -168,49 +177,89 @@ e2e('keys typed into a code editor right before a click on another tab, section 
 // brace as it is opened and steps over the closing one typed after.
 const jsonTyped = (how) => `{"how": "${how}", "text": "a b c d e f g h"}`;
 const TRIES = 20;
-// The click 0, 30 or 100 ms after the last key, the page busy from the
-// first key at every other try.
+// The click 0, 30 or 100 ms after the last key; at every other try the
+// page is held up from the 50th key event on (of some 65, Shift's among
+// them) for longer than the rest and the pause take, so that the click
+// reaches the page ahead of them.
 const CLICK_PAUSES_MS = [0, 30, 100];
+const HELD = { busyAt: 50, busyMs: 200 };
 
 e2e('Send and Save clicked right after JSON is typed into a cleared raw body send and store it exactly as typed', display, async (app) => {
   const projectId = await openTyped(app);
   const { env } = await app.focusWindow();
   await showEditor(app, EDITORS[0]);
   const stored = async () => (await invoke(app, 'get_project', { id: projectId })).items[1].body.content;
+  // The places clicked, which stay where they are.
+  const editorPoint = await app.screenPoint(await app.session.find('.code-editor .cm-scroller'), { x: 200 });
   const PRESSES = {
     Send: {
-      button: () => app.session.find('.send-button'),
+      point: await app.screenPoint(await app.session.find('.send-button')),
       before: async () => (await received()).length,
       taken: async (count) => {
         const { body } = await sentAfter(count);
-        await waitFor('the send answered', () => app.session.execute("return !document.querySelector('.send-button').disabled;"));
+        await waitFor('the send answered', () => app.session.execute("return !document.querySelector('.send-button').disabled;"), SOON);
         return body;
       },
     },
     Save: {
-      button: () => app.session.findByText('.request-line button', 'Save'),
+      point: await app.screenPoint(await app.session.findByText('.request-line button', 'Save')),
       before: stored,
       taken: (before) =>
-        waitFor('the body saved', async () => {
-          const now = await stored();
-          return now !== before ? now : null;
-        }),
+        waitFor(
+          'the body saved',
+          async () => {
+            const now = await stored();
+            return now !== before ? now : null;
+          },
+          SOON,
+        ),
     },
   };
   const wrong = [];
   for (const [name, press] of Object.entries(PRESSES)) {
     for (let i = 0; i < TRIES; ++i) {
-      await caretNearEnd(app, 'Raw body', 0, env);
-      await run('xdotool', ['key', 'ctrl+a', 'BackSpace'], { env });
-      await waitFor('the body cleared', async () => (await editorText(app, 'Raw body'))?.text === '');
+      await run('xdotool', ['mousemove', String(editorPoint.x), String(editorPoint.y), 'click', '1', 'key', '--delay', '2', 'ctrl+a', 'BackSpace'], { env });
+      await waitFor('the body cleared', async () => (await editorText(app, 'Raw body'))?.text === '', SOON);
       const text = jsonTyped(`click ${name} ${i}`);
       const before = await press.before();
-      await typeThenClick(app, keysOf(text), await press.button(), { delay: 4, busyMs: i % 2 === 0 ? 0 : 300, pauseMs: CLICK_PAUSES_MS[i % 3] });
+      await typeThenClick(app, keysOf(text), press.point, { delay: 2, ...(i % 2 === 0 ? { busyMs: 0 } : HELD), pauseMs: CLICK_PAUSES_MS[i % 3] });
+      // The press waits for every key typed before it.
       const taken = await press.taken(before);
-      await typedKeysIn(app, env);
-      const shown = (await editorText(app, 'Raw body')).text;
+      const { text: shown } = await editorText(app, 'Raw body');
       if (taken !== text || shown !== text) wrong.push({ typed: text, [name === 'Send' ? 'sent' : 'saved']: taken, shown });
     }
   }
   assert.deepEqual(wrong, [], 'every try sent or saved, and shows, exactly what was typed');
+});
+
+// What the program put on the clipboard.
+const clipboard = async (app) => (await run('xclip', ['-selection', 'clipboard', '-o'], { env: { ...process.env, DISPLAY: app.display } }).catch(() => ({ stdout: '' }))).stdout;
+
+e2e('Copy to clipboard clicked right after typing into the body or a header value copies the request as typed', display, async (app) => {
+  await openTyped(app);
+  // The code panel is open at first.
+  await app.session.waitForElement('.snippet-panel textarea[aria-label="Snippet"]');
+  const { env } = await app.focusWindow();
+  const copy = async () => app.session.findByText('.snippet-panel button', 'Copy to clipboard');
+  const cases = [
+    { section: 'Body', field: '.code-editor .cm-scroller', text: 'copied body one', held: false },
+    { section: 'Body', field: '.code-editor .cm-scroller', text: ' and two', held: true },
+    { section: 'Headers', field: css('Header 2 value'), text: 'n0te Typed', held: false },
+  ];
+  let body = '';
+  let before = await clipboard(app);
+  for (const { section: name, field, text, held } of cases) {
+    await section(app, name);
+    const point = await app.screenPoint(await app.session.waitForElement(field), { x: 200 });
+    await run('xdotool', ['mousemove', String(point.x), String(point.y), 'click', '1', 'key', 'ctrl+End'], { env });
+    await waitFor('the keyboard in the field', () => app.session.execute('return document.activeElement?.closest(arguments[0]) !== null;', name === 'Body' ? '.code-editor' : field));
+    await typeThenClick(app, keysOf(text), await copy(), { delay: KEY_GAP_MS - 1, busyMs: held ? 300 : 0 });
+    const copied = await waitFor('the clipboard written', async () => {
+      const now = await clipboard(app);
+      return now !== before ? now : null;
+    });
+    before = copied;
+    if (name === 'Body') body += text;
+    assert.ok(copied.includes(`--data-raw '${body}'`) && (name === 'Body' || copied.includes(`X-Note: ${text}`)), `the snippet of the request as typed: ${copied}`);
+  }
 });

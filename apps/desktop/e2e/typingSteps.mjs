@@ -7,15 +7,16 @@
 import { mainThreadRunMs, run } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
-// The page is kept busy by the first key for arguments[0] ms;
-// `window.__keys` gathers the keys the page has seen since.
-const BUSY_AT_FIRST_KEY = `
-  const busyMs = arguments[0];
+// The page is kept busy by key arguments[1] (0: the first) for
+// arguments[0] ms; `window.__keys` gathers the keys the page has seen
+// since.
+const BUSY_AT_KEY = `
+  const [busyMs, at] = arguments;
   window.__keys = [];
   let busy = true;
   const onKey = (e) => {
     window.__keys.push(e.key);
-    if (!busy) return;
+    if (!busy || window.__keys.length <= at) return;
     busy = false;
     const end = performance.now() + busyMs;
     while (performance.now() < end);
@@ -56,13 +57,16 @@ export function keysOf(text) {
 }
 
 // Keys at `delay` ms each into the field the keyboard is in, the page busy
-// from the first of them for `busyMs` (longer than they take, so that the
-// click overtakes them), and a real click on `target` `pauseMs` after the
-// last key. The pointer is on the target before the first key: the keys,
-// the pause and the click are one xdotool call, timed by it alone.
-export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300, pauseMs = 0 } = {}) {
-  const { x, y, env } = await app.screenPoint(target);
-  await app.session.execute(BUSY_AT_FIRST_KEY, busyMs);
+// from the first of them (or from key `busyAt`, counting every key event
+// the page sees, Shift's too) for `busyMs` (longer than the keys after it
+// take, so that the click overtakes them), and a real click on `target`
+// (an element, or its point on the screen as `App.screenPoint` gives it)
+// `pauseMs` after the last key. The pointer is on the target before the
+// first key: the keys, the pause and the click are one xdotool call,
+// timed by it alone.
+export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300, busyAt = 0, pauseMs = 0 } = {}) {
+  const { x, y, env } = target.env ? target : await app.screenPoint(target);
+  await app.session.execute(BUSY_AT_KEY, busyMs, busyAt);
   await run('xdotool', ['mousemove', '--sync', String(x), String(y)], { env });
   await run('xdotool', ['key', '--delay', String(delay), ...keys, ...(pauseMs > 0 ? ['sleep', String(pauseMs / 1000)] : []), 'click', '1'], { env });
   return env;
