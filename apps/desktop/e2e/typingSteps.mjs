@@ -61,14 +61,13 @@ export function keysOf(text) {
 // the page sees, Shift's too) for `busyMs` (longer than the keys after it
 // take, so that the click overtakes them), and a real click on `target`
 // (an element, or its point on the screen as `App.screenPoint` gives it)
-// `pauseMs` after the last key. The pointer is on the target before the
-// first key: the keys, the pause and the click are one xdotool call,
-// timed by it alone.
+// `pauseMs` after the last key. The keys, the pause, the pointer's move
+// onto the target and the click are one xdotool call, timed by it alone.
 export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300, busyAt = 0, pauseMs = 0 } = {}) {
   const { x, y, env } = target.env ? target : await app.screenPoint(target);
   await app.session.execute(BUSY_AT_KEY, busyMs, busyAt);
-  await run('xdotool', ['mousemove', '--sync', String(x), String(y)], { env });
-  await run('xdotool', ['key', '--delay', String(delay), ...keys, ...(pauseMs > 0 ? ['sleep', String(pauseMs / 1000)] : []), 'click', '1'], { env });
+  const pause = pauseMs > 0 ? ['sleep', String(pauseMs / 1000)] : [];
+  await run('xdotool', ['key', '--delay', String(delay), ...keys, ...pause, 'mousemove', '--sync', String(x), String(y), 'click', '1'], { env });
   return env;
 }
 
