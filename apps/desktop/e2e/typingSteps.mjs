@@ -64,11 +64,12 @@ export function keysOf(text) {
 // `pauseMs` after the last key. The keys, the pause, the pointer's move
 // onto the target and the click are one xdotool call, timed by it alone.
 export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300, busyAt = 0, pauseMs = 0 } = {}) {
-  const { x, y, env } = target.env ? target : await app.screenPoint(target);
+  const point = target.env ? target : await app.screenPoint(target);
+  const move = await app.moveTo(point);
   await app.session.execute(BUSY_AT_KEY, busyMs, busyAt);
   const pause = pauseMs > 0 ? ['sleep', String(pauseMs / 1000)] : [];
-  await run('xdotool', ['key', '--delay', String(delay), ...keys, ...pause, 'mousemove', '--sync', String(x), String(y), 'click', '1'], { env });
-  return env;
+  await run('xdotool', ['key', '--delay', String(delay), ...keys, ...pause, ...move, 'click', '1'], { env: point.env });
+  return point.env;
 }
 
 // Once the page has seen every key typed before: a Control key pressed
@@ -98,9 +99,16 @@ export const PAINT_TIMER = `
       ? () => document.querySelector('#floor-editable > div')?.textContent ?? ''
       : () => document.activeElement?.value ?? '';
   const before = text();
+  // Where each count of the typed characters ends, worked out once:
+  // the check runs for every key waiting at every frame.
+  const ends = [];
+  for (const c of typed ?? '') ends.push((ends.at(-1) ?? 0) + c.length);
   const shows = typed === undefined
     ? (count) => text().length >= before.length + count
-    : (count) => text().startsWith(before + Array.from(typed).slice(0, count).join(''));
+    : (count) => {
+        const now = text();
+        return now.startsWith(before) && now.startsWith(typed.slice(0, ends[count - 1]), before.length);
+      };
   const bench = { base: before.length, keys: [], stamps: [], painted: [], shows };
   window.__bench = bench;
   if (!window.__benchListening) {
