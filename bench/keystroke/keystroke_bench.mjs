@@ -19,7 +19,12 @@
 // the header value + 2 ms, burst ≤ the header value's + 50 ms. Then the
 // code editors, empty and holding a 5,000-line raw body or a 500-line
 // pre-request script, beside a header value, with bursts of 80 keys about
-// 9 ms apart; goal: burst ≤ the header value's + 50 ms. Printed as well: a bare <textarea> of the same text on the bare
+// 9 ms apart; goal: burst ≤ the header value's + 50 ms. Each of a header
+// value, the empty raw body and a raw body of one 500-character line also
+// takes a burst of 80 keys of JSON (its quotes, braces, colons and
+// capitals typed with Shift), printed beside the letters; goals: the
+// empty body's burst ≤ 50 ms behind its last key, the long line's ≤ 100 ms.
+// Printed as well: a bare <textarea> of the same text on the bare
 // page, and a bare editable block of 2,000 lines, the engine's own share of
 // an editor's key.
 //
@@ -29,6 +34,7 @@ import { loadavg } from 'node:os';
 import { launch, run, startDisplay, startTestServer } from '../../apps/desktop/e2e/harness.mjs';
 import { folderItem, reload, requestItem, seedProject, treeRow, waitForContextMenu } from '../../apps/desktop/e2e/steps.mjs';
 import { measureKeys } from '../support/key_paint.mjs';
+import { keysOf } from '../../apps/desktop/e2e/typingSteps.mjs';
 import { waitFor } from '../../apps/desktop/e2e/webdriver.mjs';
 
 const singles = Number(process.argv[2] ?? 40);
@@ -41,7 +47,8 @@ const SENDS = 20;
 
 // Single keys, then a burst, into the field the keyboard is in; `kind` as
 // for bench/support/key_paint.mjs.
-const measure = (app, kind, env, { burst = BURST, gap = BURST_GAP_MS } = {}) => measureKeys(app, kind, env, { singles, burst, gapMs: gap });
+const measure = (app, kind, env, { burst = BURST, gap = BURST_GAP_MS, burstKeys, text } = {}) =>
+  measureKeys(app, kind, env, { singles, burst, gapMs: gap, burstKeys, text });
 
 // A project with one request whose pre-request script has 2,000 lines; the
 // first line is left empty for the keys.
@@ -180,6 +187,8 @@ async function fieldByLabel(app, label, env, options) {
   await app.session.execute('window.__bench = null; return null;');
   await app.clickWithMouse(await app.session.waitForElement(`input[aria-label="${label}"]`));
   await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.getAttribute("aria-label") === arguments[0];', label));
+  // Keys timed by the text shown go at its end.
+  if (options?.text !== undefined) await app.session.execute('const f = document.activeElement; f.setSelectionRange(f.value.length, f.value.length); return null;');
   return measure(app, 'url', env, options);
 }
 
@@ -243,8 +252,12 @@ async function credentialFields(display) {
 const BODY_LINES = 5000;
 const SCRIPT_LINES = 500;
 const NOTE_AT = '{"note": "'.length;
-// The editors' burst: 80 keys about 9 ms apart.
+// The editors' burst: 80 keys about 9 ms apart, letters or JSON.
 const EDITOR_BURST = { burst: 80, gap: 9 };
+const JSON_80 = '{"Name": "Ada", "Role": "Admin", "Team": "Core", "City": "Oslo", "Kind": "User"}';
+const JSON_BURST = { ...EDITOR_BURST, burstKeys: keysOf(JSON_80), text: JSON_80 };
+// A raw body of one line of 500 characters; the keys go at its end.
+const LINE_500 = `{"note": "${'x'.repeat(488)}"}`;
 function longBody() {
   const lines = ['{"note": "",'];
   for (let i = 1; i < BODY_LINES - 1; ++i) lines.push(`  "key${i}": {"id": ${i}, "name": "item ${i}", "tags": ["a", "b"]},`);
@@ -292,22 +305,27 @@ async function editorFields(display) {
       body: { mode: 'raw', language: 'json', content: longBody() },
       scripts: { preRequest: scriptOf(SCRIPT_LINES), test: '' },
     };
-    await seedProject(app, 'Bench', [short, long]);
+    const json = { ...requestItem('0190e000-0000-7000-8000-000000000007', 'Json', 'POST'), body: { mode: 'raw', language: 'json', content: '' } };
+    const line = { ...requestItem('0190e000-0000-7000-8000-000000000008', 'Line', 'POST'), body: { mode: 'raw', language: 'json', content: LINE_500 } };
+    await seedProject(app, 'Bench', [short, long, json, line]);
     await reload(app);
     await (await treeRow(app, 'POST Short')).click();
     const { env } = await app.focusWindow();
     const fields = {};
     await app.session.clickText('.request-sections [role="tab"]', 'Headers');
     fields.header = await fieldByLabel(app, 'Header 1 value', env, EDITOR_BURST);
-    const inEditor = async (row, section, label, at) => {
+    fields.headerJson = await fieldByLabel(app, 'Header 1 value', env, JSON_BURST);
+    const inEditor = async (row, section, label, at, burst = EDITOR_BURST) => {
       await app.session.execute('window.__bench = null; return null;');
       await (await treeRow(app, row)).click();
       await app.session.clickText('.request-sections [role="tab"]', section);
       await app.session.waitForElement(`.cm-content[aria-label="${label}"]`);
       if (!(await app.session.execute(CARET_IN_EDITOR, label, at))) throw new Error(`the ${label} editor did not take the caret`);
-      return measure(app, 'editor', env, EDITOR_BURST);
+      return measure(app, 'editor', env, burst);
     };
     fields.bodyEmpty = await inEditor('POST Short', 'Body', 'Raw body', 0);
+    fields.bodyEmptyJson = await inEditor('POST Json', 'Body', 'Raw body', 0, JSON_BURST);
+    fields.lineJson = await inEditor('POST Line', 'Body', 'Raw body', LINE_500.length, JSON_BURST);
     fields.scriptEmpty = await inEditor('POST Short', 'Pre-request', 'Pre-request script', 0);
     fields.bodyLong = await inEditor('POST Long', 'Body', 'Raw body', NOTE_AT);
     fields.scriptLong = await inEditor('POST Long', 'Pre-request', 'Pre-request script', 0);
@@ -409,6 +427,18 @@ try {
   ];
   console.log(row('header value (beside the editors)', editors.header));
   for (const [name, m] of EDITORS) console.log(row(name, m));
+  const JSON_FIELDS = [
+    ['raw body, empty, JSON with Shift', editors.bodyEmptyJson, 50],
+    ['raw body, one 500-character line, JSON with Shift', editors.lineJson, 100],
+  ];
+  console.log(row('header value, JSON with Shift', editors.headerJson));
+  for (const [name, m] of JSON_FIELDS) console.log(row(name, m));
+  for (const [name, m, goal] of JSON_FIELDS) {
+    console.log(
+      `${name}: burst ${m.burst <= goal ? 'meets' : 'misses'} ${goal} ms behind the last key (${m.burst.toFixed(1)} ms; the header value's ${editors.headerJson.burst.toFixed(1)} ms); ` +
+        `letters in the empty body ${editors.bodyEmpty.burst.toFixed(1)} ms`,
+    );
+  }
   for (const [name, m] of EDITORS) {
     const burstOk = m.burst <= editors.header.burst + 50;
     console.log(

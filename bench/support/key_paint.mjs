@@ -74,14 +74,18 @@ export const quantile = (values, q) => {
 // Times `singles` single keys, then a burst of `burst` keys, typed at the
 // focused field's end (`kind`: 'url' for a text field, 'editor' for the
 // first line of a code editor, 'editable' for the bare editable block).
-export async function measureKeys(app, kind, env, { singles, burst, gapMs }) {
-  await app.session.executeAsync(PAINT_TIMER, kind);
+// Given the `burstKeys` of a `text` (JSON, say, whose quotes and braces a code
+// editor closes ahead of the keys), the burst types those, and keys are
+// timed by the text shown at the line's end.
+export async function measureKeys(app, kind, env, { singles, burst, gapMs, burstKeys, text }) {
+  await app.session.executeAsync(PAINT_TIMER, kind, ...(text === undefined ? [] : ['a'.repeat(singles) + text]));
   for (let i = 1; i <= singles; ++i) {
     await run('xdotool', ['key', 'a'], { env });
     await keysPainted(app, i);
   }
+  const count = burstKeys?.length ?? burst;
   const before = programCpu(app.pid);
-  const { lag, span } = await burstLag(app, env, { count: burst, gap: gapMs, first: singles });
+  const { lag, span } = await burstLag(app, env, { count: burst, gap: gapMs, first: singles, ...(burstKeys === undefined ? {} : { keys: burstKeys }) });
   const after = programCpu(app.pid);
   const { keys, painted } = await paintTimes(app);
   const perKey = keys.slice(0, singles).map((k, i) => painted[i] - k);
@@ -90,8 +94,8 @@ export async function measureKeys(app, kind, env, { singles, burst, gapMs }) {
     p90: quantile(perKey, 0.9),
     burst: lag,
     burstSpan: span,
-    keys: burst,
-    cpu: (after.all - before.all) / burst,
-    engineCpu: (after.engine - before.engine) / burst,
+    keys: count,
+    cpu: (after.all - before.all) / count,
+    engineCpu: (after.engine - before.engine) / count,
   };
 }

@@ -294,12 +294,21 @@ export class App {
     return { x: Math.round(left + r.x + Math.min(x, r.width / 2)), y: Math.round(top + menuBar + r.y + r.height * at), env };
   }
 
+  // The xdotool command that moves the pointer to a point and waits for
+  // it to have moved; none when it is there already (`mousemove --sync`
+  // then waits some 15 s for a move that never comes).
+  async moveTo({ x, y, env }) {
+    const { stdout } = await run('xdotool', ['getmouselocation', '--shell'], { env });
+    const at = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+    return Number(at.X) === x && Number(at.Y) === y ? [] : ['mousemove', '--sync', String(x), String(y)];
+  }
+
   // A real click through the X server (button 3 is the right one).
   // (WebDriver's own pointer actions leave this engine's later typed
   // capitals in lower case, and start drags they never deliver.)
   async clickWithMouse(element, button = 1) {
-    const { x, y, env } = await this.screenPoint(element);
-    await run('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', String(button)], { env });
+    const point = await this.screenPoint(element);
+    await run('xdotool', [...(await this.moveTo(point)), 'click', String(button)], { env: point.env });
   }
 
   // A real mouse drag from one element onto a point of another, moving in

@@ -213,20 +213,34 @@ e2e('a send or a save pressed right after a burst in the body or a script editor
 const NOTE_AT = '{"note": "'.length;
 const LONG_BODY = ['{"note": "",', ...Array.from({ length: 4998 }, (_, i) => `  "key${i}": {"id": ${i}, "name": "item ${i}", "tags": ["a", "b"]},`), '  "end": true}'].join('\n');
 const SCRIPT_OF_500 = `\n${LONG_SCRIPT.split('\n').slice(1).join('\n')}`;
+// A raw body of one line of 500 characters; the keys go at its end.
+const LINE_500 = `{"note": "${'x'.repeat(488)}"}`;
+// JSON as it is typed, every quote, brace, colon and capital with Shift:
+// 80 keys, as many as a burst of letters.
+const JSON_80 = '{"Name": "Ada", "Role": "Admin", "Team": "Core", "City": "Oslo", "Kind": "User"}';
+// Letters are timed by the count of characters shown (they may go into
+// the middle of a line), JSON by the text shown at its line's end (the
+// editor puts closing quotes and braces in ahead of the keys).
+const KEYS = {
+  letters: { keys: letters(80), text: letters(80).join(''), timedBy: 'count' },
+  json: { keys: keysOf(JSON_80), text: JSON_80, timedBy: 'text' },
+};
 // Bursts into each editor after one that lets the engine compile what
 // typing there runs; the best of them counts. An empty editor's burst
-// ends within twice the header value's lag and 50 ms, a long text's
-// within twice and 400 ms (before, 560 to 1,350 ms behind for the body).
-// Each bound also allows the lag that keys costing the page's main thread
-// twice what a header value's key costs in the same test would build up
-// over the burst at this spacing: beside a busy loop on every core every
-// key costs more, the header value's too, and the header value's lag
-// alone does not show it while its keys still fit between the next.
+// ends within twice the header value's lag (of the same keys) and 50 ms,
+// one at the end of a 500-character line within twice and 100 ms, a long
+// text's within twice and 400 ms (before, 560 to 1,350 ms behind for the
+// body). Each bound also allows the lag that keys costing the page's main
+// thread twice what a header value's key costs in the same test would
+// build up over the burst at this spacing: beside a busy loop on every
+// core every key costs more, the header value's too, and the header
+// value's lag alone does not show it while its keys still fit between the
+// next.
 const TIMED_BURSTS = 3;
 const BURST = { count: 80, gap: 9 };
 const BURST_RATIO = 2;
 const COST_RATIO = 2;
-const BURST_MARGIN_MS = { empty: 50, long: 400 };
+const BURST_MARGIN_MS = { empty: 50, line: 100, long: 400 };
 
 // The time the page takes, median of five, to lay itself out again after
 // a change in the code panel, as when a new snippet comes at a pause in
@@ -248,25 +262,31 @@ const PANEL_RATIO = 2;
 const PANEL_MARGIN_MS = 5;
 
 // A fast typist's bursts, 80 keys about 9 ms apart, as the line typed
-// grows wider than the editor: in the empty raw body and script editors
-// they end about as soon as in a header value, in a 5,000-line body and a
-// 500-line script not far behind; and what is saved is what was typed.
+// grows wider than the editor: letters, and JSON typed with Shift for its
+// quotes, braces, colons and capitals. In the empty raw body and script
+// editors they end about as soon as in a header value, at the end of a
+// 500-character line and in a 5,000-line body and a 500-line script not
+// far behind; and what is saved is what was typed.
 e2e('a burst typed into an empty body or script editor is painted about as soon as in a header value, and into a long one not far behind', display, async (app) => {
   await app.status();
   const header = { key: 'X-Trace', value: '', enabled: true, description: '' };
   const projectId = await seedProject(app, 'Shop', [
     { ...requestItem(id(4), 'Short', 'POST'), headers: [header], body: { mode: 'raw', language: 'json', content: '' } },
     { ...requestItem(id(5), 'Long', 'POST'), body: { mode: 'raw', language: 'json', content: LONG_BODY }, scripts: { preRequest: SCRIPT_OF_500, test: '' } },
+    { ...requestItem(id(6), 'Json', 'POST'), body: { mode: 'raw', language: 'json', content: '' } },
+    { ...requestItem(id(7), 'Line', 'POST'), body: { mode: 'raw', language: 'json', content: LINE_500 } },
   ]);
   await reload(app);
   await (await treeRow(app, 'POST Short')).click();
   const { env } = await app.focusWindow();
-  // `count` bursts after the `done` ones timed in the same field.
+  // `count` bursts of `kind`'s keys after the `done` ones timed in the
+  // same field.
   const [page] = webProcesses(app.pid);
-  const bursts = async (kind, count, done = 0) => {
-    if (done === 0) await app.session.executeAsync(PAINT_TIMER, kind);
+  const bursts = async (field, kind, count, done = 0) => {
+    const { keys, text, timedBy } = KEYS[kind];
+    if (done === 0) await app.session.executeAsync(PAINT_TIMER, field, ...(timedBy === 'text' ? [text.repeat(1 + 2 * TIMED_BURSTS)] : []));
     const timed = [];
-    for (let i = done; i < done + count; ++i) timed.push(await burstLag(app, env, { ...BURST, first: i * BURST.count, page }));
+    for (let i = done; i < done + count; ++i) timed.push(await burstLag(app, env, { ...BURST, first: i * keys.length, page, keys }));
     return timed;
   };
   const lagsOf = (timed) => timed.map((b) => b.lag);
@@ -274,27 +294,32 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
   await section(app, 'Headers');
   await app.clickWithMouse(await app.session.waitForElement(css('Header 1 value')));
   await waitFor('the keyboard in the header value', () => app.session.execute('return document.activeElement?.matches(arguments[0]);', css('Header 1 value')));
-  const headerBursts = (await bursts('url', 1 + TIMED_BURSTS)).slice(1);
-  const headerLag = Math.max(...lagsOf(headerBursts));
-  const headerCost = median(headerBursts.map((b) => b.perKeyMs));
+  // The header value's lag and cost a key, for each kind of keys.
+  const headerBursts = {};
+  for (const kind of Object.keys(KEYS)) {
+    await app.session.execute('const f = document.activeElement; f.setSelectionRange(f.value.length, f.value.length); return null;');
+    const timed = (await bursts('url', kind, 1 + TIMED_BURSTS)).slice(1);
+    const cost = median(timed.map((b) => b.perKeyMs));
+    headerBursts[kind] = { lag: Math.max(...lagsOf(timed)), cost, allowance: BURST.count * Math.max(0, COST_RATIO * cost - BURST.gap) };
+  }
   const panelBeside = { header: await app.session.execute(PANEL_RELAYOUT) };
-  const costAllowance = BURST.count * Math.max(0, COST_RATIO * headerCost - BURST.gap);
 
   // Each editor's bursts, timed once it has compiled; a page held up
   // for a moment by another process gets as many bursts again.
   const results = [];
-  const editor = async (row, name, label, at, size) => {
+  const editor = async (row, name, label, at, size, kind = 'letters') => {
     await (await treeRow(app, row)).click();
     await section(app, name);
     await app.clickWithMouse(await app.session.waitForElement('.code-editor .cm-scroller'));
     await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.matches(arguments[0]) ?? false;', `.cm-content[aria-label="${label}"]`));
-    await run('xdotool', ['key', 'ctrl+Home', ...Array(at).fill('Right')], { env });
-    const allowed = BURST_RATIO * headerLag + BURST_MARGIN_MS[size] + costAllowance;
-    const timed = await bursts('editor', 1 + TIMED_BURSTS);
-    if (Math.min(...lagsOf(timed.slice(1))) > allowed) timed.push(...(await bursts('editor', TIMED_BURSTS, timed.length)));
+    await run('xdotool', ['key', 'ctrl+Home', ...(at === 'end' ? ['End'] : Array(at).fill('Right'))], { env });
+    const { lag, allowance } = headerBursts[kind];
+    const allowed = BURST_RATIO * lag + BURST_MARGIN_MS[size] + allowance;
+    const timed = await bursts('editor', kind, 1 + TIMED_BURSTS);
+    if (Math.min(...lagsOf(timed.slice(1))) > allowed) timed.push(...(await bursts('editor', kind, TIMED_BURSTS, timed.length)));
     const lags = lagsOf(timed);
-    results.push({ label: `${label} of ${row}`, lags, best: Math.min(...lags.slice(1)), allowed, cost: median(timed.slice(1).map((b) => b.perKeyMs)) });
-    return letters(BURST.count).join('').repeat(lags.length);
+    results.push({ label: `${label} of ${row}, ${kind}`, lags, best: Math.min(...lags.slice(1)), allowed, cost: median(timed.slice(1).map((b) => b.perKeyMs)) });
+    return KEYS[kind].text.repeat(lags.length);
   };
   // Saved with what was typed, and the stored request read back.
   const saved = async (n) => {
@@ -310,13 +335,17 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
   typed.push(await editor('POST Short', 'Body', 'Raw body', 0, 'empty'));
   typed.push(await editor('POST Short', 'Pre-request', 'Pre-request script', 0, 'empty'));
   const short = await saved(0);
+  typed.push(await editor('POST Json', 'Body', 'Raw body', 0, 'empty', 'json'));
+  const json = await saved(2);
+  typed.push(await editor('POST Line', 'Body', 'Raw body', 'end', 'line', 'json'));
+  const line = await saved(3);
   typed.push(await editor('POST Long', 'Body', 'Raw body', NOTE_AT, 'long'));
   panelBeside.longBody = await app.session.execute(PANEL_RELAYOUT);
   typed.push(await editor('POST Long', 'Pre-request', 'Pre-request script', 0, 'long'));
   const long = await saved(1);
   assert.deepEqual(
-    [short.body.content, short.scripts.preRequest, long.body.content, long.scripts.preRequest],
-    [typed[0], typed[1], `${LONG_BODY.slice(0, NOTE_AT)}${typed[2]}${LONG_BODY.slice(NOTE_AT)}`, `${typed[3]}${SCRIPT_OF_500}`],
+    [short.body.content, short.scripts.preRequest, json.body.content, line.body.content, long.body.content, long.scripts.preRequest],
+    [typed[0], typed[1], typed[2], `${LINE_500}${typed[3]}`, `${LONG_BODY.slice(0, NOTE_AT)}${typed[4]}${LONG_BODY.slice(NOTE_AT)}`, `${typed[5]}${SCRIPT_OF_500}`],
     'what was typed is saved',
   );
   // A long body open beside the code panel does not make a change in the
@@ -328,10 +357,13 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
   const report = results
     .map(({ label, lags, allowed, cost }) => `${label} ${lags.map((l) => l.toFixed(0)).join(', ')} ms (at most ${allowed.toFixed(0)}; ${cost.toFixed(1)} ms a key)`)
     .join('; ');
-  console.log(`header value ${headerLag.toFixed(0)} ms behind, ${headerCost.toFixed(1)} ms a key; ${report}`);
+  const headers = Object.entries(headerBursts)
+    .map(([kind, { lag, cost, allowance }]) => `${kind} ${lag.toFixed(0)} ms behind, ${cost.toFixed(1)} ms a key (allowing ${allowance.toFixed(0)} ms)`)
+    .join('; ');
+  console.log(`header value: ${headers}; ${report}`);
   assert.ok(
     results.every(({ best, allowed }) => best <= allowed),
-    `the last key of a burst painted within ${BURST_RATIO}× the header value's ${headerLag.toFixed(0)} ms and ${BURST_MARGIN_MS.empty} ms, or ${BURST_MARGIN_MS.long} ms for a long text, and ${costAllowance.toFixed(0)} ms for keys costing ${COST_RATIO}× the header value's ${headerCost.toFixed(1)} ms (the first burst in each to compile): ${report}`,
+    `the last key of a burst painted within ${BURST_RATIO}× the header value's lag for the same keys and ${BURST_MARGIN_MS.empty} ms, ${BURST_MARGIN_MS.line} ms at the end of a 500-character line or ${BURST_MARGIN_MS.long} ms for a long text, and the lag of keys costing ${COST_RATIO}× the header value's (the first burst in each to compile); header value: ${headers}; ${report}`,
   );
 });
 

@@ -7,15 +7,16 @@
 import { mainThreadRunMs, run } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
-// The page is kept busy by the first key for arguments[0] ms;
-// `window.__keys` gathers the keys the page has seen since.
-const BUSY_AT_FIRST_KEY = `
-  const busyMs = arguments[0];
+// The page is kept busy by key arguments[1] (0: the first) for
+// arguments[0] ms; `window.__keys` gathers the keys the page has seen
+// since.
+const BUSY_AT_KEY = `
+  const [busyMs, at] = arguments;
   window.__keys = [];
   let busy = true;
   const onKey = (e) => {
     window.__keys.push(e.key);
-    if (!busy) return;
+    if (!busy || window.__keys.length <= at) return;
     busy = false;
     const end = performance.now() + busyMs;
     while (performance.now() < end);
@@ -40,6 +41,12 @@ const SYMBOLS = {
   '-': 'minus',
   '@': 'at',
   '*': 'asterisk',
+  '"': 'quotedbl',
+  ',': 'comma',
+  '{': 'braceleft',
+  '}': 'braceright',
+  '[': 'bracketleft',
+  ']': 'bracketright',
 };
 export function keysOf(text) {
   return Array.from(text, (c) => {
@@ -50,31 +57,59 @@ export function keysOf(text) {
 }
 
 // Keys at `delay` ms each into the field the keyboard is in, the page busy
-// from the first of them for longer than they take, and at once a real
-// click on `target`.
-export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300 } = {}) {
-  const { x, y, env } = await app.screenPoint(target);
-  await app.session.execute(BUSY_AT_FIRST_KEY, busyMs);
-  await run('xdotool', ['key', '--delay', String(delay), ...keys], { env });
-  await run('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1'], { env });
-  return env;
+// from the first of them (or from key `busyAt`, counting every key event
+// the page sees, Shift's too) for `busyMs` (longer than the keys after it
+// take, so that the click overtakes them), and a real click on `target`
+// (an element, or its point on the screen as `App.screenPoint` gives it)
+// `pauseMs` after the last key. The keys, the pause, the pointer's move
+// onto the target and the click are one xdotool call, timed by it alone.
+export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300, busyAt = 0, pauseMs = 0 } = {}) {
+  const point = target.env ? target : await app.screenPoint(target);
+  const move = await app.moveTo(point);
+  await app.session.execute(BUSY_AT_KEY, busyMs, busyAt);
+  const pause = pauseMs > 0 ? ['sleep', String(pauseMs / 1000)] : [];
+  await run('xdotool', ['key', '--delay', String(delay), ...keys, ...pause, ...move, 'click', '1'], { env: point.env });
+  return point.env;
+}
+
+// Once the page has seen every key typed before: a Control key pressed
+// now (a key no text uses) comes to the page after all of them.
+export async function typedKeysIn(app, env) {
+  const seen = await app.session.execute("return window.__keys.filter((k) => k === 'Control').length;");
+  await run('xdotool', ['key', 'Control_L'], { env });
+  await waitFor('the keys typed before', () => app.session.execute("return window.__keys.filter((k) => k === 'Control').length > arguments[0];", seen));
 }
 
 // In the page: every key typed is timed to the first frame that shows the
-// field holding `base` + (keys so far) characters; `kind` says where the
-// count is read: the first line of a code editor (`editor`), the first
-// line of the bare page's editable block (`editable`) or the field with
-// the focus. One listener per page serves each measurement in turn; a
-// measurement that ends leaves nothing running behind it (a frame loop
-// left waiting for a field no longer typed in would slow every later key).
+// field holding `base` + (keys so far) characters, or, given the `typed`
+// text, holding at its start the text it held before followed by the
+// typed text so far (a code editor puts a closing quote or brace in beside
+// an opening one, and steps over the closing one typed after); `kind`
+// says where the text is read: the first line of a code editor
+// (`editor`), the first line of the bare page's editable block
+// (`editable`) or the field with the focus. One listener per page serves
+// each measurement in turn; a measurement that ends leaves nothing running
+// behind it (a frame loop left waiting for a field no longer typed in
+// would slow every later key).
 export const PAINT_TIMER = `
-  const [kind] = args;
-  const read = kind === 'editor'
-    ? () => (document.querySelector('.cm-content .cm-line')?.textContent ?? '').length
+  const [kind, typed] = args;
+  const text = kind === 'editor'
+    ? () => document.querySelector('.cm-content .cm-line')?.textContent ?? ''
     : kind === 'editable'
-      ? () => (document.querySelector('#floor-editable > div')?.textContent ?? '').length
-      : () => (document.activeElement?.value ?? '').length;
-  const bench = { base: read(), keys: [], stamps: [], painted: [], read };
+      ? () => document.querySelector('#floor-editable > div')?.textContent ?? ''
+      : () => document.activeElement?.value ?? '';
+  const before = text();
+  // Where each count of the typed characters ends, worked out once:
+  // the check runs for every key waiting at every frame.
+  const ends = [];
+  for (const c of typed ?? '') ends.push((ends.at(-1) ?? 0) + c.length);
+  const shows = typed === undefined
+    ? (count) => text().length >= before.length + count
+    : (count) => {
+        const now = text();
+        return now.startsWith(before) && now.startsWith(typed.slice(0, ends[count - 1]), before.length);
+      };
+  const bench = { base: before.length, keys: [], stamps: [], painted: [], shows };
   window.__bench = bench;
   if (!window.__benchListening) {
     window.__benchListening = true;
@@ -96,10 +131,9 @@ export const PAINT_TIMER = `
       const index = b.keys.length;
       b.keys.push(performance.now());
       b.stamps.push(event.timeStamp);
-      const want = b.base + index + 1;
       const look = () => afterPaint(() => {
         if (window.__bench !== b) return;
-        if (b.read() >= want) b.painted[index] = performance.now();
+        if (b.shows(index + 1)) b.painted[index] = performance.now();
         else look();
       });
       look();
@@ -119,24 +153,24 @@ export const paintTimes = (app) => app.session.execute('const { keys, stamps, pa
 
 export const letters = (count) => Array.from({ length: count }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]);
 
-// A burst of `count` letters about `gap` ms apart into the field the
-// keyboard is in, after the `first` keys PAINT_TIMER has timed already
-// there: how long after the last key came in it was painted. A page still
-// busy with earlier keys takes the last one up late, so its coming in is
-// the first key's arrival (the page is idle then) plus the distance
-// between the two keys' event times, which the X server stamps (the event
-// times themselves are on another clock than the page's). One xdotool call
-// presses the keys one after another; its `key` command spaces them by the
-// delay plus about 1 ms of its own, so it is given 1 ms less.
-// Given the page's web process (`page`), also the time its main thread
-// ran, per key, from the first key to the last one's paint.
-export async function burstLag(app, env, { count = 80, gap = 9, first = 0, page } = {}) {
+// A burst of `count` letters (or the `keys` given) about `gap` ms apart
+// into the field the keyboard is in, after the `first` keys PAINT_TIMER has
+// timed already there: how long after the last key came in it was painted.
+// A page still busy with earlier keys takes the last one up late, so its
+// coming in is the first key's arrival (the page is idle then) plus the
+// distance between the two keys' event times, which the X server stamps
+// (the event times themselves are on another clock than the page's). One
+// xdotool call presses the keys one after another; its `key` command
+// spaces them by the delay plus about 1 ms of its own, so it is given 1 ms
+// less. Given the page's web process (`page`), also the time its main
+// thread ran, per key, from the first key to the last one's paint.
+export async function burstLag(app, env, { count = 80, gap = 9, first = 0, page, keys = letters(count) } = {}) {
   const ranBefore = page === undefined ? 0 : mainThreadRunMs(page);
-  await run('xdotool', ['key', '--delay', String(gap - 1), ...letters(count)], { env });
-  await keysPainted(app, first + count);
+  await run('xdotool', ['key', '--delay', String(gap - 1), ...keys], { env });
+  await keysPainted(app, first + keys.length);
   const ran = page === undefined ? NaN : mainThreadRunMs(page) - ranBefore;
-  const { keys, stamps, painted } = await paintTimes(app);
-  const last = first + count - 1;
+  const { keys: came, stamps, painted } = await paintTimes(app);
+  const last = first + keys.length - 1;
   const span = stamps[last] - stamps[first];
-  return { lag: painted[last] - (keys[first] + span), span, perKeyMs: ran / count };
+  return { lag: painted[last] - (came[first] + span), span, perKeyMs: ran / keys.length };
 }

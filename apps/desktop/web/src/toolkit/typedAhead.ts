@@ -63,46 +63,34 @@ function typeInto(field: TextField, edit: Edit, apply: (text: string) => void) {
   if (pressed instanceof HTMLElement && pressed !== field && pressed !== document.body && pressed.isConnected) pressed.focus();
 }
 
-// Follows the field from now on; the returned function is called when the
-// field's view goes. Keys typed ahead of a press are still taken up after
-// that, until the first key typed after the press.
-export function keepTypedAhead(field: TextField, apply: (text: string) => void): () => void {
-  const view = field.ownerDocument.defaultView ?? window;
-  // The stamp of a press elsewhere while the field had the focus.
+// Follows `element` (a field, a code editor's editable text) from now on:
+// a key stamped before a press elsewhere that took the focus from it, or
+// took it away, is offered to `take`, which answers whether the key is
+// the element's; such a key goes nowhere else. The returned function is
+// called when the element's view goes. Keys typed ahead of a press are
+// still offered after that, until the first key typed after the press.
+export function keepKeysAhead(element: HTMLElement, take: (event: KeyboardEvent) => boolean): () => void {
+  const view = element.ownerDocument.defaultView ?? window;
+  // The stamp of a press elsewhere while the element had the focus.
   let press: number | null = null;
 
   const arm = (stamp: number) => {
-    // The text and caret of the field once it has left the page.
-    let held: { value: string; start: number; end: number } | null = null;
     const onKey = (event: KeyboardEvent) => {
       if (event.timeStamp >= stamp) {
         view.removeEventListener('keydown', onKey, true);
         return;
       }
-      const edit = editOf(event, field instanceof HTMLTextAreaElement);
-      if (!edit) return;
+      if (!take(event)) return;
       event.preventDefault();
       event.stopImmediatePropagation();
-      // Typed where it does nothing: it must not act on what the press
-      // focused either (a space on a button presses it).
-      if (field.readOnly || field.disabled) return;
-      if (field.isConnected) {
-        held = null;
-        typeInto(field, edit, apply);
-        return;
-      }
-      held ??= { value: field.value, start: field.selectionStart ?? field.value.length, end: field.selectionEnd ?? field.value.length };
-      const next = applied(held.value, held.start, held.end, edit);
-      held = { value: next.value, start: next.caret, end: next.caret };
-      apply(next.value);
     };
     view.addEventListener('keydown', onKey, true);
   };
 
-  // Presses are heard only while the field has the focus: a view follows
+  // Presses are heard only while the element has the focus: a view follows
   // every field of its rows, and each press would otherwise ask them all.
   const onPress = (event: MouseEvent) => {
-    if (event.target !== field) press = event.timeStamp;
+    if (!(event.target instanceof Node && element.contains(event.target))) press = event.timeStamp;
   };
   const onFocus = () => {
     press = null;
@@ -113,16 +101,40 @@ export function keepTypedAhead(field: TextField, apply: (text: string) => void):
     if (press !== null) arm(press);
     press = null;
   };
-  field.addEventListener('blur', onBlur);
-  field.addEventListener('focus', onFocus);
-  if (field.ownerDocument.activeElement === field) onFocus();
+  element.addEventListener('blur', onBlur);
+  element.addEventListener('focus', onFocus);
+  if (element.ownerDocument.activeElement === element) onFocus();
   return () => {
     view.removeEventListener('mousedown', onPress, true);
-    field.removeEventListener('blur', onBlur);
-    field.removeEventListener('focus', onFocus);
-    // The press takes the field away while it still has the focus.
-    if (press !== null && field.ownerDocument.activeElement === field) arm(press);
+    element.removeEventListener('blur', onBlur);
+    element.removeEventListener('focus', onFocus);
+    // The press takes the element away while it still has the focus.
+    if (press !== null && element.ownerDocument.activeElement === element) arm(press);
   };
+}
+
+// Keys typed ahead of a press, for a text field: into the field again
+// while it is in the page, else into the text it held through `apply`.
+export function keepTypedAhead(field: TextField, apply: (text: string) => void): () => void {
+  // The text and caret of the field once it has left the page.
+  let held: { value: string; start: number; end: number } | null = null;
+  return keepKeysAhead(field, (event) => {
+    const edit = editOf(event, field instanceof HTMLTextAreaElement);
+    if (!edit) return false;
+    // Typed where it does nothing: it must not act on what the press
+    // focused either (a space on a button presses it).
+    if (field.readOnly || field.disabled) return true;
+    if (field.isConnected) {
+      held = null;
+      typeInto(field, edit, apply);
+      return true;
+    }
+    held ??= { value: field.value, start: field.selectionStart ?? field.value.length, end: field.selectionEnd ?? field.value.length };
+    const next = applied(held.value, held.start, held.end, edit);
+    held = { value: next.value, start: next.caret, end: next.caret };
+    apply(next.value);
+    return true;
+  });
 }
 
 // Follows the field of `field` while the view shows it; `onText` is the one

@@ -2,19 +2,21 @@
 // and save keys ahead of everything else, the JavaScript or JSON language,
 // and an optional linter.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import CodeMirror from '@uiw/react-codemirror';
-import { EditorView, keymap } from '@codemirror/view';
+import { EditorView, keymap, runScopeHandlers } from '@codemirror/view';
 import { Annotation, Prec } from '@codemirror/state';
-import type { Extension } from '@codemirror/state';
+import type { EditorState, Extension } from '@codemirror/state';
 import { linter } from '@codemirror/lint';
 import type { Diagnostic } from '@codemirror/lint';
-import { dispatchCommand, useHandOver } from '../../toolkit';
+import { dispatchCommand, keepKeysAhead, useHandOver } from '../../toolkit';
 import { useEffectiveTheme } from '../../state';
 import type { LintSource } from '../bodies';
 import { HAND_ON_MS } from './handOn';
+import { editorKeyOf } from './keysAhead';
 import { jsonLanguageOfBodies, scriptLanguage } from './languages';
 import { sidewaysSteps } from './sidewaysSteps';
+import { typedInput } from './typedInput';
 
 export type EditorLanguage = 'javascript' | 'json' | 'text';
 
@@ -92,6 +94,48 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
   useEffect(() => put(value), [value, put]);
   useHandOver(handOn);
   useEffect(() => handOn, [handOn]);
+  // Keys typed before a press that took the focus or the editor away
+  // (see keysAhead): into the editor while it is there, else into the
+  // text it held, and handed on at once, as the press may read them.
+  const gone = useRef<EditorState | null>(null);
+  const takeKey = useCallback(
+    (event: KeyboardEvent) => {
+      const editor = view.current;
+      if (!editor) return false;
+      const state = gone.current ?? editor.state;
+      const key = editorKeyOf(state, event);
+      if (key === null) return false;
+      // Typed where it does nothing: it must not act on what the press
+      // focused either.
+      if (state.readOnly) return true;
+      if (key.kind === 'move') {
+        if (gone.current === null) runScopeHandlers(editor, event, 'editor');
+        return true;
+      }
+      if (key.change === null) return true;
+      if (gone.current === null) {
+        editor.dispatch(key.change);
+        handOn();
+        return true;
+      }
+      gone.current = key.change.state;
+      const text = gone.current.doc.toString();
+      handed.current = text;
+      latest.current(text);
+      return true;
+    },
+    [handOn],
+  );
+  const release = useRef<(() => void) | null>(null);
+  // A layout effect: the editor's element is still in the page, with the
+  // focus, when a press takes the view away.
+  useLayoutEffect(
+    () => () => {
+      if (view.current) gone.current = view.current.state;
+      release.current?.();
+    },
+    [],
+  );
   const extensions = useMemo(() => {
     // A tab stop of its own, read-only too: the editor's scroller is then
     // reachable from the keyboard (the editable text alone is not counted).
@@ -107,6 +151,7 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
       }),
       EditorView.domEventHandlers({ blur: () => void handOn() }),
       sidewaysSteps(),
+      typedInput(),
     ];
     if (language === 'javascript') list.push(scriptLanguage());
     else if (language === 'json') list.push(jsonLanguageOfBodies());
@@ -125,6 +170,8 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
         value={initial}
         onCreateEditor={(created) => {
           view.current = created;
+          release.current?.();
+          release.current = keepKeysAhead(created.contentDOM, takeKey);
           // A value given while the editor was being made.
           put(given.current);
         }}
@@ -135,7 +182,7 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
         height={fill ? '100%' : height}
       />
     ),
-    [initial, put, extensions, theme, readOnly, fill, height],
+    [initial, put, takeKey, extensions, theme, readOnly, fill, height],
   );
   return <div className={fill ? 'code-editor code-editor-fill' : 'code-editor'}>{editor}</div>;
 }

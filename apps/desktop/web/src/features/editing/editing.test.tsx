@@ -540,4 +540,74 @@ describe('the code editor', () => {
       vi.useRealTimers();
     }
   });
+
+  // Typed text goes into the document as the editor's own change, quotes
+  // and braces closed beside the opening one and stepped over after;
+  // input methods are left to the engine.
+  it('takes typed text in itself, closing quotes and braces as it goes, and leaves compositions to the engine', () => {
+    const { container } = render(<CodeEditor label="Raw body" value="" onChange={() => {}} language="json" />);
+    const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+    const type = (data: string, init: InputEventInit = {}) => {
+      const event = new InputEvent('beforeinput', { inputType: 'insertText', data, bubbles: true, cancelable: true, ...init });
+      act(() => void view.contentDOM.dispatchEvent(event));
+      return event.defaultPrevented;
+    };
+    const taken = Array.from('{"a": "b"}').map((c) => type(c));
+    expect([taken.every(Boolean), view.state.doc.toString(), view.state.selection.main.head]).toEqual([true, '{"a": "b"}', 10]);
+    expect(type('x', { inputType: 'insertCompositionText' })).toBe(false);
+    expect(view.state.doc.toString()).toBe('{"a": "b"}');
+  });
+});
+
+// Keys stamped by the system before a press elsewhere that took the focus
+// from the editor (or the editor itself away) reach the page after the
+// press when the page was busy: they belong to the editor.
+describe('keys typed into the code editor ahead of a press', () => {
+  let clock = 10_000;
+  const stamped = <E extends Event>(event: E, at: number): E => (Object.defineProperty(event, 'timeStamp', { value: clock + at }), event);
+  const key = (init: KeyboardEventInit, at: number) => stamped(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }), at);
+  afterEach(() => {
+    // A key stamped after every press ends the following of each one.
+    clock += 10_000;
+    window.dispatchEvent(key({ key: 'Shift' }, 0));
+  });
+
+  // An editor holding `text`, caret at `caret`, pressed away from at 100
+  // onto a button, which takes the focus.
+  function pressedAway(text: string, caret: number, language = 'json') {
+    const seen: string[] = [];
+    const button = document.body.appendChild(document.createElement('button'));
+    const rendered = render(<CodeEditor label="Raw body" value={text} onChange={(t) => seen.push(t)} language={language} />);
+    const view = EditorView.findFromDOM(rendered.container.querySelector('.cm-editor') as HTMLElement)!;
+    act(() => {
+      view.focus();
+      view.dispatch({ selection: { anchor: caret } });
+    });
+    button.dispatchEvent(stamped(new MouseEvent('mousedown', { bubbles: true }), 100));
+    act(() => button.focus());
+    return { view, seen, button, ...rendered };
+  }
+
+  it('go into the editor still there, as its own keys would, and are handed on at once; the focus stays where the press put it', () => {
+    const { view, seen, button } = pressedAway('[]', 1);
+    const keys = ['{', '"', 'K', '"', ':', ' ', '1', 'Enter', 'x', 'Backspace', 'ArrowRight', 'ArrowRight', ','];
+    const passed = keys.map((k) => button.dispatchEvent(key({ key: k }, 90)));
+    expect([passed.some(Boolean), view.state.doc.toString(), document.activeElement]).toEqual([false, '[{"K": 1\n}],', button]);
+    expect(seen.at(-1)).toBe('[{"K": 1\n}],');
+  });
+
+  it('go into the text of an editor taken away, and leave shortcuts, keys of their own and keys typed after the press alone', () => {
+    const { seen, button, unmount } = pressedAway('ab', 2);
+    unmount();
+    const results = [
+      key({ key: '[' }, 90),
+      key({ key: 'x' }, 90),
+      key({ key: 'ArrowLeft' }, 90),
+      key({ key: 's', ctrlKey: true }, 90),
+      key({ key: 'Tab' }, 90),
+      key({ key: 'y' }, 100),
+      key({ key: 'z' }, 90),
+    ].map((e) => button.dispatchEvent(e));
+    expect([results, seen.at(-1)]).toEqual([[false, false, false, true, true, true, true], 'ab[x]']);
+  });
 });

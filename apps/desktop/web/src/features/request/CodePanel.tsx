@@ -2,18 +2,45 @@
 // as edited; only the answer to the latest call is shown. While the request
 // is being typed, the snippet is asked for once typing pauses: a call per
 // key would put a round trip through the core, and a new snippet to draw,
-// behind every key.
+// behind every key. Copy copies the request as typed: it waits for the
+// keys typed before the press, and when the snippet shown is of the
+// request as it was before them, it asks for the current one and copies
+// that.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { requestSnippet } from '../../commands';
 import type { RequestTarget } from '../../commands';
 import { errorMessage } from '../../platform';
+import { sameExcept } from '../../state';
 import type { SnippetLanguage } from '../../model';
-import { SegmentedChoice, startOf } from '../../toolkit';
+import { SegmentedChoice, startOf, useAfterTyping } from '../../toolkit';
 
 export interface CodePanelProps {
   target: RequestTarget;
+  // The request as it is now, which a press reads once the keys typed
+  // before it are in (the target given is of the render before them).
+  current?: () => RequestTarget;
   onClose: () => void;
+}
+
+// What a snippet was made of.
+interface Made {
+  target: RequestTarget;
+  language: SnippetLanguage;
+}
+
+// The snippet shown is of `now` when it was made of the same request,
+// environment and language; the parts of a request a snippet leaves out
+// (its description and scripts) may differ.
+function madeOf(made: Made, now: RequestTarget, language: SnippetLanguage): boolean {
+  const { target } = made;
+  return (
+    made.language === language &&
+    target.projectId === now.projectId &&
+    target.requestId === now.requestId &&
+    target.environmentId === now.environmentId &&
+    (target.draft === now.draft || sameExcept(target.draft, now.draft, ['description', 'scripts']))
+  );
 }
 
 // While a request is typed, its snippet waits for typing to pause: drawing
@@ -34,13 +61,15 @@ const LANGUAGES: (readonly [SnippetLanguage, string])[] = [
   ['php', 'PHP'],
 ];
 
-export function CodePanel({ target, onClose }: CodePanelProps) {
+export function CodePanel({ target, current, onClose }: CodePanelProps) {
   const [language, setLanguage] = useState<SnippetLanguage>('curl');
   const [snippet, setSnippet] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [copied, setCopied] = useState<string | null>(null);
   const calls = useRef(0);
   const asked = useRef<{ draft: unknown; language: SnippetLanguage } | null>(null);
+  // The snippet shown and what it was made of.
+  const shown = useRef<{ text: string; made: Made } | null>(null);
   const { projectId, requestId, environmentId, draft } = target;
 
   useEffect(() => {
@@ -49,6 +78,7 @@ export function CodePanel({ target, onClose }: CodePanelProps) {
       requestSnippet(projectId, requestId, environmentId, draft, language).then(
         (text) => {
           if (call !== calls.current) return;
+          shown.current = { text, made: { target: { projectId, requestId, environmentId, draft }, language } };
           setSnippet(text);
           setError(null);
         },
@@ -56,6 +86,7 @@ export function CodePanel({ target, onClose }: CodePanelProps) {
           if (call !== calls.current) return;
           // A snippet of the request as it was before is not one to copy
           // beside the reason this one was refused.
+          shown.current = null;
           setSnippet(null);
           setError(errorMessage(failure));
         },
@@ -73,18 +104,26 @@ export function CodePanel({ target, onClose }: CodePanelProps) {
   }, [projectId, requestId, environmentId, draft, language]);
 
   const choose = useCallback((next: SnippetLanguage) => {
+    shown.current = null;
     setSnippet(null);
     setError(null);
     setCopied(null);
     setLanguage(next);
   }, []);
-  const copy = () => {
-    if (snippet === null) return;
-    navigator.clipboard.writeText(snippet).then(
-      () => setCopied('Copied'),
-      (failure: unknown) => setCopied(failure instanceof Error ? failure.message : String(failure)),
-    );
-  };
+  const copy = useAfterTyping(() => {
+    const now = current?.() ?? target;
+    const made = shown.current;
+    if (made === null) return;
+    const text = madeOf(made.made, now, language)
+      ? Promise.resolve(made.text)
+      : requestSnippet(now.projectId, now.requestId, now.environmentId, now.draft, language);
+    text
+      .then((t) => navigator.clipboard.writeText(t))
+      .then(
+        () => setCopied('Copied'),
+        (failure: unknown) => setCopied(failure instanceof Error ? failure.message : errorMessage(failure)),
+      );
+  });
 
   return (
     <aside className="snippet-panel" aria-label="Code snippet">

@@ -128,7 +128,11 @@ function LiveCodePanel({ projectId, requestId, environmentId, onClose }: { proje
     if (next === undefined || held.current === undefined || !sameExcept(held.current, next, ['description', 'scripts'])) held.current = next;
     return held.current;
   });
-  return draft ? <CodePanel target={{ projectId, requestId, environmentId, draft }} onClose={onClose} /> : null;
+  if (!draft) return null;
+  // A copy right after typing reads the request as the store has it once
+  // the keys are in, a render ahead of this one.
+  const current = () => ({ projectId, requestId, environmentId, draft: tabOf(requestId)?.draft ?? draft });
+  return <CodePanel target={{ projectId, requestId, environmentId, draft }} current={current} onClose={onClose} />;
 }
 
 // Marks the moment a send's answer reached the page, which the response

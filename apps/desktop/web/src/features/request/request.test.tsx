@@ -363,6 +363,27 @@ describe('the request editor', () => {
     expect(screen.queryByRole('complementary', { name: 'Code snippet' })).toBeNull();
   });
 
+  // The snippet shown waits for typing to pause; a copy right after a key
+  // copies the request as typed, and the snippet of one already shown
+  // asks for nothing.
+  it('copies a snippet of the request as typed when the one shown is of the request before the keys', async () => {
+    mount({ answers: { request_snippet: ({ draft }: { draft?: RequestItem }) => `curl ${draft?.url ?? ''}` } });
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Code' }));
+    await settle();
+    const asked = () => shell!.calls.filter((c) => c.name === 'request_snippet').length;
+    const before = asked();
+    fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/typed' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy to clipboard' })));
+    await waitFor(() => expect(writeText).toHaveBeenCalledTimes(1));
+    expect([writeText.mock.calls[0], (screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value, asked() - before]).toEqual([['curl /typed'], 'curl ', 1]);
+    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS * 2)));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy to clipboard' })));
+    await waitFor(() => expect(writeText).toHaveBeenCalledTimes(2));
+    expect([writeText.mock.calls[1], asked() - before]).toEqual([['curl /typed'], 2]);
+  });
+
   it('shows the first lines of a long snippet, and copies all of it', async () => {
     const line = `${'x'.repeat(99)}\n`;
     const long = line.repeat(Math.ceil(SNIPPET_SHOWN / line.length) + 10);
