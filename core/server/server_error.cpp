@@ -5,6 +5,23 @@
 
 namespace quorvane::server {
 
+bool server_answered(const ServerError& error) {
+    switch (error.kind) {
+        case ServerErrorKind::NotLoggedIn:
+        case ServerErrorKind::SessionExpired:
+        case ServerErrorKind::Offline:
+        case ServerErrorKind::TokenStore:
+            return false;
+        case ServerErrorKind::VersionConflict:
+        case ServerErrorKind::NotFound:
+        case ServerErrorKind::Forbidden:
+        case ServerErrorKind::Server:
+        case ServerErrorKind::Decode:
+            return true;
+    }
+    return false;
+}
+
 std::string server_error_display(const ServerError& error) {
     switch (error.kind) {
         case ServerErrorKind::NotLoggedIn:

@@ -62,6 +62,11 @@ struct ServerError {
     friend bool operator==(const ServerError&, const ServerError&) = default;
 };
 
+// Whether the server answered the call, with any status or with an answer
+// that could not be read, as against no answer at all, no session and the
+// credential store's failure.
+bool server_answered(const ServerError& error);
+
 // "not signed in", "server unreachable: {text}", "server error {status}: {message}", ...
 std::string server_error_display(const ServerError& error);
 // The command error code: "notLoggedIn", "offline", ...; for Server the

@@ -46,16 +46,8 @@ boost::asio::awaitable<Status<ServerError>> probe_server_call(std::shared_ptr<Se
     std::optional<std::int64_t> no_version;
     auto answer = co_await send_authorized(std::move(client), Method::get, std::move(path),
                                            std::move(no_body), no_version, TimeLimit::probe);
-    if (answer) co_return Unit{};
-    switch (answer.error().kind) {
-        case ServerErrorKind::Offline:
-        case ServerErrorKind::NotLoggedIn:
-        case ServerErrorKind::SessionExpired:
-        case ServerErrorKind::TokenStore:
-            co_return fail(std::move(answer).error());
-        default:
-            co_return Unit{};  // an answer, whatever its status
-    }
+    if (answer || server_answered(answer.error())) co_return Unit{};  // an answer, whatever its status
+    co_return fail(std::move(answer).error());
 }
 
 boost::asio::awaitable<Result<std::vector<records::DocSummary>, ServerError>> fetch_workspace_documents(

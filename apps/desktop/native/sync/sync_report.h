@@ -67,8 +67,9 @@ struct SyncReport {
 // A message about one document: "{failure} (id {id})".
 std::string document_message(std::string_view failure, std::string_view id);
 
-// Appends the message about one document that could not be brought in
-// (download) or sent (upload), as a failure the status keeps.
+// Appends the message about one document that could not be brought in or
+// sent, as a failure the status keeps; its step is the download's, which
+// the upload sets to its own for what it met.
 void add_document_failure(SyncReport& report, DocKind kind, std::string_view id, std::string name,
                           std::string message);
 

@@ -62,14 +62,20 @@ void keep_failures(std::vector<KeptFailure>& kept, const SyncReport& report) {
         return covers(report.covered, k) &&
                std::none_of(met.begin(), met.end(), [&](const KeptFailure& m) { return same_failure(m, k); });
     });
-    // Met again: in its place, so that the problems keep their order.
+    // Met again: in its place, so that the problems keep their order. A new
+    // one goes after those of its kind, projects before environments, as a
+    // full pass meets them: a change notice's pass about an environment may
+    // come before the pass that lists the projects.
     for (KeptFailure& fresh : met) {
         const auto same = std::find_if(kept.begin(), kept.end(),
                                        [&](const KeptFailure& k) { return same_failure(k, fresh); });
-        if (same != kept.end())
+        if (same != kept.end()) {
             *same = std::move(fresh);
-        else
-            kept.push_back(std::move(fresh));
+            continue;
+        }
+        const auto later =
+            std::find_if(kept.begin(), kept.end(), [&](const KeptFailure& k) { return k.kind > fresh.kind; });
+        kept.insert(later, std::move(fresh));
     }
 }
 

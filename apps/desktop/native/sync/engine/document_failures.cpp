@@ -5,36 +5,24 @@
 #include "core/server/records/answers.h"
 
 namespace quorvane::sync::engine {
-namespace {
-
-using server::ServerErrorKind;
-
-bool concerns_one_document(const server::ServerError& error) {
-    switch (error.kind) {
-        case ServerErrorKind::NotLoggedIn:
-        case ServerErrorKind::SessionExpired:
-        case ServerErrorKind::Offline:
-        case ServerErrorKind::TokenStore:
-            return false;
-        case ServerErrorKind::VersionConflict:
-        case ServerErrorKind::NotFound:
-        case ServerErrorKind::Forbidden:
-        case ServerErrorKind::Server:
-        case ServerErrorKind::Decode:
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 boost::asio::awaitable<std::optional<CacheError>> failure_of_pass(
     std::shared_ptr<server::client::ServerClient> client, const server::ServerError& error) {
-    if (concerns_one_document(error)) co_return std::nullopt;
-    if (error.kind != ServerErrorKind::Offline) co_return CacheError::from_server(error);
+    if (server::server_answered(error)) co_return std::nullopt;
+    if (error.kind != server::ServerErrorKind::Offline) co_return CacheError::from_server(error);
     auto probed = co_await server::client::probe_server_call(std::move(client));
     if (probed) co_return std::nullopt;
     co_return CacheError::from_server(std::move(probed).error());
+}
+
+boost::asio::awaitable<std::optional<CacheError>> document_not_downloaded(
+    std::shared_ptr<server::client::ServerClient> client, SyncReport& report, DocKind kind, text::Uuid id,
+    const std::string& name, const server::ServerError& error) {
+    if (auto ends = co_await failure_of_pass(std::move(client), error)) co_return ends;
+    const std::string id_text = text::to_string(id);
+    std::string message = document_failure_message(Transfer::download, kind, name, id_text, error);
+    add_document_failure(report, kind, id_text, name, std::move(message));
+    co_return std::nullopt;
 }
 
 std::optional<CacheError> too_large_to_upload(DocKind kind, const cache::CachedDocument& row) {

@@ -1,19 +1,23 @@
 #pragma once
-// Failures that concern one document alone: a message of the pass's report
-// that names the document, so that the pass goes on with the others and the
-// next pass tries it again, and the refusal of a document too large for any
-// client to read back once it is on the server.
+// Failures that concern one document alone, told by the pass's report as
+// that document's (the messages themselves are made in document_failure.h),
+// so that the pass goes on with the others and the next pass tries it
+// again; and the refusal of a document too large for any client to read
+// back once it is on the server.
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <boost/asio/awaitable.hpp>
 
 #include "apps/desktop/native/sync/cache/cached_document.h"
 #include "apps/desktop/native/sync/cache_error.h"
 #include "apps/desktop/native/sync/document_failure.h"
+#include "apps/desktop/native/sync/sync_report.h"
 #include "core/server/client/server_client.h"
 #include "core/server/server_error.h"
+#include "core/text/uuid.h"
 
 namespace quorvane::sync::engine {
 
@@ -29,6 +33,14 @@ namespace quorvane::sync::engine {
 // after the server went, not one limit per document left.
 boost::asio::awaitable<std::optional<CacheError>> failure_of_pass(
     std::shared_ptr<server::client::ServerClient> client, const server::ServerError& error);
+
+// A document whose download failed with `error`: none when the failure is
+// its own (failure_of_pass), which the report then tells as that
+// document's, named `name` when it is known; else the failure that ends the
+// pass.
+boost::asio::awaitable<std::optional<CacheError>> document_not_downloaded(
+    std::shared_ptr<server::client::ServerClient> client, SyncReport& report, DocKind kind, text::Uuid id,
+    const std::string& name, const server::ServerError& error);
 
 // CacheError TooLarge when the answer that would carry the row's document
 // back is past the answers' limit: "{subject} is too large to upload

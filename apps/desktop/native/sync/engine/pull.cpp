@@ -80,13 +80,11 @@ boost::asio::awaitable<Status<CacheError>> pull_document(Client client, Host hos
     if (!fetched) {
         const CacheError& error = fetched.error();
         if (error.kind != CacheError::Kind::Server) co_return fail(std::move(fetched).error());
-        if (auto ends = co_await failure_of_pass(client, error.server)) co_return fail(std::move(*ends));
         // The server's copy of this document alone cannot be had: the local
         // work stays as it is, to be met again by the next pass.
         const std::string name = document_name(row);
-        const std::string id = text::to_string(row.id);
-        add_document_failure(report, kind, id, name,
-                             document_failure_message(Transfer::download, kind, name, id, error.server));
+        if (auto ends = co_await document_not_downloaded(client, report, kind, row.id, name, error.server))
+            co_return fail(std::move(*ends));
         co_return Unit{};
     }
     const std::optional<RemoteDoc>& remote = *fetched;

@@ -80,12 +80,9 @@ boost::asio::awaitable<Status<CacheError>> bring_listed(Client client, Host host
         co_return co_await pull_document(client, host, kind, *row, ConflictReason::version_conflict, report);
     auto fetched = co_await server::client::get_document_call(client, kind, listed.id);
     if (!fetched) {
-        if (auto ends = co_await failure_of_pass(client, fetched.error())) co_return fail(std::move(*ends));
         // The row stays as it was, and the next pass asks again.
-        const std::string id = text::to_string(listed.id);
-        add_document_failure(
-            report, kind, id, listed.name,
-            document_failure_message(Transfer::download, kind, listed.name, id, fetched.error()));
+        if (auto ends = co_await document_not_downloaded(client, report, kind, listed.id, listed.name, fetched.error()))
+            co_return fail(std::move(*ends));
         co_return Unit{};
     }
     const RemoteDoc& remote = *fetched;
@@ -179,11 +176,9 @@ boost::asio::awaitable<Status<CacheError>> sync_document(Client client, Host hos
             if (row && row->workspace_id) co_return cache::with_app_state_db_b(*host, kind, id, report);
             co_return Unit{};
         }
-        if (auto ends = co_await failure_of_pass(client, error)) co_return fail(std::move(*ends));
         const std::string name = row ? document_name(*row) : "";
-        const std::string id_text = text::to_string(id);
-        add_document_failure(report, kind, id_text, name,
-                             document_failure_message(Transfer::download, kind, name, id_text, error));
+        if (auto ends = co_await document_not_downloaded(client, report, kind, id, name, error))
+            co_return fail(std::move(*ends));
         co_return Unit{};
     }
     const RemoteDoc& remote = *fetched;

@@ -213,18 +213,19 @@ TEST(SyncStatus, AShadowedCopyIsShownOnceForEachCopyTheServerHolds) {
 }
 
 // A report of the pass that covered `covered`, failing these documents:
-// {step, id, name, message}.
+// {step, id, name, message, kind}.
 struct Failed {
     DocumentFailure::Step step;
     std::string id;
     std::string name;
     std::string message;
+    DocKind kind = DocKind::project;
 };
 SyncReport covering(PassCoverage covered, const std::vector<Failed>& failed = {}) {
     SyncReport report;
     report.covered = std::move(covered);
     for (const Failed& f : failed) {
-        add_document_failure(report, DocKind::project, f.id, f.name, f.message);
+        add_document_failure(report, f.kind, f.id, f.name, f.message);
         report.failed.back().step = f.step;
     }
     return report;
@@ -272,6 +273,22 @@ TEST(SyncStatus, AFailedDocumentIsToldUntilAPassIsOverWithItWhateverElseSucceeds
         apply_sync_error(status, step.outcome, at_ns(1, 0), memory);
         EXPECT_EQ(status.last_error, step.last_error) << step.what;
     }
+}
+
+// Whichever pass met them first (a change notice's pass about an
+// environment may come before the full pass), failed projects are told
+// before failed environments.
+TEST(SyncStatus, FailedProjectsAreToldBeforeFailedEnvironments) {
+    using Step = DocumentFailure::Step;
+    const Failed environment{Step::download, "E", "", "environment E", DocKind::environment};
+    SyncStatus status;
+    StatusMemory memory;
+    apply_sync_error(status, covering({false, false, {{DocKind::environment, "E"}}}, {environment}), at_ns(1, 0),
+                     memory);
+    apply_sync_error(status,
+                     covering({true, true, std::nullopt}, {{Step::download, "P", "", "project P"}, environment}),
+                     at_ns(2, 0), memory);
+    EXPECT_EQ(status.last_error, "2 documents could not be synced: project P; environment E");
 }
 
 TEST(SyncStatus, ManyProblemsAreCountedWithTheFirstTenTold) {
