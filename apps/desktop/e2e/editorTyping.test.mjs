@@ -3,7 +3,8 @@
 // right after a fast typist's burst leaves every key in the editor's text,
 // and in what is sent and saved after; Send and Save clicked at once send
 // and store JSON exactly as typed (the editor closes quotes and braces on
-// its own); "Copy to clipboard" copies the request as typed. Keys and
+// its own); an entry chosen in the menu bar right after typing acts on the
+// text as typed; "Copy to clipboard" copies the request as typed. Keys and
 // clicks are real ones, through the X server, and some bursts keep the page
 // busy from their first key, as a loaded machine does, so that the click
 // reaches the page ahead of keys typed before it.
@@ -171,6 +172,46 @@ e2e('keys typed into a code editor right before a click on another tab, section 
     [typed['Raw body'], `${SCRIPT_HEAD}${typed['Pre-request script']}${SCRIPT_TAIL}`],
     'saved with every key',
   );
+});
+
+// The menu bar is the window's own, not the page's: a click on it and a
+// choice in the menu reach the page ahead of keys typed just before, and
+// the entry then acts once they are in.
+const MENU_CHOICES = [
+  { path: ['Quorvane', 'Settings…'], shown: 'section[aria-label="Project settings"]' },
+  { path: ['File', 'New request'], shown: '.open-tab-button[aria-selected="true"][aria-label^="GET New request"]' },
+];
+
+e2e('an entry chosen in the menu bar right after keys typed into the raw body acts once every key is in the body', display, async (app) => {
+  const projectId = await openTyped(app);
+  const { env } = await app.focusWindow();
+  const menu = async (label) => (await app.appMenu()).find((m) => m.label === label);
+  let typed = '';
+  for (const [i, { path, shown }] of MENU_CHOICES.entries()) {
+    await showEditor(app, EDITORS[0]);
+    const [bar, label] = path;
+    await waitFor(`${path.join(' › ')} on`, async () => (await menu(bar)).items.find((e) => e.label === label).enabled);
+    const { x, y, width, height } = (await menu(bar)).at;
+    // Down from the menu's top to the entry, past separators and entries that are off.
+    const downs = (await menu(bar)).items.filter((e) => !e.separator && e.enabled).findIndex((e) => e.label === label) + 1;
+    await caretNearEnd(app, 'Raw body', 0, env);
+    const text = `${i} typed before the Menu`;
+    // The page is held up from the first key for longer than the keys, the
+    // click that opens the menu and the keys that choose in it take, so
+    // that the choice reaches it ahead of the keys.
+    await typeThenClick(app, keysOf(text), { x: Math.round(x + width / 2), y: Math.round(y + height / 2), env }, {
+      delay: KEY_GAP_MS - 1,
+      busyMs: 800,
+      then: ['key', '--delay', '20', ...Array(downs).fill('Down'), 'Return'],
+    });
+    typed += text;
+    await app.session.waitForElement(shown);
+    await typedKeysIn(app, env);
+    await showEditor(app, EDITORS[0]);
+    assert.equal((await editorText(app, 'Raw body')).text, typed, `${path.join(' › ')} chosen right after the keys: every key in the body`);
+  }
+  const items = (await invoke(app, 'get_project', { id: projectId })).items;
+  assert.deepEqual(items.filter((item) => item.name === 'New request').map((item) => item.url), [''], 'no key went to the new request');
 });
 
 // JSON typed into a cleared raw body: the editor closes each quote and

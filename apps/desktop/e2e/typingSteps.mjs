@@ -61,14 +61,16 @@ export function keysOf(text) {
 // the page sees, Shift's too) for `busyMs` (longer than the keys after it
 // take, so that the click overtakes them), and a real click on `target`
 // (an element, or its point on the screen as `App.screenPoint` gives it)
-// `pauseMs` after the last key. The keys, the pause, the pointer's move
-// onto the target and the click are one xdotool call, timed by it alone.
-export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300, busyAt = 0, pauseMs = 0 } = {}) {
+// `pauseMs` after the last key, then the xdotool steps `then` (keys in a
+// menu the click opened, say). The keys, the pause, the pointer's move
+// onto the target, the click and the steps after are one xdotool call,
+// timed by it alone.
+export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300, busyAt = 0, pauseMs = 0, then = [] } = {}) {
   const point = target.env ? target : await app.screenPoint(target);
   const move = await app.moveTo(point);
   await app.session.execute(BUSY_AT_KEY, busyMs, busyAt);
   const pause = pauseMs > 0 ? ['sleep', String(pauseMs / 1000)] : [];
-  await run('xdotool', ['key', '--delay', String(delay), ...keys, ...pause, ...move, 'click', '1'], { env: point.env });
+  await run('xdotool', ['key', '--delay', String(delay), ...keys, ...pause, ...move, 'click', '1', ...then], { env: point.env });
   return point.env;
 }
 

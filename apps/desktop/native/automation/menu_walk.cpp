@@ -22,6 +22,18 @@ std::string joined(const std::vector<std::string>& path, std::size_t upto) {
     return out;
 }
 
+// Where a shown entry stands on the screen, for a test's real clicks.
+json screen_rect(GtkWidget* item) {
+    GdkWindow* window = gtk_widget_get_window(item);
+    if (!window || !gtk_widget_get_mapped(item)) return nullptr;
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    GtkAllocation a;
+    gtk_widget_get_allocation(item, &a);
+    return {{"x", x + a.x}, {"y", y + a.y}, {"width", a.width}, {"height", a.height}};
+}
+
 }  // namespace
 
 json describe_menu(GtkMenuShell* menu) {
@@ -35,6 +47,7 @@ json describe_menu(GtkMenuShell* menu) {
         if (!GTK_IS_MENU_ITEM(child)) continue;
         json entry{{"label", label_of(child)}, {"enabled", static_cast<bool>(gtk_widget_get_sensitive(child))}};
         if (child == selected) entry["selected"] = true;
+        if (json at = screen_rect(child); !at.is_null()) entry["at"] = std::move(at);
         if (GTK_IS_CHECK_MENU_ITEM(child)) {
             entry["checked"] = static_cast<bool>(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(child)));
         }

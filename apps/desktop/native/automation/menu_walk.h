@@ -11,9 +11,11 @@
 
 namespace quorvane::automation {
 
-// [{label, enabled, checked?, accelerator?, selected?, items?}, ...]; a
+// [{label, enabled, checked?, accelerator?, selected?, at?, items?}, ...]; a
 // separator is {"separator": true}; "selected" marks the entry a person has
-// highlighted (an open menu's title in the bar, say). Accelerators in GTK's own syntax ("<Primary>Return").
+// highlighted (an open menu's title in the bar, say); "at" is a shown
+// entry's place on the screen ({x, y, width, height}). Accelerators in
+// GTK's own syntax ("<Primary>Return").
 nlohmann::json describe_menu(GtkMenuShell* menu);
 
 // The entry at the label path, or the text saying why there is none (no

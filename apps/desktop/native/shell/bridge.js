@@ -126,7 +126,9 @@
       const run = menuCallbacks.app.get(header.id) || menuCallbacks.context.get(header.id);
       if (!run) return;
       try {
-        run();
+        // Whether keys typed before the choice may still be on their way
+        // (an entry chosen with the pointer, not by its shortcut).
+        run(header.keysFirst === true);
       } catch (error) {
         report(error);
       }

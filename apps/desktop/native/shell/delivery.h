@@ -14,6 +14,7 @@ struct Delivery {
     std::string token;     // Reply, Menu: the document the call or menu came from
     std::uint64_t id = 0;  // Reply: the call's id; Menu: the entry's id
     bool ok = true;        // Reply: resolved (true) or rejected
+    bool keys_first = false;  // Menu: chosen apart from the keys, which may still be on their way
     std::string event;     // Event: its name, such as "run://event"
     std::string text;      // Reply: the value; Event: the payload; JSON text
 };

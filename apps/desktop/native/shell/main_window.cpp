@@ -129,7 +129,9 @@ MainWindow::MainWindow(App& app, const Context& context, const WindowPaths& path
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     NativeMenus::Hooks hooks;
-    hooks.chosen = [this](const std::string& owner, std::uint64_t id) { channel_->menu_chosen(owner, id); };
+    hooks.chosen = [this](const std::string& owner, std::uint64_t id, bool keys_first) {
+        channel_->menu_chosen(owner, id, keys_first);
+    };
     hooks.predefined = [this](Predefined item) { run_predefined(item); };
     if (automation_) {
         hooks.show_context = [this](GtkMenu* menu, GdkWindow*, const GdkRectangle&) {

@@ -38,6 +38,25 @@ GdkModifierType modifiers_of(const Accelerator& a) {
     return static_cast<GdkModifierType>(mods);
 }
 
+// Whether the entry is being chosen apart from the keys the page is handed:
+// by a click, or by a key in its open menu (the menu is already closed when
+// the entry hears of it). Its own shortcut comes to the menu only behind
+// every key typed before it, and a choice with no event behind it (the
+// automation's) has no keys before it.
+bool chosen_apart_from_keys(const EntryData& entry) {
+    GdkEvent* event = gtk_get_current_event();
+    if (!event) return false;
+    bool shortcut = false;
+    if (event->type == GDK_KEY_PRESS && entry.bound) {
+        constexpr int kModifiers = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK;
+        shortcut = gdk_keyval_to_lower(event->key.keyval) ==
+                       gdk_keyval_to_lower(gdk_keyval_from_name(entry.bound->key.c_str())) &&
+                   (static_cast<int>(event->key.state) & kModifiers) == modifiers_of(*entry.bound);
+    }
+    gdk_event_free(event);
+    return !shortcut;
+}
+
 // The editing entries show their usual keys, but the keys stay with the
 // page: the code editors keep their own undo history and clipboard handling.
 std::optional<Accelerator> shown_keys(Predefined item) {
@@ -158,7 +177,7 @@ GtkWidget* NativeMenus::build_item(const MenuEntry& entry, GtkAccelGroup* accels
 void NativeMenus::activated(GtkMenuItem* item) {
     if (updating_) return;
     const auto* data = static_cast<EntryData*>(g_object_get_data(G_OBJECT(item), kMenuEntryKey));
-    if (data) hooks_.chosen(data->in_app ? app_owner_ : context_owner_, data->id);
+    if (data) hooks_.chosen(data->in_app ? app_owner_ : context_owner_, data->id, chosen_apart_from_keys(*data));
 }
 
 GtkWidget* NativeMenus::build_menu(const std::vector<MenuEntry>& entries, GtkAccelGroup* accels, bool in_app) {

@@ -29,8 +29,12 @@ class NativeMenus {
   public:
     struct Hooks {
         // An entry of the page's was chosen: its id goes back to the page
-        // that set the menu (its owner), and to no other.
-        std::function<void(const std::string& owner, std::uint64_t id)> chosen;
+        // that set the menu (its owner), and to no other. `keys_first`
+        // when it was chosen apart from the keys the page is handed (with
+        // the pointer, in an open menu): keys typed before the choice may
+        // still be on their way to the page. A shortcut reaches the menu
+        // only after the page has had its key, and every key before it.
+        std::function<void(const std::string& owner, std::uint64_t id, bool keys_first)> chosen;
         // A standard entry was chosen: the window carries it out.
         std::function<void(Predefined)> predefined;
         // Shows a built context menu; by default it pops up at `at`.

@@ -105,12 +105,13 @@ void PageChannel::attach(WebKitWebView* view) {
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
 }
 
-void PageChannel::menu_chosen(const std::string& token, std::uint64_t id) {
+void PageChannel::menu_chosen(const std::string& token, std::uint64_t id, bool keys_first) {
     if (!outbox_.token() || *outbox_.token() != token) return;
     Delivery d;
     d.kind = Delivery::Kind::Menu;
     d.token = token;
     d.id = id;
+    d.keys_first = keys_first;
     mailbox_->post(std::move(d));
 }
 

@@ -40,7 +40,8 @@ class PageChannel {
     const std::optional<std::string>& page_token() const { return outbox_.token(); }
     // Tells the page of that token that a native menu entry of its was
     // chosen; an earlier document's choice reaches nobody.
-    void menu_chosen(const std::string& token, std::uint64_t id);
+    // `keys_first` as NativeMenus::Hooks::chosen has it.
+    void menu_chosen(const std::string& token, std::uint64_t id, bool keys_first);
 
   private:
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);

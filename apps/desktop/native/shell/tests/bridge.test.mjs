@@ -101,7 +101,7 @@ test('menu entries call back the page; a replaced context menu forgets its entri
   const { bridge, posted, reply, receive, token } = page();
   const chosen = [];
   const done = bridge.setAppMenu([
-    { type: 'submenu', label: 'File', items: [{ label: 'New project', accelerator: 'CmdOrCtrl+Shift+N', run: () => chosen.push('new') }] },
+    { type: 'submenu', label: 'File', items: [{ label: 'New project', accelerator: 'CmdOrCtrl+Shift+N', run: (keysFirst) => chosen.push(`new ${keysFirst}`) }] },
     { type: 'predefined', item: 'Copy' },
   ]);
   const sent = posted.at(-1);
@@ -112,6 +112,7 @@ test('menu entries call back the page; a replaced context menu forgets its entri
   reply(sent.id, true, 'null');
   await done;
   receive({ t: 'menu', token, id: entry.id }, 'null');
+  receive({ t: 'menu', token, id: entry.id, keysFirst: true }, 'null');
 
   bridge.popupMenu([{ label: 'Rename', run: () => chosen.push('rename') }], { x: 10, y: 20 });
   const first = JSON.parse(posted.at(-1).args);
@@ -119,7 +120,7 @@ test('menu entries call back the page; a replaced context menu forgets its entri
   bridge.popupMenu([{ label: 'Delete', run: () => chosen.push('delete') }]);
   receive({ t: 'menu', token, id: first.items[0].id }, 'null');
   receive({ t: 'menu', token: 'another-document', id: entry.id }, 'null');
-  assert.deepEqual(chosen, ['new']);
+  assert.deepEqual(chosen, ['new false', 'new true'], 'the entry hears whether keys typed before it may still be coming');
 });
 
 test('an application menu entry keeps its id while the menu is set again, and a choice made before reaches it', async () => {

@@ -25,10 +25,12 @@ export type PredefinedMenuItem =
   | 'Quit';
 
 // A native menu entry as the bridge takes it: callbacks stay in the page,
-// the shell reports which entry was chosen.
+// the shell reports which entry was chosen, and whether keys typed before
+// the choice may still be on their way (`keysFirst`: chosen with the
+// pointer or in the open menu, not by the entry's shortcut).
 export type NativeMenuItem =
-  | { type: 'item'; label: string; run: () => void; accelerator?: string; enabled?: boolean }
-  | { type: 'check'; label: string; checked: boolean; run: () => void; accelerator?: string; enabled?: boolean }
+  | { type: 'item'; label: string; run: (keysFirst?: boolean) => void; accelerator?: string; enabled?: boolean }
+  | { type: 'check'; label: string; checked: boolean; run: (keysFirst?: boolean) => void; accelerator?: string; enabled?: boolean }
   | { type: 'submenu'; label: string; items: NativeMenuItem[]; enabled?: boolean }
   | { type: 'separator' }
   | { type: 'predefined'; item: PredefinedMenuItem; text?: string };

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { failWith, installFakeShell } from '../test/fakeShell';
+import { failWith, installFakeShell, markTypedKeys } from '../test/fakeShell';
 import type { FakeShell } from '../test/fakeShell';
-import { setAppMenu } from './menus';
+import { setAppMenu, showContextMenu } from './menus';
 import type { MenuItem } from './menus';
 
 const menu = (label: string): MenuItem[] => [{ type: 'item', label, run: () => {} }];
@@ -35,5 +35,39 @@ describe('setAppMenu', () => {
     await expect(first).rejects.toBe('invalid accelerator `Ctrl+?` for `Odd`');
     await expect(second).resolves.toBeUndefined();
     expect(shell.appMenus).toHaveLength(1);
+  });
+});
+
+describe('an entry chosen', () => {
+  // The shell marks when the test says so.
+  const run = (item: MenuItem | undefined, keysFirst: boolean) => (item?.type === 'item' || item?.type === 'check' ? item.run(keysFirst) : undefined);
+
+  it('with the pointer acts once the keys typed before it are in; by its shortcut, at once', async () => {
+    shell = installFakeShell({}, { 'window.markKeys': null });
+    const done: string[] = [];
+    await setAppMenu([
+      { type: 'submenu', label: 'Request', items: [{ type: 'item', label: 'Send', run: () => done.push('send') }] },
+      { type: 'check', label: 'Dark', checked: false, run: () => done.push('dark') },
+    ]);
+    await showContextMenu([{ type: 'item', label: 'Rename', run: () => done.push('rename') }]);
+    const [request, dark] = shell.appMenus[0]!;
+    const send = request!.type === 'submenu' ? request!.items[0] : undefined;
+    const rename = shell.contextMenus[0]!.items[0];
+    run(send, false);
+    run(send, true);
+    run(dark, true);
+    run(rename, true);
+    await Promise.resolve();
+    const beforeMarks = [...done];
+    for (let i = 0; i < 3; ++i) {
+      markTypedKeys();
+      await Promise.resolve();
+      await Promise.resolve();
+    }
+    expect([beforeMarks, done, shell.operations.map((o) => o.name)]).toEqual([
+      ['send'],
+      ['send', 'send', 'dark', 'rename'],
+      ['window.markKeys', 'window.markKeys', 'window.markKeys'],
+    ]);
   });
 });

@@ -3,6 +3,7 @@
 
 import { shellPort } from '../platform';
 import type { NativeMenuItem, Point } from '../platform';
+import { afterTypedKeys } from './typedAhead';
 
 export type MenuItem = NativeMenuItem;
 
@@ -13,15 +14,37 @@ export type MenuItem = NativeMenuItem;
 // lists; past this many, one entry opens a windowed select of them all.
 export const MENU_CHOICES_MOST = 30;
 
+// The most places of one project (its root and folders) that "Move to"
+// lists one by one: the project's own, which it lists in a submenu at
+// 28 ms a thousand. Past this many (an imported project of 100,000
+// folders held the window for minutes), one entry opens a windowed select
+// of them all.
+export const MENU_PLACES_MOST = 1000;
+
 // One separator item, for readable menu tables.
 export const SEPARATOR: MenuItem = { type: 'separator' };
+
+// An entry chosen with the pointer (a click on the menu bar, then on the
+// entry) reaches the page ahead of keys typed just before it, which the
+// engine hands the page in a queue of their own: it acts once they are in
+// where they were typed, so that Send, Save or Close tab reads the text as
+// typed. The shell says so of each choice; one made by the entry's
+// shortcut comes behind the keys before it, and acts at once.
+function waitingForTypedKeys(items: MenuItem[]): MenuItem[] {
+  return items.map((item) => {
+    if (item.type === 'submenu') return { ...item, items: waitingForTypedKeys(item.items) };
+    if (item.type !== 'item' && item.type !== 'check') return item;
+    const { run } = item;
+    return { ...item, run: (keysFirst?: boolean) => (keysFirst === true ? void afterTypedKeys().then(() => run()) : run()) };
+  });
+}
 
 // Pops a native menu up at a position in the page's logical pixels, or at
 // the pointer without one. The shell keeps one context menu: showing this
 // one releases the one before.
 export function showContextMenu(items: MenuItem[], at?: Point): Promise<void> {
   return shellPort()
-    .popupMenu(items, at)
+    .popupMenu(waitingForTypedKeys(items), at)
     .then(() => undefined);
 }
 
@@ -31,7 +54,7 @@ export function showContextMenu(items: MenuItem[], at?: Point): Promise<void> {
 let queue: Promise<unknown> = Promise.resolve();
 
 export function setAppMenu(items: MenuItem[]): Promise<void> {
-  const set = queue.then(() => shellPort().setAppMenu(items));
+  const set = queue.then(() => shellPort().setAppMenu(waitingForTypedKeys(items)));
   queue = set.catch(() => undefined);
   return set.then(() => undefined);
 }
