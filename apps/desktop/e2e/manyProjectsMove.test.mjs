@@ -4,7 +4,9 @@
 // that moves the request into a folder of the last project, picked from
 // all of them: the request is gone from the first project and in the
 // last, and its tab follows it. The sheet passes the view checks in both
-// palettes.
+// palettes. A project of 100,000 folders beside one of 100: the menu opens
+// as soon, and "Move to › Choose folder…" opens the sheet that moves the
+// request into the last of them.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -26,11 +28,12 @@ const INTO_PROJECT = '[aria-label="Into project"]';
 const INTO_FOLDER = 'select[aria-label="Into folder"]';
 
 // The program started on `count` projects: Login in the first (the one
-// selected), the folder Inbox in the last; Login open in a tab.
-async function startWith(count) {
-  const name = `move-item-${count}`;
+// selected), the folder Inbox in the last; Login open in a tab. With
+// `folders`, two projects: Login and that many folders in the first.
+async function startWith(count, { folders = 0 } = {}) {
+  const name = folders > 0 ? `move-folders-${folders}` : `move-item-${count}`;
   const dirs = freshDirs(name);
-  await storeWithProjects(dirs, { projects: count, environments: 1, items: { 0: [LOGIN], [count - 1]: [INBOX] } });
+  await storeWithProjects(dirs, { projects: count, environments: 1, items: { 0: [LOGIN], [count - 1]: [INBOX] }, folders: { 0: folders } });
   const { app } = await startOn(display(), name, dirs, 1);
   await (await treeRow(app, 'GET Login')).click();
   await app.session.waitForElement(TAB);
@@ -113,6 +116,41 @@ test('with 100,000 projects a tree item’s menu opens about as soon as with 100
     failed = false;
   } finally {
     if (failed) await app.saveScreenshot('failed-many-projects-move.png').catch(() => {});
+    await app.close();
+  }
+});
+
+test('with 100,000 folders in its project a tree item’s menu opens about as soon as with 100, and its sheet moves the item into the last', async () => {
+  const few = await startWith(2, { folders: FEW });
+  let fewMs;
+  try {
+    fewMs = await itemMenuOpens(few);
+  } finally {
+    await few.close();
+  }
+
+  const app = await startWith(2, { folders: MANY });
+  let failed = true;
+  try {
+    const manyMs = await itemMenuOpens(app);
+    console.log(`item menu: ${manyMs} ms at ${MANY} folders against ${fewMs} ms at ${FEW}`);
+    assert.ok(manyMs <= 3 * fewMs + 100, `the item menu at ${MANY} folders within 3× (+100 ms) of ${FEW}: ${manyMs} ms against ${fewMs} ms`);
+    await app.pickMenu(['Move to', 'Choose folder…'], 'context');
+    const title = await waitFor('the sheet', () => app.session.execute("return document.querySelector('dialog.sheet[open] h2')?.textContent ?? null;"));
+    assert.equal(title, 'Move “Login” to a folder');
+    const last = `Folder ${String(MANY).padStart(6, '0')}`;
+    await openList(app, '[aria-label="Into folder"]');
+    await pickFromKeys(app, ['End'], 'return document.querySelector(\'[aria-label="Into folder"]\').textContent === arguments[0];', last);
+    await clickAt(app, 'dialog.sheet .sheet-actions .primary');
+    await waitFor('the sheet closed', () => app.session.execute("return document.querySelector('dialog.sheet') === null;"));
+    const into = await waitFor('Login in the last folder', async () => {
+      const items = JSON.parse(await app.session.executeAsync("const p = await window.__QUORVANE__.invoke('get_project', { id: args[0] }); return JSON.stringify(p.items.slice(-1));", projectId(0)));
+      return items[0]?.items.length > 0 ? items[0] : null;
+    });
+    assert.deepEqual([into.name, into.items.map((i) => i.name)], [last, ['Login']]);
+    failed = false;
+  } finally {
+    if (failed) await app.saveScreenshot('failed-many-folders-move.png').catch(() => {});
     await app.close();
   }
 });

@@ -32,7 +32,10 @@ db = sqlite3.connect(sys.argv[1])
 with db:
     db.execute(sys.argv[2], (int(sys.argv[3]),))
     db.execute(sys.argv[4], (int(sys.argv[5]), sys.argv[6]))
+    folders = json.loads(sys.argv[8])
     for id, items in json.loads(sys.argv[7]).items():
+        items += [{'type': 'folder', 'id': f'0192{i >> 16:04x}-0000-7000-8000-{i:012x}', 'name': f'Folder {i + 1:06d}', 'description': '',
+                   'auth': {'type': 'inherit'}, 'scripts': {'preRequest': '', 'test': ''}, 'items': []} for i in range(folders.get(id, 0))]
         db.execute("UPDATE projects SET doc = json_set(doc, '$.items', json(?2)) WHERE id = ?1", (id, json.dumps(items)))`;
 
 // The id of project n of storeWithProjects, as its SQL makes it.
@@ -42,10 +45,11 @@ export const projectId = (n) => `0190${(n >> 16).toString(16).padStart(4, '0')}-
 // projects (projectName), the first of them (the smallest id, which a
 // first start selects) with `environments` environments (environmentName)
 // of one variable each, and the items of `items` ({n: items}) in project n
-// (none in the others). The core's host makes the store, then one
+// (none in the others), followed by `folders[n]` empty folders named
+// "Folder 000001" on. The core's host makes the store, then one
 // transaction of SQL fills it: a second for 100,000 of each, where the
 // core's commands would take minutes.
-export async function storeWithProjects(dirs, { projects, environments, items = {} }) {
+export async function storeWithProjects(dirs, { projects, environments, items = {}, folders = {} }) {
   await new Promise((resolve, reject) => {
     // With its input at its end, the host opens the store and ends.
     const host = spawn(CORE_HOST, [dirs.app], { stdio: ['ignore', 'ignore', 'inherit'] });
@@ -53,8 +57,9 @@ export async function storeWithProjects(dirs, { projects, environments, items = 
     host.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`the core host ended with ${code}`))));
   });
   const db = join(dirs.app, 'quorvane.db');
-  const byId = Object.fromEntries(Object.entries(items).map(([n, list]) => [projectId(Number(n)), list]));
-  await run('python3', ['-c', FILL, db, PROJECTS_SQL, String(projects), ENVIRONMENTS_SQL, String(environments), projectId(0), JSON.stringify(byId)]);
+  const ids = (table) => Object.fromEntries(Object.entries(table).map(([n, value]) => [projectId(Number(n)), value]));
+  const byId = ids({ ...Object.fromEntries(Object.keys(folders).map((n) => [n, []])), ...items });
+  await run('python3', ['-c', FILL, db, PROJECTS_SQL, String(projects), ENVIRONMENTS_SQL, String(environments), projectId(0), JSON.stringify(byId), JSON.stringify(ids(folders))]);
 }
 
 export const SWITCHER = '[aria-label="Project"]';

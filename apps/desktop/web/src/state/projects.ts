@@ -172,7 +172,10 @@ export function createProjectsStore() {
           else failed = answer;
         }
         const error = failed ? { error: errorMessage(failed.reason) } : {};
-        if (wanted.length > 0) set((s) => ({ projects: { ...s.projects, ...read }, ...error }));
+        // A copy cached while these were read (opened, then edited) is newer
+        // than the one read here, and stays.
+        const fresh = (s: ProjectsState) => Object.fromEntries(Object.entries(read).filter(([id]) => !s.projects[id]));
+        if (wanted.length > 0) set((s) => ({ projects: { ...s.projects, ...fresh(s) }, ...error }));
         const { projects } = get();
         return ids.map((id) => projects[id] ?? null);
       },

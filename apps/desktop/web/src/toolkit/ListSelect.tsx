@@ -158,7 +158,7 @@ function WindowedSelect({ label, value, options, onChoose, className, title, dis
 
   const typing = () => typed.current !== null && Date.now() - typed.current.at < TYPE_AHEAD_MS;
   const search = (key: string, from: number): number | null => {
-    typed.current = typedPrefix(typing() ? typed.current : null, key, Date.now());
+    typed.current = typedPrefix(typed.current, key, Date.now());
     return findByPrefix(labelOf, options.length, from, typed.current.text);
   };
 

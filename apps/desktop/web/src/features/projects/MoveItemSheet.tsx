@@ -5,12 +5,12 @@
 
 import { useMemo, useState } from 'react';
 import type { FormEvent } from 'react';
-import { findItem, folderPaths } from '../../model';
+import { findItem } from '../../model';
 import type { Project } from '../../model';
 import { itemTransferTargets, useProjectsStore, useWorkspacesStore } from '../../state';
 import { ListSelect, Sheet, useLatestEffect } from '../../toolkit';
 import type { ListOption } from '../../toolkit';
-import { rootLabel } from './itemMenu';
+import { placesOf } from './itemMenu';
 import { moveToOtherProject } from './itemActions';
 
 const MOVE_FAILED = 'The item could not be moved.';
@@ -65,7 +65,7 @@ export function MoveItemSheet({ projectId, itemId, onClose }: MoveItemSheetProps
 
   const target = places?.projectId === chosen ? places.project : null;
   const placeOptions = useMemo<ListOption[]>(
-    () => (target ? [{ value: ROOT, label: rootLabel(target.name) }, ...folderPaths(target).map((f) => ({ value: f.id, label: f.path }))] : []),
+    () => (target ? placesOf(target).map((place) => ({ value: place.folderId ?? ROOT, label: place.label })) : []),
     [target],
   );
   const folderId = folder?.projectId === chosen && placeOptions.some((o) => o.value === folder.folderId) ? folder.folderId : ROOT;

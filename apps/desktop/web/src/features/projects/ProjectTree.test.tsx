@@ -7,7 +7,7 @@ import type { Shape } from '../../test/documents';
 import { findItem } from '../../model';
 import type { Project, Workspace } from '../../model';
 import { activeTab, shownTabs, useProjectsStore, useTabsStore, useWorkspacesStore } from '../../state';
-import { MENU_CHOICES_MOST } from '../../toolkit';
+import { MENU_CHOICES_MOST, MENU_PLACES_MOST } from '../../toolkit';
 import { ProjectTree } from './ProjectTree';
 
 let shell: FakeShell;
@@ -200,6 +200,28 @@ describe('item menus', () => {
     if (reads > 0) return;
     pickContextMenu(shell, 'Move to', 'Another project…');
     expect(onMoveElsewhere).toHaveBeenCalledWith('p1', 'Login');
+  });
+
+  // Up to MENU_PLACES_MOST places of one project each is an entry; past
+  // that one entry opens a sheet of them all, which moves the item.
+  it.each<[number, string[]]>([
+    [MENU_PLACES_MOST, ['  Shop (root)', '  Users', '  Folder 0001', '  Folder 0002']],
+    [MENU_PLACES_MOST + 1, ['  Choose folder…', '  —', '  Local', '    Other', '      Choose folder…']],
+  ])('with %i places in each project', async (places, expected) => {
+    const folders = (n: number): Shape[] => Array.from({ length: n }, (_, i) => [`Folder ${String(i + 1).padStart(4, '0')}`]);
+    // Login's places here: the root, Users and the folders (not Auth, its own).
+    mount([...SHOP, ...folders(places - 2)]);
+    useProjectsStore.getState().add(projectOf(folders(places - 1), 'p2', 'Other'));
+    const lines = menuText((await contextMenuOf('GET Login')).items).filter((line) => line.startsWith('  '));
+    expect([lines.slice(0, expected.length), lines.length]).toEqual([expected, places === MENU_PLACES_MOST ? 2 * places + 3 : 5]);
+    if (places === MENU_PLACES_MOST) return;
+    pickContextMenu(shell, 'Move to', 'Choose folder…');
+    await settle();
+    const sheet = screen.getByRole('dialog', { name: 'Move “Login” to a folder' });
+    expect(within(sheet).getByRole('combobox', { name: 'Into folder' }).textContent).toBe('Shop (root)');
+    fireEvent.click(within(sheet).getByRole('button', { name: 'Move' }));
+    await settle();
+    expect([shop().startsWith('Auth[Logout] Users[List] Health Folder 0001[]'), shop().endsWith('Login'), screen.queryByRole('dialog')]).toEqual([true, true, null]);
   });
 
   it('opens at the pointer from a right click, below the row from the keyboard, and the project menu only on empty space', async () => {

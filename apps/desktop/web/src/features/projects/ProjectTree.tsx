@@ -19,6 +19,7 @@ import type { MoveTarget, NewItemKind, TabsState } from '../../state';
 import {
   belowLeftEdge,
   ChevronRightIcon,
+  ChoiceSheet,
   confirmDelete,
   FolderIcon,
   MENU_CHOICES_MOST,
@@ -28,13 +29,13 @@ import {
   showContextMenu,
   useShownMark,
 } from '../../toolkit';
-import type { MenuItem } from '../../toolkit';
+import type { ListOption, MenuItem } from '../../toolkit';
 import { targetMenu } from '../workspaces';
 import { dropPosition, dropTarget } from './dropTarget';
 import type { DropPosition } from './dropTarget';
 import { addToTree, deleteFromTree, duplicateInTree, moveToOtherProject, moveWithinTree, renameInTree } from './itemActions';
 import { ANOTHER_PROJECT, itemMenu, moveToMenu, placesHere, placesInOthers } from './itemMenu';
-import type { MoveChoice, OtherProject } from './itemMenu';
+import type { ChooseAmong, MoveChoice, OtherProject, Place } from './itemMenu';
 import { buildNodes, filterText, visibleRows } from './treeModel';
 import type { TreeNode, TreeRow } from './treeModel';
 import { TreeView } from './TreeView';
@@ -120,6 +121,9 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
   const [renamingId, setRenamingId] = useState<string | null>(null);
   const [drag, setDrag] = useState<DragState | null>(null);
   const [localError, setLocalError] = useState<string | null>(null);
+  // The sheet that moves an item into one of more places than "Move to" lists.
+  const [placeSheet, setPlaceSheet] = useState<{ name: string; places: Place[]; choose: (folderId: string | null) => void } | null>(null);
+  const placeOptions = useMemo<ListOption[]>(() => (placeSheet?.places ?? []).map((place, i) => ({ value: String(i), label: place.label })), [placeSheet]);
   const tree = useRef<TreeViewHandle>(null);
 
   // The selected row follows the active tab whenever that changes; the row
@@ -189,6 +193,7 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
       if (targetId === null) void moveWithinTree(project.id, node.id, folderId, Number.POSITIVE_INFINITY);
       else void moveToOtherProject(project.id, node.id, targetId, folderId);
     };
+    const among: ChooseAmong = (places, chooseFolder) => setPlaceSheet({ name: node.name, places, choose: chooseFolder });
     const { summaries, openAll } = useProjectsStore.getState();
     const targets = itemTransferTargets(summaries, useWorkspacesStore.getState().workspaces, project.id);
     let elsewhere: MenuItem[];
@@ -201,10 +206,10 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
         const other = loaded[i];
         if (other) others.push({ group: t.group, project: other });
       });
-      elsewhere = placesInOthers(others, choose);
+      elsewhere = placesInOthers(others, choose, among);
     }
     const current = useProjectsStore.getState().projects[project.id] ?? project;
-    return moveToMenu(placesHere(current, node.id, choose), elsewhere);
+    return moveToMenu(placesHere(current, node.id, choose, among), elsewhere);
   };
 
   const contextMenu = async (node: TreeNode, at: Point) => {
@@ -360,6 +365,19 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
         rowProps={rowProps}
         onBodyContextMenu={onEmptyArea}
       />
+      {placeSheet && (
+        <ChoiceSheet
+          title={`Move “${placeSheet.name}” to a folder`}
+          label="Into folder"
+          options={placeOptions}
+          submitLabel="Move"
+          onSubmit={(value) => {
+            const place = placeSheet.places[Number(value)];
+            if (place) placeSheet.choose(place.folderId);
+          }}
+          onClose={() => setPlaceSheet(null)}
+        />
+      )}
     </>
   );
 }
