@@ -251,13 +251,19 @@ test('a run arriving under a tooltip: the screenshot shows the tooltip, and the 
   const counts = await app.session.waitForElement(`${row(HISTORY, 1)} .run-counts`);
   const { x, y, env } = await app.screenPoint(counts, { x: 80 });
   await run('xdotool', ['mousemove', '--sync', String(x), String(y)], { env });
-  const tip = await waitFor('the tooltip', async () => {
+  // The tooltip stands in the screenshot once it is drawn. On a loaded
+  // machine the toolkit now and then lets a hover go by without one (its
+  // question to the view came before the page had named the tooltip):
+  // a pointer that has rested a while without one moves a pixel, as a
+  // hand does, and is asked about anew.
+  const areaOf = (p) => ({ left: p.x, top: p.y, right: p.x + p.width, bottom: p.y + p.height });
+  let polls = 0;
+  const tip = await waitFor('the tooltip drawn in the screenshot', async () => {
     const s = await shot('history-tooltip.png');
-    return s.popups.length > 0 ? s : null;
+    if (s.popups.length > 0) return differing(s.image, plain.image, areaOf(s.popups[0])) > 0.5 ? s : null;
+    if (++polls % 40 === 0) await run('xdotool', ['mousemove', String(x + ((polls / 40) % 2)), String(y)], { env });
+    return null;
   });
-  const [popup] = tip.popups;
-  const where = { left: popup.x, top: popup.y, right: popup.x + popup.width, bottom: popup.y + popup.height };
-  assert.ok(differing(tip.image, plain.image, where) > 0.5, `the tooltip stands in the screenshot where the screen shows it: ${JSON.stringify(popup)}`);
 
   // A run started elsewhere: the history gains a row at its top.
   const first = () => app.session.execute("return document.querySelector(arguments[0])?.textContent ?? '';", row(HISTORY, 1));
@@ -274,8 +280,5 @@ test('a run arriving under a tooltip: the screenshot shows the tooltip, and the 
     return s.popups.length === 0 ? s : null;
   });
   assert.ok(differing(under.image, after.image, list, under.popups) < 0.002, 'around the tooltip every row is drawn as the page has it');
-  for (const p of under.popups) {
-    const at = { left: p.x, top: p.y, right: p.x + p.width, bottom: p.y + p.height };
-    assert.ok(differing(under.image, tip.image, at) < 0.002, 'under the tooltip nothing of the rows shows through');
-  }
+  for (const p of under.popups) assert.ok(differing(under.image, tip.image, areaOf(p)) < 0.002, 'under the tooltip nothing of the rows shows through');
 }));

@@ -423,9 +423,16 @@ test('test suites, members and invites', async () => {
   await app.session.waitForText('.suite-run-title .suite-status', 'Failed');
   await app.session.waitForText('.suite-result [role=alert]', `Request failed: ${LONG_ERROR}`);
   const failedRow = await app.session.execute(`
-    const row = document.querySelectorAll('.suite-results > li')[1];
-    return { title: row.querySelector('.result-outcome').title, pressed: row.querySelector('button').getAttribute('aria-pressed') };`);
-  assert.deepEqual(failedRow, { title: `Error: ${LONG_ERROR}`, pressed: 'true' }, 'the failed result is chosen, its whole outcome in the tooltip');
+    const rows = document.querySelectorAll('.suite-results > li');
+    const row = rows[1];
+    const button = row.querySelector('button');
+    const unpressed = document.querySelector('.suite-results button[aria-pressed="false"]');
+    return {
+      title: row.querySelector('.result-outcome').title,
+      pressed: button.getAttribute('aria-pressed'),
+      marked: getComputedStyle(button).backgroundColor !== getComputedStyle(unpressed).backgroundColor,
+    };`);
+  assert.deepEqual(failedRow, { title: `Error: ${LONG_ERROR}`, pressed: 'true', marked: true }, 'the failed result is chosen and drawn so, its whole outcome in the tooltip');
   await checkView(app, 'suite-run-failed');
   // The editor of a suite, with its fieldsets of requests and e-mails.
   await press(app, '.suite-actions button', 'Edit');

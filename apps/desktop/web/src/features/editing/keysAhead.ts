@@ -15,6 +15,7 @@ import { deleteBracketPair, insertBracket } from '@codemirror/autocomplete';
 import { deleteCharBackward, deleteCharForward, insertNewlineAndIndent } from '@codemirror/commands';
 import type { EditorState, Transaction } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
+import { typedText } from './typedInput';
 
 // Keys that move the caret: an editor still there runs them through its
 // key bindings; one gone has nothing to move.
@@ -48,7 +49,7 @@ export function editorKeyOf(state: EditorState, event: KeyboardEvent): EditorKey
     default:
       if (Array.from(event.key).length !== 1) return null;
       // Every editor closes brackets and quotes (the editor's basic setup).
-      change = insertBracket(state, event.key) ?? state.update(state.replaceSelection(event.key), { scrollIntoView: true, userEvent: 'input.type' });
+      change = insertBracket(state, event.key) ?? typedText(state, event.key);
   }
   return { kind: 'edit', change };
 }

@@ -13,7 +13,12 @@
 // kinds of input are left to the engine.
 
 import { EditorView } from '@codemirror/view';
-import type { Extension } from '@codemirror/state';
+import type { EditorState, Extension, Transaction } from '@codemirror/state';
+
+// Text typed in place of the selection, as the editor's own typing makes it.
+export function typedText(state: EditorState, text: string): Transaction {
+  return state.update(state.replaceSelection(text), { scrollIntoView: true, userEvent: 'input.type' });
+}
 
 export function typedInput(): Extension {
   return EditorView.domEventHandlers({
@@ -21,7 +26,7 @@ export function typedInput(): Extension {
       if (event.inputType !== 'insertText' || event.isComposing || view.composing || !event.data || view.state.readOnly) return false;
       const text = event.data;
       const { from, to } = view.state.selection.main;
-      const insert = () => view.state.update(view.state.replaceSelection(text), { scrollIntoView: true, userEvent: 'input.type' });
+      const insert = () => typedText(view.state, text);
       if (!view.state.facet(EditorView.inputHandler).some((handler) => handler(view, from, to, text, insert))) view.dispatch(insert());
       return true;
     },

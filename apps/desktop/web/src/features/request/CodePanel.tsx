@@ -12,7 +12,7 @@ import { requestSnippet } from '../../commands';
 import type { RequestTarget } from '../../commands';
 import { errorMessage } from '../../platform';
 import { sameExcept } from '../../state';
-import type { SnippetLanguage } from '../../model';
+import type { RequestItem, SnippetLanguage } from '../../model';
 import { SegmentedChoice, startOf, useAfterTyping } from '../../toolkit';
 
 export interface CodePanelProps {
@@ -29,9 +29,14 @@ interface Made {
   language: SnippetLanguage;
 }
 
+// Whether two drafts make the same snippet: they differ at most in the
+// parts of a request a snippet leaves out, its description and scripts.
+export function sameForSnippet(a: RequestItem, b: RequestItem): boolean {
+  return a === b || sameExcept(a, b, ['description', 'scripts']);
+}
+
 // The snippet shown is of `now` when it was made of the same request,
-// environment and language; the parts of a request a snippet leaves out
-// (its description and scripts) may differ.
+// environment and language, and of a draft that makes the same snippet.
 function madeOf(made: Made, now: RequestTarget, language: SnippetLanguage): boolean {
   const { target } = made;
   return (
@@ -39,7 +44,7 @@ function madeOf(made: Made, now: RequestTarget, language: SnippetLanguage): bool
     target.projectId === now.projectId &&
     target.requestId === now.requestId &&
     target.environmentId === now.environmentId &&
-    (target.draft === now.draft || sameExcept(target.draft, now.draft, ['description', 'scripts']))
+    sameForSnippet(target.draft, now.draft)
   );
 }
 
@@ -121,7 +126,7 @@ export function CodePanel({ target, current, onClose }: CodePanelProps) {
       .then((t) => navigator.clipboard.writeText(t))
       .then(
         () => setCopied('Copied'),
-        (failure: unknown) => setCopied(failure instanceof Error ? failure.message : errorMessage(failure)),
+        (failure: unknown) => setCopied(errorMessage(failure)),
       );
   });
 

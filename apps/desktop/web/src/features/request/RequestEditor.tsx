@@ -7,13 +7,13 @@ import type { ReactNode } from 'react';
 import { sendRequest } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from '../../model';
-import { changedElsewhere, isDirty, sameExcept, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
+import { changedElsewhere, isDirty, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
 import type { RequestTab, TabsState } from '../../state';
 import { CODE_PANEL_PANE, markLatest, methodLabel, platformText, requestPane, SplitPane, useAfterTyping, useCommand, useFollowApart } from '../../toolkit';
 import { AuthEditor, ChangedNotice, CodeEditor, HELD_TEXT, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
 import { ExamplesList } from '../response';
 import { BodyEditor } from './BodyEditor';
-import { CodePanel } from './CodePanel';
+import { CodePanel, sameForSnippet } from './CodePanel';
 import { defaultSection } from './defaultSection';
 import type { SectionId } from './defaultSection';
 import { readParams, writeParams } from './params';
@@ -125,7 +125,7 @@ function LiveCodePanel({ projectId, requestId, environmentId, onClose }: { proje
   const held = useRef<RequestItem | undefined>(undefined);
   const draft = useTabsStore((s) => {
     const next = tabIn(s, requestId)?.draft;
-    if (next === undefined || held.current === undefined || !sameExcept(held.current, next, ['description', 'scripts'])) held.current = next;
+    if (next === undefined || held.current === undefined || !sameForSnippet(held.current, next)) held.current = next;
     return held.current;
   });
   if (!draft) return null;

@@ -378,7 +378,8 @@ describe('the request editor', () => {
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy to clipboard' })));
     await waitFor(() => expect(writeText).toHaveBeenCalledTimes(1));
     expect([writeText.mock.calls[0], (screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value, asked() - before]).toEqual([['curl /typed'], 'curl ', 1]);
-    await act(async () => new Promise((r) => setTimeout(r, SNIPPET_DELAY_MS * 2)));
+    // The snippet asked for once typing paused is shown.
+    await waitFor(() => expect((screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value).toBe('curl /typed'));
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy to clipboard' })));
     await waitFor(() => expect(writeText).toHaveBeenCalledTimes(2));
     expect([writeText.mock.calls[1], asked() - before]).toEqual([['curl /typed'], 2]);
