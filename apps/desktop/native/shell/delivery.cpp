@@ -96,8 +96,8 @@ std::string delivery_header(const Delivery& d) {
         case Delivery::Kind::Event:
             return "{\"t\":\"event\",\"event\":" + js_string_literal(d.event) + "}";
         case Delivery::Kind::Menu:
-            return "{\"t\":\"menu\",\"token\":" + js_string_literal(d.token) + ",\"id\":" + std::to_string(d.id) +
-                   (d.keys_first ? ",\"keysFirst\":true}" : "}");
+            return "{\"t\":\"menu\",\"token\":" + js_string_literal(d.token) +
+                   ",\"id\":" + std::to_string(d.id) + (d.keys_first ? ",\"keysFirst\":true}" : "}");
     }
     return {};
 }

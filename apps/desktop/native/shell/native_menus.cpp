@@ -177,7 +177,8 @@ GtkWidget* NativeMenus::build_item(const MenuEntry& entry, GtkAccelGroup* accels
 void NativeMenus::activated(GtkMenuItem* item) {
     if (updating_) return;
     const auto* data = static_cast<EntryData*>(g_object_get_data(G_OBJECT(item), kMenuEntryKey));
-    if (data) hooks_.chosen(data->in_app ? app_owner_ : context_owner_, data->id, chosen_apart_from_keys(*data));
+    if (data)
+        hooks_.chosen(data->in_app ? app_owner_ : context_owner_, data->id, chosen_apart_from_keys(*data));
 }
 
 GtkWidget* NativeMenus::build_menu(const std::vector<MenuEntry>& entries, GtkAccelGroup* accels, bool in_app) {

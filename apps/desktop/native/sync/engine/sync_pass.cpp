@@ -81,7 +81,8 @@ boost::asio::awaitable<Status<CacheError>> bring_listed(Client client, Host host
     auto fetched = co_await server::client::get_document_call(client, kind, listed.id);
     if (!fetched) {
         // The row stays as it was, and the next pass asks again.
-        if (auto ends = co_await document_not_downloaded(client, report, kind, listed.id, listed.name, fetched.error()))
+        if (auto ends = co_await document_not_downloaded(client, report, kind, listed.id, listed.name,
+                                                         fetched.error()))
             co_return fail(std::move(*ends));
         co_return Unit{};
     }

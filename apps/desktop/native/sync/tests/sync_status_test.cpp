@@ -283,11 +283,11 @@ TEST(SyncStatus, FailedProjectsAreToldBeforeFailedEnvironments) {
     const Failed environment{Step::download, "E", "", "environment E", DocKind::environment};
     SyncStatus status;
     StatusMemory memory;
-    apply_sync_error(status, covering({false, false, {{DocKind::environment, "E"}}}, {environment}), at_ns(1, 0),
-                     memory);
-    apply_sync_error(status,
-                     covering({true, true, std::nullopt}, {{Step::download, "P", "", "project P"}, environment}),
-                     at_ns(2, 0), memory);
+    apply_sync_error(status, covering({false, false, {{DocKind::environment, "E"}}}, {environment}),
+                     at_ns(1, 0), memory);
+    apply_sync_error(
+        status, covering({true, true, std::nullopt}, {{Step::download, "P", "", "project P"}, environment}),
+        at_ns(2, 0), memory);
     EXPECT_EQ(status.last_error, "2 documents could not be synced: project P; environment E");
 }
 
