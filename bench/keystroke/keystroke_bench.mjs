@@ -24,6 +24,9 @@
 // takes a burst of 80 keys of JSON (its quotes, braces, colons and
 // capitals typed with Shift), printed beside the letters; goals: the
 // empty body's burst ≤ 50 ms behind its last key, the long line's ≤ 100 ms.
+// A header value and the empty body also take 80 capitals (Shift with each
+// key, nothing that changes the highlighting), which tells Shift's own
+// share from that of the keys JSON is made of.
 // Printed as well: a bare <textarea> of the same text on the bare
 // page, and a bare editable block of 2,000 lines, the engine's own share of
 // an editor's key.
@@ -256,6 +259,10 @@ const NOTE_AT = '{"note": "'.length;
 const EDITOR_BURST = { burst: 80, gap: 9 };
 const JSON_80 = '{"Name": "Ada", "Role": "Admin", "Team": "Core", "City": "Oslo", "Kind": "User"}';
 const JSON_BURST = { ...EDITOR_BURST, burstKeys: keysOf(JSON_80), text: JSON_80 };
+// Capitals alone: Shift with every key, but no quote or brace that changes
+// the highlighting, to tell Shift's own cost from that of what JSON types.
+const CAPS_80 = 'QUORVANE'.repeat(10);
+const CAPS_BURST = { ...EDITOR_BURST, burstKeys: keysOf(CAPS_80), text: CAPS_80 };
 // A raw body of one line of 500 characters; the keys go at its end.
 const LINE_500 = `{"note": "${'x'.repeat(488)}"}`;
 function longBody() {
@@ -307,7 +314,8 @@ async function editorFields(display) {
     };
     const json = { ...requestItem('0190e000-0000-7000-8000-000000000007', 'Json', 'POST'), body: { mode: 'raw', language: 'json', content: '' } };
     const line = { ...requestItem('0190e000-0000-7000-8000-000000000008', 'Line', 'POST'), body: { mode: 'raw', language: 'json', content: LINE_500 } };
-    await seedProject(app, 'Bench', [short, long, json, line]);
+    const caps = { ...requestItem('0190e000-0000-7000-8000-000000000009', 'Caps', 'POST'), body: { mode: 'raw', language: 'json', content: '' } };
+    await seedProject(app, 'Bench', [short, long, json, line, caps]);
     await reload(app);
     await (await treeRow(app, 'POST Short')).click();
     const { env } = await app.focusWindow();
@@ -315,6 +323,7 @@ async function editorFields(display) {
     await app.session.clickText('.request-sections [role="tab"]', 'Headers');
     fields.header = await fieldByLabel(app, 'Header 1 value', env, EDITOR_BURST);
     fields.headerJson = await fieldByLabel(app, 'Header 1 value', env, JSON_BURST);
+    fields.headerCaps = await fieldByLabel(app, 'Header 1 value', env, CAPS_BURST);
     const inEditor = async (row, section, label, at, burst = EDITOR_BURST) => {
       await app.session.execute('window.__bench = null; return null;');
       await (await treeRow(app, row)).click();
@@ -325,6 +334,7 @@ async function editorFields(display) {
     };
     fields.bodyEmpty = await inEditor('POST Short', 'Body', 'Raw body', 0);
     fields.bodyEmptyJson = await inEditor('POST Json', 'Body', 'Raw body', 0, JSON_BURST);
+    fields.bodyEmptyCaps = await inEditor('POST Caps', 'Body', 'Raw body', 0, CAPS_BURST);
     fields.lineJson = await inEditor('POST Line', 'Body', 'Raw body', LINE_500.length, JSON_BURST);
     fields.scriptEmpty = await inEditor('POST Short', 'Pre-request', 'Pre-request script', 0);
     fields.bodyLong = await inEditor('POST Long', 'Body', 'Raw body', NOTE_AT);
@@ -433,6 +443,8 @@ try {
   ];
   console.log(row('header value, JSON with Shift', editors.headerJson));
   for (const [name, m] of JSON_FIELDS) console.log(row(name, m));
+  console.log(row('header value, capitals with Shift', editors.headerCaps));
+  console.log(row('raw body, empty, capitals with Shift', editors.bodyEmptyCaps));
   for (const [name, m, goal] of JSON_FIELDS) {
     console.log(
       `${name}: burst ${m.burst <= goal ? 'meets' : 'misses'} ${goal} ms behind the last key (${m.burst.toFixed(1)} ms; the header value's ${editors.headerJson.burst.toFixed(1)} ms); ` +

@@ -6,7 +6,7 @@ import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useReducer, use
 import type { MouseEvent, RefObject } from 'react';
 import { openExternal, renderMarkdown } from '../../commands';
 import { errorMessage } from '../../platform';
-import { ImagesHeld, keepTypedAhead } from '../../toolkit';
+import { ImagesHeld, keepTypedAhead, startOf } from '../../toolkit';
 import { drawHeldImages } from './drawnImages';
 import { holdRemoteImages } from './heldImages';
 import { TabStrip } from './TabStrip';
@@ -25,6 +25,11 @@ export interface MarkdownEditorProps {
 }
 
 export const RENDER_DELAY_MS = 300;
+// The preview renders a description's first lines up to this many
+// characters: its HTML is laid out whole, and an imported or shared
+// description may be megabytes of text. The text area holds all of it.
+export const PREVIEW_SOURCE_MOST = 100_000;
+export const PREVIEW_CUT_NOTE = 'Only the start of this long description is shown; Edit holds all of it.';
 const PLACEHOLDER = 'Write Markdown: # headings, **bold**, lists, `code`, tables…';
 const MODES = [
   { id: 'edit', label: 'Edit' },
@@ -65,7 +70,7 @@ function useRendering(value: string, visible: boolean): Rendered {
   // leaves the effect as it was, so that it schedules no work of its own
   // (each effect to run costs the page a task, which behind a burst of
   // keys holds up the next key).
-  const wanted = visible && !isBlank(value) ? value : null;
+  const wanted = visible && !isBlank(value) ? startOf(value, PREVIEW_SOURCE_MOST) : null;
   useEffect(() => {
     if (wanted === null) return;
     const timer = setTimeout(() => {
@@ -111,7 +116,12 @@ function Preview({ value, rendered, images }: { value: string; rendered: Rendere
   if (isBlank(value)) content = <p className="md-muted">Nothing written yet.</p>;
   else if (rendered.error !== null) content = <p role="alert">{rendered.error}</p>;
   else if (rendered.html !== null) content = <RenderedHtml html={rendered.html} images={images} />;
-  return <div className="md-preview">{content}</div>;
+  return (
+    <div className="md-preview">
+      {value.length > PREVIEW_SOURCE_MOST && rendered.html !== null && <p className="hint cut-note">{PREVIEW_CUT_NOTE}</p>}
+      {content}
+    </div>
+  );
 }
 
 interface InputProps {

@@ -9,7 +9,7 @@ import { EditorView } from '@codemirror/view';
 import { StateEffect } from '@codemirror/state';
 import { undo } from '@codemirror/commands';
 import { syntaxTreeAvailable } from '@codemirror/language';
-import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, RENDER_DELAY_MS, TabStrip } from '.';
+import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, PREVIEW_CUT_NOTE, PREVIEW_SOURCE_MOST, RENDER_DELAY_MS, TabStrip } from '.';
 import { stubBoxSize } from '../../test/boxSize';
 import { fittedSize } from './drawnImages';
 import { holdRemoteImages } from './heldImages';
@@ -230,6 +230,23 @@ describe('the Markdown editor', () => {
     render(<Editor initial="x" readOnly />);
     await wait(RENDER_DELAY_MS);
     expect(screen.getByRole('alert').textContent).toBe('no renderer');
+  });
+
+  it('previews a description past its bound by its first lines, saying so, and a shorter one whole', async () => {
+    vi.useFakeTimers();
+    shell = installFakeShell({ render_markdown: ({ source }: { source: string }) => `<p>${source.length}</p>` });
+    const line = 'l'.repeat(40_000);
+    const long = [line, line, line].join('\n');
+    const { unmount } = render(<Editor initial={long} readOnly />);
+    await wait(RENDER_DELAY_MS);
+    expect(renders()).toEqual([`${line}\n${line}`]);
+    expect(screen.getByText(PREVIEW_CUT_NOTE)).toBeTruthy();
+    unmount();
+    const whole = 'w'.repeat(PREVIEW_SOURCE_MOST);
+    render(<Editor initial={whole} readOnly />);
+    await wait(RENDER_DELAY_MS);
+    expect(renders().at(-1)).toBe(whole);
+    expect(screen.queryByText(PREVIEW_CUT_NOTE)).toBeNull();
   });
 
   it('opens absolute http, https and mailto links in the browser and nothing else', async () => {

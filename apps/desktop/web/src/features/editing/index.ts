@@ -9,7 +9,7 @@ export { KeyValueTable, baseName, emptyRow } from './KeyValueTable';
 export type { KeyValueTableProps } from './KeyValueTable';
 export { AuthEditor, emptyAuth } from './AuthEditor';
 export type { AuthEditorProps } from './AuthEditor';
-export { HELD_TEXT, MarkdownEditor, RENDER_DELAY_MS } from './MarkdownEditor';
+export { HELD_TEXT, MarkdownEditor, PREVIEW_CUT_NOTE, PREVIEW_SOURCE_MOST, RENDER_DELAY_MS } from './MarkdownEditor';
 export type { MarkdownEditorProps } from './MarkdownEditor';
 export { OpenDocsButton } from './OpenDocsButton';
 export type { OpenDocsButtonProps } from './OpenDocsButton';

@@ -3,7 +3,8 @@
 import { useEffect, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { saveExample } from '../../commands';
-import { errorMessage } from '../../platform';
+import { errorMessage, MESSAGE_SHOWN } from '../../platform';
+import { clipped } from '../../toolkit';
 import type { RequestRun } from '../../model';
 
 export interface SaveExampleProps {
@@ -37,7 +38,7 @@ export function SaveExample({ projectId, requestId, run, onSaved }: SaveExampleP
         >
           Save as example
         </button>
-        {masked.length > 0 && <span className="md-muted">Masked before saving: {masked.join(', ')}</span>}
+        {masked.length > 0 && <span className="md-muted">Masked before saving: {clipped(masked.join(', '), MESSAGE_SHOWN)}</span>}
       </>
     );
   }

@@ -2,8 +2,10 @@
 // document it could not bring or send, named in its words), then the
 // conflicts, else the sync state.
 
+import { MESSAGE_SHOWN } from '../../platform';
 import { selectSignedIn, useAccountStore, useSyncStatusStore } from '../../state';
 import type { SyncState } from '../../model';
+import { clipped } from '../../toolkit';
 
 const STATE_TEXT: Record<SyncState, string> = { loggedOut: '', offline: 'Offline', syncing: 'Syncing…', idle: 'Synced' };
 
@@ -13,8 +15,10 @@ export function SyncIndicator({ onShowConflicts }: { onShowConflicts: () => void
   const signedIn = useAccountStore(selectSignedIn);
   const status = useSyncStatusStore((s) => s.status);
   if (!signedIn || status === null) return null;
-  // Offline says it all; its last error is the transport's own words.
-  const problem = status.state === 'idle' ? status.lastError : null;
+  // Offline says it all; its last error is the transport's own words. A
+  // problem carries a server's own error texts, of any length: the line and
+  // its tooltip show as much of it as an alert does.
+  const problem = status.state === 'idle' && status.lastError ? clipped(status.lastError, MESSAGE_SHOWN) : null;
   const rest =
     status.conflicts.length > 0 ? (
       <button type="button" className="link-button sync-indicator sync-indicator-conflicts" onClick={onShowConflicts}>

@@ -4,6 +4,7 @@ import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { FakeShell } from '../../test/fakeShell';
 import { projectOf, requestNamed } from '../../test/documents';
 import type { SyncConflict, SyncStatus } from '../../model';
+import { MESSAGE_SHOWN } from '../../platform';
 import { useAccountStore, useProjectsStore, useSyncStatusStore, useTabsStore } from '../../state';
 import { ConflictsSheet } from './ConflictsSheet';
 import { createReloadRunner, reloadOnce } from './reload';
@@ -137,6 +138,7 @@ describe('the sync indicator', () => {
     ['a pass that could not bring one document names it', true, { ...status('idle'), lastError: broken }, [`Sync problem: ${broken}`]],
     ['the same beside a conflict', true, { ...status('idle', [conflict('1', 'A', 'forbidden')]), lastError: broken }, [`Sync problem: ${broken}`, '1 conflict']],
     ['offline in the transport’s words: offline', true, { ...status('offline'), lastError: 'Connection refused' }, ['Offline']],
+    ['a server’s long error text shown as far as an alert shows it', true, { ...status('idle'), lastError: 'e'.repeat(5 << 20) }, [`Sync problem: ${'e'.repeat(MESSAGE_SHOWN)}…`]],
   ])('%s', (_, loggedIn, value, texts) => {
     if (loggedIn) signedIn();
     useSyncStatusStore.setState({ status: value });
