@@ -37,7 +37,9 @@ async function bareSelect(display, count) {
   const app = await launch(display, `bench-bare-select-${count}`, { binary: BARE });
   try {
     await app.session.execute(BARE_SELECT, count);
-    const { open, longestTrip } = await openList(app, '#bare-select');
+    // Its list at 100,000 takes about a minute to open (its cost grows with
+    // the square of the options: 0.7 s at 10,000, 2.1 s at 20,000).
+    const { open, longestTrip } = await openList(app, '#bare-select', { timeoutMs: 600_000 });
     const pick = await pickFromKeys(app, ['End', 'Up'], 'return window.__picked === arguments[0];', `p${count - 2}`);
     return { open, longestTrip, pick };
   } finally {

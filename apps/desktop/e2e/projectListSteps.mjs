@@ -95,16 +95,21 @@ export async function startOn(display, name, dirs, count) {
 export const LIST_OPEN = "return !document.hasFocus() || document.activeElement?.getAttribute('role') === 'listbox';";
 
 // A real click on the select, timed from the press to its list open, and
-// the longest round trip into the page meanwhile.
-export async function openList(app, css) {
+// the longest round trip into the page meanwhile (`timeoutMs` for a list
+// known to hold the window for longer than a wait's usual limit).
+export async function openList(app, css, { timeoutMs } = {}) {
   const pressed = await clickAt(app, css);
   let longestTrip = 0;
-  await waitFor(`the list of ${css} open`, async () => {
-    const start = Date.now();
-    const open = await app.session.execute(LIST_OPEN);
-    longestTrip = Math.max(longestTrip, Date.now() - start);
-    return open;
-  });
+  await waitFor(
+    `the list of ${css} open`,
+    async () => {
+      const start = Date.now();
+      const open = await app.session.execute(LIST_OPEN);
+      longestTrip = Math.max(longestTrip, Date.now() - start);
+      return open;
+    },
+    { timeoutMs },
+  );
   return { open: Date.now() - pressed, longestTrip };
 }
 
