@@ -6,7 +6,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import CodeMirror from '@uiw/react-codemirror';
 import { EditorView, keymap, runScopeHandlers } from '@codemirror/view';
 import { Annotation, Prec } from '@codemirror/state';
-import type { EditorState, Extension } from '@codemirror/state';
+import type { EditorState, Extension, Text } from '@codemirror/state';
 import { linter } from '@codemirror/lint';
 import type { Diagnostic } from '@codemirror/lint';
 import { dispatchCommand, keepKeysAhead, useHandOver } from '../../toolkit';
@@ -14,6 +14,7 @@ import { useEffectiveTheme } from '../../state';
 import type { LintSource } from '../bodies';
 import { HAND_ON_MS } from './handOn';
 import { editorKeyOf } from './keysAhead';
+import { lineBreakOf, withLineFeeds } from './lineBreaks';
 import { jsonLanguageOfBodies, scriptLanguage } from './languages';
 import { sidewaysSteps } from './sidewaysSteps';
 import { typedInput } from './typedInput';
@@ -58,12 +59,19 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
   // the CodeMirror element is not drawn again for it (that would write the
   // whole text out once more). Only a value from elsewhere (a discard,
   // another save taken in) is put into the editor, by the effect below; the
-  // element keeps the text it started with.
-  const [initial] = useState(value);
+  // element keeps the text it started with, given with the editor's own
+  // line feeds (CodeMirror puts in again a value that differs from its
+  // text).
+  const [initial] = useState(() => withLineFeeds(value));
   const given = useRef(value);
   given.current = value;
   // The text last handed on or put in: the editor's text as the page has it.
   const handed = useRef(value);
+  // The line break of that text, which joins the editor's lines when they
+  // are handed on (see lineBreaks).
+  const [firstBreak] = useState(() => lineBreakOf(value));
+  const lineBreak = useRef(firstBreak);
+  const textOf = useCallback((doc: Text) => doc.sliceString(0, doc.length, lineBreak.current), []);
   const view = useRef<EditorView | null>(null);
   // Set while typing has not been handed on yet.
   const pending = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -72,11 +80,11 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
     if (pending.current === null || !editor) return;
     clearTimeout(pending.current);
     pending.current = null;
-    const text = editor.state.doc.toString();
+    const text = textOf(editor.state.doc);
     if (text === handed.current) return;
     handed.current = text;
     latest.current(text);
-  }, []);
+  }, [textOf]);
   const typed = useCallback(() => {
     if (pending.current !== null) clearTimeout(pending.current);
     pending.current = setTimeout(handOn, HAND_ON_MS);
@@ -87,6 +95,7 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
     const editor = view.current;
     if (!editor || text === handed.current) return;
     handed.current = text;
+    lineBreak.current = lineBreakOf(text);
     if (pending.current !== null) clearTimeout(pending.current);
     pending.current = null;
     editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: text }, annotations: fromOutside.of(true) });
@@ -119,12 +128,12 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
         return true;
       }
       gone.current = key.change.state;
-      const text = gone.current.doc.toString();
+      const text = textOf(gone.current.doc);
       handed.current = text;
       latest.current(text);
       return true;
     },
-    [handOn],
+    [handOn, textOf],
   );
   const release = useRef<(() => void) | null>(null);
   // A layout effect: the editor's element is still in the page, with the

@@ -8,6 +8,7 @@ import { openExternal, renderMarkdown } from '../../commands';
 import { errorMessage } from '../../platform';
 import { ImagesHeld, keepTypedAhead, startOf } from '../../toolkit';
 import { drawHeldImages } from './drawnImages';
+import { lineBreakOf, withLineBreak } from './lineBreaks';
 import { holdRemoteImages } from './heldImages';
 import { TabStrip } from './TabStrip';
 
@@ -166,6 +167,10 @@ export function MarkdownEditor({ label, value, onChange, readOnly = false }: Mar
   // The text as the text area holds it: a value that differs from it was
   // changed by the caller (edits thrown away, a reload) and is put in.
   const shown = useRef(value === HELD_TEXT ? '' : value);
+  // The text area gives line feeds: what it gives is handed on with the
+  // line break of the text it was given (see lineBreaks).
+  const [firstBreak] = useState(() => lineBreakOf(shown.current));
+  const lineBreak = useRef(firstBreak);
   const text = value === HELD_TEXT ? shown.current : value;
   const rendered = useRendering(text, readOnly || mode === 'preview');
   const [imagesShown, setImagesShown] = useState(false);
@@ -180,12 +185,14 @@ export function MarkdownEditor({ label, value, onChange, readOnly = false }: Mar
   useLayoutEffect(() => {
     if (value === HELD_TEXT || value === shown.current) return;
     shown.current = value;
+    lineBreak.current = lineBreakOf(value);
     if (field.current) field.current.value = value;
   }, [value]);
   const initialText = useCallback(() => shown.current, []);
   const onText = useCallback((typed: string) => {
-    shown.current = typed;
-    changed.current(typed);
+    const text = withLineBreak(typed, lineBreak.current);
+    shown.current = text;
+    changed.current(text);
     if (field.current === null) redraw();
   }, []);
   if (readOnly) {

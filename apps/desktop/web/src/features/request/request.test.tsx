@@ -5,10 +5,12 @@ import type { AnswerTable, FakeShell } from '../../test/fakeShell';
 import { projectOf, requestNamed } from '../../test/documents';
 import type { Body, Environment, KeyValue, RequestItem, RequestRun } from '../../model';
 import { useEnvironmentsStore, useLayoutStore, useProjectsStore, useTabsStore } from '../../state';
+import { isDirty } from '../../state';
 import type { RequestTab } from '../../state';
 import { dispatchCommand } from '../../toolkit';
 import { CHANGED_ELSEWHERE } from '../editing';
-import { HAND_ON_MS } from '../editing';
+import { HAND_ON_MS, loadCodeEditor } from '../editing';
+import { EditorView } from '@codemirror/view';
 import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_CUT, SNIPPET_DELAY_MS, SNIPPET_SHOWN, splitUrl, switchBodyMode, writeParams } from '.';
 import { RUN_RECEIVED_MARK } from './RequestEditor';
 
@@ -402,6 +404,41 @@ describe('the request editor', () => {
     expect([SNIPPET_SHOWN - line.length < text.length && text.length <= SNIPPET_SHOWN, long.startsWith(`${text}\n`), cut]).toEqual([true, true, true]);
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy to clipboard' })));
     expect(writeText.mock.calls).toEqual([[long]]);
+  });
+
+  // Collections written on Windows end their lines with CR LF (some a
+  // bare CR, some mixed): showing such a request changes nothing, and an
+  // edit keeps the line ends the text had.
+  it.each([
+    ['CR LF', '\r\n'],
+    ['CR', '\r'],
+    ['mixed', '\r\n', '\n'],
+  ])('leaves a request whose texts end their lines with %s clean when every section is shown', async (_name, end, other = end) => {
+    const text = (what: string) => `// ${what}${end}const a = 1;${other}const b = 2;${end}`;
+    const request = {
+      description: `# Docs${end}${end}Lines.${other}`,
+      scripts: { preRequest: text('pre'), test: text('tests') },
+      body: { mode: 'raw' as const, content: `{${end}  "a": 1${other}}`, language: 'json' as const },
+    };
+    await loadCodeEditor();
+    mount({ request });
+    for (const name of ['Params', 'Headers', 'Body', 'Auth', 'Pre-request', 'Post-response', 'Docs', 'Settings', 'Post-response']) {
+      section(name);
+      await act(async () => new Promise((r) => setTimeout(r, HAND_ON_MS + 20)));
+    }
+    expect([isDirty(tab()), tab().draft.scripts, tab().draft.body, tab().draft.description]).toEqual([false, request.scripts, request.body, request.description]);
+
+    // What is typed in the test script and the description keeps their
+    // own line ends where they are all alike.
+    const view = EditorView.findFromDOM(document.querySelector('.cm-editor') as HTMLElement)!;
+    act(() => view.dispatch(view.state.update({ changes: { from: 0, insert: view.state.lineBreak }, userEvent: 'input.type' })));
+    await act(async () => new Promise((r) => setTimeout(r, HAND_ON_MS + 20)));
+    const lf = (t: string) => t.replace(/\r\n?/g, '\n');
+    expect(tab().draft.scripts.test).toBe(end === other ? `${end}${request.scripts.test}` : `\n${lf(request.scripts.test)}`);
+    section('Docs');
+    const description = screen.getByRole('textbox', { name: 'Request description' }) as HTMLTextAreaElement;
+    fireEvent.change(description, { target: { value: `${description.value}More.` } });
+    expect(tab().draft.description).toBe(end === other ? `${request.description}More.` : `${lf(request.description)}More.`);
   });
 
   it('shows why a snippet was refused, and no snippet of the request as it was', async () => {
