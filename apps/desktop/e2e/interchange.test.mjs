@@ -118,3 +118,65 @@ e2e('a collection imported twice, an export imported back, and a folder’s auth
   const body = await waitFor('the echoed request', () => app.session.execute("return document.querySelector('.code-view[aria-label=\"Response body\"]')?.textContent || null;"));
   assert.match(body, /authorization: Bearer folder-token-1/i);
 });
+
+// A collection exported on Windows: its scripts, raw body and description
+// end their lines with CR LF (a script's lines given one by one, each with
+// its CR). Showing every section of its request changes nothing, so Ctrl+W
+// closes the tab without asking; beside it, the same request with line
+// feeds asks once a line is typed into its script.
+e2e('a request whose texts end their lines with CR LF stays clean in every section, and closes without asking', display, async (app) => {
+  await app.status();
+  const request = (name, end) => ({
+    name,
+    event: [
+      { listen: 'prerequest', script: { exec: `// set up${end}pm.variables.set('a', '1');${end}` } },
+      { listen: 'test', script: { exec: ['// checks', "pm.test('ok', () => {});", ''].map((line, i, all) => (i < all.length - 1 ? `${line}${end.slice(0, -1)}` : line)) } },
+    ],
+    request: {
+      method: 'POST',
+      url: `${server.url}/echo`,
+      description: `# Orders${end}${end}Lists the orders.${end}`,
+      body: { mode: 'raw', raw: `{${end}  "id": 1${end}}` },
+    },
+  });
+  const file = join(app.dirs.base, 'windows.postman_collection.json');
+  writeFileSync(file, JSON.stringify({ info: { name: 'Windows API', schema: 'https://schema.getpostman.com/json/collection/v2.1.0/collection.json' }, item: [request('Windows', '\r\n'), request('Unix', '\n')] }));
+  await openImport(app);
+  await (await app.session.find('input[aria-label="Import file"]')).type(file);
+  const [imported] = await submitImport(app, 0);
+  const stored = await invoke(app, 'get_project', { id: imported.id });
+  assert.match(stored.items[0].scripts.test, /\r\n/, 'the import keeps the file’s line ends');
+
+  const openTabs = () => app.session.execute("return Array.from(document.querySelectorAll('.open-tab-button'), (t) => t.getAttribute('aria-label'));");
+  const showEverySection = async () => {
+    for (const name of ['Params', 'Headers', 'Body', 'Auth', 'Pre-request', 'Post-response', 'Docs', 'Settings', 'Post-response']) {
+      await app.session.clickText('.request-sections [role="tab"]', name);
+      await app.session.waitForText('.request-sections [role="tab"][aria-selected="true"]', name);
+      if (['Body', 'Pre-request', 'Post-response'].includes(name)) await app.session.waitForElement('.request-sections .cm-content');
+    }
+  };
+  await (await treeRow(app, 'POST Unix')).click();
+  await (await treeRow(app, 'POST Windows')).click();
+  await app.session.waitForElement('.open-tab-button[aria-selected="true"][aria-label="POST Windows"]');
+  await showEverySection();
+  // Ctrl+W hands the editors' texts over before it looks for changes.
+  await app.pressKeys('ctrl+w');
+  const outcome = await waitFor('the tab closed or a question', async () => {
+    const dialogs = await app.dialogs();
+    if (dialogs.length) return { asked: dialogs[0].message };
+    return (await openTabs()).some((label) => label.startsWith('POST Windows')) ? null : { asked: null };
+  });
+  if (outcome.asked !== null) await app.answerDialog(null);
+  assert.deepEqual(outcome, { asked: null }, 'the shown request closes without asking');
+  assert.deepEqual(await invoke(app, 'get_project', { id: imported.id }), stored, 'nothing was saved');
+
+  await app.session.waitForElement('.open-tab-button[aria-selected="true"][aria-label="POST Unix"]');
+  await showEverySection();
+  await (await app.session.waitForElement('.request-sections .cm-content')).click();
+  await app.pressKeys('Return');
+  await app.session.waitForElement('.open-tab-dirty');
+  await app.pressKeys('ctrl+w');
+  const [dialog] = await waitFor('the question', async () => ((await app.dialogs()).length ? app.dialogs() : null));
+  assert.match(dialog.message, /unsaved changes are lost/);
+  await app.answerDialog(null);
+});
