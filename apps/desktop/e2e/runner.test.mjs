@@ -70,6 +70,55 @@ e2e('a project run over a CSV data file shows a line per request and iteration, 
   assert.match(await summary(app), /^6 requests, 0 failed/);
 });
 
+// Where the summary stands once a run ends, in the window's own
+// coordinates: whole above the status bar and on top where it is drawn.
+const SUMMARY_PLACE = `
+  const summary = document.querySelector('[aria-label="Run summary"]');
+  const r = summary.getBoundingClientRect();
+  const bar = document.querySelector('.shell-status').getBoundingClientRect();
+  const at = document.elementFromPoint(r.left + 10, (r.top + r.bottom) / 2);
+  return JSON.stringify({ top: r.top, bottom: r.bottom, bar: bar.top, onTop: at !== null && summary.contains(at) });`;
+
+e2e('the totals of a run stand in view when it ends, with a data file and without, at 1280 × 820', display, async (app) => {
+  const base = server.url;
+  await app.status();
+  const requests = Array.from({ length: 35 }, (_, i) => ({
+    ...requestItem(`0190b200-0000-7000-8000-${String(i).padStart(12, '0')}`, `R${i}`),
+    url: `${base}/json?i=${i}`,
+    scripts: { preRequest: '', test: i < 5 ? 'qor.test("fails", () => qor.expect(1).to.equal(2));' : STATUS_TEST },
+  }));
+  await seedProject(app, 'Shop', requests);
+  await reload(app);
+  await app.session.setWindowRect({ width: 1280, height: 820 });
+  await waitFor('the window at 1280 × 820', async () => {
+    const rect = await app.session.windowRect();
+    return rect.width === 1280 && rect.height === 820;
+  });
+  await (await app.session.waitForElement('button[aria-label="Project actions"]:not([disabled])')).click();
+  await waitForContextMenu(app, 1);
+  await app.pickMenu(['Run'], 'context');
+  await app.session.waitForElement('section.runner');
+
+  const runAndPlace = async (want) => {
+    await app.session.clickText('.runner button', 'Run');
+    await waitFor('the summary', async () => new RegExp(want).test((await summary(app)) ?? ''), { timeoutMs: 60000 });
+    return JSON.parse(await app.session.execute(SUMMARY_PLACE));
+  };
+  const alone = await runAndPlace('^35 requests, 5 failed');
+  const csv = join(app.dirs.base, 'rows.csv');
+  writeFileSync(csv, 'user\nann\nbob\ncid\n');
+  await (await app.session.find('input[aria-label="Data file"]')).type(csv);
+  await app.session.waitForText('.runner p', '3 data rows');
+  const withData = await runAndPlace('^105 requests, 15 failed');
+  await app.saveScreenshot('runner-totals.png');
+  for (const [name, place] of [
+    ['without a data file', alone],
+    ['with a data file', withData],
+  ]) {
+    assert.ok(place.bottom <= place.bar && place.onTop, `the totals ${name} in view above the status bar: ${JSON.stringify(place)}`);
+  }
+});
+
 e2e('a run of requests that each have a pre-request and a test script runs to its summary', display, async (app) => {
   const base = server.url;
   await app.status();
