@@ -1,11 +1,11 @@
 // Two teammates signed in to the stand-in vendor server, each in a program
 // of their own: a shared project whose download dies on the wire keeps none
 // of B's others away and stays named in B's status bar while a teammate's
-// change to another arrives, B's unsaved edits under
-// A's save of the same request are told rather than saved over unawares, a
-// role or a membership that A or the server changes reaches B's window
-// through the feed alone, and a shared document that carries A's private
-// project's id is not taken.
+// change to another arrives, B's unsaved edits under A's save of the same
+// request are told rather than saved over unawares (and the telling moves
+// nothing B types in), a role or a membership that A or the server changes
+// reaches B's window through the feed alone, and a shared document that
+// carries A's private project's id is not taken.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -95,12 +95,22 @@ test('teammates: a broken shared project keeps no other away, an edit under anot
     await openHealth(a);
     await openHealth(b);
 
-    // B edits without saving; A saves the same request.
-    await typeInto(b, css('URL'), '/from-b');
+    // B edits without saving and types on while A's save of the same
+    // request arrives: B is told, and nothing under B's caret moves.
+    const urlField = await typeInto(b, css('URL'), '/from-b');
+    const placesOfB = () => b.session.execute(`return JSON.stringify(['[aria-label="URL"]', '.request-sections [role="tablist"]'].map((css) => document.querySelector(css).getBoundingClientRect().top));`);
+    const before = await placesOfB();
     await typeInto(a, css('URL'), '/from-a');
     await press(a, '.request-line button', 'Save');
-    await waitFor('B told of A’s save', async () => (await noticeOf(b)) === NOTICE);
-    assert.equal(await urlOf(b), '/from-b', 'B’s edit stays until B decides');
+    let typedByB = '/from-b';
+    await waitFor('B told of A’s save', async () => {
+      if ((await noticeOf(b)) === NOTICE) return true;
+      await urlField.type('x');
+      typedByB += 'x';
+      return false;
+    });
+    assert.equal(await placesOfB(), before, 'the URL field and the sections stand where they stood');
+    assert.equal(await urlOf(b), typedByB, 'B’s edit stays until B decides');
     await b.saveScreenshot('changed-elsewhere-notice.png');
 
     // B lets the edit go and takes A's request; B's next save reaches A's clean tab.

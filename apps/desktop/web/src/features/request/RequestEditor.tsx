@@ -325,7 +325,6 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
 
   return (
     <section className="request-editor" aria-label="Request editor">
-      {changedElsewhere(tab) && <ChangedNotice className="request-notice" onDiscard={discard} />}
       <form
         className="request-line"
         onSubmit={(event) => {
@@ -354,6 +353,9 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
         </p>
       )}
       {body}
+      {/* At the foot, where showing it moves nothing above it: it comes
+          while the user types, in the URL field as in the sections. */}
+      {changedElsewhere(tab) && <ChangedNotice className="request-notice" onDiscard={discard} />}
     </section>
   );
 }
