@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ListSelect, NATIVE_OPTIONS_MOST } from './ListSelect';
 import type { ListOption } from './ListSelect';
 import { findByPrefix, stepTo } from './optionKeys';
@@ -132,6 +132,57 @@ describe('a select of options that come from data', () => {
   });
 });
 
+// A shared project, its mark before its name, after local copies named
+// after it: `count` options in all (the engine's select or the page's list).
+function withCopies(count: number): ListOption[] {
+  const copies: ListOption[] = [
+    { value: 'c1', label: 'Orders API (conflicted copy 2026-01-01 12:00)', group: 'Copies' },
+    { value: 'c2', label: 'Orders API (conflicted copy 2026-01-02 09:15)', group: 'Copies' },
+    { value: 'shared', label: '🔗 Orders API', group: 'Orders', find: 'Orders API' },
+  ];
+  return [...copies, ...projects(count - copies.length - 2)];
+}
+
+describe('options found by their name', () => {
+  it.each([
+    ['the engine’s select', NATIVE_OPTIONS_MOST],
+    ['the page’s list', NATIVE_OPTIONS_MOST + 10],
+  ])('in %s, typed letters find the name past a mark before it, and a longer prefix the copy', (_name, count) => {
+    picks = [];
+    render(<Chooser options={withCopies(count)} first="p1" />);
+    act(() => button().focus());
+    const typed = (text: string) => [...text].map((c) => fireEvent.keyDown(document.activeElement!, { key: c }));
+    // A space among the letters is one of them; alone it is left to the select.
+    expect(typed('Orders API')).toEqual([...'Orders API'].map(() => false));
+    expect(picks.at(-1)).toBe('shared');
+    const later = Date.now() + 2000;
+    const now = vi.spyOn(Date, 'now').mockReturnValue(later);
+    try {
+      expect(typed(' ')).toEqual([count > NATIVE_OPTIONS_MOST ? false : true]);
+      if (count > NATIVE_OPTIONS_MOST) key('Escape');
+      now.mockReturnValue(later + 2000);
+      typed('Orders API (conflicted copy 2026-01-02');
+      expect(picks.at(-1)).toBe('c2');
+    } finally {
+      now.mockRestore();
+    }
+  });
+
+  it('in the page’s list, shows the end of a long option apart from its start', () => {
+    render(<Chooser options={withCopies(NATIVE_OPTIONS_MOST + 10)} first="c1" />);
+    act(() => button().focus());
+    key('Enter');
+    const ends = within(listbox()!)
+      .getAllByRole('option')
+      .filter((o) => o.textContent?.includes('(conflicted copy'))
+      .map((o) => [o.textContent, o.querySelector('.end-kept-end')?.textContent]);
+    expect(ends).toEqual([
+      ['Orders API (conflicted copy 2026-01-01 12:00)', 'py 2026-01-01 12:00)'],
+      ['Orders API (conflicted copy 2026-01-02 09:15)', 'py 2026-01-02 09:15)'],
+    ]);
+  });
+});
+
 describe('the select’s keys', () => {
   it('step as the engine’s select does, and find by prefix from the option after the current one', () => {
     expect(
@@ -148,10 +199,10 @@ describe('the select’s keys', () => {
         ['a', 4],
       ].map(([k, from]) => stepTo(k as string, from as number, 10)),
     ).toEqual([5, 3, 0, 9, 7, 1, 9, 0, 0, null]);
-    const labels = ['Alpha', 'Beta', 'Bravo', ' charlie', 'Delta', 'beta 2'];
+    const labels = ['Alpha', 'Beta', 'Bravo', ' charlie', 'Delta', 'beta 2', 'Delt'];
     const find = (from: number, prefix: string) => findByPrefix((i) => labels[i]!, labels.length, from, prefix);
-    expect([find(2, 'b'), find(5, 'b'), find(1, 'bbb'), find(1, 'be'), find(1, 'bet'), find(0, 'C'), find(0, 'x'), find(-1, 'a')]).toEqual([
-      5, 1, 2, 1, 1, 3, null, 0,
+    expect([find(2, 'b'), find(5, 'b'), find(1, 'bbb'), find(1, 'be'), find(1, 'bet'), find(0, 'C'), find(0, 'x'), find(-1, 'a'), find(0, 'del'), find(4, 'delt')]).toEqual([
+      5, 1, 2, 1, 1, 3, null, 0, 4, 6,
     ]);
   });
 });

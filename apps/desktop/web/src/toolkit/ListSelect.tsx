@@ -14,9 +14,10 @@
 // 100,000, the window held all the while.
 
 import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import type { FocusEvent, KeyboardEvent, MouseEvent, ReactNode } from 'react';
+import type { FocusEvent, KeyboardEvent, MouseEvent, ReactNode, RefObject } from 'react';
+import { EndKeptText } from './EndKeptText';
 import { ChevronDownIcon } from './icons';
-import { findByPrefix, stepTo, TYPE_AHEAD_MS, typedPrefix } from './optionKeys';
+import { findByPrefix, stepTo, stillTyping, typedPrefix } from './optionKeys';
 import type { TypeAhead } from './optionKeys';
 import { Select } from './Select';
 import { WindowedList } from './WindowedList';
@@ -26,7 +27,12 @@ export interface ListOption {
   label: string;
   // A run of options of one group shows under its name.
   group?: string;
+  // What typed letters find it by, where the label puts a mark before it
+  // (the shared project's "🔗 "): its label otherwise.
+  find?: string;
 }
+
+const findTextOf = (option: ListOption) => option.find ?? option.label;
 
 export const NATIVE_OPTIONS_MOST = 1000;
 // Matches the stylesheet's height of a .list-select-options row.
@@ -55,7 +61,24 @@ export function ListSelect(props: ListSelectProps) {
   return props.options.length > NATIVE_OPTIONS_MOST ? <WindowedSelect {...props} /> : <NativeSelect {...props} />;
 }
 
+// A letter typed into the engine's select, where an option is found by
+// another text than its label (the engine finds by the label): the page
+// finds the option, as the engine would by that text. `typed` holds the
+// letters typed so far.
+function findTyped(event: KeyboardEvent<HTMLElement>, typed: RefObject<TypeAhead | null>, options: readonly ListOption[], value: string, onChoose: (value: string) => void) {
+  if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey || event.key.length !== 1) return;
+  const now = Date.now();
+  // Space opens the list, but for a letter of a name being typed.
+  if (event.key === ' ' && !stillTyping(typed.current, now)) return;
+  event.preventDefault();
+  typed.current = typedPrefix(typed.current, event.key, now);
+  const to = findByPrefix((i) => findTextOf(options[i]!), options.length, options.findIndex((o) => o.value === value), typed.current.text);
+  if (to !== null && options[to]!.value !== value) onChoose(options[to]!.value);
+}
+
 function NativeSelect({ label, value, options, onChoose, className, title, disabled, onContextMenu, onKeyDown }: ListSelectProps) {
+  const typed = useRef<TypeAhead | null>(null);
+  const findsOwn = useMemo(() => options.some((o) => o.find !== undefined), [options]);
   const children: ReactNode[] = [];
   for (let start = 0, run = 0; start < options.length; ++run) {
     const group = options[start]!.group;
@@ -86,7 +109,10 @@ function NativeSelect({ label, value, options, onChoose, className, title, disab
       value={value}
       onChange={(event) => onChoose(event.target.value)}
       onContextMenu={onContextMenu}
-      onKeyDown={onKeyDown}
+      onKeyDown={(event) => {
+        onKeyDown?.(event);
+        if (findsOwn) findTyped(event, typed, options, value, onChoose);
+      }}
     >
       {children}
     </Select>
@@ -156,10 +182,10 @@ function WindowedSelect({ label, value, options, onChoose, className, title, dis
   }
   const open = place !== null && options.length > 0;
 
-  const typing = () => typed.current !== null && Date.now() - typed.current.at < TYPE_AHEAD_MS;
+  const typing = () => stillTyping(typed.current, Date.now());
   const search = (key: string, from: number): number | null => {
     typed.current = typedPrefix(typed.current, key, Date.now());
-    return findByPrefix(labelOf, options.length, from, typed.current.text);
+    return findByPrefix((i) => findTextOf(options[i]!), options.length, from, typed.current.text);
   };
 
   const close = (focusButton: boolean) => {
@@ -338,7 +364,7 @@ function WindowedSelect({ label, value, options, onChoose, className, title, dis
             itemProps={rowProps}
             renderItem={(row) => {
               const i = optionAt[row]!;
-              return i < 0 ? options[optionAt[row + 1]!]!.group : labelOf(i);
+              return i < 0 ? options[optionAt[row + 1]!]!.group : <EndKeptText text={labelOf(i)} />;
             }}
           />
         </div>

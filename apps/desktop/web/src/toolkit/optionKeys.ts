@@ -27,26 +27,35 @@ export interface TypeAhead {
   at: number;
 }
 
+// Whether a key at `now` goes on the prefix typed before.
+export const stillTyping = (before: TypeAhead | null, now: number): before is TypeAhead => before !== null && now - before.at < TYPE_AHEAD_MS;
+
 // The prefix after a key typed at `now`: added to the one before while it
 // is recent, else begun anew.
 export function typedPrefix(before: TypeAhead | null, key: string, now: number): TypeAhead {
-  return { text: before && now - before.at < TYPE_AHEAD_MS ? before.text + key : key, at: now };
+  return { text: stillTyping(before, now) ? before.text + key : key, at: now };
 }
 
 const folded = (text: string) => text.trimStart().toLowerCase();
 
 // The option the prefix finds, looking on from `from` and round from the
 // top: one letter typed again and again steps through the options that
-// begin with it, after the one at `from`; a longer prefix may still be
-// the option at `from`. null when none begins with it.
+// begin with it, after the one at `from`; a longer prefix is first the
+// option it is the whole text of (a name typed out finds that name rather
+// than a longer one that begins with it), else the first that begins with
+// it, which may still be the option at `from`. null when none begins with it.
 export function findByPrefix(labelOf: (index: number) => string, count: number, from: number, prefix: string): number | null {
   const wanted = prefix.toLowerCase();
   const repeated = [...wanted].every((c) => c === wanted[0]);
   const text = repeated ? wanted[0]! : wanted;
   const start = repeated || from < 0 ? from + 1 : from;
+  let found: number | null = null;
   for (let n = 0; n < count; ++n) {
     const i = (start + n) % count;
-    if (folded(labelOf(i)).startsWith(text)) return i;
+    const label = folded(labelOf(i));
+    if (!label.startsWith(text)) continue;
+    if (repeated || label.length === text.length) return i;
+    found ??= i;
   }
-  return null;
+  return found;
 }

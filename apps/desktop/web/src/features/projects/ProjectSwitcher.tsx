@@ -62,7 +62,8 @@ export const optionText = (s: ProjectSummary) => (s.workspaceId === null ? s.nam
 export function switcherOptions(groups: OptionGroup[], selected: boolean): ListOption[] {
   const options: ListOption[] = selected ? [] : [{ value: '', label: 'No project' }];
   for (const g of groups) {
-    for (const s of g.projects) options.push(g.label === null ? { value: s.id, label: optionText(s) } : { value: s.id, label: optionText(s), group: g.label });
+    // Typed letters find a project by its name, the shared mark before it or not.
+    for (const s of g.projects) options.push(g.label === null ? { value: s.id, label: optionText(s), find: s.name } : { value: s.id, label: optionText(s), group: g.label, find: s.name });
   }
   options.push({ value: NEW_PROJECT, label: 'New project…' }, { value: IMPORT, label: 'Import…' });
   return options;
