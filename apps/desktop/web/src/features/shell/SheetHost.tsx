@@ -1,12 +1,14 @@
 import { createWorkspace } from '../../commands';
-import { useProjectsStore, useTabsStore, useWorkspacesStore } from '../../state';
+import type { SyncConflict } from '../../model';
+import { errorMessage } from '../../platform';
+import { useEnvironmentsStore, useProjectsStore, useTabsStore, useWorkspacesStore } from '../../state';
 import { NameSheet } from '../../toolkit';
 import { SignInSheet } from '../account';
 import { ExportSheet, ImportSheet } from '../interchange';
 import { ConflictsSheet } from '../sync';
 import { MoveItemSheet } from '../projects';
 import { MembersSheet, MoveProjectSheet, ShareSheet } from '../workspaces';
-import { renameProject } from './projectActions';
+import { openProjectView, renameProject } from './projectActions';
 import type { SheetState } from './sheets';
 
 const PROJECT_SAVE_FAILED = 'The project could not be saved.';
@@ -17,6 +19,20 @@ async function newWorkspace(name: string): Promise<boolean> {
   await useWorkspacesStore.getState().load();
   useTabsStore.getState().openView({ kind: 'members', workspaceId: workspace.id });
   return true;
+}
+
+// A conflict's copy shown: its project selected, or its environment
+// opened in the environments of the project shown.
+async function openCopy({ kind, copyId }: SyncConflict): Promise<void> {
+  if (copyId === null) return;
+  if (kind === 'project') {
+    useProjectsStore.getState().select(copyId);
+    return;
+  }
+  const projectId = useEnvironmentsStore.getState().projectId;
+  if (projectId === null) return;
+  useEnvironmentsStore.getState().requestEdit(copyId);
+  await openProjectView('environments', projectId);
 }
 
 export interface SheetHostProps {
@@ -78,7 +94,15 @@ export function SheetHost({ sheet, onClose, reload, onError }: SheetHostProps) {
         />
       );
     case 'conflicts':
-      return <ConflictsSheet onClose={onClose} />;
+      return (
+        <ConflictsSheet
+          onClose={onClose}
+          onOpenCopy={(conflict) => {
+            onClose();
+            openCopy(conflict).catch((failure: unknown) => onError(errorMessage(failure)));
+          }}
+        />
+      );
     case 'moveProject':
       return sheet.projectId ? <MoveProjectSheet projectId={sheet.projectId} reload={reload} onError={onError} onClose={onClose} /> : null;
     case 'members':

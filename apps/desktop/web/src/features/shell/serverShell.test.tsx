@@ -9,6 +9,7 @@ import type { AnswerTable, FakeShell, OperationTable } from '../../test/fakeShel
 import type { CommandName } from '../../contract';
 import type { SyncStatus, Workspace } from '../../model';
 import { MENU_CHOICES_MOST } from '../../toolkit';
+import { OPEN_COPY } from '../sync';
 import { fakeCore, lastMenu, renderShell, settle } from './shellFixture';
 
 let core: FakeShell;
@@ -17,9 +18,9 @@ afterEach(() => core.uninstall());
 const ME = { id: 'me', name: 'Me', email: 'me@x.test', avatarUrl: null, isAdmin: false };
 const idle: SyncStatus = { state: 'idle', lastSyncAt: null, conflicts: [], lastError: null };
 
-function signedIn(answers: AnswerTable = {}, workspaces: Workspace[] = [], operations: OperationTable = {}) {
+function signedIn(answers: AnswerTable = {}, workspaces: Workspace[] = [], operations: OperationTable = {}, projects = [{ id: 'p1', name: 'Shop' }]) {
   core = fakeCore({
-    projects: [{ id: 'p1', name: 'Shop' }],
+    projects,
     answers: {
       auth_status: { loggedIn: true, user: ME, offline: false },
       get_sync_status: idle,
@@ -64,6 +65,33 @@ describe('the shell signed in', () => {
     );
     fireEvent.click(screen.getByRole('button', { name: '1 conflict' }));
     expect(screen.getByRole('dialog', { name: 'Sync conflicts' }).querySelectorAll('.conflict-list li')).toHaveLength(1);
+  });
+
+  // A copy the core kept opens from its conflict: a project's copy in the
+  // switcher, an environment's in the environments of the project shown; a
+  // copy that is gone, or none, offers nothing.
+  it('opens the copy of a conflict from the conflicts sheet', async () => {
+    const COPY = 'Shop (conflicted copy 2026-01-01 12:00)';
+    const environment = { id: 'e-copy', name: 'Dev (conflicted copy 2026-01-01 12:00)', projectId: 'p1', variables: [], verifyTls: true };
+    await renderShell(signedIn({ list_environments: [environment] }, [], {}, [{ id: 'p1', name: 'Shop' }, { id: 'p2', name: COPY }]));
+    const conflict = (id: string, kind: 'project' | 'environment', copyId: string | null) => ({ id, kind, itemId: 'p1', name: 'Shop', copyId, reason: 'versionConflict' as const, at: '' });
+    await act(async () =>
+      core.emit('sync://status', { ...idle, conflicts: [conflict('c1', 'project', 'p2'), conflict('c2', 'project', 'gone'), conflict('c3', 'project', null), conflict('c4', 'environment', 'e-copy')] }),
+    );
+    const openSheet = () => fireEvent.click(screen.getByRole('button', { name: '4 conflicts' }));
+    const buttons = () => [...screen.getByRole('dialog', { name: 'Sync conflicts' }).querySelectorAll('.conflict-list li')].map((li) => li.querySelector('button')?.textContent ?? null);
+    openSheet();
+    expect(buttons()).toEqual([OPEN_COPY, null, null, OPEN_COPY]);
+    fireEvent.click(screen.getAllByRole('button', { name: OPEN_COPY })[0]!);
+    await settle();
+    expect([screen.queryByRole('dialog'), (screen.getByRole('combobox', { name: 'Project' }) as HTMLSelectElement).value]).toEqual([null, 'p2']);
+
+    fireEvent.change(screen.getByRole('combobox', { name: 'Project' }), { target: { value: 'p1' } });
+    await settle();
+    openSheet();
+    fireEvent.click(screen.getAllByRole('button', { name: OPEN_COPY })[1]!);
+    await settle();
+    expect([screen.queryByRole('dialog'), (screen.getByRole('textbox', { name: 'Environment name' }) as HTMLInputElement).value]).toEqual([null, environment.name]);
   });
 
   it('creates a workspace from the Account menu and opens its members', async () => {

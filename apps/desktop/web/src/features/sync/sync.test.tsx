@@ -155,7 +155,7 @@ describe('the sync indicator', () => {
     render(<SyncIndicator onShowConflicts={open} />);
     fireEvent.click(screen.getByRole('button', { name: '3 conflicts' }));
     expect(open).toHaveBeenCalled();
-    const { container } = render(<ConflictsSheet onClose={() => {}} />);
+    const { container } = render(<ConflictsSheet onClose={() => {}} onOpenCopy={() => {}} />);
     expect([...container.querySelectorAll('.conflict-list li')].map((li) => li.textContent)).toEqual([
       '“Shop” was changed on the server while you were editing it. It now shows the server version; your version was kept as a separate “conflicted copy”.',
       '“Dev” was deleted on the server or you lost access to it. Your local version was kept as a “conflicted copy”.',
