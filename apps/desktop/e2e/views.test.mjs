@@ -2,8 +2,9 @@
 // checks.mjs: the welcome page, the sign-in sheet, the request editor with a
 // response of each kind, its documentation and settings, the environments,
 // the runner with results, project and folder settings, each sheet, test
-// suites with a finished run, members and invites, the lists among them
-// holding what a server or a run may hand them at lengths that do not fit.
+// suites with a finished run, members and invites, the project switcher's
+// own list of many projects, the lists among them holding what a server or
+// a run may hand them at lengths that do not fit.
 // One signed-in program against the stand-in vendor server and the loopback
 // test server goes through them all, so the engine starts once. A few
 // faults seen before are checked by name too.
@@ -354,14 +355,15 @@ test('each sheet', async () => {
   await checkView(app, 'sheet-rename-project');
   await closeSheet();
 
-  // A conflict as the core reports one, beside a document a pass could not
-  // bring, whose long message the status bar cuts; the conflicts sheet's
-  // Close keeps its size.
+  // A conflict as the core reports one, its copy there to open, beside a
+  // document a pass could not bring, whose long message the status bar
+  // cuts; the conflicts sheet's Close keeps its size.
   const status = await invoke(app, 'get_sync_status', {});
+  const shop = (await invoke(app, 'list_projects', {})).find((p) => p.name === 'Shop');
   await app.emit('sync://status', {
     ...status,
     state: 'idle',
-    conflicts: [{ id: 'c1', kind: 'project', itemId: id(90), name: 'Shop', copyId: null, reason: 'versionConflict', at: '2026-01-01T00:00:00Z' }],
+    conflicts: [{ id: 'c1', kind: 'project', itemId: id(90), name: 'Shop', copyId: shop.id, reason: 'versionConflict', at: '2026-01-01T00:00:00Z' }],
     lastError: `the project "${'Quarterly reconciliation '.repeat(4).trim()}" is too large to download (72.1 MiB; the limit is 64 MiB) (id ${id(91)})`,
   });
   await app.session.waitForElement('.sync-indicator-problem');
@@ -495,4 +497,68 @@ test('long names in the switcher and the tree', async () => {
   const label = await cut('.project-switcher-label');
   const tooltip = await app.session.execute('return document.querySelector(\'select[aria-label="Project"]\').title;');
   assert.deepEqual([label.cut, label.ending, tooltip], [true, 'ellipsis', LONG_PROJECT]);
+});
+
+// Copies the core kept of a shared project, named after it: a name typed
+// into the switcher finds the shared project, whose option reads with a
+// mark before its name; the conflicts sheet opens a copy; and the page's
+// own list of many projects shows where each copy's name ends.
+test('the switcher finds a shared project by its typed name, tells its copies apart, and the conflicts sheet opens one', async () => {
+  const COPIES = ['Team API (conflicted copy 2026-01-01 12:00)', 'Team API (conflicted copy 2026-01-02 09:15)'];
+  const copies = [];
+  for (const name of COPIES) copies.push(await invoke(app, 'create_project', { name }));
+  await app.emit('sync://changed', null);
+  await app.session.waitForText('select[aria-label="Project"] option', COPIES[1]);
+  await choose(app, 'Project', 'Shop');
+  await app.session.waitForText('.project-switcher-label', 'Shop');
+  const shown = () => app.session.execute("return document.querySelector('.project-switcher-label')?.textContent ?? null;");
+
+  await app.focusWindow();
+  await app.session.execute('document.querySelector(\'select[aria-label="Project"]\').focus(); return null;');
+  await app.typeText('Team API');
+  try {
+    await waitFor('the shared project chosen', async () => (await shown()) === '🔗 Team API');
+  } catch {
+    // The engine's own list, which a typed space opens, is closed again.
+    await app.pressKeys('Escape', { focus: false });
+    assert.equal(await shown(), '🔗 Team API', 'a typed name finds the shared project');
+  }
+
+  const status = await invoke(app, 'get_sync_status', {});
+  await app.emit('sync://status', {
+    ...status,
+    state: 'idle',
+    lastError: null,
+    conflicts: [{ id: 'c2', kind: 'project', itemId: TEAM_API, name: 'Team API', copyId: copies[1].id, reason: 'versionConflict', at: '2026-01-02T09:15:00Z' }],
+  });
+  await (await app.session.waitForElement('.sync-indicator-conflicts')).click();
+  await openSheet('Sync conflicts');
+  await press(app, 'dialog .conflict-list button', 'Open the copy');
+  await waitFor('the copy shown', async () => (await shown()) === COPIES[1] && (await app.session.execute("return document.querySelector('dialog[open]') === null;")));
+
+  // Past the engine's select: the page's own list, open on the copy.
+  await app.session.executeAsync("for (let i = 0; i < 1000; ++i) await window.__QUORVANE__.invoke('create_project', { name: 'Filler ' + i }); return null;");
+  await app.emit('sync://changed', null);
+  const button = await app.session.waitForElement('button[aria-label="Project"]');
+  await app.clickWithMouse(button);
+  await app.session.waitForElement('[role="listbox"][aria-label="Project"]');
+  // Each copy's last character inside its row, where it can be read.
+  const ends = JSON.parse(
+    await app.session.execute(`
+      return JSON.stringify(Array.from(document.querySelectorAll('[role="listbox"][aria-label="Project"] [role="option"]'))
+        .filter((row) => row.textContent.includes('(conflicted copy'))
+        .map((row) => {
+          const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+          let last = null;
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) last = node;
+          const range = document.createRange();
+          range.setStart(last, last.data.length - 1);
+          range.setEnd(last, last.data.length);
+          const box = row.getBoundingClientRect();
+          return [row.textContent, range.getBoundingClientRect().right <= box.right];
+        }));`),
+  );
+  assert.deepEqual(ends, COPIES.map((name) => [name, true]), 'the end of each copy’s name in view');
+  await checkView(app, 'project-switcher-copies');
+  await app.pressKeys('Escape', { focus: false });
 });

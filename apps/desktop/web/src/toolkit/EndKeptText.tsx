@@ -8,11 +8,19 @@ export const KEPT_END_CHARS = 20;
 
 const isLow = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 
+// Where the end kept begins: at a blank in its first half, so that it
+// shows whole words; else that many characters from the end, never half
+// of a surrogate pair.
+function endStart(text: string): number {
+  const at = text.length - KEPT_END_CHARS;
+  const blank = text.slice(at, at + KEPT_END_CHARS / 2).search(/\s/);
+  if (blank >= 0) return at + blank;
+  return isLow(text.charCodeAt(at)) ? at - 1 : at;
+}
+
 export function EndKeptText({ text }: { text: string }) {
   if (text.length <= KEPT_END_CHARS) return text;
-  let at = text.length - KEPT_END_CHARS;
-  // Never half of a surrogate pair on either side.
-  if (isLow(text.charCodeAt(at))) --at;
+  const at = endStart(text);
   return (
     <span className="end-kept">
       <span className="end-kept-start">{text.slice(0, at)}</span>

@@ -177,8 +177,8 @@ describe('options found by their name', () => {
       .filter((o) => o.textContent?.includes('(conflicted copy'))
       .map((o) => [o.textContent, o.querySelector('.end-kept-end')?.textContent]);
     expect(ends).toEqual([
-      ['Orders API (conflicted copy 2026-01-01 12:00)', 'py 2026-01-01 12:00)'],
-      ['Orders API (conflicted copy 2026-01-02 09:15)', 'py 2026-01-02 09:15)'],
+      ['Orders API (conflicted copy 2026-01-01 12:00)', ' 2026-01-01 12:00)'],
+      ['Orders API (conflicted copy 2026-01-02 09:15)', ' 2026-01-02 09:15)'],
     ]);
   });
 });

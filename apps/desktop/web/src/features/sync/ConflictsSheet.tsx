@@ -49,12 +49,9 @@ export function ConflictsSheet({ onClose, onOpenCopy }: ConflictsSheetProps) {
           <li key={c.id}>
             {conflictText(c)}
             {copyThere(c) && (
-              <>
-                {' '}
-                <button type="button" className="link-button" onClick={() => onOpenCopy(c)}>
-                  {OPEN_COPY}
-                </button>
-              </>
+              <button type="button" className="link-button" onClick={() => onOpenCopy(c)}>
+                {OPEN_COPY}
+              </button>
             )}
           </li>
         ))}
