@@ -542,7 +542,8 @@ test('the switcher finds a shared project by its typed name, tells its copies ap
   const button = await app.session.waitForElement('button[aria-label="Project"]');
   await app.clickWithMouse(button);
   await app.session.waitForElement('[role="listbox"][aria-label="Project"]');
-  // Each copy's last character inside its row, where it can be read.
+  // Each copy's name is cut, but not its end: no box from the one that
+  // holds its last characters out to its row is narrower than its text.
   const ends = JSON.parse(
     await app.session.execute(`
       return JSON.stringify(Array.from(document.querySelectorAll('[role="listbox"][aria-label="Project"] [role="option"]'))
@@ -551,11 +552,9 @@ test('the switcher finds a shared project by its typed name, tells its copies ap
           const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
           let last = null;
           for (let node = walker.nextNode(); node; node = walker.nextNode()) last = node;
-          const range = document.createRange();
-          range.setStart(last, last.data.length - 1);
-          range.setEnd(last, last.data.length);
-          const box = row.getBoundingClientRect();
-          return [row.textContent, range.getBoundingClientRect().right <= box.right];
+          let whole = true;
+          for (let el = last.parentElement; el && row.contains(el); el = el.parentElement) whole &&= el.scrollWidth <= el.clientWidth;
+          return [row.textContent, whole];
         }));`),
   );
   assert.deepEqual(ends, COPIES.map((name) => [name, true]), 'the end of each copy’s name in view');

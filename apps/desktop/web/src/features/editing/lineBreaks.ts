@@ -6,7 +6,7 @@
 // keeps it. A text whose lines end in more than one way comes back with
 // line feeds once it is edited.
 
-export const LINE_FEED = '\n';
+const LINE_FEED = '\n';
 
 // The one break every line of the text ends with; a line feed for a text
 // of one line or of mixed breaks.
