@@ -9,6 +9,7 @@
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { checkView } from './checks.mjs';
 import { useDisplay } from './harness.mjs';
 import { choose, css, press, typeInto, valueOf } from './requestSteps.mjs';
 import { launchWithServer, signIn, useVendorServer } from './server.mjs';
@@ -111,7 +112,7 @@ test('teammates: a broken shared project keeps no other away, an edit under anot
     });
     assert.equal(await placesOfB(), before, 'the URL field and the sections stand where they stood');
     assert.equal(await urlOf(b), typedByB, 'B’s edit stays until B decides');
-    await b.saveScreenshot('changed-elsewhere-notice.png');
+    await checkView(b, 'request-changed-elsewhere');
 
     // B lets the edit go and takes A's request; B's next save reaches A's clean tab.
     await press(b, '.request-notice button', 'Discard my changes');
