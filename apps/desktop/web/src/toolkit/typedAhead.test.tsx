@@ -74,6 +74,12 @@ describe('keys typed ahead of a press', () => {
     expect([passed, applied]).toEqual([[true, true, true, true, true], []]);
   });
 
+  it('keep the releases of keys typed before the press from what it focused, and let those after it go', () => {
+    const { button } = pressedAway();
+    const release = (at: number) => stamped(new KeyboardEvent('keyup', { key: ' ', bubbles: true, cancelable: true }), at);
+    expect([button.dispatchEvent(release(90)), button.dispatchEvent(release(100)), button.dispatchEvent(release(90))]).toEqual([false, true, true]);
+  });
+
   it('follow only a press that takes the focus away', () => {
     const field = document.body.appendChild(document.createElement('textarea'));
     const other = document.body.appendChild(document.createElement('textarea'));

@@ -84,7 +84,19 @@ export function keepKeysAhead(element: HTMLElement, take: (event: KeyboardEvent)
       event.preventDefault();
       event.stopImmediatePropagation();
     };
+    // The release of a key typed before the press acts on nothing the
+    // press focused: a space let go on a button the pointer holds down
+    // presses it.
+    const onRelease = (event: KeyboardEvent) => {
+      if (event.timeStamp >= stamp) {
+        view.removeEventListener('keyup', onRelease, true);
+        return;
+      }
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    };
     view.addEventListener('keydown', onKey, true);
+    view.addEventListener('keyup', onRelease, true);
   };
 
   // Presses are heard only while the element has the focus: a view follows
