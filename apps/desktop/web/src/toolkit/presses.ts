@@ -10,7 +10,8 @@
 // the keyboard (a click by Enter or Space, a shortcut, which the window
 // hands the page before its menu's accelerators) comes behind the keys
 // typed before it; the views holding typed text back hand it over, and it
-// goes on at once.
+// goes on at once. (A key typed before a pointer's press and let go after
+// it presses nothing the pointer focused: see keepKeysAhead.)
 //
 // A click that opens the file dialog goes on at once too: the engine opens
 // the dialog only for the user's own press, and choosing a file reads no
