@@ -26,6 +26,12 @@ const BUSY_AT_KEY = `
   window.addEventListener('keydown', onKey, true);
   return null;`;
 
+// From now on the page is kept busy by key `busyAt` (0: the first) for
+// `busyMs`, and `window.__keys` gathers the keys it sees.
+export function holdAtKey(app, { busyMs = 300, busyAt = 0 } = {}) {
+  return app.session.execute(BUSY_AT_KEY, busyMs, busyAt);
+}
+
 // The keys that type `text`, by the names of their symbols, for one
 // `xdotool key`: `xdotool type` sends a line break as the Linefeed key, not
 // Return, and the engine types a line break for that only at times (on a
@@ -68,7 +74,7 @@ export function keysOf(text) {
 export async function typeThenClick(app, keys, target, { delay = 4, busyMs = 300, busyAt = 0, pauseMs = 0, then = [] } = {}) {
   const point = target.env ? target : await app.screenPoint(target);
   const move = await app.moveTo(point);
-  await app.session.execute(BUSY_AT_KEY, busyMs, busyAt);
+  await holdAtKey(app, { busyMs, busyAt });
   const pause = pauseMs > 0 ? ['sleep', String(pauseMs / 1000)] : [];
   await run('xdotool', ['key', '--delay', String(delay), ...keys, ...pause, ...move, 'click', '1', ...then], { env: point.env });
   return point.env;

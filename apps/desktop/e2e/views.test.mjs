@@ -1,10 +1,11 @@
 // Every main view of the real program in both palettes passes the checks of
 // checks.mjs: the welcome page, the sign-in sheet, the request editor with a
-// response of each kind, its documentation and settings, the environments,
-// the runner with results, project and folder settings, each sheet, test
-// suites with a finished run, members and invites, the project switcher's
-// own list of many projects, the lists among them holding what a server or
-// a run may hand them at lengths that do not fit.
+// response of each kind and the form that saves one as an example, its
+// documentation and settings, the environments, the runner with results,
+// project and folder settings, each sheet, test suites with a finished run,
+// members and invites, the project switcher's own list of many projects, the
+// lists among them holding what a server or a run may hand them at lengths
+// that do not fit.
 // One signed-in program against the stand-in vendor server and the loopback
 // test server goes through them all, so the engine starts once. A few
 // faults seen before are checked by name too.
@@ -164,6 +165,14 @@ test('the request editor with an answer of each kind, its docs and settings', as
     await app.session.waitForElement(shown);
     await checkView(app, view);
   }
+
+  // The form that saves the answer shown as an example, its name given.
+  await sendFromTree('GET JSON answer');
+  await press(app, '.response-summary button', 'Save as example');
+  await app.session.waitForElement('form.save-example-form input');
+  await checkView(app, 'request-save-example');
+  await press(app, '.save-example-form button', 'Cancel');
+  await app.session.waitForText('.response-summary button', 'Save as example');
 
   // Long test results and console lines wrap in rows of their list; an
   // image too large to decode says so.

@@ -5,7 +5,6 @@ import type { FormEvent } from 'react';
 import { errorMessage } from '../platform';
 import { Sheet } from './Sheet';
 import { TextInput } from './TextInput';
-import { useAfterTyping } from './typedAhead';
 
 export interface NameSheetProps {
   title: string;
@@ -27,8 +26,7 @@ export function NameSheet(props: NameSheetProps) {
   const [error, setError] = useState<string | null>(null);
   const trimmed = name.trim();
 
-  // The name as typed, every key before the press in.
-  const submit = useAfterTyping(async () => {
+  const submit = async () => {
     if (trimmed === '' || busy) return;
     setBusy(true);
     setError(null);
@@ -42,14 +40,14 @@ export function NameSheet(props: NameSheetProps) {
       setError(errorMessage(failure));
     }
     setBusy(false);
-  });
+  };
 
   return (
     <Sheet label={title} onClose={onClose}>
       <form
         onSubmit={(event: FormEvent) => {
           event.preventDefault();
-          submit();
+          void submit();
         }}
       >
         <h2>{title}</h2>

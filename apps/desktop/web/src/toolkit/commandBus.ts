@@ -3,8 +3,7 @@
 // without knowing who fired them: the application menu, the window
 // shortcuts or a code editor's own keys.
 
-import { useEffect } from 'react';
-import { useAfterTyping } from './typedAhead';
+import { useEffect, useRef } from 'react';
 
 export type CommandName = 'send' | 'save';
 
@@ -15,15 +14,17 @@ export function dispatchCommand(name: CommandName): void {
 }
 
 // Calls the handler of the view's latest render on every signal `name`
-// heard until the view goes away, once the keys typed before the signal
-// are in their fields: a menu's entry is picked apart from the keys.
+// heard until the view goes away. What fires a signal (a menu's entry, a
+// shortcut) has passed the barrier already (see afterTyping): the keys
+// typed before it are in their fields.
 export function useCommand(name: CommandName, handler: () => void): void {
-  const run = useAfterTyping(handler);
+  const latest = useRef(handler);
+  latest.current = handler;
   useEffect(() => {
     const listener = (event: Event) => {
-      if ((event as CustomEvent<CommandName>).detail === name) run();
+      if ((event as CustomEvent<CommandName>).detail === name) latest.current();
     };
     window.addEventListener(COMMAND_EVENT, listener);
     return () => window.removeEventListener(COMMAND_EVENT, listener);
-  }, [name, run]);
+  }, [name]);
 }

@@ -34,6 +34,7 @@ export * from './marks';
 export * from './latest';
 export * from './chunk';
 export * from './typedAhead';
+export * from './presses';
 export * from './wholeItems';
 export * from './followApart';
 export * from './focusAdded';

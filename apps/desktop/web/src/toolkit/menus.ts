@@ -3,7 +3,7 @@
 
 import { shellPort } from '../platform';
 import type { NativeMenuItem, Point } from '../platform';
-import { afterTypedKeys } from './typedAhead';
+import { afterTyping } from './typedAhead';
 
 export type MenuItem = NativeMenuItem;
 
@@ -24,18 +24,19 @@ export const MENU_PLACES_MOST = 1000;
 // One separator item, for readable menu tables.
 export const SEPARATOR: MenuItem = { type: 'separator' };
 
-// An entry chosen with the pointer (a click on the menu bar, then on the
-// entry) reaches the page ahead of keys typed just before it, which the
-// engine hands the page in a queue of their own: it acts once they are in
-// where they were typed, so that Send, Save or Close tab reads the text as
-// typed. The shell says so of each choice; one made by the entry's
-// shortcut comes behind the keys before it, and acts at once.
-function waitingForTypedKeys(items: MenuItem[]): MenuItem[] {
+// Every entry acts through the barrier (see afterTyping). One chosen with
+// the pointer (a click on the menu bar, then on the entry) reaches the
+// page ahead of keys typed just before it, which the engine hands the page
+// in a queue of their own: it acts once they are in where they were typed,
+// so that Send, Save or Close tab reads the text as typed. The shell says
+// so of each choice; one made by the entry's shortcut comes behind the
+// keys before it.
+function throughBarrier(items: MenuItem[]): MenuItem[] {
   return items.map((item) => {
-    if (item.type === 'submenu') return { ...item, items: waitingForTypedKeys(item.items) };
+    if (item.type === 'submenu') return { ...item, items: throughBarrier(item.items) };
     if (item.type !== 'item' && item.type !== 'check') return item;
     const { run } = item;
-    return { ...item, run: (keysFirst?: boolean) => (keysFirst === true ? void afterTypedKeys().then(() => run()) : run()) };
+    return { ...item, run: (keysFirst?: boolean) => afterTyping(() => run(), keysFirst === true) };
   });
 }
 
@@ -44,7 +45,7 @@ function waitingForTypedKeys(items: MenuItem[]): MenuItem[] {
 // one releases the one before.
 export function showContextMenu(items: MenuItem[], at?: Point): Promise<void> {
   return shellPort()
-    .popupMenu(waitingForTypedKeys(items), at)
+    .popupMenu(throughBarrier(items), at)
     .then(() => undefined);
 }
 
@@ -54,7 +55,7 @@ export function showContextMenu(items: MenuItem[], at?: Point): Promise<void> {
 let queue: Promise<unknown> = Promise.resolve();
 
 export function setAppMenu(items: MenuItem[]): Promise<void> {
-  const set = queue.then(() => shellPort().setAppMenu(waitingForTypedKeys(items)));
+  const set = queue.then(() => shellPort().setAppMenu(throughBarrier(items)));
   queue = set.catch(() => undefined);
   return set.then(() => undefined);
 }

@@ -1,9 +1,7 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
-import { useState } from 'react';
+import { render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell, markTypedKeys } from '../test/fakeShell';
-import { TextInput } from './TextInput';
-import { afterTypedKeys, holdTyping, keepTypedAhead, useAfterTyping } from './typedAhead';
+import { afterTyping, holdTyping, keepTypedAhead, typedIn, useHandOver } from './typedAhead';
 
 // Events with the stamps the system gave them, from a clock that goes on
 // from test to test as the system's does (a key stamped later than every
@@ -76,6 +74,12 @@ describe('keys typed ahead of a press', () => {
     expect([passed, applied]).toEqual([[true, true, true, true, true], []]);
   });
 
+  it('keep the releases of keys typed before the press from what it focused, and let those after it go', () => {
+    const { button } = pressedAway();
+    const release = (at: number) => stamped(new KeyboardEvent('keyup', { key: ' ', bubbles: true, cancelable: true }), at);
+    expect([button.dispatchEvent(release(90)), button.dispatchEvent(release(100)), button.dispatchEvent(release(90))]).toEqual([false, true, true]);
+  });
+
   it('follow only a press that takes the focus away', () => {
     const field = document.body.appendChild(document.createElement('textarea'));
     const other = document.body.appendChild(document.createElement('textarea'));
@@ -125,72 +129,52 @@ describe('keys held for a field not there yet', () => {
 
 const mark = markTypedKeys;
 
-describe('a press after keys typed', () => {
+describe('the barrier', () => {
   // A shell that marks when the test says so; the mark's own keys go by.
   let shell: ReturnType<typeof installFakeShell> | null = null;
   afterEach(() => shell?.uninstall());
+  // The editors' hand-overs, as the page's views hear them.
+  const handOvers = (heard: string[]) => {
+    function Listener() {
+      useHandOver(() => heard.push('handed over'));
+      return null;
+    }
+    return render(<Listener />);
+  };
 
-  it('waits for the shell’s mark behind the keys, each call for a mark of its own, and the mark reaches nothing else', async () => {
+  it('lets a press apart from the keys act once the shell’s mark behind them is in, each call for a mark of its own, in turn', async () => {
     shell = installFakeShell({}, { 'window.markKeys': null });
     const done: string[] = [];
-    void afterTypedKeys().then(() => done.push('first'));
-    void afterTypedKeys().then(() => done.push('second'));
+    handOvers(done);
+    afterTyping(() => done.push('first'), true);
+    afterTyping(() => done.push('second'), true);
     const heard = vi.fn();
     window.addEventListener('keydown', heard, true);
     window.dispatchEvent(key({ key: 'x' }, 0));
     await Promise.resolve();
     const first = mark();
-    await Promise.resolve();
     const doneAtFirst = [...done];
     mark();
-    await Promise.resolve();
     window.removeEventListener('keydown', heard, true);
     expect([shell.operations.map((o) => o.name), first, doneAtFirst, done, heard.mock.calls.map(([e]) => (e as KeyboardEvent).key)]).toEqual([
       ['window.markKeys', 'window.markKeys'],
       false,
-      ['first'],
-      ['first', 'second'],
+      ['handed over', 'first'],
+      ['handed over', 'first', 'handed over', 'second'],
       ['x'],
     ]);
   });
 
-  it('does not wait when the shell cannot mark', async () => {
-    shell = installFakeShell({}, { 'window.markKeys': failWith('no such operation') });
-    await expect(afterTypedKeys()).resolves.toBeUndefined();
+  it('lets a press behind the keys act at once, once the editors have handed their text over', () => {
+    shell = installFakeShell({}, { 'window.markKeys': null });
+    const done: string[] = [];
+    handOvers(done);
+    afterTyping(() => done.push('acted'), false);
+    expect([done, shell.operations]).toEqual([['handed over', 'acted'], []]);
   });
 
-  // A field and a button whose press reports the field's text.
-  function Form({ onSend }: { onSend: (text: string) => void }) {
-    const [text, setText] = useState('ab');
-    const send = useAfterTyping(() => onSend(text));
-    return (
-      <>
-        <TextInput aria-label="Token" value={text} onText={setText} />
-        <button type="button" onClick={send}>
-          Send
-        </button>
-      </>
-    );
-  }
-
-  it('acts on the keys typed before it that reach the field after it, and leaves the focus on what it pressed', async () => {
-    shell = installFakeShell({}, { 'window.markKeys': null });
-    const sent: string[] = [];
-    render(<Form onSend={(text) => sent.push(text)} />);
-    const field = screen.getByRole('textbox', { name: 'Token' }) as HTMLInputElement;
-    const button = screen.getByRole('button', { name: 'Send' });
-    field.focus();
-    field.setSelectionRange(2, 2);
-    press(button, 100);
-    button.focus();
-    fireEvent.click(button);
-    await act(async () => {
-      button.dispatchEvent(key({ key: 'c' }, 90));
-    });
-    const before = [...sent];
-    await act(async () => {
-      mark();
-    });
-    expect([before, sent, field.value, document.activeElement]).toEqual([[], ['abc'], 'abc', button]);
+  it('does not wait when the shell cannot mark', async () => {
+    shell = installFakeShell({}, { 'window.markKeys': failWith('no such operation') });
+    await expect(typedIn()).resolves.toBeUndefined();
   });
 });

@@ -8,9 +8,9 @@
 // the press that took the focus from the field goes where it was typed,
 // into the field again while it is in the page, else into the text it held
 // through `apply`. What the press itself does waits for those keys
-// (`afterTypedKeys`): a press reads the text as it was typed, all of it.
+// (`afterTyping`): a press reads the text as it was typed, all of it.
 
-import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import type { RefObject } from 'react';
 import { shellPort } from '../platform';
 
@@ -84,7 +84,19 @@ export function keepKeysAhead(element: HTMLElement, take: (event: KeyboardEvent)
       event.preventDefault();
       event.stopImmediatePropagation();
     };
+    // The release of a key typed before the press acts on nothing the
+    // press focused: a space let go on a button the pointer holds down
+    // presses it.
+    const onRelease = (event: KeyboardEvent) => {
+      if (event.timeStamp >= stamp) {
+        view.removeEventListener('keyup', onRelease, true);
+        return;
+      }
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    };
     view.addEventListener('keydown', onKey, true);
+    view.addEventListener('keyup', onRelease, true);
   };
 
   // Presses are heard only while the element has the focus: a view follows
@@ -151,12 +163,10 @@ export function useTypedAhead(field: RefObject<TextField | null>, onText: (text:
 
 // Views that hold back a little of what was typed (a code editor hands its
 // text on once typing pauses, not at every key) give it up on this event,
-// at once: a press fires it once the keys typed before it are in (see
-// afterTypedKeys), and so do the steps that read every tab's edits (closing,
-// taking in another's save).
+// at once: the barrier fires it before every action it lets through.
 const HAND_OVER_EVENT = 'quorvane:hand-over-typed';
 
-export function handOverTyped(view: Window = window): void {
+function handOverTyped(view: Window): void {
   view.dispatchEvent(new Event(HAND_OVER_EVENT));
 }
 
@@ -177,39 +187,51 @@ export function useHandOver(handOver: () => void): void {
 // one of them, in the keys' own queue.
 const MARK_KEY = 'Unidentified';
 
-// Resolves once every key typed before the call has reached the page (and
-// so its field, see keepTypedAhead), and the views holding typed text back
-// have handed it over. Calls are answered in turn, each by its own mark. A
+// The one barrier between the keys typed and what a press does with them.
+// Every action that a press, a menu entry, a shortcut or a close starts
+// runs through here (the page's presses through pressesAfterTyping, the
+// menus' entries through menus.ts), and every step that reads the tabs'
+// edits on its own (taking in a save from elsewhere) through typedIn: it
+// runs `act` once every key typed before it has reached the page, and so
+// its field (see keepKeysAhead), and once the views holding typed text
+// back have handed it over. `apart` says the press reached the page apart
+// from those keys (a pointer's press, a menu entry chosen with the
+// pointer), which the engine may hand the page ahead of them: it then
+// waits for the shell's mark behind them, each call for a mark of its own,
+// in turn. A press behind the keys (a key, an entry chosen by its
+// shortcut) comes after every key typed before it, and acts at once. A
 // shell that cannot mark leaves nothing to wait for.
-export function afterTypedKeys(view: Window = window): Promise<void> {
-  return new Promise((resolve) => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== MARK_KEY) return;
-      // No key of the user's: nothing else hears it, and it types nothing.
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      done();
-    };
-    const done = () => {
-      view.removeEventListener('keydown', onKey, true);
-      handOverTyped(view);
-      resolve();
-    };
-    view.addEventListener('keydown', onKey, true);
-    shellPort()
-      .operation('window.markKeys', {})
-      .catch(done);
-  });
+export function afterTyping(act: () => void, apart: boolean, view: Window = window): void {
+  if (!apart) {
+    handOverTyped(view);
+    act();
+    return;
+  }
+  let waiting = true;
+  const done = () => {
+    if (!waiting) return;
+    waiting = false;
+    view.removeEventListener('keydown', onKey, true);
+    handOverTyped(view);
+    act();
+  };
+  const onKey = (event: KeyboardEvent) => {
+    if (event.key !== MARK_KEY) return;
+    // No key of the user's: nothing else hears it, and it types nothing.
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    done();
+  };
+  view.addEventListener('keydown', onKey, true);
+  shellPort()
+    .operation('window.markKeys', {})
+    .catch(done);
 }
 
-// A press's action (a click on Send, Save, OK): run once the keys typed
-// before the press are in their fields, as the view's latest render has
-// it, so that it reads the text as typed. The engine may hand the page a
-// click ahead of keys typed before it.
-export function useAfterTyping<A extends unknown[]>(action: (...args: A) => void): (...args: A) => void {
-  const latest = useRef(action);
-  latest.current = action;
-  return useCallback((...args: A) => void afterTypedKeys().then(() => latest.current(...args)), []);
+// The barrier for a step no press started (another's save taken in while
+// the user types): resolves once every key typed so far is in.
+export function typedIn(view: Window = window): Promise<void> {
+  return new Promise((resolve) => afterTyping(resolve, true, view));
 }
 
 // Keys typed for a field of one line that is not there yet (the URL field

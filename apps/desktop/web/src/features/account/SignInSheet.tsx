@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import type { FormEvent } from 'react';
 import { getServerSettings, openExternal } from '../../commands';
 import { useAccountStore } from '../../state';
-import { Sheet, TextInput, useAfterTyping } from '../../toolkit';
+import { Sheet, TextInput } from '../../toolkit';
 import { PRIVACY_URL, SERVER_URL_EXAMPLE } from '../../settings';
 
 const TITLE = 'Sign in to Quorvane';
@@ -35,8 +35,7 @@ export function SignInSheet({ onClose }: { onClose: () => void }) {
     };
   }, []);
 
-  // The address as typed, every key before the press in.
-  const submit = useAfterTyping(async () => {
+  const submit = async () => {
     if (trimmed === '' || waiting) return;
     // A sign-in goes on when the sheet is closed meanwhile, and still
     // updates the account when the core ends it.
@@ -44,14 +43,14 @@ export function SignInSheet({ onClose }: { onClose: () => void }) {
     const signedIn = await signIn(trimmed);
     setWaiting(false);
     if (signedIn) onClose();
-  });
+  };
 
   return (
     <Sheet label={TITLE} onClose={onClose}>
       <form
         onSubmit={(event: FormEvent) => {
           event.preventDefault();
-          submit();
+          void submit();
         }}
       >
         <h2>{TITLE}</h2>

@@ -5,7 +5,7 @@
 
 import { useRef } from 'react';
 import type { FormFieldKind, KeyValue } from '../../model';
-import { TextInput, useAfterTyping, useFocusWhenDrawn, WindowedTable } from '../../toolkit';
+import { TextInput, useFocusWhenDrawn, WindowedTable } from '../../toolkit';
 
 export interface KeyValueTableProps {
   // Singular, such as "Header": the table is named "Headers".
@@ -32,9 +32,9 @@ export function KeyValueTable({ label, rows, onChange, showEnabled = true, readO
     onChange([...rows, emptyRow()]);
   };
   const edit = (index: number, change: Partial<KeyValue>) => onChange(rows.map((row, i) => (i === index ? { ...row, ...change } : row)));
-  // Keys typed into a row before its removal go into that row first: typed
-  // after it, they would bring it back.
-  const remove = useAfterTyping((index: number) => onChange(rows.filter((_, i) => i !== index)));
+  // Keys typed into a row before its removal go into that row first (the
+  // press waits for them): typed after it, they would bring it back.
+  const remove = (index: number) => onChange(rows.filter((_, i) => i !== index));
   const choose = async (index: number) => {
     const path = await chooseFile?.();
     if (path !== null && path !== undefined) edit(index, { src: path });

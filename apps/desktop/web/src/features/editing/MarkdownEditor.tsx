@@ -6,7 +6,7 @@ import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useReducer, use
 import type { MouseEvent, RefObject } from 'react';
 import { openExternal, renderMarkdown } from '../../commands';
 import { errorMessage } from '../../platform';
-import { ImagesHeld, keepTypedAhead, startOf } from '../../toolkit';
+import { ImagesHeld, startOf, TextArea } from '../../toolkit';
 import { drawHeldImages } from './drawnImages';
 import { lineBreakOf, withLineBreak } from './lineBreaks';
 import { holdRemoteImages } from './heldImages';
@@ -139,27 +139,7 @@ interface InputProps {
 // typed just before a press that takes it away still reach the text.
 const MarkdownInput = memo(function MarkdownInput({ label, initialText, onText, field }: InputProps) {
   const [initial] = useState(initialText);
-  const own = useRef<HTMLTextAreaElement>(null);
-  useLayoutEffect(() => {
-    const element = own.current!;
-    field.current = element;
-    const release = keepTypedAhead(element, onText);
-    return () => {
-      release();
-      if (field.current === element) field.current = null;
-    };
-  }, [field, onText]);
-  return (
-    <textarea
-      ref={own}
-      className="md-input"
-      aria-label={label}
-      rows={12}
-      placeholder={PLACEHOLDER}
-      defaultValue={initial}
-      onChange={(e) => onText(e.target.value)}
-    />
-  );
+  return <TextArea ref={field} className="md-input" aria-label={label} rows={12} placeholder={PLACEHOLDER} defaultValue={initial} onText={onText} />;
 });
 
 export function MarkdownEditor({ label, value, onChange, readOnly = false }: MarkdownEditorProps) {

@@ -4,7 +4,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { Call, FakeShell } from '../../test/fakeShell';
 import type { Auth, KeyValue } from '../../model';
-import { COMMAND_EVENT, handOverTyped } from '../../toolkit';
+import { afterTyping, COMMAND_EVENT } from '../../toolkit';
 import { EditorView } from '@codemirror/view';
 import { StateEffect } from '@codemirror/state';
 import { undo } from '@codemirror/commands';
@@ -13,6 +13,9 @@ import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, loadCodeEditor, Mark
 import { stubBoxSize } from '../../test/boxSize';
 import { fittedSize } from './drawnImages';
 import { holdRemoteImages } from './heldImages';
+
+// What a press behind the keys makes the editors do: hand their text over.
+const handOver = () => afterTyping(() => {}, false);
 
 let shell: FakeShell | undefined;
 afterEach(() => {
@@ -461,7 +464,7 @@ describe('the code editor', () => {
     const type = (at: number, insert: string) =>
       act(() => {
         view.dispatch(view.state.update({ changes: { from: at, insert }, userEvent: 'input.type' }));
-        handOverTyped();
+        handOver();
       });
     type(10, '\n');
     type(11, 'b');
@@ -488,7 +491,7 @@ describe('the code editor', () => {
     const edit = (changes: { from: number; to?: number; insert?: string }[]) =>
       act(() => {
         view.dispatch({ changes, userEvent: 'input.type' });
-        handOverTyped();
+        handOver();
         docs.push(view.state.doc.toString());
       });
     edit([{ from: 0, insert: 'x' }]);
@@ -516,7 +519,7 @@ describe('the code editor', () => {
     const type = (at: number, insert: string) =>
       act(() => {
         view.dispatch(view.state.update({ changes: { from: at, insert }, userEvent: 'input.type' }));
-        handOverTyped();
+        handOver();
       });
     type(1, 'b');
     act(() => setFromOutside('stored'));
@@ -546,7 +549,7 @@ describe('the code editor', () => {
       type('d');
       fireEvent.blur(screen.getByRole('textbox', { name: 'Raw body' }));
       type('e');
-      act(() => handOverTyped());
+      act(() => handOver());
       type('f');
       unmount();
       expect(seen).toEqual(['abc', 'abcd', 'abcde', 'abcdef']);

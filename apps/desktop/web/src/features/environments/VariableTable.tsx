@@ -5,7 +5,7 @@
 import { useRef, useState } from 'react';
 import { newUuidV7 } from '../../model';
 import type { LocalValues, Variable } from '../../model';
-import { TextInput, useAfterTyping, useFocusWhenDrawn, WindowedTable } from '../../toolkit';
+import { TextInput, useFocusWhenDrawn, WindowedTable } from '../../toolkit';
 import { currentValueOf, setCurrentValue, withoutEntry } from './currentValues';
 
 export interface VariableTableProps {
@@ -44,9 +44,9 @@ export function VariableTable({
       return next;
     });
   const edit = (index: number, change: Partial<Variable>) => onChange(variables.map((v, i) => (i === index ? { ...v, ...change } : v)));
-  // Keys typed into a row before its removal go into that row first: typed
-  // after it, they would bring it back.
-  const remove = useAfterTyping((index: number) => {
+  // Keys typed into a row before its removal go into that row first (the
+  // press waits for them): typed after it, they would bring it back.
+  const remove = (index: number) => {
     const row = variables[index]!;
     setRevealed((marks) => marks.filter((_, i) => i !== index));
     onChange(variables.filter((_, i) => i !== index));
@@ -54,7 +54,7 @@ export function VariableTable({
       const values = withoutEntry(currentValues, row.id);
       if (values !== currentValues) onCurrentValuesChange(values);
     }
-  });
+  };
   const setCurrent = (index: number, text: string) => {
     if (!currentValues || !onCurrentValuesChange) return;
     if (readOnly) {

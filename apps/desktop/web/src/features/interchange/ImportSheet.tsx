@@ -6,7 +6,7 @@ import type { DragEvent, FormEvent } from 'react';
 import { importNative, importPostman } from '../../commands';
 import { errorMessage } from '../../platform';
 import { useProjectsStore } from '../../state';
-import { FileChooser, Sheet, TextArea, UploadIcon, useAfterTyping } from '../../toolkit';
+import { FileChooser, Sheet, TextArea, UploadIcon } from '../../toolkit';
 
 type Format = 'postman' | 'native';
 
@@ -58,8 +58,7 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
     take(event.dataTransfer.files[0]);
   };
 
-  // The text as typed, every key before the press in.
-  const submit = useAfterTyping(async () => {
+  const submit = async () => {
     if (busy || source.trim() === '') return;
     setBusy(true);
     setError(null);
@@ -73,7 +72,7 @@ export function ImportSheet({ onClose }: { onClose: () => void }) {
       setError(errorMessage(failure));
       setBusy(false);
     }
-  });
+  };
 
   return (
     <Sheet label="Import project" onClose={onClose}>

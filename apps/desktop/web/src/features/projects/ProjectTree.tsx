@@ -27,6 +27,7 @@ import {
   PlusIcon,
   SearchIcon,
   showContextMenu,
+  TextInput,
   useShownMark,
 } from '../../toolkit';
 import type { ListOption, MenuItem } from '../../toolkit';
@@ -75,7 +76,7 @@ export function ProjectTree(props: ProjectTreeProps) {
     <nav className="project-tree" aria-label="Projects">
       <label className="tree-filter">
         <SearchIcon />
-        <input type="search" aria-label="Filter requests" placeholder="Filter" value={filter} onChange={(e) => setFilter(e.target.value)} />
+        <TextInput type="search" aria-label="Filter requests" placeholder="Filter" value={filter} onText={setFilter} />
       </label>
       {error && (
         <p className="tree-error" role="alert">
@@ -387,6 +388,7 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
 function RenameField({ name, onEnd }: { name: string; onEnd: (name: string | null) => void }) {
   const ended = useRef(false);
   const field = useRef<HTMLInputElement>(null);
+  const [text, setText] = useState(name);
   useEffect(() => {
     field.current?.focus();
     field.current?.select();
@@ -406,10 +408,11 @@ function RenameField({ name, onEnd }: { name: string; onEnd: (name: string | nul
     }
   };
   return (
-    <input
+    <TextInput
       className="tree-rename"
       aria-label={`New name for ${name}`}
-      defaultValue={name}
+      value={text}
+      onText={setText}
       ref={field}
       onKeyDown={onKeyDown}
       onBlur={() => end(null)}

@@ -13,7 +13,7 @@ import type { RequestTarget } from '../../commands';
 import { errorMessage } from '../../platform';
 import { sameExcept } from '../../state';
 import type { RequestItem, SnippetLanguage } from '../../model';
-import { SegmentedChoice, startOf, useAfterTyping } from '../../toolkit';
+import { SegmentedChoice, startOf } from '../../toolkit';
 
 export interface CodePanelProps {
   target: RequestTarget;
@@ -115,7 +115,7 @@ export function CodePanel({ target, current, onClose }: CodePanelProps) {
     setCopied(null);
     setLanguage(next);
   }, []);
-  const copy = useAfterTyping(() => {
+  const copy = () => {
     const now = current?.() ?? target;
     const made = shown.current;
     if (made === null) return;
@@ -128,7 +128,7 @@ export function CodePanel({ target, current, onClose }: CodePanelProps) {
         () => setCopied('Copied'),
         (failure: unknown) => setCopied(errorMessage(failure)),
       );
-  });
+  };
 
   return (
     <aside className="snippet-panel" aria-label="Code snippet">

@@ -9,7 +9,7 @@ import { errorMessage } from '../../platform';
 import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from '../../model';
 import { changedElsewhere, isDirty, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
 import type { RequestTab, TabsState } from '../../state';
-import { CODE_PANEL_PANE, markLatest, methodLabel, platformText, requestPane, SplitPane, useAfterTyping, useCommand, useFollowApart } from '../../toolkit';
+import { CODE_PANEL_PANE, markLatest, methodLabel, platformText, requestPane, SplitPane, useCommand, useFollowApart } from '../../toolkit';
 import { AuthEditor, ChangedNotice, CodeEditor, HELD_TEXT, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
 import { ExamplesList } from '../response';
 import { BodyEditor } from './BodyEditor';
@@ -200,9 +200,6 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
   const discard = () => tabs.getState().markSaved(requestId, tab.saved);
   useCommand('send', send);
   useCommand('save', () => void save());
-  // A click sends and saves the request as typed, every key before it in.
-  const sendTyped = useAfterTyping(send);
-  const saveTyped = useAfterTyping(() => void save());
 
   const sendKeys = platformText('⌘↵', 'Ctrl+Enter');
   const saveKeys = platformText('⌘S', 'Ctrl+S');
@@ -329,7 +326,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
         className="request-line"
         onSubmit={(event) => {
           event.preventDefault();
-          sendTyped();
+          send();
         }}
       >
         {methodSelect}
@@ -340,7 +337,7 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
             {sendKeys}
           </span>
         </button>
-        <button type="button" title={`Save (${saveKeys})`} disabled={!canSave} onClick={saveTyped}>
+        <button type="button" title={`Save (${saveKeys})`} disabled={!canSave} onClick={() => void save()}>
           Save
         </button>
         <button type="button" aria-pressed={codePanelOpen} onClick={() => setCodePanelOpen(!codePanelOpen)}>

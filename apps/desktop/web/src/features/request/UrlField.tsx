@@ -4,7 +4,7 @@
 // props change: a key typed in another field of the request leaves it be.
 
 import { memo, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
-import { useTypedAhead } from '../../toolkit';
+import { TextInput } from '../../toolkit';
 import { splitUrl } from './variableMarks';
 
 export interface UrlFieldProps {
@@ -20,7 +20,6 @@ export interface UrlFieldProps {
 export const UrlField = memo(function UrlField({ value, onChange, defined, readOnly, takeFocus = false, onFocused }: UrlFieldProps) {
   const input = useRef<HTMLInputElement>(null);
   const overlay = useRef<HTMLDivElement>(null);
-  useTypedAhead(input, onChange);
   useEffect(() => {
     if (!takeFocus) return;
     input.current?.focus();
@@ -44,7 +43,7 @@ export const UrlField = memo(function UrlField({ value, onChange, defined, readO
           ),
         )}
       </div>
-      <input
+      <TextInput
         ref={input}
         className="url-field-input"
         aria-label="URL"
@@ -53,7 +52,7 @@ export const UrlField = memo(function UrlField({ value, onChange, defined, readO
         autoComplete="off"
         value={value}
         readOnly={readOnly}
-        onChange={(e) => onChange(e.target.value)}
+        onText={onChange}
         onScroll={follow}
         onKeyUp={follow}
         onSelect={follow}

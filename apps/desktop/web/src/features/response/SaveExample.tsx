@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { saveExample } from '../../commands';
 import { errorMessage, MESSAGE_SHOWN } from '../../platform';
-import { clipped } from '../../toolkit';
+import { clipped, TextInput } from '../../toolkit';
 import type { RequestRun } from '../../model';
 
 export interface SaveExampleProps {
@@ -64,7 +64,7 @@ export function SaveExample({ projectId, requestId, run, onSaved }: SaveExampleP
     <form className="save-example-form" aria-label="Save as example" onSubmit={submit}>
       <label>
         {'Example name '}
-        <input ref={input} value={name} onChange={(e) => setName(e.target.value)} />
+        <TextInput ref={input} value={name} onText={setName} />
       </label>
       <button type="submit" disabled={saving}>
         {saving ? 'Saving…' : 'Save'}

@@ -4,7 +4,7 @@
 
 import { memo, useMemo } from 'react';
 import type { Project, Uuid } from '../../model';
-import { TextInput, useAfterTyping } from '../../toolkit';
+import { TextInput } from '../../toolkit';
 import { DataFileField } from './DataFileField';
 import { RequestChecklist } from './RequestChecklist';
 import { ResultLines } from './ResultLines';
@@ -81,8 +81,7 @@ export function RunnerView({ tabKey, project, environmentId }: RunnerViewProps) 
   const { form, run } = useRunnerEntry(tabKey);
   const requests = useMemo(() => runnableRequests(project), [project]);
   const running = run.status === 'running';
-  // The form as typed, every key before the press in.
-  const onRun = useAfterTyping(() => void startRun(tabKey, project, environmentId));
+  const onRun = () => void startRun(tabKey, project, environmentId);
 
   return (
     <section className="runner" aria-label="Project runner">

@@ -3,7 +3,7 @@
 import { useEffect } from 'react';
 import type { Scripts } from '../../model';
 import { sameJson } from '../../state';
-import { platformText, TextInput, useAfterTyping } from '../../toolkit';
+import { platformText, TextInput } from '../../toolkit';
 import { AuthEditor, CodeEditor, MarkdownEditor } from '../editing';
 import { effectiveSettings, settingsEdited } from './settingsState';
 import type { FolderSettings, SettingsState } from './settingsState';
@@ -72,13 +72,11 @@ export function ScriptEditor({ pre, scripts, readOnly, onChange }: { pre: boolea
   );
 }
 
-// Saves the settings as typed, every key before the click in.
 export function SaveActions({ status, disabled, onSave }: { status: string | null; disabled: boolean; onSave: () => void }) {
-  const save = useAfterTyping(onSave);
   return (
     <div className="settings-actions">
       <span role="status">{status}</span>
-      <button type="button" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={disabled} onClick={save}>
+      <button type="button" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={disabled} onClick={onSave}>
         Save settings
       </button>
     </div>

@@ -225,11 +225,11 @@ describe('typing a script or the description in a request tab', () => {
     expect(core.calls.filter((c) => c.name === 'request_snippet')).toHaveLength(snippets);
     // Keys the editor has not handed on yet go with a send or save at once.
     type(2, 'z');
-    act(() => dispatchCommand('send'));
+    act(() => core.pick('Request', 'Send'));
     await settle();
     expect(script('send_request')).toEqual(['xyz']);
     type(3, '!');
-    act(() => dispatchCommand('save'));
+    act(() => core.pick('File', 'Save'));
     await settle();
     const saved = core.calls.filter((c) => c.name === 'save_project').map((c) => ((c.args as { project: Project }).project.items[0] as RequestItem).scripts.preRequest);
     expect([saved, view.state.doc.toString()]).toEqual([['xyz!'], 'xyz!']);

@@ -6,7 +6,7 @@ import { findItem, replaceItem } from '../../model';
 import type { Item, RequestItem } from '../../model';
 import { activeTab, addItem, requestsWithTabs, selectTab, useProjectsStore, useTabsStore } from '../../state';
 import type { NewItemKind, ProjectViewKind } from '../../state';
-import { confirmDelete, handOverTyped, holdTyping } from '../../toolkit';
+import { confirmDelete, holdTyping, typedIn } from '../../toolkit';
 import type { TypingHold } from '../../toolkit';
 
 const projects = useProjectsStore;
@@ -37,13 +37,13 @@ export async function saveRequest(projectId: string, edited: RequestItem): Promi
 
 // The stored requests taken into the open tabs, with every key typed so far
 // in their edits (an edited tab keeps its edits).
-function takeStored(projectId: string) {
-  handOverTyped();
+async function takeStored(projectId: string) {
+  await typedIn();
   tabs.getState().syncSaved(projectId, requestsWithTabs(projectId));
 }
 
 export async function afterExampleSaved(projectId: string): Promise<void> {
-  if (await projects.getState().refresh(projectId)) takeStored(projectId);
+  if (await projects.getState().refresh(projectId)) await takeStored(projectId);
 }
 
 export async function deleteExample(projectId: string, requestId: string, exampleId: string): Promise<boolean> {
@@ -53,7 +53,7 @@ export async function deleteExample(projectId: string, requestId: string, exampl
   const stored = await projects.getState().update(projectId, (p) =>
     replaceItem(p, { ...request, examples: request.examples.filter((e) => e.id !== exampleId) }),
   );
-  if (stored) takeStored(projectId);
+  if (stored) await takeStored(projectId);
   return stored !== null;
 }
 

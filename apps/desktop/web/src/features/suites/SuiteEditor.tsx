@@ -6,7 +6,7 @@ import type { FormEvent } from 'react';
 import { createSuite, getSuite, hasErrorCode, sendTestEmail, updateSuite } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, Suite, SuiteNotify } from '../../model';
-import { ListSelect, platformText, Select, TextArea, TextInput, useAfterTyping, useCommand } from '../../toolkit';
+import { ListSelect, platformText, Select, TextArea, TextInput, useCommand } from '../../toolkit';
 import type { ListOption } from '../../toolkit';
 import { ChangedNotice } from '../editing';
 import { DataFileField, loadDataFile, RequestChecklist } from '../runner';
@@ -116,11 +116,9 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       return { ...e, suite: e.conflict, form: fresh, base: fresh, conflict: null, saveError: null, saved: false };
     });
 
-  // The suite as typed, every key before the press in.
-  const saveTyped = useAfterTyping(() => void save());
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    saveTyped();
+    void save();
   };
   const unknownEnvironment = form.environmentId !== null && !environments.some((e) => e.id === form.environmentId);
   const environmentOptions = useMemo<ListOption[]>(

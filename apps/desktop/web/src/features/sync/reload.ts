@@ -5,7 +5,7 @@
 import { getProject } from '../../commands';
 import { errorMessage } from '../../platform';
 import { requestsWithTabs, useEnvironmentsStore, useProjectsStore, useTabsStore, useWorkspacesStore } from '../../state';
-import { handOverTyped } from '../../toolkit';
+import { typedIn } from '../../toolkit';
 
 // One pass; false when a project with open tabs could not be read again
 // (each such failure has been reported).
@@ -20,8 +20,9 @@ export async function reloadOnce(report: (message: string) => void): Promise<boo
     currentId === null ? Promise.resolve(null) : projects().refresh(currentId),
     useEnvironmentsStore.getState().load(currentId),
   ]);
-  // Every key typed so far is in the tabs' edits, which stay.
-  handOverTyped();
+  // Every key typed so far is in the tabs' edits, which stay: a key on its
+  // way to a tab the save left untouched makes it an edited one.
+  await typedIn();
   if (currentId !== null && current) tabs().syncSaved(currentId, requestsWithTabs(currentId, current));
 
   const others: string[] = [];

@@ -1,10 +1,12 @@
 // Closing tabs asks first whenever unsaved edits would be lost; the store's
 // own close never asks. A failing dialog rejects, for the caller to show.
-// What the editors still hold of the keys typed is handed over first.
+// Every close starts from a press (the tab's ×, a menu's entry, its
+// shortcut), which has passed the barrier (see afterTyping): the keys typed
+// before it are in the tabs' edits, and count.
 
 import { activeTab, isDirty, shownTabs, useTabsStore } from '../../state';
 import type { Tab } from '../../state';
-import { confirmCloseTabs, handOverTyped } from '../../toolkit';
+import { confirmCloseTabs } from '../../toolkit';
 
 const tabs = useTabsStore;
 
@@ -17,7 +19,6 @@ export async function mayClose(closing: Tab[]): Promise<boolean> {
 }
 
 export async function closeTab(key: string): Promise<void> {
-  handOverTyped();
   const tab = allShown().find((t) => t.key === key);
   if (tab && (await mayClose([tab]))) tabs.getState().close(key);
 }
@@ -28,17 +29,14 @@ export async function closeActiveTab(): Promise<void> {
 }
 
 export async function closeOtherTabs(key: string): Promise<void> {
-  handOverTyped();
   if (await mayClose(allShown().filter((t) => t.key !== key))) tabs.getState().closeOthers(key);
 }
 
 export async function closeAllTabs(): Promise<void> {
-  handOverTyped();
   if (await mayClose(allShown())) tabs.getState().closeAll();
 }
 
 // Every tab in memory with unsaved edits, in every project.
 export function dirtyTabCount(): number {
-  handOverTyped();
   return tabs.getState().tabs.filter(isDirty).length;
 }

@@ -6,7 +6,7 @@ import type { FormEvent } from 'react';
 import { createInvite, deleteInvite, listInvites } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Invite } from '../../model';
-import { ConfirmButton, TextInput, useAfterTyping, WindowedTable } from '../../toolkit';
+import { ConfirmButton, TextInput, WindowedTable } from '../../toolkit';
 
 export function InvitesView() {
   const [invites, setInvites] = useState<Invite[]>([]);
@@ -26,8 +26,7 @@ export function InvitesView() {
     void load();
   }, [load]);
 
-  // The address as typed, every key before the press in.
-  const invite = useAfterTyping(async () => {
+  const invite = async () => {
     if (trimmed === '') return;
     try {
       await createInvite(trimmed);
@@ -36,7 +35,7 @@ export function InvitesView() {
     } catch (failure) {
       setError(errorMessage(failure));
     }
-  });
+  };
 
   const remove = async (address: string) => {
     try {

@@ -8,7 +8,7 @@ import { createWorkspace, deleteWorkspace, listUsers, setMemberRole, shareProjec
 import { errorMessage } from '../../platform';
 import type { UserInfo, WorkspaceRole } from '../../model';
 import { selectUser, useAccountStore, useProjectsStore, useWorkspacesStore, writableWorkspaces } from '../../state';
-import { ListSelect, Select, Sheet, TextInput, useAfterTyping, useLatestEffect } from '../../toolkit';
+import { ListSelect, Select, Sheet, TextInput, useLatestEffect } from '../../toolkit';
 import type { ListOption } from '../../toolkit';
 import { personText } from './people';
 
@@ -128,8 +128,7 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
     }
   };
 
-  // The name as typed, every key before the press in.
-  const submit = useAfterTyping(async () => {
+  const submit = async () => {
     if (busy || (isNew && name.trim() === '')) return;
     setBusy(true);
     setError(null);
@@ -140,7 +139,7 @@ export function ShareSheet({ projectId, reload, onError, onClose }: ShareSheetPr
     created.current = null;
     await reload();
     onClose();
-  });
+  };
 
   const changeRow = (key: number, change: Partial<PersonRow>) => setRows((rs) => rs.map((r) => (r.key === key ? { ...r, ...change } : r)));
   // A server may list any number of workspaces and people: one list of
