@@ -432,11 +432,16 @@ describe('the code editor', () => {
   // 100 ms while keys wait; the whole text is parsed before typing, also
   // a text given from elsewhere.
   it('parses a long text whole once it is drawn, and a text given from elsewhere', async () => {
+    // On fake timers the editor's own slices, half a second apart, never
+    // come within the frame waited for, however busy the machine: only the
+    // parse ahead can make the tree whole. The clock stays real, as the
+    // editor's parse of each change is bounded by it.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'requestAnimationFrame', 'cancelAnimationFrame'] });
     const lines = (n: number, tag: string) => `[${Array.from({ length: n }, (_, i) => `{"id": ${i}, "name": "${tag} ${i}"}`).join(',\n')}]`;
     const { container, rerender } = render(<CodeEditor label="Raw body" value={lines(5000, 'a')} onChange={() => {}} language="json" />);
     const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
     const parsed = () => syntaxTreeAvailable(view.state, view.state.doc.length);
-    const frame = () => act(async () => new Promise((done) => setTimeout(done, 50)));
+    const frame = () => act(async () => vi.advanceTimersByTimeAsync(50));
     expect(parsed()).toBe(false);
     await frame();
     expect(parsed()).toBe(true);

@@ -370,16 +370,20 @@ describe('the request editor', () => {
   // asks for nothing.
   it('copies a snippet of the request as typed when the one shown is of the request before the keys', async () => {
     mount({ answers: { request_snippet: ({ draft }: { draft?: RequestItem }) => `curl ${draft?.url ?? ''}` } });
-    const writeText = vi.fn(async () => {});
+    const asked = () => shell!.calls.filter((c) => c.name === 'request_snippet').length;
+    const shown = () => (screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value;
+    // What the panel showed and had asked for when the copy was written:
+    // read later, a busy machine may have let the pause's own call come.
+    const atCopy: [string, number][] = [];
+    const writeText = vi.fn(async (_text: string) => void atCopy.push([shown(), asked()]));
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     fireEvent.click(screen.getByRole('button', { name: 'Code' }));
     await settle();
-    const asked = () => shell!.calls.filter((c) => c.name === 'request_snippet').length;
     const before = asked();
     fireEvent.change(screen.getByRole('textbox', { name: 'URL' }), { target: { value: '/typed' } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy to clipboard' })));
     await waitFor(() => expect(writeText).toHaveBeenCalledTimes(1));
-    expect([writeText.mock.calls[0], (screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value, asked() - before]).toEqual([['curl /typed'], 'curl ', 1]);
+    expect([writeText.mock.calls[0], atCopy[0]![0], atCopy[0]![1] - before]).toEqual([['curl /typed'], 'curl ', 1]);
     // The snippet asked for once typing paused is shown.
     await waitFor(() => expect((screen.getByRole('textbox', { name: 'Snippet' }) as HTMLTextAreaElement).value).toBe('curl /typed'));
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy to clipboard' })));
