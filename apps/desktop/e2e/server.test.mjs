@@ -90,7 +90,7 @@ test('two signed-in programs share, sync, resolve a conflict, manage members and
     });
     await (await loser.session.find('.sync-indicator-conflicts')).click();
     assert.deepEqual(await texts(loser, '.conflict-list li'), [
-      '“Shop” was changed on the server while you were editing it. It now shows the server version; your version was kept as a separate “conflicted copy”.',
+      '“Shop” was changed on the server while you were editing it. It now shows the server version; your version was kept as a separate “conflicted copy”.Open the copy',
     ]);
     await loser.saveScreenshot('conflicts-sheet.png');
     await loser.session.clickText('dialog button', 'Close');
