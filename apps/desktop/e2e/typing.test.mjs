@@ -230,20 +230,20 @@ const KEYS = {
 // bursts, the header value as each editor: of four, the upper of the
 // middle two, so that a field slow on every other burst is judged by a
 // slow one. An editor's median ends within twice the header value's for
-// the same keys and a fixed margin: 450 ms for an empty editor, 300 ms at
+// the same keys and a fixed margin: 500 ms for an empty editor, 400 ms at
 // the end of a 500-character line, 700 ms for the 5,000-line body and the
 // 500-line script. The margins are as wide as a run beside a busy loop on
 // every core needs: there an editor's keys, costing the page more than the
 // gap between them, fall behind over the burst while the header value's
-// still fit, and the medians reach about 310 ms (empty), 150 ms (line) and
+// still fit, and the medians reach about 330 ms (empty), 220 ms (line) and
 // 460 ms (long), against tens of ms on an idle machine (up to 240 ms for
-// the long body). So the test tells a key path costing about twice what
-// it does now (a slow burst then ends 600 ms and more behind), not a small
+// the long body). So the test tells a key path that costs about twice what
+// it does now (its slow bursts end 550 ms and more behind), not a small
 // slowing: the keystroke benchmark measures that.
 const TIMED_BURSTS = 4;
 const BURST = { count: 80, gap: 9 };
 const BURST_RATIO = 2;
-const BURST_MARGIN_MS = { empty: 450, line: 300, long: 700 };
+const BURST_MARGIN_MS = { empty: 500, line: 400, long: 700 };
 
 // The time the page takes, median of five, to lay itself out again after
 // a change in the code panel, as when a new snippet comes at a pause in
