@@ -27,9 +27,11 @@ export const WAIVERS = [
     colours: ['--on-accent', '--accent'],
     reason: 'white (--on-accent) on the accent colour (--accent)',
   },
-  { rule: 'color-contrast', selector: '.link-button, .import-choose', reason: 'text in the accent colour (--accent) on --bar' },
-  { rule: 'color-contrast', selector: '.method-badge', reason: 'the method colours (--method-get and the others) on the sidebar and selected rows' },
-  { rule: 'color-contrast', selector: '.status-badge, .example-status, .suite-status', reason: 'a status colour on its own status background (--status-2xx on --ok-bg and the others)' },
+  { rule: 'color-contrast', selector: '.link-button, .import-choose', colours: ['--accent', '--bar'], reason: 'text in the accent colour (--accent) on a bar (--bar)' },
+  { rule: 'color-contrast', selector: '.link-button', colours: ['--accent', '--bg'], reason: 'text in the accent colour (--accent) on the window (--bg)' },
+  { rule: 'color-contrast', selector: '.method-badge', colours: ['--method-get', '--sidebar'], reason: 'the GET method colour (--method-get) on the sidebar (--sidebar)' },
+  { rule: 'color-contrast', selector: '.method-badge', colours: ['--method-get', '--selected'], reason: 'the GET method colour (--method-get) on a selected row (--selected)' },
+  { rule: 'color-contrast', selector: '.status-badge', colours: ['--status-2xx', '--status-bg-2xx'], reason: 'the 2xx status colour on its own background (--status-2xx on --status-bg-2xx)' },
 ];
 
 // In the page: `tokenColour('--danger')` is the colour a design token now

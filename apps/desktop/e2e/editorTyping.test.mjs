@@ -273,8 +273,17 @@ e2e('Send and Save clicked right after JSON is typed into a cleared raw body sen
   assert.deepEqual(wrong, [], 'every try sent or saved, and shows, exactly what was typed');
 });
 
-// What the program put on the clipboard.
-const clipboard = async (app) => (await run('xclip', ['-selection', 'clipboard', '-o'], { env: { ...process.env, DISPLAY: app.display } }).catch(() => ({ stdout: '' }))).stdout;
+// What the program put on the clipboard: nothing while no one holds it
+// (xclip then says the text is not available); any other failure of xclip,
+// or its absence, fails at once with its error.
+const clipboard = async (app) => {
+  try {
+    return (await run('xclip', ['-selection', 'clipboard', '-o'], { env: { ...process.env, DISPLAY: app.display } })).stdout;
+  } catch (error) {
+    if (!/target \S+ not available/.test(error.stderr ?? '')) throw error;
+    return '';
+  }
+};
 
 e2e('Copy to clipboard clicked right after typing into the body or a header value copies the request as typed', display, async (app) => {
   await openTyped(app);

@@ -225,22 +225,25 @@ const KEYS = {
   letters: { keys: letters(80), text: letters(80).join(''), timedBy: 'count' },
   json: { keys: keysOf(JSON_80), text: JSON_80, timedBy: 'text' },
 };
-// Bursts into each editor after one that lets the engine compile what
-// typing there runs; the best of them counts. An empty editor's burst
-// ends within twice the header value's lag (of the same keys) and 50 ms,
-// one at the end of a 500-character line within twice and 100 ms, a long
-// text's within twice and 400 ms (before, 560 to 1,350 ms behind for the
-// body). Each bound also allows the lag that keys costing the page's main
-// thread twice what a header value's key costs in the same test would
-// build up over the burst at this spacing: beside a busy loop on every
-// core every key costs more, the header value's too, and the header
-// value's lag alone does not show it while its keys still fit between the
-// next.
-const TIMED_BURSTS = 3;
+// Bursts into each field after one that lets the engine compile what
+// typing there runs; each field is judged by the median lag of its timed
+// bursts, the header value as each editor: of four, the upper of the
+// middle two, so that a field slow on every other burst is judged by a
+// slow one. An editor's median ends within twice the header value's for
+// the same keys and a fixed margin: 500 ms for an empty editor, 400 ms at
+// the end of a 500-character line, 700 ms for the 5,000-line body and the
+// 500-line script. The margins are as wide as a run beside a busy loop on
+// every core needs: there an editor's keys, costing the page more than the
+// gap between them, fall behind over the burst while the header value's
+// still fit, and the medians reach about 330 ms (empty), 220 ms (line) and
+// 460 ms (long), against tens of ms on an idle machine (up to 240 ms for
+// the long body). So the test tells a key path that costs about twice what
+// it does now (its slow bursts end 550 ms and more behind), not a small
+// slowing: the keystroke benchmark measures that.
+const TIMED_BURSTS = 4;
 const BURST = { count: 80, gap: 9 };
 const BURST_RATIO = 2;
-const COST_RATIO = 2;
-const BURST_MARGIN_MS = { empty: 50, line: 100, long: 400 };
+const BURST_MARGIN_MS = { empty: 500, line: 400, long: 700 };
 
 // The time the page takes, median of five, to lay itself out again after
 // a change in the code panel, as when a new snippet comes at a pause in
@@ -279,14 +282,13 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
   await reload(app);
   await (await treeRow(app, 'POST Short')).click();
   const { env } = await app.focusWindow();
-  // `count` bursts of `kind`'s keys after the `done` ones timed in the
-  // same field.
+  // `count` bursts of `kind`'s keys, timed in the field the keyboard is in.
   const [page] = webProcesses(app.pid);
-  const bursts = async (field, kind, count, done = 0) => {
+  const bursts = async (field, kind, count) => {
     const { keys, text, timedBy } = KEYS[kind];
-    if (done === 0) await app.session.executeAsync(PAINT_TIMER, field, ...(timedBy === 'text' ? [text.repeat(1 + 2 * TIMED_BURSTS)] : []));
+    await app.session.executeAsync(PAINT_TIMER, field, ...(timedBy === 'text' ? [text.repeat(count)] : []));
     const timed = [];
-    for (let i = done; i < done + count; ++i) timed.push(await burstLag(app, env, { ...BURST, first: i * keys.length, page, keys }));
+    for (let i = 0; i < count; ++i) timed.push(await burstLag(app, env, { ...BURST, first: i * keys.length, page, keys }));
     return timed;
   };
   const lagsOf = (timed) => timed.map((b) => b.lag);
@@ -299,13 +301,11 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
   for (const kind of Object.keys(KEYS)) {
     await app.session.execute('const f = document.activeElement; f.setSelectionRange(f.value.length, f.value.length); return null;');
     const timed = (await bursts('url', kind, 1 + TIMED_BURSTS)).slice(1);
-    const cost = median(timed.map((b) => b.perKeyMs));
-    headerBursts[kind] = { lag: Math.max(...lagsOf(timed)), cost, allowance: BURST.count * Math.max(0, COST_RATIO * cost - BURST.gap) };
+    headerBursts[kind] = { lags: lagsOf(timed), lag: median(lagsOf(timed)), cost: median(timed.map((b) => b.perKeyMs)) };
   }
   const panelBeside = { header: await app.session.execute(PANEL_RELAYOUT) };
 
-  // Each editor's bursts, timed once it has compiled; a page held up
-  // for a moment by another process gets as many bursts again.
+  // Each editor's bursts, timed once it has compiled.
   const results = [];
   const editor = async (row, name, label, at, size, kind = 'letters') => {
     await (await treeRow(app, row)).click();
@@ -313,12 +313,10 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
     await app.clickWithMouse(await app.session.waitForElement('.code-editor .cm-scroller'));
     await waitFor(`the keyboard in ${label}`, () => app.session.execute('return document.activeElement?.matches(arguments[0]) ?? false;', `.cm-content[aria-label="${label}"]`));
     await run('xdotool', ['key', 'ctrl+Home', ...(at === 'end' ? ['End'] : Array(at).fill('Right'))], { env });
-    const { lag, allowance } = headerBursts[kind];
-    const allowed = BURST_RATIO * lag + BURST_MARGIN_MS[size] + allowance;
+    const allowed = BURST_RATIO * headerBursts[kind].lag + BURST_MARGIN_MS[size];
     const timed = await bursts('editor', kind, 1 + TIMED_BURSTS);
-    if (Math.min(...lagsOf(timed.slice(1))) > allowed) timed.push(...(await bursts('editor', kind, TIMED_BURSTS, timed.length)));
     const lags = lagsOf(timed);
-    results.push({ label: `${label} of ${row}, ${kind}`, lags, best: Math.min(...lags.slice(1)), allowed, cost: median(timed.slice(1).map((b) => b.perKeyMs)) });
+    results.push({ label: `${label} of ${row}, ${kind}`, lags, lag: median(lags.slice(1)), allowed, cost: median(timed.slice(1).map((b) => b.perKeyMs)) });
     return KEYS[kind].text.repeat(lags.length);
   };
   // Saved with what was typed, and the stored request read back.
@@ -354,16 +352,17 @@ e2e('a burst typed into an empty body or script editor is painted about as soon 
     panelBeside.longBody <= PANEL_RATIO * panelBeside.header + PANEL_MARGIN_MS,
     `a change in the code panel beside the 5,000-line body laid the page out in ${panelBeside.longBody.toFixed(1)} ms, beside a header value in ${panelBeside.header.toFixed(1)} ms`,
   );
+  const ms = (lags) => lags.map((l) => l.toFixed(0)).join(', ');
   const report = results
-    .map(({ label, lags, allowed, cost }) => `${label} ${lags.map((l) => l.toFixed(0)).join(', ')} ms (at most ${allowed.toFixed(0)}; ${cost.toFixed(1)} ms a key)`)
+    .map(({ label, lags, lag, allowed, cost }) => `${label} ${ms(lags)} ms, median ${lag.toFixed(0)} (at most ${allowed.toFixed(0)}; ${cost.toFixed(1)} ms a key)`)
     .join('; ');
   const headers = Object.entries(headerBursts)
-    .map(([kind, { lag, cost, allowance }]) => `${kind} ${lag.toFixed(0)} ms behind, ${cost.toFixed(1)} ms a key (allowing ${allowance.toFixed(0)} ms)`)
+    .map(([kind, { lags, lag, cost }]) => `${kind} ${ms(lags)} ms, median ${lag.toFixed(0)} (${cost.toFixed(1)} ms a key)`)
     .join('; ');
   console.log(`header value: ${headers}; ${report}`);
   assert.ok(
-    results.every(({ best, allowed }) => best <= allowed),
-    `the last key of a burst painted within ${BURST_RATIO}× the header value's lag for the same keys and ${BURST_MARGIN_MS.empty} ms, ${BURST_MARGIN_MS.line} ms at the end of a 500-character line or ${BURST_MARGIN_MS.long} ms for a long text, and the lag of keys costing ${COST_RATIO}× the header value's (the first burst in each to compile); header value: ${headers}; ${report}`,
+    results.every(({ lag, allowed }) => lag <= allowed),
+    `the median lag of a burst's last key within ${BURST_RATIO}× the header value's for the same keys and ${BURST_MARGIN_MS.empty} ms, ${BURST_MARGIN_MS.line} ms at the end of a 500-character line or ${BURST_MARGIN_MS.long} ms for a long text (the first burst in each field to compile, left out); header value: ${headers}; ${report}`,
   );
 });
 

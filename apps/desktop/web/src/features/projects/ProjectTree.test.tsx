@@ -187,41 +187,54 @@ describe('item menus', () => {
   });
 
   // Up to MENU_CHOICES_MOST other projects each is read and listed with
-  // its places; past that none is read, and one entry opens the sheet.
-  it.each<[number, string[], number]>([
-    [MENU_CHOICES_MOST, ['  Shop (root)', '  Users', '  —', '  Local', '    Other', '      Other (root)', '      Inbox', '    Spare 01', '      Spare 01 (root)'], MENU_CHOICES_MOST - 1],
-    [MENU_CHOICES_MOST + 1, ['  Shop (root)', '  Users', '  —', '  Another project…'], 0],
-  ])('with %i other projects', async (others, expected, reads) => {
+  // its places, the last of them too, and a place picked takes the item;
+  // past that none is read, and one entry opens the sheet.
+  const lastSpare = `Spare ${MENU_CHOICES_MOST - 1}`;
+  it.each<[number, string[], number, string[], [string, string | null, string[][]]]>([
+    [
+      MENU_CHOICES_MOST,
+      ['  Shop (root)', '  Users', '  —', '  Local', '    Other', '      Other (root)', '      Inbox', '    Spare 01', '      Spare 01 (root)'],
+      MENU_CHOICES_MOST - 1,
+      ['Move to', 'Local', lastSpare, `${lastSpare} (root)`],
+      ['Auth[Logout] Users[List] Health', 'Login', []],
+    ],
+    [MENU_CHOICES_MOST + 1, ['  Shop (root)', '  Users', '  —', '  Another project…'], 0, ['Move to', 'Another project…'], ['Auth[Login Logout] Users[List] Health', null, [['p1', 'Login']]]],
+  ])('with %i other projects', async (others, expected, reads, pick, [shopAfter, lastAfter, elsewhere]) => {
     const { onMoveElsewhere } = mount();
     const spares = Array.from({ length: others - 1 }, (_, i) => ({ id: `s${i + 1}`, name: `Spare ${String(i + 1).padStart(2, '0')}`, workspaceId: null }));
     useProjectsStore.setState((s) => ({ summaries: [...s.summaries, ...spares] }));
     const moveTo = menuText((await contextMenuOf('GET Login')).items).filter((line) => line.startsWith('  '));
     expect([moveTo.slice(0, expected.length), shell.calls.filter((c) => c.name === 'get_project').length]).toEqual([expected, reads]);
-    if (reads > 0) return;
-    pickContextMenu(shell, 'Move to', 'Another project…');
-    expect(onMoveElsewhere).toHaveBeenCalledWith('p1', 'Login');
+    pickContextMenu(shell, ...pick);
+    await settle();
+    const last = useProjectsStore.getState().projects[`s${MENU_CHOICES_MOST - 1}`];
+    expect([shop(), last ? shapeOf(last) : null, onMoveElsewhere.mock.calls]).toEqual([shopAfter, lastAfter, elsewhere]);
   });
 
-  // Up to MENU_PLACES_MOST places of one project each is an entry; past
-  // that one entry opens a sheet of them all, which moves the item.
-  it.each<[number, string[]]>([
-    [MENU_PLACES_MOST, ['  Shop (root)', '  Users', '  Folder 0001', '  Folder 0002']],
-    [MENU_PLACES_MOST + 1, ['  Choose folder…', '  —', '  Local', '    Other', '      Choose folder…']],
-  ])('with %i places in each project', async (places, expected) => {
+  // Up to MENU_PLACES_MOST places of one project each is an entry, the
+  // last of them too, which moves the item; past that one entry opens a
+  // sheet of them all, which moves it.
+  const lastFolder = `Folder ${String(MENU_PLACES_MOST - 2).padStart(4, '0')}`;
+  it.each<[number, string[], number, string[], boolean, string]>([
+    [MENU_PLACES_MOST, ['  Shop (root)', '  Users', '  Folder 0001', '  Folder 0002'], 2 * MENU_PLACES_MOST + 3, ['Move to', lastFolder], false, `${lastFolder}[Login]`],
+    [MENU_PLACES_MOST + 1, ['  Choose folder…', '  —', '  Local', '    Other', '      Choose folder…'], 5, ['Move to', 'Choose folder…'], true, 'Login'],
+  ])('with %i places in each project', async (places, expected, entries, pick, sheet, ending) => {
     const folders = (n: number): Shape[] => Array.from({ length: n }, (_, i) => [`Folder ${String(i + 1).padStart(4, '0')}`]);
     // Login's places here: the root, Users and the folders (not Auth, its own).
     mount([...SHOP, ...folders(places - 2)]);
     useProjectsStore.getState().add(projectOf(folders(places - 1), 'p2', 'Other'));
     const lines = menuText((await contextMenuOf('GET Login')).items).filter((line) => line.startsWith('  '));
-    expect([lines.slice(0, expected.length), lines.length]).toEqual([expected, places === MENU_PLACES_MOST ? 2 * places + 3 : 5]);
-    if (places === MENU_PLACES_MOST) return;
-    pickContextMenu(shell, 'Move to', 'Choose folder…');
+    expect([lines.slice(0, expected.length), lines.length]).toEqual([expected, entries]);
+    pickContextMenu(shell, ...pick);
     await settle();
-    const sheet = screen.getByRole('dialog', { name: 'Move “Login” to a folder' });
-    expect(within(sheet).getByRole('combobox', { name: 'Into folder' }).textContent).toBe('Shop (root)');
-    fireEvent.click(within(sheet).getByRole('button', { name: 'Move' }));
-    await settle();
-    expect([shop().startsWith('Auth[Logout] Users[List] Health Folder 0001[]'), shop().endsWith('Login'), screen.queryByRole('dialog')]).toEqual([true, true, null]);
+    const shown = screen.queryByRole('dialog', { name: 'Move “Login” to a folder' });
+    expect(shown !== null).toBe(sheet);
+    if (shown) {
+      expect(within(shown).getByRole('combobox', { name: 'Into folder' }).textContent).toBe('Shop (root)');
+      fireEvent.click(within(shown).getByRole('button', { name: 'Move' }));
+      await settle();
+    }
+    expect([shop().startsWith('Auth[Logout] Users[List] Health Folder 0001[]'), shop().endsWith(ending), screen.queryByRole('dialog')]).toEqual([true, true, null]);
   });
 
   it('opens at the pointer from a right click, below the row from the keyboard, and the project menu only on empty space', async () => {

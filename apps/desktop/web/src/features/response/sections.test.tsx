@@ -78,9 +78,13 @@ describe('the headers section', () => {
     expect(value().textContent).toContain('\nrow 500\n');
     expect(value().textContent).not.toContain('row 0\n');
     expect(value().textContent!.split('\n').length).toBeLessThan(100);
-    // The rows above those drawn stand as padding, the name too.
-    expect(parseFloat(value().style.paddingTop) / HEADER_ROW_PX).toBe(Number(/row (\d+)/.exec(value().textContent!)![1]));
-    expect(long().cells[0]!.textContent).toBe('');
+    // The view is scrolled 501 rows down, past the first header's row and
+    // 500 of this one's: with the rows above those drawn standing as
+    // padding, the value's row 500 stands at its top. The name's one row,
+    // above those drawn, is padding alone.
+    const drawn = value().textContent!.split('\n');
+    expect(parseFloat(value().style.paddingTop) + drawn.indexOf('row 500') * HEADER_ROW_PX).toBe(500 * HEADER_ROW_PX);
+    expect([long().cells[0]!.style.paddingTop, long().cells[0]!.textContent]).toEqual([`${HEADER_ROW_PX}px`, '']);
   });
 });
 

@@ -18,8 +18,6 @@ afterEach(() => {
 });
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
-const berlin = (iso: string) =>
-  new Intl.DateTimeFormat('de-DE', { timeZone: 'Europe/Berlin', weekday: 'short', day: '2-digit', month: '2-digit', year: 'numeric', hour: '2-digit', minute: '2-digit' }).format(new Date(iso));
 const minutesApart = (step: number, n = 4) => Array.from({ length: n }, (_, i) => new Date(Date.UTC(2026, 0, 1, 0, i * step)).toISOString());
 const summary = (over: Partial<RunSummary> = {}): RunSummary => ({ totalRequests: 1, failedRequests: 0, totalTests: 2, failedTests: 1, durationMs: 10500, ...over });
 
@@ -123,9 +121,21 @@ describe('the texts of suites and runs', () => {
       nextRunText({ schedule: null, enabled: true, nextRunAt: at }),
       nextRunText({ schedule: '0 * * * *', enabled: false, nextRunAt: at }),
       nextRunText({ schedule: '0 * * * *', enabled: true, nextRunAt: null }),
-      nextRunText({ schedule: '0 * * * *', enabled: true, nextRunAt: at }),
-    ]).toEqual(['Manual only', 'Paused', 'No upcoming run', `Next run ${berlin(at)}`]);
+    ]).toEqual(['Manual only', 'Paused', 'No upcoming run']);
   });
+
+  // Berlin time in German conventions, whatever this computer's zone: an
+  // hour apart in UTC either side of the change to summer time (01:00 UTC
+  // on 29 March 2026) reads two hours apart, and the hour repeated at the
+  // change back (01:00 UTC on 25 October) reads alike.
+  it.each([
+    ['2026-01-01T00:00:00Z', 'Next run Do., 01.01.2026, 01:00'],
+    ['2026-03-29T00:30:00Z', 'Next run So., 29.03.2026, 01:30'],
+    ['2026-03-29T01:30:00Z', 'Next run So., 29.03.2026, 03:30'],
+    ['2026-10-25T00:30:00Z', 'Next run So., 25.10.2026, 02:30'],
+    ['2026-10-25T01:30:00Z', 'Next run So., 25.10.2026, 02:30'],
+    ['2026-12-18T23:05:00Z', 'Next run Sa., 19.12.2026, 00:05'],
+  ])('writes the next run at %s as %j', (nextRunAt, text) => expect(nextRunText({ schedule: '0 * * * *', enabled: true, nextRunAt })).toBe(text));
 
   it.each<[string, string, string[], string | null]>([
     ['every 5 minutes', 'everyFailure', minutesApart(5), "Up to 288 emails a day while it keeps failing — consider 'Only when it starts failing and when it recovers'"],
@@ -386,7 +396,7 @@ describe('the suites view', () => {
     await act(async () => vi.advanceTimersByTimeAsync(300));
     expect(shell.calls.filter((c) => c.name === 'preview_schedule').map((c) => c.args)).toEqual([{ schedule: '*/5 * * * *' }]);
     const { container } = { container: document.body };
-    expect(container.querySelector('.schedule-preview li')?.textContent).toBe(berlin(minutesApart(5)[0]!));
+    expect(container.querySelector('.schedule-preview li')?.textContent).toBe('Do., 01.01.2026, 01:00');
     expect(container.querySelector('.schedule-warning')?.textContent).toBe("Up to 288 emails a day while it keeps failing — consider 'Only when it starts failing and when it recovers'");
     fireEvent.change(screen.getByRole('combobox', { name: 'Send email' }), { target: { value: 'onChange' } });
     expect(container.querySelector('.schedule-warning')).toBeNull();
