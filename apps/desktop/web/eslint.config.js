@@ -24,11 +24,15 @@
 // test support (test/ and the shell's fixture) stands above the layers it
 // fakes and beside the features, and only tests and test support import it.
 // A module's imports of its own files are not checked.
+//
+// Beside the layers: an element's title takes its text from tooltip()
+// (lint/boundedTooltips.js).
 
 import js from '@eslint/js';
 import boundaries from 'eslint-plugin-boundaries';
 import { defineConfig } from 'eslint/config';
 import tseslint from 'typescript-eslint';
+import { boundedTooltips } from './lint/boundedTooltips.js';
 
 const TESTS = ['src/**/*.test.ts', 'src/**/*.test.tsx'];
 const TEST_SUPPORT = ['src/test/**', 'src/features/shell/shellFixture.tsx'];
@@ -94,5 +98,11 @@ export default defineConfig(
         },
       ],
     },
+  },
+  {
+    files: ['src/**/*.tsx'],
+    ignores: TESTS,
+    plugins: { tooltips: { rules: { bounded: boundedTooltips } } },
+    rules: { 'tooltips/bounded': 'error' },
   },
 );

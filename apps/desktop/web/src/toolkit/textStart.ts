@@ -23,3 +23,11 @@ export function startOf(text: string, limit: number): string {
 export function clipped(text: string, limit: number): string {
   return text.length <= limit ? text : `${firstUnits(text, limit)}…`;
 }
+
+// The most of a name or label that one line of a tree, a list or a tab
+// lays out. No line shows that many, and the engine measures what a line
+// holds whole at every drawing: a tree row named with 100,000 characters
+// cost the window some 50 ms each time the pointer came onto it.
+export const LINE_CHARS = 1000;
+
+export const lineText = (text: string): string => clipped(text, LINE_CHARS);

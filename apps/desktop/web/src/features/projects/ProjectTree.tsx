@@ -22,11 +22,13 @@ import {
   ChoiceSheet,
   confirmDelete,
   FolderIcon,
+  lineText,
   MENU_CHOICES_MOST,
   MethodBadge,
   PlusIcon,
   SearchIcon,
   showContextMenu,
+  tooltip,
   useShownMark,
 } from '../../toolkit';
 import type { ListOption, MenuItem } from '../../toolkit';
@@ -273,8 +275,8 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
         {renaming ? (
           <RenameField name={node.name} onEnd={(name) => endRename(node, name)} />
         ) : (
-          <span className="tree-name" title={node.name}>
-            {node.name}
+          <span className="tree-name" title={tooltip(node.name)}>
+            {lineText(node.name)}
           </span>
         )}
         {node.kind === 'folder' && !readOnly && !renaming && (
