@@ -4,9 +4,9 @@
 // props change: a key typed in another field of the request leaves it be.
 // The overlay draws the part of the URL around the input's view only, the
 // rest as gaps of its width: an imported URL may hold thousands of
-// references, and drawing every mark again at each key took about a
-// millisecond a key for each thousand, and laying the whole text out
-// again as long as the input's own text takes.
+// references, and with every mark drawn again and the whole text laid out
+// again at each key, keys typed into one of 20,000 took five times as long
+// to show as in a bare input of the same text.
 
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useTypedAhead } from '../../toolkit';

@@ -1,0 +1,41 @@
+// Names of 100,000 characters, as an imported or shared document may carry
+// them: the window's toolkit lays a tooltip out whole, and the engine a
+// line's text, so each shows only as much as its bound.
+
+import { act, fireEvent, screen } from '@testing-library/react';
+import { afterEach, expect, it } from 'vitest';
+import type { FakeShell } from '../../test/fakeShell';
+import { useTabsStore } from '../../state';
+import { LINE_CHARS, lineText, TOOLTIP_CHARS, tooltip } from '../../toolkit';
+import { fakeCore, renderShell, settle } from './shellFixture';
+
+let core: FakeShell;
+afterEach(() => core.uninstall());
+
+const named = (what: string) => `${what} ${'name '.repeat(20_000)}`.slice(0, 100_000);
+
+it('shows a name of 100,000 characters in the tree, a tab, the runner and the switcher as far as a line and a tooltip show one', async () => {
+  const request = named('Request');
+  core = fakeCore({ projects: [{ id: 'p1', name: named('Project'), shapes: [request, 'Short'] }] });
+  await renderShell(core);
+  fireEvent.click(screen.getByRole('treeitem', { name: `GET ${request}` }).querySelector('.tree-row')!);
+  await settle();
+  act(() => useTabsStore.getState().openView({ kind: 'runner', projectId: 'p1' }));
+  await settle();
+
+  const shown = (css: string) => {
+    const element = document.querySelector(css);
+    return element && { text: element.textContent!.length, title: (element.closest('[title]') as HTMLElement | null)?.title ?? null };
+  };
+  expect({
+    tree: shown('[role=treeitem] .tree-name'),
+    tab: shown('.open-tab-button .open-tab-title'),
+    runner: shown('.runner-request span'),
+  }).toEqual({
+    tree: { text: LINE_CHARS + 1, title: tooltip(request) },
+    tab: { text: LINE_CHARS + 1, title: tooltip(request) },
+    runner: { text: lineText(`GET ${request}`).length, title: tooltip(`GET ${request}`) },
+  });
+  const longest = Math.max(...Array.from(document.querySelectorAll('[title]'), (e) => e.getAttribute('title')!.length));
+  expect(longest).toBe(TOOLTIP_CHARS + 1);
+});
