@@ -9,7 +9,7 @@
 
 import assert from 'node:assert/strict';
 import { e2e, run, useDisplay } from './harness.mjs';
-import { reload, requestItem, seedProject, treeRow, waitForContextMenu } from './steps.mjs';
+import { reload, requestItem, seedProject, waitForContextMenu } from './steps.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const display = useDisplay();
@@ -23,9 +23,10 @@ const MARGIN_MS = 100;
 
 // Where each name stands: its tree row's name, its tab and its line in the
 // runner's list.
+// (Each is found by the start of its name, which its label begins with.)
 const PLACES = {
-  'tree row': (name) => `[role=treeitem][aria-label="GET ${name}"] .tree-name`,
-  tab: (name) => `.open-tab-button[aria-label="GET ${name}"]`,
+  'tree row': (name) => `[role=treeitem][aria-label^="GET ${name.slice(0, 40)}"] .tree-name`,
+  tab: (name) => `.open-tab-button[aria-label^="GET ${name.slice(0, 40)}"]`,
   'runner line': (name) => `section.runner label.runner-request[title^="GET ${name.slice(0, 40)}"]`,
 };
 
@@ -66,7 +67,7 @@ e2e('pointing at a tree row, a tab and a runner line named with 100,000 characte
   await seedProject(app, 'Shop', [requestItem(id(1), SHORT), requestItem(id(2), LONG)]);
   await reload(app);
   for (const name of [SHORT, LONG]) {
-    await (await treeRow(app, `GET ${name}`)).click();
+    await (await app.session.waitForElement(PLACES['tree row'](name))).click();
     await app.session.waitForElement(PLACES.tab(name));
   }
   await (await app.session.waitForElement('button[aria-label="Project actions"]:not([disabled])')).click();

@@ -30,4 +30,7 @@ export function clipped(text: string, limit: number): string {
 // cost the window some 50 ms each time the pointer came onto it.
 export const LINE_CHARS = 1000;
 
-export const lineText = (text: string): string => clipped(text, LINE_CHARS);
+// The first LINE_CHARS characters, with no ellipsis: the line draws its own
+// where it cuts the text, and what it holds stays the start of the name
+// its element is called by.
+export const lineText = (text: string): string => (text.length <= LINE_CHARS ? text : firstUnits(text, LINE_CHARS));

@@ -19,7 +19,7 @@ describe('the bounds of a text shown from data', () => {
     for (const [text, shown] of cases) expect([text?.length, tooltip(text)]).toEqual([text?.length, shown]);
   });
 
-  it('cuts the text of a line to LINE_CHARS characters and an ellipsis', () => {
-    expect([lineText('Get order'), lineText(long), lineText(pairAt(LINE_CHARS))]).toEqual(['Get order', `${'n'.repeat(LINE_CHARS)}…`, `${'a'.repeat(LINE_CHARS - 1)}…`]);
+  it('cuts the text of a line to its first LINE_CHARS characters, never halving one', () => {
+    expect([lineText('Get order'), lineText(long), lineText(pairAt(LINE_CHARS))]).toEqual(['Get order', 'n'.repeat(LINE_CHARS), 'a'.repeat(LINE_CHARS - 1)]);
   });
 });

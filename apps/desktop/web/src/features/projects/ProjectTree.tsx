@@ -283,7 +283,7 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
           <button
             type="button"
             className="tree-add icon-button"
-            aria-label={`Add to ${node.name}`}
+            aria-label={`Add to ${lineText(node.name)}`}
             tabIndex={-1}
             onClick={(e) => addMenu(node, e.currentTarget)}
           >

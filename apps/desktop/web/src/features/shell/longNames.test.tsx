@@ -1,6 +1,7 @@
 // Names of 100,000 characters, as an imported or shared document may carry
 // them: the window's toolkit lays a tooltip out whole, and the engine a
-// line's text, so each shows only as much as its bound.
+// line's text, so each shows only as much as its bound, and a row or tab is
+// called by what it shows.
 
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
@@ -18,7 +19,8 @@ it('shows a name of 100,000 characters in the tree, a tab, the runner and the sw
   const request = named('Request');
   core = fakeCore({ projects: [{ id: 'p1', name: named('Project'), shapes: [request, 'Short'] }] });
   await renderShell(core);
-  fireEvent.click(screen.getByRole('treeitem', { name: `GET ${request}` }).querySelector('.tree-row')!);
+  // Called by the name as far as its row shows it.
+  fireEvent.click(screen.getByRole('treeitem', { name: `GET ${lineText(request)}` }).querySelector('.tree-row')!);
   await settle();
   act(() => useTabsStore.getState().openView({ kind: 'runner', projectId: 'p1' }));
   await settle();
@@ -32,10 +34,11 @@ it('shows a name of 100,000 characters in the tree, a tab, the runner and the sw
     tab: shown('.open-tab-button .open-tab-title'),
     runner: shown('.runner-request span'),
   }).toEqual({
-    tree: { text: LINE_CHARS + 1, title: tooltip(request) },
-    tab: { text: LINE_CHARS + 1, title: tooltip(request) },
+    tree: { text: LINE_CHARS, title: tooltip(request) },
+    tab: { text: LINE_CHARS, title: tooltip(request) },
     runner: { text: lineText(`GET ${request}`).length, title: tooltip(`GET ${request}`) },
   });
+  expect(screen.getAllByRole('tab', { name: `GET ${lineText(request)}` })).toHaveLength(1);
   const longest = Math.max(...Array.from(document.querySelectorAll('[title]'), (e) => e.getAttribute('title')!.length));
   expect(longest).toBe(TOOLTIP_CHARS + 1);
 });

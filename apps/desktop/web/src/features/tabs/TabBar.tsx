@@ -137,8 +137,9 @@ const sameTab = (a: OpenTabProps, b: OpenTabProps) =>
 const OpenTab = memo(function OpenTab({ tab, parts, title, active, onMenu, onError }: OpenTabProps) {
   const { dirty } = tab;
   // The label a view tab's text would give, which the title's two parts
-  // might not.
-  const label = `${tab.kind === 'request' ? `${tab.method.toUpperCase()} ` : ''}${title}${dirty ? ' •' : ''}`;
+  // might not, its name as far as the tab shows it.
+  const shown = parts.kind + lineText(parts.name);
+  const label = `${tab.kind === 'request' ? `${tab.method.toUpperCase()} ` : ''}${shown}${dirty ? ' •' : ''}`;
   const { kept, rest } = keptTitle(parts);
   const onContextMenu = (event: MouseEvent<HTMLButtonElement>) => {
     event.preventDefault();
@@ -171,7 +172,7 @@ const OpenTab = memo(function OpenTab({ tab, parts, title, active, onMenu, onErr
         </span>
         {dirty && <span className="open-tab-dirty"> •</span>}
       </button>
-      <button type="button" className="open-tab-close" aria-label={`Close ${title}`} onClick={() => void closeTab(tab.key).catch(onError)}>
+      <button type="button" className="open-tab-close" aria-label={`Close ${shown}`} onClick={() => void closeTab(tab.key).catch(onError)}>
         ×
       </button>
     </div>
