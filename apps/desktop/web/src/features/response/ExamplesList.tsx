@@ -3,7 +3,7 @@
 
 import { Fragment, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Example } from '../../model';
-import { ConfirmButton, startOf, tooltip, WindowedList } from '../../toolkit';
+import { ConfirmButton, lineText, startOf, tooltip, WindowedList } from '../../toolkit';
 import { CutNote, LONG_TEXT_SHOWN } from './CutNote';
 import { statusClass } from './derive';
 
@@ -69,7 +69,7 @@ export function ExamplesList({ examples, onDelete, readOnly = false }: ExamplesL
                     {example.status}
                   </span>
                   <button type="button" className="example-name" title={tooltip(example.name)} aria-expanded={open} onClick={() => setOpenId(open ? null : example.id)}>
-                    {example.name}
+                    {lineText(example.name)}
                   </button>
                   <time className="example-date" dateTime={example.savedAt}>
                     {when(example.savedAt)}

@@ -15,9 +15,13 @@ afterEach(() => core.uninstall());
 
 const named = (what: string) => `${what} ${'name '.repeat(20_000)}`.slice(0, 100_000);
 
-it('shows a name of 100,000 characters in the tree, a tab, the runner and the switcher as far as a line and a tooltip show one', async () => {
+it('shows a name of 100,000 characters in the tree, a tab, the runner, the switcher and the environments as far as a line and a tooltip show one', async () => {
   const request = named('Request');
-  core = fakeCore({ projects: [{ id: 'p1', name: named('Project'), shapes: [request, 'Short'] }] });
+  const environment = named('Environment');
+  core = fakeCore({
+    projects: [{ id: 'p1', name: named('Project'), shapes: [request, 'Short'] }],
+    answers: { list_environments: [{ id: 'e1', name: environment, projectId: 'p1', variables: [], verifyTls: true }] },
+  });
   await renderShell(core);
   // Called by the name as far as its row shows it.
   fireEvent.click(screen.getByRole('treeitem', { name: `GET ${lineText(request)}` }).querySelector('.tree-row')!);
@@ -39,6 +43,11 @@ it('shows a name of 100,000 characters in the tree, a tab, the runner and the sw
     runner: { text: lineText(`GET ${request}`).length, title: tooltip(`GET ${request}`) },
   });
   expect(screen.getAllByRole('tab', { name: `GET ${lineText(request)}` })).toHaveLength(1);
-  const longest = Math.max(...Array.from(document.querySelectorAll('[title]'), (e) => e.getAttribute('title')!.length));
-  expect(longest).toBe(TOOLTIP_CHARS + 1);
+  const longest = () => Math.max(...Array.from(document.querySelectorAll('[title]'), (e) => e.getAttribute('title')!.length));
+  expect(longest()).toBe(TOOLTIP_CHARS + 1);
+
+  act(() => useTabsStore.getState().openView({ kind: 'environments', projectId: 'p1' }));
+  await settle();
+  expect(shown('.env-nav-item .env-nav-name')).toEqual({ text: LINE_CHARS, title: tooltip(environment) });
+  expect(longest()).toBe(TOOLTIP_CHARS + 1);
 });

@@ -9,7 +9,7 @@ import { getSuiteRun, openSuiteRun } from '../../commands';
 import { errorMessage, MESSAGE_SHOWN } from '../../platform';
 import { runFailed } from '../../model';
 import type { RequestRun, StoredResult, SuiteRun } from '../../model';
-import { clipped, markLatest, tooltip, useLatestEffect, WindowedList } from '../../toolkit';
+import { clipped, lineText, markLatest, tooltip, useLatestEffect, WindowedList } from '../../toolkit';
 import type { ItemControl } from '../../toolkit';
 import { ResponseViewer } from '../response';
 import { NotificationNote, StatusBadge } from './RunParts';
@@ -82,10 +82,10 @@ const ResultRow = memo(function ResultRow({ result, index, control, selected, on
       <button type="button" {...control} aria-pressed={selected} onClick={() => onSelect(index)}>
         <span className="result-dot" />
         <span className="result-name" title={tooltip(name)}>
-          {name}
+          {lineText(name)}
         </span>
         <span className="result-outcome" title={tooltip(outcome)}>
-          {outcome}
+          {lineText(outcome)}
         </span>
         <span className="result-tests">
           {passed}/{run.tests.length} tests
