@@ -46,7 +46,8 @@ async function holdWhilePointing(app, selector) {
   const point = await app.screenPoint(await app.session.waitForElement(selector));
   const { env } = point;
   await pointAway(app, env);
-  await run('xdotool', [...(await app.moveTo(point))], { env });
+  const move = await app.moveTo(point);
+  if (move.length > 0) await run('xdotool', move, { env });
   let longest = 0;
   let polls = 0;
   await waitFor(`the tooltip of ${selector.slice(0, 80)}`, async () => {
