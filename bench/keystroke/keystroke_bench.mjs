@@ -29,7 +29,10 @@
 // share from that of the keys JSON is made of.
 // Printed as well: a bare <textarea> of the same text on the bare
 // page, and a bare editable block of 2,000 lines, the engine's own share of
-// an editor's key.
+// an editor's key. And the URL field holding a URL of 20,000 variable
+// references, beside the bare page's <input> holding the same URL (the
+// engine's own input lays its whole text out at every key); goal: burst ≤
+// 3× that input's + 100 ms.
 //
 //   node bench/keystroke/keystroke_bench.mjs [keys]   (BUILD_DIR as for the e2e tests)
 
@@ -47,6 +50,8 @@ const LINES = 2000;
 const DOC_LINES = 40;
 const LONG_URLS = 4;
 const SENDS = 20;
+const MARKS = 20000;
+const MARKS_BURST = 20;
 
 // Single keys, then a burst, into the field the keyboard is in; `kind` as
 // for bench/support/key_paint.mjs.
@@ -68,6 +73,15 @@ function longDescription() {
   for (let i = 1; i < DOC_LINES; ++i) lines.push(i % 10 === 1 ? `## Part ${i}` : `- item ${i}: **bold**, \`code\` and a [link](https://example.test/${i})`);
   return lines.join('\n');
 }
+
+// A URL of MARKS references, missing and known ones in turn.
+const MARKED_URL = `{{baseUrl}}/${Array.from({ length: MARKS - 1 }, (_, i) => (i % 2 === 0 ? `{{v${i % 100}}}` : '{{$guid}}')).join('/')}`;
+
+// The caret at the very end of the focused text field.
+const CARET_AT_END = `
+  const field = document.activeElement;
+  field.setSelectionRange(field.value.length, field.value.length);
+  return field.selectionStart === field.value.length;`;
 
 // The caret at the very start of the focused text field.
 const CARET_AT_START = `
@@ -128,7 +142,8 @@ async function programFields(display, server) {
       scripts: { preRequest: longScript(), test: '' },
     };
     const longUsed = { ...requestItem('0190e000-0000-7000-8000-000000000002', 'Long-used'), url: longUrl(server, '') };
-    await seedProject(app, 'Bench', [request, longUsed]);
+    const marked = { ...requestItem('0190e000-0000-7000-8000-000000000003', 'Marked'), url: MARKED_URL };
+    await seedProject(app, 'Bench', [request, longUsed, marked]);
     await reload(app);
     await (await treeRow(app, 'GET Typing')).click();
     const { env } = await app.focusWindow();
@@ -179,7 +194,13 @@ async function programFields(display, server) {
     await app.session.execute("document.getElementById('plain-area').remove(); return null;");
 
     const longUsedUrl = await longUsedTab(app, server);
-    return { urlField, editor, description, plainArea, longUsedUrl };
+
+    await app.session.execute('window.__bench = null; return null;');
+    await (await treeRow(app, 'GET Marked')).click();
+    await (await app.session.waitForElement('[aria-label="URL"]')).click();
+    if (!(await app.session.execute(CARET_AT_END))) throw new Error('the URL field did not take the caret');
+    const markedUrl = await measure(app, 'url', env, { burst: MARKS_BURST });
+    return { urlField, editor, description, plainArea, longUsedUrl, markedUrl };
   } finally {
     await app.close().catch(() => {});
   }
@@ -378,7 +399,11 @@ async function floorFields(display) {
       getSelection().addRange(range);
       return null;`);
     const editable = await measure(app, 'editable', env);
-    return { field, area, editable };
+    await (await app.session.find('#floor')).click();
+    await app.session.execute('const f = document.getElementById("floor"); f.value = arguments[0]; return null;', MARKED_URL);
+    if (!(await app.session.execute(CARET_AT_END))) throw new Error('the bare input did not take the caret');
+    const markedFloor = await measure(app, 'url', env, { burst: MARKS_BURST });
+    return { field, area, editable, markedFloor };
   } finally {
     await app.close().catch(() => {});
   }
@@ -388,7 +413,7 @@ const screen = await startDisplay();
 const server = await startTestServer();
 try {
   const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
-  const { field: floor, area, editable } = await floorFields(screen.display);
+  const { field: floor, area, editable, markedFloor } = await floorFields(screen.display);
   const ours = await programFields(screen.display, server.url);
   const credentials = await credentialFields(screen.display);
   const editors = await editorFields(screen.display);
@@ -405,6 +430,13 @@ try {
   console.log(row(`plain <textarea> on the page, ${DOC_LINES} lines`, ours.plainArea));
   console.log(row(`Docs description, ${DOC_LINES} lines`, ours.description));
   console.log(row(`URL field, long-used tab (${SENDS + LONG_URLS} sends)`, ours.longUsedUrl));
+  console.log(row(`bare <input>, a URL of ${MARKS} references`, markedFloor));
+  console.log(row(`URL field, a URL of ${MARKS} references`, ours.markedUrl));
+  const markedOk = ours.markedUrl.burst <= 3 * markedFloor.burst + 100;
+  console.log(
+    `URL field of ${MARKS} references (${MARKED_URL.length} characters): burst ${markedOk ? 'meets' : 'misses'} 3× the bare <input> of the same URL + 100 ms ` +
+      `(${ours.markedUrl.burst.toFixed(0)} ms against ${markedFloor.burst.toFixed(0)} ms); per key ${(ours.markedUrl.median - markedFloor.median).toFixed(1)} ms over it`,
+  );
   const CREDENTIALS = [
     ['request Token (bearer)', credentials.token],
     ['request Username (basic)', credentials.username],

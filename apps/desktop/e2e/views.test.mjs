@@ -570,3 +570,21 @@ test('the switcher finds a shared project by its typed name, tells its copies ap
   await checkView(app, 'project-switcher-copies');
   await app.pressKeys('Escape', { focus: false });
 });
+
+// A request named with 100,000 characters, as an imported or shared
+// document may carry: its row lays out as much of the name as a line
+// shows, cut with an ellipsis, its tooltip as much as a tooltip shows, and
+// the tree beside a short name passes the checks.
+test('a tree with a request named with 100,000 characters', async () => {
+  const name = `Imported ${'order line '.repeat(10000)}`.slice(0, 100000);
+  await seedProject(app, 'Imported', [requestItem(id(40), name), requestItem(id(41), 'Get order')]);
+  await reload(app);
+  await choose(app, 'Project', 'Imported');
+  await treeRow(app, 'GET Get order');
+  const row = await app.session.execute(`
+    const el = document.querySelector('[role=treeitem][aria-label^="GET Imported order line"] .tree-name');
+    return el && { text: el.textContent.length, start: el.textContent.slice(0, 20), title: el.title.length, cut: el.scrollWidth > el.clientWidth, ending: getComputedStyle(el).textOverflow,
+                   rows: el.closest('.tree-row').getBoundingClientRect().height === document.querySelector('[role=treeitem][aria-label="GET Get order"] > .tree-row').getBoundingClientRect().height };`);
+  assert.deepEqual(row, { text: 1000, start: name.slice(0, 20), title: 1001, cut: true, ending: 'ellipsis', rows: true }, 'the long name cut on its one row, its tooltip cut');
+  await checkView(app, 'tree-name-100000');
+});

@@ -30,11 +30,15 @@
 // press elsewhere reach them, which a bare <input> or <textarea> loses to
 // what the press focused. Inputs that take no text (a check box, a choice,
 // a file, a range…) and read-only fields may be bare.
+//
+// An element's title takes its text from tooltip() (the rule
+// `tooltips/bounded`, lint/boundedTooltips.js).
 
 import js from '@eslint/js';
 import boundaries from 'eslint-plugin-boundaries';
 import { defineConfig } from 'eslint/config';
 import tseslint from 'typescript-eslint';
+import { boundedTooltips } from './lint/boundedTooltips.js';
 
 const TESTS = ['src/**/*.test.ts', 'src/**/*.test.tsx'];
 const TEST_SUPPORT = ['src/test/**', 'src/features/shell/shellFixture.tsx'];
@@ -144,5 +148,11 @@ export default defineConfig(
     ignores: TESTS,
     plugins: { page },
     rules: { 'page/text-fields': 'error' },
+  },
+  {
+    files: ['src/**/*.tsx'],
+    ignores: TESTS,
+    plugins: { tooltips: { rules: { bounded: boundedTooltips } } },
+    rules: { 'tooltips/bounded': 'error' },
   },
 );

@@ -2,6 +2,7 @@
 // technology reads and the tooltip.
 
 import type { MouseEvent, ReactNode } from 'react';
+import { tooltip } from './tooltip';
 
 export interface IconButtonProps {
   label: string;
@@ -12,7 +13,7 @@ export interface IconButtonProps {
 
 export function IconButton({ label, onClick, disabled, children }: IconButtonProps) {
   return (
-    <button type="button" className="icon-button" aria-label={label} title={label} disabled={disabled} onClick={onClick}>
+    <button type="button" className="icon-button" aria-label={label} title={tooltip(label)} disabled={disabled} onClick={onClick}>
       {children}
     </button>
   );

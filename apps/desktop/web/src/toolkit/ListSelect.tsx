@@ -21,6 +21,7 @@ import { findByPrefix, stepTo, stillTyping, typedPrefix } from './optionKeys';
 import type { TypeAhead } from './optionKeys';
 import { Select } from './Select';
 import { WindowedList } from './WindowedList';
+import { tooltip } from './tooltip';
 
 export interface ListOption {
   value: string;
@@ -104,7 +105,7 @@ function NativeSelect({ label, value, options, onChoose, className, title, disab
     <Select
       className={className}
       aria-label={label}
-      title={title}
+      title={tooltip(title)}
       disabled={disabled}
       value={value}
       onChange={(event) => onChoose(event.target.value)}
@@ -326,7 +327,7 @@ function WindowedSelect({ label, value, options, onChoose, className, title, dis
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-controls={open ? `${id}-list` : undefined}
-        title={title}
+        title={tooltip(title)}
         disabled={disabled}
         onMouseDown={(event) => {
           if (event.button !== 0) return;

@@ -30,6 +30,7 @@ export { LONG_TABLE_ROWS, TABLE_ROW_PX, WindowedTable } from './WindowedTable';
 export type { WindowedTableProps } from './WindowedTable';
 export * from './ownText';
 export * from './textStart';
+export * from './tooltip';
 export * from './marks';
 export * from './latest';
 export * from './chunk';

@@ -23,3 +23,14 @@ export function startOf(text: string, limit: number): string {
 export function clipped(text: string, limit: number): string {
   return text.length <= limit ? text : `${firstUnits(text, limit)}…`;
 }
+
+// The most of a name or label that one line of a tree, a list or a tab
+// lays out. No line shows that many, and the engine measures what a line
+// holds whole at every drawing: a tree row named with 100,000 characters
+// cost the window some 50 ms each time the pointer came onto it.
+export const LINE_CHARS = 1000;
+
+// The first LINE_CHARS characters, with no ellipsis: the line draws its own
+// where it cuts the text, and what it holds stays the start of the name
+// its element is called by.
+export const lineText = (text: string): string => (text.length <= LINE_CHARS ? text : firstUnits(text, LINE_CHARS));

@@ -2,7 +2,7 @@
 
 import { useEffect } from 'react';
 import { selectOffline, selectSignedIn, selectUser, useAccountStore } from '../../state';
-import { SEPARATOR, showContextMenu } from '../../toolkit';
+import { SEPARATOR, showContextMenu, tooltip } from '../../toolkit';
 
 export function AccountButton({ onSignIn }: { onSignIn: () => void }) {
   const status = useAccountStore((s) => s.status);
@@ -38,7 +38,7 @@ export function AccountButton({ onSignIn }: { onSignIn: () => void }) {
     <button
       type="button"
       className="account-menu-button"
-      title={offline ? `${text} (offline)` : undefined}
+      title={tooltip(offline ? `${text} (offline)` : undefined)}
       onClick={(e) => openMenu(e.currentTarget)}
     >
       {text}

@@ -5,7 +5,7 @@
 
 import { useRef } from 'react';
 import type { FormFieldKind, KeyValue } from '../../model';
-import { TextInput, useFocusWhenDrawn, WindowedTable } from '../../toolkit';
+import { TextInput, tooltip, useFocusWhenDrawn, WindowedTable } from '../../toolkit';
 
 export interface KeyValueTableProps {
   // Singular, such as "Header": the table is named "Headers".
@@ -92,7 +92,7 @@ export function KeyValueTable({ label, rows, onChange, showEnabled = true, readO
               <td>
                 {fileRow ? (
                   <div className="kv-file">
-                    {src === '' ? <span>No file</span> : <span title={src}>{baseName(src)}</span>}
+                    {src === '' ? <span>No file</span> : <span title={tooltip(src)}>{baseName(src)}</span>}
                     <button type="button" aria-label={`Choose file for ${lower} ${n}`} disabled={readOnly} onClick={() => void choose(index)}>
                       Choose…
                     </button>

@@ -4,6 +4,7 @@
 import { useState } from 'react';
 import { openDocs } from '../../commands';
 import { errorMessage } from '../../platform';
+import { tooltip } from '../../toolkit';
 
 export interface OpenDocsButtonProps {
   projectId: string;
@@ -24,7 +25,7 @@ export function OpenDocsButton({ projectId, requestId, shared, signedIn }: OpenD
       <button
         type="button"
         disabled={!signedIn}
-        title={signedIn ? 'Open the published docs in your browser' : 'Sign in to open the docs.'}
+        title={tooltip(signedIn ? 'Open the published docs in your browser' : 'Sign in to open the docs.')}
         onClick={open}
       >
         Open docs

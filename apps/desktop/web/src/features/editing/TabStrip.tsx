@@ -6,7 +6,7 @@
 
 import { useId, useLayoutEffect, useRef } from 'react';
 import type { KeyboardEvent, ReactNode } from 'react';
-import { belowLeftEdge, ChevronDownIcon, showContextMenu, useWholeItems } from '../../toolkit';
+import { belowLeftEdge, ChevronDownIcon, showContextMenu, tooltip, useWholeItems } from '../../toolkit';
 
 export interface TabDescriptor {
   id: string;
@@ -93,7 +93,7 @@ export function TabStrip({ label, tabs, selected, onSelect, aside, children }: T
               type="button"
               className="tab-strip-all icon-button"
               aria-label={`Show all ${label.toLowerCase()}`}
-              title={`Show all ${label.toLowerCase()}`}
+              title={tooltip(`Show all ${label.toLowerCase()}`)}
               onClick={(e) => listAll(e.currentTarget)}
             >
               <ChevronDownIcon />

@@ -6,7 +6,7 @@ import { saveLocalValues } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, LocalValues, Variable } from '../../model';
 import { sameJson, useEnvironmentsStore } from '../../state';
-import { ConfirmButton, platformText, TextInput, useCommand } from '../../toolkit';
+import { ConfirmButton, platformText, TextInput, tooltip, useCommand } from '../../toolkit';
 import { ChangedNotice } from '../editing';
 import { SetByScriptsTable } from './SetByScriptsTable';
 import { VariableTable } from './VariableTable';
@@ -104,7 +104,7 @@ export function EnvironmentEditor({ tabKey, draft, readOnly, onError, onDeleted 
       )}
       <div className="env-editor-head">
         <TextInput aria-label="Environment name" value={edit.name} disabled={readOnly} onText={(name) => change({ name })} />
-        <button type="button" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={!canSave} onClick={() => void save()}>
+        <button type="button" className="primary" title={tooltip(`Save (${platformText('⌘S', 'Ctrl+S')})`)} disabled={!canSave} onClick={() => void save()}>
           Save environment
         </button>
       </div>

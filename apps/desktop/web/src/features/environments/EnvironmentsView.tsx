@@ -7,7 +7,7 @@ import { getLocalValues } from '../../commands';
 import { errorMessage } from '../../platform';
 import { newUuidV7 } from '../../model';
 import { useEnvironmentsStore, useProjectsStore, useReadOnly, useTabsStore } from '../../state';
-import { PlusIcon, WindowedList } from '../../toolkit';
+import { lineText, PlusIcon, tooltip, WindowedList } from '../../toolkit';
 import { EnvironmentEditor } from './EnvironmentEditor';
 import { GlobalsEditor } from './GlobalsEditor';
 import { valuesEdited } from './currentValues';
@@ -108,9 +108,9 @@ export function EnvironmentsView({ tabKey, projectId }: EnvironmentsViewProps) {
           renderItem={(i, control) => {
             const environment = environments[i]!;
             return (
-              <button type="button" {...control} className="env-nav-item" aria-pressed={openId === environment.id} title={environment.name} onClick={() => open(environment.id)}>
+              <button type="button" {...control} className="env-nav-item" aria-pressed={openId === environment.id} title={tooltip(environment.name)} onClick={() => open(environment.id)}>
                 <span className="env-dot" {...(environment.id === activeId ? { 'data-active': '' } : {})} />
-                <span className="env-nav-name">{environment.name}</span>
+                <span className="env-nav-name">{lineText(environment.name)}</span>
               </button>
             );
           }}

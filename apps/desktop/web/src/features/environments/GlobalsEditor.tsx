@@ -6,7 +6,7 @@ import { getLocalValues, saveLocalValues } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { LocalValues, Variable } from '../../model';
 import { useEnvironmentsStore } from '../../state';
-import { platformText, useCommand, useLatestEffect } from '../../toolkit';
+import { platformText, tooltip, useCommand, useLatestEffect } from '../../toolkit';
 import { SetByScriptsTable } from './SetByScriptsTable';
 import { VariableTable } from './VariableTable';
 import { valuesEdited, withoutEntry } from './currentValues';
@@ -70,7 +70,7 @@ export function GlobalsEditor({ tabKey, draft, onError }: GlobalsEditorProps) {
         onDeclare={(key, secret) => change([...variables, { key, value: '', enabled: true, secret }])}
       />
       <div className="env-editor-foot">
-        <button type="button" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} onClick={() => void save()}>
+        <button type="button" className="primary" title={tooltip(`Save (${platformText('⌘S', 'Ctrl+S')})`)} onClick={() => void save()}>
           Save globals
         </button>
         <span role="status">{status}</span>

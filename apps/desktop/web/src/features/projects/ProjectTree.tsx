@@ -22,12 +22,14 @@ import {
   ChoiceSheet,
   confirmDelete,
   FolderIcon,
+  lineText,
   MENU_CHOICES_MOST,
   MethodBadge,
   PlusIcon,
   SearchIcon,
   showContextMenu,
   TextInput,
+  tooltip,
   useShownMark,
 } from '../../toolkit';
 import type { ListOption, MenuItem } from '../../toolkit';
@@ -274,15 +276,15 @@ function ProjectTreeBody({ project, filter, onEmptyArea, onOpenRequest, onMovePr
         {renaming ? (
           <RenameField name={node.name} onEnd={(name) => endRename(node, name)} />
         ) : (
-          <span className="tree-name" title={node.name}>
-            {node.name}
+          <span className="tree-name" title={tooltip(node.name)}>
+            {lineText(node.name)}
           </span>
         )}
         {node.kind === 'folder' && !readOnly && !renaming && (
           <button
             type="button"
             className="tree-add icon-button"
-            aria-label={`Add to ${node.name}`}
+            aria-label={`Add to ${lineText(node.name)}`}
             tabIndex={-1}
             onClick={(e) => addMenu(node, e.currentTarget)}
           >

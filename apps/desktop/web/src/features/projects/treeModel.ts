@@ -3,6 +3,7 @@
 // into expanded folders.
 
 import type { Item } from '../../model';
+import { lineText } from '../../toolkit';
 
 export interface TreeNode {
   id: string;
@@ -10,7 +11,8 @@ export interface TreeNode {
   name: string;
   // The name in lower case, for the filter.
   lower: string;
-  // A folder's name, or a request's method, a space and its name.
+  // A folder's name, or a request's method, a space and its name, the name
+  // as far as its row shows it.
   label: string;
   method?: string;
   // Folders only; possibly empty.
@@ -42,8 +44,8 @@ function nodeOf(item: Item): TreeNode {
   const lower = name.toLowerCase();
   node =
     item.type === 'request'
-      ? { id, kind: 'request', name, lower, label: `${item.method} ${name}`, method: item.method }
-      : { id, kind: 'folder', name, lower, label: name, children: item.items.map(nodeOf) };
+      ? { id, kind: 'request', name, lower, label: `${item.method} ${lineText(name)}`, method: item.method }
+      : { id, kind: 'folder', name, lower, label: lineText(name), children: item.items.map(nodeOf) };
   nodes.set(item, node);
   return node;
 }

@@ -9,7 +9,7 @@ import { errorMessage } from '../../platform';
 import type { Auth, Body, KeyValue, RequestItem, Scripts, TlsVerification } from '../../model';
 import { changedElsewhere, isDirty, selectActiveEnvironment, useEnvironmentsStore, useLayoutStore, useTabsStore } from '../../state';
 import type { RequestTab, TabsState } from '../../state';
-import { CODE_PANEL_PANE, markLatest, methodLabel, platformText, requestPane, SplitPane, useCommand, useFollowApart } from '../../toolkit';
+import { CODE_PANEL_PANE, markLatest, methodLabel, platformText, requestPane, SplitPane, tooltip, useCommand, useFollowApart } from '../../toolkit';
 import { AuthEditor, ChangedNotice, CodeEditor, HELD_TEXT, KeyValueTable, MarkdownEditor, OpenDocsButton, TabStrip } from '../editing';
 import { ExamplesList } from '../response';
 import { BodyEditor } from './BodyEditor';
@@ -331,13 +331,13 @@ export function RequestEditor({ tab, readOnly, shared, signedIn, response, saveR
       >
         {methodSelect}
         <UrlField value={draft.url} onChange={setUrl} defined={defined} readOnly={readOnly} takeFocus={focusUrl} onFocused={urlFocused} />
-        <button type="submit" className="primary send-button" title={`Send (${sendKeys})`} disabled={tab.sending}>
+        <button type="submit" className="primary send-button" title={tooltip(`Send (${sendKeys})`)} disabled={tab.sending}>
           {tab.sending ? 'Sending…' : 'Send'}
           <span className="send-shortcut" aria-hidden="true">
             {sendKeys}
           </span>
         </button>
-        <button type="button" title={`Save (${saveKeys})`} disabled={!canSave} onClick={() => void save()}>
+        <button type="button" title={tooltip(`Save (${saveKeys})`)} disabled={!canSave} onClick={() => void save()}>
           Save
         </button>
         <button type="button" aria-pressed={codePanelOpen} onClick={() => setCodePanelOpen(!codePanelOpen)}>

@@ -13,6 +13,9 @@ import { HAND_ON_MS, loadCodeEditor } from '../editing';
 import { EditorView } from '@codemirror/view';
 import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_CUT, SNIPPET_DELAY_MS, SNIPPET_SHOWN, splitUrl, switchBodyMode, writeParams } from '.';
 import { RUN_RECEIVED_MARK } from './RequestEditor';
+import { UrlField } from './UrlField';
+import { MARKED_BLOCK } from './urlView';
+import { splitUrlWithin } from './variableMarks';
 
 let shell: FakeShell | undefined;
 afterEach(() => {
@@ -55,6 +58,27 @@ describe('variable marks', () => {
     expect(pieces('a/{{open')).toEqual(['a/{{open']);
     expect(pieces('{{}}x')).toEqual(['<|{{}}>', 'x']);
     expect(pieces('')).toEqual([]);
+  });
+
+  it('splits out the pieces that reach into a span, a reference whole and a text cut to the span', () => {
+    const within = (url: string, from: number, to: number) => {
+      const span = splitUrlWithin(url, from, to);
+      return [span.from, span.pieces.map((p) => (p.kind === 'text' ? p.text : `<${p.name}>`)).join(' '), span.to];
+    };
+    const url = 'ab/{{one}}/cd/{{two}}';
+    const cases: [number, number, (string | number)[]][] = [
+      [0, url.length, [0, 'ab/ <one> /cd/ <two>', url.length]],
+      // Into a reference on either side: the reference whole.
+      [5, 16, [3, '<one> /cd/ <two>', url.length]],
+      // Inside texts only: the texts cut.
+      [1, 2, [1, 'b', 2]],
+      [11, 13, [11, 'cd', 13]],
+      // Past the end, and an empty span before the first piece.
+      [30, 40, [url.length, '', url.length]],
+      [0, 0, [0, '', 0]],
+    ];
+    for (const [from, to, expected] of cases) expect([from, to, within(url, from, to)]).toEqual([from, to, expected]);
+    expect(within('', 0, 10)).toEqual([0, '', 0]);
   });
 
   it('defines enabled keys and undeclared current values at every level', () => {
@@ -142,6 +166,52 @@ const runFor = (requestId: string): RequestRun => ({
   console: [],
   preScriptError: null,
   testScriptError: null,
+});
+
+// A URL of 20,000 references, drawn at 8 px a character in an input 600 px
+// wide scrolled to its end.
+describe('the URL field of a long URL', () => {
+  const ADVANCE = 8;
+  const marked = `{{base}}/${Array.from({ length: 19_999 }, (_, i) => `{{v${i}}}`).join('/')}`;
+
+  it('marks only the references around the view, the rest a gap of its width or, with a character that may be wider, its text', () => {
+    const rect = Element.prototype.getBoundingClientRect;
+    Element.prototype.getBoundingClientRect = function (this: Element) {
+      const width = (this.textContent ?? '').length * ADVANCE;
+      return { x: 0, y: 0, top: 0, left: 0, bottom: 0, height: 0, right: width, width, toJSON: () => ({}) } as DOMRect;
+    };
+    try {
+      for (const [label, url, gapped] of [
+        ['ASCII', marked, true],
+        ['a wider character first', `é${marked}`, false],
+      ] as const) {
+        const { container, unmount } = render(<UrlField value={url} onChange={() => {}} defined={new Set(['v19998'])} readOnly={false} />);
+        const input = screen.getByRole('textbox', { name: 'URL' });
+        Object.defineProperties(input, {
+          scrollWidth: { get: () => url.length * ADVANCE },
+          clientWidth: { get: () => 600 },
+          scrollLeft: { get: () => url.length * ADVANCE - 600, set: () => {} },
+        });
+        fireEvent.scroll(input);
+        const overlay = container.querySelector('.url-field-overlay')!;
+        const marks = [...overlay.querySelectorAll('mark')].map((m) => `${m.textContent}:${m.getAttribute('data-state')}`);
+        const drawn = overlay.textContent!;
+        const start = url.length - drawn.length;
+        const [first] = overlay.children;
+        expect([label, url.endsWith(drawn), marks.length < (4 * MARKED_BLOCK) / 8, marks.slice(-2)]).toEqual([label, true, true, ['{{v19997}}:missing', '{{v19998}}:ok']]);
+        // Before the drawn part: a gap as wide as its characters, or them.
+        expect([label, first!.className, (first as HTMLElement).style.width, gapped ? start > 0 : start === 0]).toEqual([
+          label,
+          gapped ? 'url-field-gap' : '',
+          gapped ? `${start * ADVANCE}px` : '',
+          true,
+        ]);
+        unmount();
+      }
+    } finally {
+      Element.prototype.getBoundingClientRect = rect;
+    }
+  });
 });
 
 describe('the request editor', () => {

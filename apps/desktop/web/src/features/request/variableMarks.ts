@@ -4,21 +4,45 @@ import type { LocalValues, Variable } from '../../model';
 
 export type UrlPiece = { kind: 'text'; text: string } | { kind: 'variable'; text: string; name: string };
 
-export function splitUrl(url: string): UrlPiece[] {
-  const pieces: UrlPiece[] = [];
-  let at = 0;
-  for (;;) {
-    const open = url.indexOf('{{', at);
-    const close = open < 0 ? -1 : url.indexOf('}}', open + 2);
-    if (open < 0 || close < 0) {
-      if (at < url.length) pieces.push({ kind: 'text', text: url.slice(at) });
-      return pieces;
-    }
-    if (open > at) pieces.push({ kind: 'text', text: url.slice(at, open) });
-    pieces.push({ kind: 'variable', text: url.slice(open, close + 2), name: url.slice(open + 2, close).trim() });
-    at = close + 2;
-  }
+// Where the piece of the URL that starts at `at` ends, and whether it is a
+// reference: from a "{{" to the first "}}" after it (searched from two
+// characters past the "{{"); else a text up to the next such "{{", or to
+// the end when there is none or nothing closes it.
+function pieceAt(url: string, at: number): { end: number; reference: boolean } {
+  const open = url.indexOf('{{', at);
+  const close = open < 0 ? -1 : url.indexOf('}}', open + 2);
+  if (open < 0 || close < 0) return { end: url.length, reference: false };
+  return open > at ? { end: open, reference: false } : { end: close + 2, reference: true };
 }
+
+// The pieces of the URL that reach into its characters from `from` up to
+// `to`, a reference whole and a text cut to them, with where the first of
+// them begins and the last ends.
+export interface UrlSpan {
+  from: number;
+  pieces: UrlPiece[];
+  to: number;
+}
+
+export function splitUrlWithin(url: string, from: number, to: number): UrlSpan {
+  const pieces: UrlPiece[] = [];
+  let first = Math.min(from, url.length);
+  let last = first;
+  for (let at = 0; at < url.length && at < to; ) {
+    const { end, reference } = pieceAt(url, at);
+    if (end > from) {
+      const [begin, stop] = reference ? [at, end] : [Math.max(at, from), Math.min(end, to)];
+      if (pieces.length === 0) first = begin;
+      const text = url.slice(begin, stop);
+      pieces.push(reference ? { kind: 'variable', text, name: url.slice(at + 2, end - 2).trim() } : { kind: 'text', text });
+      last = stop;
+    }
+    at = end;
+  }
+  return { from: first, pieces, to: last };
+}
+
+export const splitUrl = (url: string): UrlPiece[] => splitUrlWithin(url, 0, url.length).pieces;
 
 export const DYNAMIC_NAMES: readonly string[] = ['$guid', '$timestamp', '$isoTimestamp', '$randomInt'];
 

@@ -3,7 +3,7 @@
 
 import { Fragment, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Example } from '../../model';
-import { ConfirmButton, startOf, WindowedList } from '../../toolkit';
+import { ConfirmButton, lineText, startOf, tooltip, WindowedList } from '../../toolkit';
 import { CutNote, LONG_TEXT_SHOWN } from './CutNote';
 import { statusClass } from './derive';
 
@@ -68,8 +68,8 @@ export function ExamplesList({ examples, onDelete, readOnly = false }: ExamplesL
                   <span className="example-status" data-status-class={statusClass(example.status)}>
                     {example.status}
                   </span>
-                  <button type="button" className="example-name" title={example.name} aria-expanded={open} onClick={() => setOpenId(open ? null : example.id)}>
-                    {example.name}
+                  <button type="button" className="example-name" title={tooltip(example.name)} aria-expanded={open} onClick={() => setOpenId(open ? null : example.id)}>
+                    {lineText(example.name)}
                   </button>
                   <time className="example-date" dateTime={example.savedAt}>
                     {when(example.savedAt)}

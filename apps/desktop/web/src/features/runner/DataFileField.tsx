@@ -3,7 +3,7 @@
 // the dialog's input describes itself by.
 
 import { useId } from 'react';
-import { FileChooser } from '../../toolkit';
+import { FileChooser, tooltip } from '../../toolkit';
 
 export interface DataFileFieldProps {
   // The name of the file chosen last; null while none is.
@@ -20,7 +20,7 @@ export function DataFileField({ fileName, onFile }: DataFileFieldProps) {
         <FileChooser label="Data file" accept=".csv,.json" className="file-choice-button" describedBy={nameId} onFile={onFile}>
           Choose…
         </FileChooser>
-        <span id={nameId} className="file-choice-name" title={fileName ?? undefined}>
+        <span id={nameId} className="file-choice-name" title={tooltip(fileName)}>
           {fileName ?? 'No file'}
         </span>
       </span>

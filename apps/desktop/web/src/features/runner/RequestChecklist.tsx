@@ -3,15 +3,12 @@
 // for over a second and took 300 MB), so only those in view are drawn, a
 // windowed list of one line each whose boxes Tab walks in order.
 
-import { clipped, WindowedList } from '../../toolkit';
+import { lineText, tooltip, WindowedList } from '../../toolkit';
 import { runnableLabel } from './runnable';
 import type { RunnableRequest } from './runnable';
 
 // Matches the stylesheet's height of a request of .request-checklist.
 export const CHECKLIST_ROW_PX = 24;
-// The most of a request's folders and name shown on its line; the whole is
-// its tooltip.
-const LABEL_CHARS = 1000;
 
 export interface RequestChecklistProps {
   requests: RunnableRequest[];
@@ -32,9 +29,9 @@ export function RequestChecklist({ requests, ticked, onToggle, itemClass }: Requ
         const request = requests[i]!;
         const label = runnableLabel(request);
         return (
-          <label className={itemClass} title={label}>
+          <label className={itemClass} title={tooltip(label)}>
             <input type="checkbox" checked={ticked(request.id)} onChange={(e) => onToggle(request.id, e.target.checked)} />
-            <span>{clipped(label, LABEL_CHARS)}</span>
+            <span>{lineText(label)}</span>
           </label>
         );
       }}

@@ -3,7 +3,7 @@
 import { useEffect } from 'react';
 import type { Scripts } from '../../model';
 import { sameJson } from '../../state';
-import { platformText, TextInput } from '../../toolkit';
+import { platformText, TextInput, tooltip } from '../../toolkit';
 import { AuthEditor, CodeEditor, MarkdownEditor } from '../editing';
 import { effectiveSettings, settingsEdited } from './settingsState';
 import type { FolderSettings, SettingsState } from './settingsState';
@@ -76,7 +76,7 @@ export function SaveActions({ status, disabled, onSave }: { status: string | nul
   return (
     <div className="settings-actions">
       <span role="status">{status}</span>
-      <button type="button" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={disabled} onClick={onSave}>
+      <button type="button" className="primary" title={tooltip(`Save (${platformText('⌘S', 'Ctrl+S')})`)} disabled={disabled} onClick={onSave}>
         Save settings
       </button>
     </div>

@@ -7,7 +7,7 @@ import { memo, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { listSuiteRuns } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { SuiteRunSummary } from '../../model';
-import { markLatest, useLatestEffect, useScrollView, WindowedList } from '../../toolkit';
+import { markLatest, tooltip, useLatestEffect, useScrollView, WindowedList } from '../../toolkit';
 import type { ItemControl } from '../../toolkit';
 import { NotificationNote, StatusBadge } from './RunParts';
 import { countsText, durationMs, durationText, startTime, triggerText } from './texts';
@@ -46,7 +46,7 @@ const RunRow = memo(function RunRow({ run, control, selected, onSelect }: RowPro
       <span className="run-time">{startTime(run.startedAt)}</span>
       <span className="run-duration">{durationText(durationMs(run))}</span>
       {/* Whole wherever the row has room; the tooltip holds it where it has not. */}
-      <span className="run-counts" title={counts || undefined}>
+      <span className="run-counts" title={tooltip(counts || undefined)}>
         {counts}
       </span>
       <NotificationNote notification={run.notification} error={run.notificationError} />

@@ -9,7 +9,7 @@ import { getSuiteRun, openSuiteRun } from '../../commands';
 import { errorMessage, MESSAGE_SHOWN } from '../../platform';
 import { runFailed } from '../../model';
 import type { RequestRun, StoredResult, SuiteRun } from '../../model';
-import { clipped, markLatest, useLatestEffect, WindowedList } from '../../toolkit';
+import { clipped, lineText, markLatest, tooltip, useLatestEffect, WindowedList } from '../../toolkit';
 import type { ItemControl } from '../../toolkit';
 import { ResponseViewer } from '../response';
 import { NotificationNote, StatusBadge } from './RunParts';
@@ -76,16 +76,16 @@ const ResultRow = memo(function ResultRow({ result, index, control, selected, on
   const name = `Iteration ${result.iteration + 1} · ${run.requestName}`;
   const failures = failuresOf(run);
   const passed = run.tests.length - run.tests.filter((t) => !t.passed).length;
-  // Each text is cut to the row's one line; the tooltips hold them whole.
+  // Each text is cut to the row's one line; the tooltips hold the rest.
   return (
     <>
       <button type="button" {...control} aria-pressed={selected} onClick={() => onSelect(index)}>
         <span className="result-dot" />
-        <span className="result-name" title={name}>
-          {name}
+        <span className="result-name" title={tooltip(name)}>
+          {lineText(name)}
         </span>
-        <span className="result-outcome" title={outcome}>
-          {outcome}
+        <span className="result-outcome" title={tooltip(outcome)}>
+          {lineText(outcome)}
         </span>
         <span className="result-tests">
           {passed}/{run.tests.length} tests
@@ -199,7 +199,7 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
       {run.status === 'running' && <p className="hint">Running… this view reloads every 5 seconds.</p>}
       {error && <p role="alert">{error}</p>}
       {run.error && <p role="alert">{clipped(run.error, MESSAGE_SHOWN)}</p>}
-      {/* The server's, of any number and length: a line each, cut, whole in its tooltip. */}
+      {/* The server's, of any number and length: a line each, cut, the rest in its tooltip. */}
       {run.warnings.length > 0 && (
         <WindowedList
           className="suite-warnings"
@@ -207,7 +207,7 @@ export function RunView({ runId, revision, onFinished }: RunViewProps) {
           count={run.warnings.length}
           itemPx={WARNING_LINE_PX}
           focus="list"
-          itemProps={(i) => ({ title: clipped(run.warnings[i]!, MESSAGE_SHOWN) })}
+          itemProps={(i) => ({ title: tooltip(run.warnings[i]!) })}
           renderItem={(i) => clipped(run.warnings[i]!, WARNING_CHARS)}
         />
       )}

@@ -6,7 +6,7 @@ import type { FormEvent } from 'react';
 import { createSuite, getSuite, hasErrorCode, sendTestEmail, updateSuite } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Environment, Suite, SuiteNotify } from '../../model';
-import { ListSelect, platformText, Select, TextArea, TextInput, useCommand } from '../../toolkit';
+import { ListSelect, platformText, Select, TextArea, TextInput, tooltip, useCommand } from '../../toolkit';
 import type { ListOption } from '../../toolkit';
 import { ChangedNotice } from '../editing';
 import { DataFileField, loadDataFile, RequestChecklist } from '../runner';
@@ -211,7 +211,7 @@ export function SuiteEditor({ tabKey, projectId, editor, requests, environments,
       <div className="suite-editor-actions">
         {/* While it saves, Save refuses presses but keeps the focus a
             press gave it: a disabled button would drop it to the page. */}
-        <button type="submit" className="primary" title={`Save (${platformText('⌘S', 'Ctrl+S')})`} disabled={!complete} aria-disabled={saving || undefined}>
+        <button type="submit" className="primary" title={tooltip(`Save (${platformText('⌘S', 'Ctrl+S')})`)} disabled={!complete} aria-disabled={saving || undefined}>
           Save
         </button>
         <button type="button" onClick={onClose}>

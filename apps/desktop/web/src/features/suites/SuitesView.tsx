@@ -8,7 +8,7 @@ import { deleteSuite, getSuite, listEnvironments, listSuites, onSuitesChanged, r
 import { errorMessage } from '../../platform';
 import type { Environment, Project, Suite, SuiteSummary } from '../../model';
 import { useTabsStore } from '../../state';
-import { ConfirmButton, markLatest, useFocusWhenDrawn, useLatestEffect, WindowedList } from '../../toolkit';
+import { ConfirmButton, lineText, markLatest, tooltip, useFocusWhenDrawn, useLatestEffect, WindowedList } from '../../toolkit';
 import type { ItemControl } from '../../toolkit';
 import { runnableRequests } from '../runner';
 import { RunHistory } from './RunHistory';
@@ -50,8 +50,8 @@ const SuiteRow = memo(function SuiteRow({ suite, control, pressed, onSelect }: S
   const next = nextRunText(suite);
   const time = timed(suite) ? NEXT_RUN.length : -1;
   return (
-    <button type="button" {...control} aria-pressed={pressed} title={`${suite.name} · ${next}`} onClick={() => onSelect(suite.id)}>
-      <span className="suite-name">{suite.name}</span>
+    <button type="button" {...control} aria-pressed={pressed} title={tooltip(`${suite.name} · ${next}`)} onClick={() => onSelect(suite.id)}>
+      <span className="suite-name">{lineText(suite.name)}</span>
       {suite.lastRun && <StatusBadge status={suite.lastRun.status} />}
       <span className="suite-next-run">
         {time === -1 ? (

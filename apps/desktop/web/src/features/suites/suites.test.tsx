@@ -8,6 +8,7 @@ import { isDirty, useTabsStore } from '../../state';
 import { RunHistory } from './RunHistory';
 import { RunView, WARNING_CHARS } from './RunView';
 import { MESSAGE_SHOWN } from '../../platform';
+import { TOOLTIP_CHARS } from '../../toolkit';
 import { SuitesView } from './SuitesView';
 import { countsText, detailsLine, durationText, emailWarning, nextRunText, notificationText, recipientsOf } from './texts';
 
@@ -229,7 +230,7 @@ describe('the run view', () => {
     const list = screen.getByRole('list', { name: 'Warnings' });
     const drawn = [...list.querySelectorAll('li[aria-posinset]')];
     expect(drawn.length).toBeLessThan(100);
-    expect([drawn[0]!.textContent!.length, drawn[0]!.getAttribute('title')!.length, drawn[1]!.textContent]).toEqual([WARNING_CHARS + 1, MESSAGE_SHOWN + 1, 'warning 0']);
+    expect([drawn[0]!.textContent!.length, drawn[0]!.getAttribute('title')!.length, drawn[1]!.textContent]).toEqual([WARNING_CHARS + 1, TOOLTIP_CHARS + 1, 'warning 0']);
     expect(screen.getByRole('alert').textContent).toBe(`${long.slice(0, MESSAGE_SHOWN)}…`);
   });
 

@@ -5,7 +5,7 @@
 import { MESSAGE_SHOWN } from '../../platform';
 import { selectSignedIn, useAccountStore, useSyncStatusStore } from '../../state';
 import type { SyncState } from '../../model';
-import { clipped } from '../../toolkit';
+import { clipped, tooltip } from '../../toolkit';
 
 const STATE_TEXT: Record<SyncState, string> = { loggedOut: '', offline: 'Offline', syncing: 'Syncing…', idle: 'Synced' };
 
@@ -16,8 +16,8 @@ export function SyncIndicator({ onShowConflicts }: { onShowConflicts: () => void
   const status = useSyncStatusStore((s) => s.status);
   if (!signedIn || status === null) return null;
   // Offline says it all; its last error is the transport's own words. A
-  // problem carries a server's own error texts, of any length: the line and
-  // its tooltip show as much of it as an alert does.
+  // problem carries a server's own error texts, of any length: the line shows
+  // as much of it as an alert does, its tooltip as much as a tooltip does.
   const problem = status.state === 'idle' && status.lastError ? clipped(status.lastError, MESSAGE_SHOWN) : null;
   const rest =
     status.conflicts.length > 0 ? (
@@ -30,7 +30,7 @@ export function SyncIndicator({ onShowConflicts }: { onShowConflicts: () => void
   return (
     <>
       {problem && (
-        <span className="sync-indicator sync-indicator-problem" title={problem}>
+        <span className="sync-indicator sync-indicator-problem" title={tooltip(problem)}>
           Sync problem: {problem}
         </span>
       )}

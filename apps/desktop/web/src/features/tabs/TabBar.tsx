@@ -2,10 +2,10 @@
 // The tab list owns the tab buttons only (a list of tabs may hold nothing
 // else); each tab's close button sits beside its button in the strip. Tabs
 // keep a readable width: a title shows at least the first eight characters
-// of its name (with the kind of view before it), the whole title is its
-// tooltip, and when the tabs do not all fit, the strip shows whole tabs
-// only, the active one always among them, scrolls by whole tabs, and a
-// button lists every tab.
+// of its name (with the kind of view before it), the title is its tooltip,
+// and when the tabs do not all fit, the strip shows whole tabs only, the
+// active one always among them, scrolls by whole tabs, and a button lists
+// every tab.
 
 import { memo, useCallback, useRef } from 'react';
 import type { KeyboardEvent, MouseEvent } from 'react';
@@ -22,7 +22,7 @@ import {
   useWorkspacesStore,
 } from '../../state';
 import type { ProjectsState, Tab, ViewTab, WorkspacesState } from '../../state';
-import { belowLeftEdge, ChevronDownIcon, isMenuKey, ListIcon, MethodBadge, PlayIcon, SEPARATOR, showContextMenu, SlidersIcon, useWholeItems } from '../../toolkit';
+import { belowLeftEdge, ChevronDownIcon, isMenuKey, lineText, ListIcon, MethodBadge, PlayIcon, SEPARATOR, showContextMenu, SlidersIcon, tooltip, useWholeItems } from '../../toolkit';
 import type { MenuItem } from '../../toolkit';
 import { closeAllTabs, closeOtherTabs, closeTab } from './closing';
 
@@ -90,7 +90,7 @@ export const KEPT_CHARACTERS = 8;
 // The part of a title a tab always shows, and the rest, cut with an
 // ellipsis where there is no room.
 export function keptTitle({ kind, name }: TitleParts): { kept: string; rest: string } {
-  const characters = Array.from(name);
+  const characters = Array.from(lineText(name));
   return { kept: kind + characters.slice(0, KEPT_CHARACTERS).join(''), rest: characters.slice(KEPT_CHARACTERS).join('') };
 }
 
@@ -137,8 +137,9 @@ const sameTab = (a: OpenTabProps, b: OpenTabProps) =>
 const OpenTab = memo(function OpenTab({ tab, parts, title, active, onMenu, onError }: OpenTabProps) {
   const { dirty } = tab;
   // The label a view tab's text would give, which the title's two parts
-  // might not.
-  const label = `${tab.kind === 'request' ? `${tab.method.toUpperCase()} ` : ''}${title}${dirty ? ' •' : ''}`;
+  // might not, its name as far as the tab shows it.
+  const shown = parts.kind + lineText(parts.name);
+  const label = `${tab.kind === 'request' ? `${tab.method.toUpperCase()} ` : ''}${shown}${dirty ? ' •' : ''}`;
   const { kept, rest } = keptTitle(parts);
   const onContextMenu = (event: MouseEvent<HTMLButtonElement>) => {
     event.preventDefault();
@@ -158,7 +159,7 @@ const OpenTab = memo(function OpenTab({ tab, parts, title, active, onMenu, onErr
         className="open-tab-button"
         aria-selected={active}
         aria-label={label}
-        title={title}
+        title={tooltip(title)}
         onClick={() => useTabsStore.getState().activate(tab.key)}
         onContextMenu={onContextMenu}
         onKeyDown={onKeyDown}
@@ -171,7 +172,7 @@ const OpenTab = memo(function OpenTab({ tab, parts, title, active, onMenu, onErr
         </span>
         {dirty && <span className="open-tab-dirty"> •</span>}
       </button>
-      <button type="button" className="open-tab-close" aria-label={`Close ${title}`} onClick={() => void closeTab(tab.key).catch(onError)}>
+      <button type="button" className="open-tab-close" aria-label={`Close ${shown}`} onClick={() => void closeTab(tab.key).catch(onError)}>
         ×
       </button>
     </div>

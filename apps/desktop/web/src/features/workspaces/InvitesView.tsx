@@ -6,7 +6,7 @@ import type { FormEvent } from 'react';
 import { createInvite, deleteInvite, listInvites } from '../../commands';
 import { errorMessage } from '../../platform';
 import type { Invite } from '../../model';
-import { ConfirmButton, TextInput, WindowedTable } from '../../toolkit';
+import { ConfirmButton, lineText, TextInput, tooltip, WindowedTable } from '../../toolkit';
 
 export function InvitesView() {
   const [invites, setInvites] = useState<Invite[]>([]);
@@ -82,7 +82,7 @@ export function InvitesView() {
           // Keyed by the address: a row drawn for another invite starts afresh.
           return (
             <Fragment key={i.email}>
-              <td title={i.email}>{i.email}</td>
+              <td title={tooltip(i.email)}>{lineText(i.email)}</td>
               <td>{i.acceptedAt ? 'Signed in' : 'Pending'}</td>
               <td>
                 <ConfirmButton label={`Remove ${i.email}`} confirmLabel={`Confirm remove ${i.email}`} onConfirm={() => void remove(i.email)}>

@@ -9,7 +9,7 @@ import { deleteWorkspace, listMembers, listUsers, removeMember, setMemberRole } 
 import { errorMessage } from '../../platform';
 import type { Member, UserInfo, WorkspaceRole } from '../../model';
 import { selectUser, useAccountStore, useProjectsStore, useTabsStore, useWorkspacesStore, viewKey } from '../../state';
-import { ConfirmButton, confirmDelete, ListSelect, Select, WindowedList } from '../../toolkit';
+import { ConfirmButton, confirmDelete, lineText, ListSelect, Select, tooltip, WindowedList } from '../../toolkit';
 import type { ListOption } from '../../toolkit';
 import { personText, ROLE_LABELS, ROLES } from './people';
 
@@ -133,8 +133,8 @@ export function MembersView({ workspaceId }: { workspaceId: string }) {
           // Keyed by the member: a row drawn for another member starts afresh.
           return (
             <Fragment key={m.userId}>
-              <span className="member-person" title={personText(m)}>
-                {personText(m)}
+              <span className="member-person" title={tooltip(personText(m))}>
+                {lineText(personText(m))}
               </span>
               {owner ? (
                 <>
