@@ -25,61 +25,22 @@
 // fakes and beside the features, and only tests and test support import it.
 // A module's imports of its own files are not checked.
 //
-// Every field of the views that takes text is the toolkit's TextInput or
-// TextArea (the rule `page/text-fields`): their keys typed just before a
-// press elsewhere reach them, which a bare <input> or <textarea> loses to
-// what the press focused. Inputs that take no text (a check box, a choice,
-// a file, a range…) and read-only fields may be bare.
-//
-// An element's title takes its text from tooltip() (the rule
-// `tooltips/bounded`, lint/boundedTooltips.js).
+// The page's own rules, in lint/: every field of the views that takes text
+// is the toolkit's TextInput or TextArea (`page/text-fields`), and an
+// element's title takes its text from tooltip() (`page/bounded-tooltips`).
 
 import js from '@eslint/js';
 import boundaries from 'eslint-plugin-boundaries';
 import { defineConfig } from 'eslint/config';
 import tseslint from 'typescript-eslint';
 import { boundedTooltips } from './lint/boundedTooltips.js';
+import { textFields } from './lint/textFields.js';
+
+// The page's own rules.
+const page = { rules: { 'text-fields': textFields, 'bounded-tooltips': boundedTooltips } };
 
 const TESTS = ['src/**/*.test.ts', 'src/**/*.test.tsx'];
 const TEST_SUPPORT = ['src/test/**', 'src/features/shell/shellFixture.tsx'];
-
-// Input types that take no typed text.
-const NO_TEXT = new Set(['checkbox', 'radio', 'file', 'range', 'color', 'button', 'submit', 'reset', 'hidden', 'image']);
-
-// The value of a JSX attribute written as a constant ("x", {"x"}, {true},
-// or no value at all for true); undefined for any other expression.
-function constantOf(attribute) {
-  const { value } = attribute;
-  if (value === null) return true;
-  if (value.type === 'Literal') return value.value;
-  if (value.type === 'JSXExpressionContainer' && value.expression.type === 'Literal') return value.expression.value;
-  return undefined;
-}
-
-const page = {
-  rules: {
-    'text-fields': {
-      meta: {
-        type: 'problem',
-        messages: {
-          bare: 'A field that takes text is the toolkit’s TextInput or TextArea: keys typed just before a press elsewhere reach it (toolkit/typedAhead.ts).',
-        },
-      },
-      create: (context) => ({
-        JSXOpeningElement(node) {
-          const tag = node.name.type === 'JSXIdentifier' ? node.name.name : null;
-          if (tag !== 'input' && tag !== 'textarea') return;
-          const attribute = (name) => node.attributes.find((a) => a.type === 'JSXAttribute' && a.name.name === name);
-          const readOnly = attribute('readOnly');
-          if (readOnly && constantOf(readOnly) === true) return;
-          const type = tag === 'input' ? attribute('type') : undefined;
-          if (type && NO_TEXT.has(constantOf(type))) return;
-          context.report({ node, messageId: 'bare' });
-        },
-      }),
-    },
-  },
-};
 
 const layers = (...types) => types.map((type) => ({ to: { element: { type } } }));
 const featureIndex = { to: { element: { type: 'feature', fileInternalPath: 'index.ts' } } };
@@ -152,7 +113,7 @@ export default defineConfig(
   {
     files: ['src/**/*.tsx'],
     ignores: TESTS,
-    plugins: { tooltips: { rules: { bounded: boundedTooltips } } },
-    rules: { 'tooltips/bounded': 'error' },
+    plugins: { page },
+    rules: { 'page/bounded-tooltips': 'error' },
   },
 );
