@@ -508,10 +508,29 @@ test('long names in the switcher and the tree', async () => {
   assert.deepEqual([label.cut, label.ending, tooltip], [true, 'ellipsis', LONG_PROJECT]);
 });
 
+// A request named with 100,000 characters, as an imported or shared
+// document may carry: its row lays out as much of the name as a line
+// shows, cut with an ellipsis, its tooltip as much as a tooltip shows, and
+// the tree beside a short name passes the checks.
+test('a tree with a request named with 100,000 characters', async () => {
+  const name = `Imported ${'order line '.repeat(10000)}`.slice(0, 100000);
+  await seedProject(app, 'Imported', [requestItem(id(40), name), requestItem(id(41), 'Get order')]);
+  await reload(app);
+  await choose(app, 'Project', 'Imported');
+  await treeRow(app, 'GET Get order');
+  const row = await app.session.execute(`
+    const el = document.querySelector('[role=treeitem][aria-label^="GET Imported order line"] .tree-name');
+    return el && { text: el.textContent.length, start: el.textContent.slice(0, 20), title: el.title.length, cut: el.scrollWidth > el.clientWidth, ending: getComputedStyle(el).textOverflow,
+                   rows: el.closest('.tree-row').getBoundingClientRect().height === document.querySelector('[role=treeitem][aria-label="GET Get order"] > .tree-row').getBoundingClientRect().height };`);
+  assert.deepEqual(row, { text: 1000, start: name.slice(0, 20), title: 1001, cut: true, ending: 'ellipsis', rows: true }, 'the long name cut on its one row, its tooltip cut');
+  await checkView(app, 'tree-name-100000');
+});
+
 // Copies the core kept of a shared project, named after it: a name typed
 // into the switcher finds the shared project, whose option reads with a
 // mark before its name; the conflicts sheet opens a copy; and the page's
 // own list of many projects shows where each copy's name ends.
+// Last of the file: it leaves more projects than the engine's select holds.
 test('the switcher finds a shared project by its typed name, tells its copies apart, and the conflicts sheet opens one', async () => {
   const COPIES = ['Team API (conflicted copy 2026-01-01 12:00)', 'Team API (conflicted copy 2026-01-02 09:15)'];
   const copies = [];
@@ -569,22 +588,4 @@ test('the switcher finds a shared project by its typed name, tells its copies ap
   assert.deepEqual(ends, COPIES.map((name) => [name, true]), 'the end of each copy’s name in view');
   await checkView(app, 'project-switcher-copies');
   await app.pressKeys('Escape', { focus: false });
-});
-
-// A request named with 100,000 characters, as an imported or shared
-// document may carry: its row lays out as much of the name as a line
-// shows, cut with an ellipsis, its tooltip as much as a tooltip shows, and
-// the tree beside a short name passes the checks.
-test('a tree with a request named with 100,000 characters', async () => {
-  const name = `Imported ${'order line '.repeat(10000)}`.slice(0, 100000);
-  await seedProject(app, 'Imported', [requestItem(id(40), name), requestItem(id(41), 'Get order')]);
-  await reload(app);
-  await choose(app, 'Project', 'Imported');
-  await treeRow(app, 'GET Get order');
-  const row = await app.session.execute(`
-    const el = document.querySelector('[role=treeitem][aria-label^="GET Imported order line"] .tree-name');
-    return el && { text: el.textContent.length, start: el.textContent.slice(0, 20), title: el.title.length, cut: el.scrollWidth > el.clientWidth, ending: getComputedStyle(el).textOverflow,
-                   rows: el.closest('.tree-row').getBoundingClientRect().height === document.querySelector('[role=treeitem][aria-label="GET Get order"] > .tree-row').getBoundingClientRect().height };`);
-  assert.deepEqual(row, { text: 1000, start: name.slice(0, 20), title: 1001, cut: true, ending: 'ellipsis', rows: true }, 'the long name cut on its one row, its tooltip cut');
-  await checkView(app, 'tree-name-100000');
 });
