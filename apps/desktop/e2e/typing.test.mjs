@@ -229,7 +229,8 @@ const KEYS = {
 // typing there runs; the best of them counts. An empty editor's burst
 // ends within twice the header value's lag (of the same keys) and 50 ms,
 // one at the end of a 500-character line within twice and 100 ms, a long
-// text's within twice and 400 ms (before, 560 to 1,350 ms behind for the
+// text's within twice and 400 ms (an editor writing its whole text out,
+// widening it and scrolling at each key ends 560 to 1,350 ms behind for the
 // body). Each bound also allows the lag that keys costing the page's main
 // thread twice what a header value's key costs in the same test would
 // build up over the burst at this spacing: beside a busy loop on every
