@@ -14,8 +14,8 @@
 // the time goes; the comparison always runs the full workload. --runtime
 // picks where our run goes: "pool" is the program's own multi-threaded
 // runtime and executor settings, where each step's answer resumes the run
-// on whichever thread is free; "loop" a single-threaded event loop, the
-// figure earlier versions of this benchmark reported. Both by default.
+// on whichever thread is free; "loop" a single-threaded event loop, which
+// shows what the threads add. Both by default.
 
 #include <unistd.h>
 

@@ -774,8 +774,8 @@ TEST_F(Loopback, ADottedSuffixDomainIsNotHandedToOtherSites) {
     }
 }
 
-// A bare CR inside a Set-Cookie line once went out again in the Cookie
-// line of every later request, where a peer that ends lines at a CR reads
+// A bare CR inside a Set-Cookie line must not go out again in the Cookie
+// line of later requests, where a peer that ends lines at a CR would read
 // a header of the site's choosing.
 TEST_F(Loopback, ACookieWithAControlCharacterNeverReachesTheWire) {
     server.route("/set", [](const TestRequest&) {
@@ -803,8 +803,9 @@ TEST_F(Loopback, ACookieWithAControlCharacterNeverReachesTheWire) {
     EXPECT_EQ(seen.raw.find('\x01'), std::string::npos) << seen.raw;
 }
 
-// Large cookies once filled the Cookie header of every later request past
-// what the engine sends, and each of those requests failed.
+// Large cookies kept without bound would fill the Cookie header of every
+// later request past what the engine sends, and each of those requests
+// would fail.
 TEST_F(Loopback, CookiesPastTheStoresLimitsNeverStopLaterRequests) {
     // `count` cookies named n{first}... of `bytes` bytes (name and value).
     server.route("/set-many", [](const TestRequest& r) {

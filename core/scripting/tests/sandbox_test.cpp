@@ -198,7 +198,7 @@ TEST(Sandbox, JobsQueuedWithoutEndStopAtTheTimeLimit) {
 
 // The deadline stops a script whatever it does meanwhile: with its heap at
 // the memory limit, so that the engine's errors cannot be allocated (the
-// engine once recursed on them until the stack overflowed, with a native
+// released engine recurses on them until the stack overflows, with a native
 // function as the current frame), or inside the promise constructor or an
 // async function, which turn the uncatchable interruption into a rejection
 // and let their caller run on.

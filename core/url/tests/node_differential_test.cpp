@@ -1,5 +1,7 @@
 // Compares the parser with Node's URL on a few thousand generated inputs.
-// The generator is seeded, so a failure repeats; node being absent skips.
+// The generator is seeded, so a failure repeats. Node being absent skips,
+// unless QUORVANE_REQUIRE_NODE is set (scripts/test sets it, after set-up
+// has installed node): there an absent node fails.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -408,7 +411,12 @@ TEST(NodeDifferential, HrefsAgreeWithNodeUrl) {
     std::ofstream(file, std::ios::binary) << lines;
     std::optional<std::vector<std::string>> node = run_node(file);
     std::filesystem::remove(file);
-    if (!node) GTEST_SKIP() << "node is not available";
+    if (!node) {
+        const char* required = std::getenv("QUORVANE_REQUIRE_NODE");
+        if (required != nullptr && *required != '\0')
+            FAIL() << "node is not available, and QUORVANE_REQUIRE_NODE is set";
+        GTEST_SKIP() << "node is not available";
+    }
     ASSERT_EQ(node->size(), inputs.size());
 
     int mismatches = 0, accepted = 0;

@@ -51,10 +51,11 @@ class ScriptHazards : public ::testing::Test {
     test_server::TestServer server_;
 };
 
-// The engine's deadline interrupt once landed while a native function was
-// the current frame and the heap was full: the error could not be made,
-// and building its backtrace recursed until the process died. Each step
-// ends with its time-out now, and the host goes on.
+// The engine's deadline interrupt can land while a native function is the
+// current frame and the heap is full: the error cannot be made, and the
+// released engine builds its backtrace on null again and again until the
+// process dies (quickjs.patch). Each step ends with its time-out, and the
+// host goes on.
 TEST_F(ScriptHazards, ScriptsAtTheirMemoryLimitEndWithTheirTimeOut) {
     const std::string full_heap =
         "let l = null; const f = () => { try { l = {n: l}; } catch (e) {} }; const a = new "

@@ -137,8 +137,8 @@ TEST(PostmanConversion, RequestsMethodsUrlsAndBodies) {
     }
 }
 
-// Vendor collections that describe a URL by its parts alone once imported
-// as the empty URL.
+// Vendor collections may describe a URL by its parts alone, without its
+// raw text: read as that text, it would import as the empty URL.
 TEST(PostmanConversion, AUrlObjectWithoutRawTextIsMadeFromItsParts) {
     struct Case {
         std::string url;  // the URL object

@@ -3,8 +3,8 @@
 // of their own: behind a busy page (the editor's frame after each key, a
 // first burst while its code compiles) a click on another tab, another
 // section or a tree row reaches the page ahead of keys typed before it,
-// and those keys then went to what the click focused (a space pressed the
-// tab) or to nothing once the editor was gone. The toolkit's guard
+// and those keys would go to what the click focused (a space would press
+// the tab) or to nothing once the editor is gone. The toolkit's guard
 // (keepKeysAhead) gives them back to the editor; this is what a key does
 // to the editor's text there, as the editor's own handling of that key
 // would: the quote or bracket closed beside an opening one or stepped
