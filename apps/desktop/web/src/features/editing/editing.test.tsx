@@ -9,7 +9,7 @@ import { EditorView } from '@codemirror/view';
 import { StateEffect } from '@codemirror/state';
 import { undo } from '@codemirror/commands';
 import { syntaxTreeAvailable } from '@codemirror/language';
-import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, PREVIEW_CUT_NOTE, PREVIEW_SOURCE_MOST, RENDER_DELAY_MS, TabStrip } from '.';
+import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, LineEditor, loadCodeEditor, MarkdownEditor, OpenDocsButton, PREVIEW_CUT_NOTE, PREVIEW_SOURCE_MOST, RENDER_DELAY_MS, TabStrip } from '.';
 import { stubBoxSize } from '../../test/boxSize';
 import { fittedSize } from './drawnImages';
 import { holdRemoteImages } from './heldImages';
@@ -588,6 +588,7 @@ describe('the code editor', () => {
 // from the editor (or the editor itself away) reach the page after the
 // press when the page was busy: they belong to the editor.
 describe('keys typed into the code editor ahead of a press', () => {
+  beforeAll(() => loadCodeEditor());
   let clock = 10_000;
   const stamped = <E extends Event>(event: E, at: number): E => (Object.defineProperty(event, 'timeStamp', { value: clock + at }), event);
   const key = (init: KeyboardEventInit, at: number) => stamped(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }), at);
@@ -634,5 +635,24 @@ describe('keys typed into the code editor ahead of a press', () => {
       key({ key: 'z' }, 90),
     ].map((e) => button.dispatchEvent(e));
     expect([results, seen.at(-1)]).toEqual([[false, false, false, true, true, true, true], 'ab[x]']);
+  });
+
+  // The editor of one line types as a text input does.
+  it('go into the text of a line editor taken away as into a text input: brackets as typed, and Enter left to what the press focused', () => {
+    const seen: string[] = [];
+    const button = document.body.appendChild(document.createElement('button'));
+    const { container, unmount } = render(
+      <LineEditor label="URL" placeholder="" value="ab" onChange={(t) => seen.push(t)} readOnly={false} marks={() => []} fallback={null} />,
+    );
+    const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+    act(() => {
+      view.focus();
+      view.dispatch({ selection: { anchor: 2 } });
+    });
+    button.dispatchEvent(stamped(new MouseEvent('mousedown', { bubbles: true }), 100));
+    act(() => button.focus());
+    unmount();
+    const results = ['{', '"', 'x', 'Backspace', 'Enter', '}'].map((k) => button.dispatchEvent(key({ key: k }, 90)));
+    expect([results, seen.at(-1)]).toEqual([[false, false, false, false, true, false], 'ab{"}']);
   });
 });
