@@ -44,9 +44,11 @@ const decorationOf = (attributes: LineMark['attributes']) => {
   return decoration;
 };
 
-const around = (from: number, to: number): Span => ({ from: Math.max(0, from - MARGIN), to: to + MARGIN });
-// Whether the span holds these characters, and half its margin either side.
-const holds = (span: Span, from: number, to: number) => (span.from === 0 || from >= span.from + MARGIN / 2) && to <= span.to - MARGIN / 2;
+const around = (from: number, to: number, length: number): Span => ({ from: Math.max(0, from - MARGIN), to: Math.min(length, to + MARGIN) });
+// Whether the span holds these characters, and half its margin either side
+// (or the text's start or end).
+const holds = (span: Span, from: number, to: number, length: number) =>
+  (span.from === 0 || from >= span.from + MARGIN / 2) && (span.to === length || to <= span.to - MARGIN / 2);
 const mapped = (span: Span, changes: ChangeDesc): Span => ({ from: changes.mapPos(span.from, -1), to: changes.mapPos(span.to, 1) });
 
 // The characters in the editor's view, as laid out.
@@ -72,7 +74,7 @@ class ViewMarks implements PluginValue {
   ) {
     // Before the editor is laid out: around the caret, which it scrolls to.
     const { head } = view.state.selection.main;
-    this.span = around(head, head);
+    this.span = around(head, head, view.state.doc.length);
     this.decorations = this.build(view);
   }
 
@@ -80,8 +82,9 @@ class ViewMarks implements PluginValue {
     let again = update.docChanged || update.viewportChanged || update.transactions.some((t) => t.effects.some((e) => e.is(markAgain)));
     if (update.docChanged) this.span = mapped(this.span, update.changes);
     const { head } = update.state.selection.main;
-    if (!holds(this.span, head, head)) {
-      this.span = around(head, head);
+    const { length } = update.state.doc;
+    if (!holds(this.span, head, head, length)) {
+      this.span = around(head, head, length);
       again = true;
     }
     if (again) this.decorations = this.build(update.view);
@@ -89,8 +92,9 @@ class ViewMarks implements PluginValue {
 
   scrolled(view: EditorView) {
     const shown = inView(view);
-    if (holds(this.span, shown.from, shown.to)) return;
-    this.span = around(shown.from, shown.to);
+    const { length } = view.state.doc;
+    if (holds(this.span, shown.from, shown.to, length)) return;
+    this.span = around(shown.from, shown.to, length);
     view.dispatch({ effects: markAgain.of(null) });
   }
 

@@ -333,11 +333,17 @@ describe('the URL field across its bound', () => {
     expect([sent.length, view.state.doc.lines]).toEqual([3, 1]);
   });
 
-  it('marks the references in view known or missing, and is read-only with the field', () => {
-    const long = `{{known}}/{{gone}}/${'x'.repeat(LONG_URL)}`;
+  it('marks the references around the caret known or missing as it moves and types, and is read-only with the field', () => {
+    const long = `{{known}}/{{gone}}/${'x'.repeat(LONG_URL)}/{{gone}}`;
     const { rerender } = render(<UrlField value={long} onChange={() => {}} defined={DEFINED} readOnly={false} />);
     const marks = () => Array.from(document.querySelectorAll('.url-field mark'), (m) => `${m.textContent}:${m.getAttribute('data-state')}`);
     expect(marks()).toEqual(['{{known}}:ok', '{{gone}}:missing']);
+    const view = editorOf(urlBox());
+    act(() => view.dispatch({ selection: { anchor: long.length } }));
+    expect(marks()).toEqual(['{{gone}}:missing']);
+    act(() => view.dispatch({ changes: { from: long.length, insert: '/{{known}}' }, selection: { anchor: long.length + 10 } }));
+    expect(marks()).toEqual(['{{gone}}:missing', '{{known}}:ok']);
+    act(() => view.dispatch({ selection: { anchor: 0 } }));
     expect(urlBox().getAttribute('aria-readonly')).toBeNull();
     rerender(<UrlField value={long} onChange={() => {}} defined={new Set(['gone'])} readOnly />);
     expect(marks()).toEqual(['{{known}}:missing', '{{gone}}:ok']);
