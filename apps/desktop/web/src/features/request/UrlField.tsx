@@ -13,6 +13,11 @@ import type { LineSelection } from '../editing';
 import { UrlInput } from './UrlInput';
 import { urlMarks } from './variableMarks';
 
+// Up to here a key typed into the input costs about what it costs in a
+// short URL (a few ms more a key at 2,000 characters, the engine's own
+// share and the marks' together); past it the engine's share grows fast
+// (twice as much at 4,000 characters), while the editor's key costs the
+// same at every length.
 export const LONG_URL = 2000;
 
 export interface UrlFieldProps {

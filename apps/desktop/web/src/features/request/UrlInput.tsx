@@ -3,10 +3,10 @@
 // transparent; the overlay scrolls with it. Drawn again only when its own
 // props change: a key typed in another field of the request leaves it be.
 // The overlay draws the part of the URL around the input's view only, the
-// rest as gaps of its width: an imported URL may hold thousands of
-// references, and drawing every mark and laying out the whole text again at
-// each key makes a key typed into one of 20,000 show five times as late as
-// in a bare input of the same text.
+// rest as gaps of its width: each mark drawn and laid out again costs a
+// key, and the input holds a URL of up to LONG_URL characters, some
+// hundreds of references (a longer one is edited in a code editor, see
+// UrlField).
 
 import { useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Ref } from 'react';
