@@ -30,9 +30,11 @@
 // Printed as well: a bare <textarea> of the same text on the bare
 // page, and a bare editable block of 2,000 lines, the engine's own share of
 // an editor's key. And the URL field holding a URL of 20,000 variable
-// references, beside the bare page's <input> holding the same URL (the
-// engine's own input lays its whole text out at every key); goal: burst ≤
-// 3× that input's + 100 ms.
+// references (past its bound a code editor of one line), beside the same
+// field holding a short URL, 20 keys 10 ms apart in each; goal: burst ≤ 3×
+// the short URL's + 100 ms. Printed beside them, the bare page's <input>
+// holding the same long URL (the engine's own input lays its whole text out
+// at every key).
 //
 //   node bench/keystroke/keystroke_bench.mjs [keys]   (BUILD_DIR as for the e2e tests)
 
@@ -82,6 +84,17 @@ const CARET_AT_END = `
   const field = document.activeElement;
   field.setSelectionRange(field.value.length, field.value.length);
   return field.selectionStart === field.value.length;`;
+
+// Whether the caret stands at the very end of the line of the focused
+// code editor.
+const CARET_AT_LINE_END = `
+  const selection = getSelection();
+  const line = document.activeElement?.querySelector('.cm-line');
+  if (!line || !selection.isCollapsed || !line.contains(selection.focusNode)) return false;
+  const after = document.createRange();
+  after.selectNodeContents(line);
+  after.setStart(selection.focusNode, selection.focusOffset);
+  return after.toString() === '';`;
 
 // The caret at the very start of the focused text field.
 const CARET_AT_START = `
@@ -151,6 +164,8 @@ async function programFields(display, server) {
     const url = await app.session.waitForElement('[aria-label="URL"]');
     await url.click();
     const urlField = await measure(app, 'url', env);
+    await app.session.execute('window.__bench = null; return null;');
+    const shortUrl = await measure(app, 'url', env, { burst: MARKS_BURST });
 
     await (await app.session.findByText('.request-sections [role="tab"]', 'Pre-request')).click();
     await app.session.waitForElement('.cm-content[aria-label="Pre-request script"]');
@@ -197,10 +212,12 @@ async function programFields(display, server) {
 
     await app.session.execute('window.__bench = null; return null;');
     await (await treeRow(app, 'GET Marked')).click();
-    await (await app.session.waitForElement('[aria-label="URL"]')).click();
-    if (!(await app.session.execute(CARET_AT_END))) throw new Error('the URL field did not take the caret');
-    const markedUrl = await measure(app, 'url', env, { burst: MARKS_BURST });
-    return { urlField, editor, description, plainArea, longUsedUrl, markedUrl };
+    // The field as drawn: the editor's text reaches far past it.
+    await app.clickWithMouse(await app.session.waitForElement('.url-field'));
+    await run('xdotool', ['key', 'End'], { env });
+    await waitFor('the caret at the end of the long URL', () => app.session.execute(CARET_AT_LINE_END));
+    const markedUrl = await measure(app, 'lineEnd', env, { burst: MARKS_BURST });
+    return { urlField, shortUrl, editor, description, plainArea, longUsedUrl, markedUrl };
   } finally {
     await app.close().catch(() => {});
   }
@@ -430,12 +447,14 @@ try {
   console.log(row(`plain <textarea> on the page, ${DOC_LINES} lines`, ours.plainArea));
   console.log(row(`Docs description, ${DOC_LINES} lines`, ours.description));
   console.log(row(`URL field, long-used tab (${SENDS + LONG_URLS} sends)`, ours.longUsedUrl));
-  console.log(row(`bare <input>, a URL of ${MARKS} references`, markedFloor));
+  console.log(row('URL field, a short URL', ours.shortUrl));
   console.log(row(`URL field, a URL of ${MARKS} references`, ours.markedUrl));
-  const markedOk = ours.markedUrl.burst <= 3 * markedFloor.burst + 100;
+  console.log(row(`bare <input>, a URL of ${MARKS} references`, markedFloor));
+  const markedOk = ours.markedUrl.burst <= 3 * ours.shortUrl.burst + 100;
   console.log(
-    `URL field of ${MARKS} references (${MARKED_URL.length} characters): burst ${markedOk ? 'meets' : 'misses'} 3× the bare <input> of the same URL + 100 ms ` +
-      `(${ours.markedUrl.burst.toFixed(0)} ms against ${markedFloor.burst.toFixed(0)} ms); per key ${(ours.markedUrl.median - markedFloor.median).toFixed(1)} ms over it`,
+    `URL field of ${MARKS} references (${MARKED_URL.length} characters): burst ${markedOk ? 'meets' : 'misses'} 3× the short URL's + 100 ms ` +
+      `(${ours.markedUrl.burst.toFixed(0)} ms against ${ours.shortUrl.burst.toFixed(0)} ms); per key ${(ours.markedUrl.median - ours.shortUrl.median).toFixed(1)} ms over it; ` +
+      `the bare <input> of the same URL ${markedFloor.burst.toFixed(0)} ms`,
   );
   const CREDENTIALS = [
     ['request Token (bearer)', credentials.token],

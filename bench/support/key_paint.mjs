@@ -72,7 +72,8 @@ export const quantile = (values, q) => {
 };
 
 // Times `singles` single keys, then a burst of `burst` keys, typed at the
-// focused field's end (`kind`: 'url' for a text field, 'editor' for the
+// focused field's end (`kind`: 'url' for a text field, 'lineEnd' for the
+// end of the line of a code editor of one line, 'editor' for the
 // first line of a code editor, 'editable' for the bare editable block).
 // Given the `burstKeys` of a `text` (JSON, say, whose quotes and braces a code
 // editor closes ahead of the keys), the burst types those, and keys are

@@ -95,7 +95,10 @@ export async function typedKeysIn(app, env) {
 // an opening one, and steps over the closing one typed after); `kind`
 // says where the text is read: the first line of a code editor
 // (`editor`), the first line of the bare page's editable block
-// (`editable`) or the field with the focus. One listener per page serves
+// (`editable`), the line of the focused code editor of one line, typed at
+// its end (`lineEnd`: the editor draws only the part of a long line
+// around its view, so the keys are counted after the end it drew before
+// them), or the field with the focus. One listener per page serves
 // each measurement in turn; a measurement that ends leaves nothing running
 // behind it (a frame loop left waiting for a field no longer typed in
 // would slow every later key).
@@ -105,13 +108,23 @@ export const PAINT_TIMER = `
     ? () => document.querySelector('.cm-content .cm-line')?.textContent ?? ''
     : kind === 'editable'
       ? () => document.querySelector('#floor-editable > div')?.textContent ?? ''
-      : () => document.activeElement?.value ?? '';
+      : kind === 'lineEnd'
+        ? () => document.activeElement?.querySelector('.cm-line')?.textContent ?? ''
+        : () => document.activeElement?.value ?? '';
   const before = text();
+  // The end of the long line drawn before the keys.
+  const end = before.slice(-40);
+  const after = (now) => {
+    const at = now.lastIndexOf(end);
+    return at < 0 ? -1 : now.length - at - end.length;
+  };
   // Where each count of the typed characters ends, worked out once:
   // the check runs for every key waiting at every frame.
   const ends = [];
   for (const c of typed ?? '') ends.push((ends.at(-1) ?? 0) + c.length);
-  const shows = typed === undefined
+  const shows = kind === 'lineEnd'
+    ? (count) => after(text()) >= count
+    : typed === undefined
     ? (count) => text().length >= before.length + count
     : (count) => {
         const now = text();

@@ -4,16 +4,16 @@
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import CodeMirror from '@uiw/react-codemirror';
-import { EditorView, keymap, runScopeHandlers } from '@codemirror/view';
+import { EditorView, keymap } from '@codemirror/view';
 import { Annotation, Prec } from '@codemirror/state';
 import type { EditorState, Extension, Text } from '@codemirror/state';
 import { linter } from '@codemirror/lint';
 import type { Diagnostic } from '@codemirror/lint';
-import { dispatchCommand, keepKeysAhead, useHandOver } from '../../toolkit';
+import { dispatchCommand, useHandOver } from '../../toolkit';
 import { useEffectiveTheme } from '../../state';
 import type { LintSource } from '../bodies';
 import { HAND_ON_MS } from './handOn';
-import { editorKeyOf } from './keysAhead';
+import { editorKeyOf, keepEditorKeysAhead } from './keysAhead';
 import { lineBreakOf, withLineFeeds } from './lineBreaks';
 import { jsonLanguageOfBodies, scriptLanguage } from './languages';
 import { sidewaysSteps } from './sidewaysSteps';
@@ -106,45 +106,22 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
   // Keys typed before a press that took the focus or the editor away
   // (see keysAhead): into the editor while it is there, else into the
   // text it held, and handed on at once, as the press may read them.
-  const gone = useRef<EditorState | null>(null);
-  const takeKey = useCallback(
-    (event: KeyboardEvent) => {
-      const editor = view.current;
-      if (!editor) return false;
-      const state = gone.current ?? editor.state;
-      const key = editorKeyOf(state, event);
-      if (key === null) return false;
-      // Typed where it does nothing: it must not act on what the press
-      // focused either.
-      if (state.readOnly) return true;
-      if (key.kind === 'move') {
-        if (gone.current === null) runScopeHandlers(editor, event, 'editor');
-        return true;
-      }
-      if (key.change === null) return true;
-      if (gone.current === null) {
-        editor.dispatch(key.change);
+  const keyTyped = useCallback(
+    (state: EditorState, gone: boolean) => {
+      if (!gone) {
         handOn();
-        return true;
+        return;
       }
-      gone.current = key.change.state;
-      const text = textOf(gone.current.doc);
+      const text = textOf(state.doc);
       handed.current = text;
       latest.current(text);
-      return true;
     },
     [handOn, textOf],
   );
   const release = useRef<(() => void) | null>(null);
   // A layout effect: the editor's element is still in the page, with the
   // focus, when a press takes the view away.
-  useLayoutEffect(
-    () => () => {
-      if (view.current) gone.current = view.current.state;
-      release.current?.();
-    },
-    [],
-  );
+  useLayoutEffect(() => () => release.current?.(), []);
   const extensions = useMemo(() => {
     // A tab stop of its own, read-only too: the editor's scroller is then
     // reachable from the keyboard (the editable text alone is not counted).
@@ -180,7 +157,7 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
         onCreateEditor={(created) => {
           view.current = created;
           release.current?.();
-          release.current = keepKeysAhead(created.contentDOM, takeKey);
+          release.current = keepEditorKeysAhead(created, editorKeyOf, keyTyped);
           // A value given while the editor was being made.
           put(given.current);
         }}
@@ -191,7 +168,7 @@ export function CodeEditor({ label, value, onChange, language, readOnly = false,
         height={fill ? '100%' : height}
       />
     ),
-    [initial, put, takeKey, extensions, theme, readOnly, fill, height],
+    [initial, put, keyTyped, extensions, theme, readOnly, fill, height],
   );
   return <div className={fill ? 'code-editor code-editor-fill' : 'code-editor'}>{editor}</div>;
 }

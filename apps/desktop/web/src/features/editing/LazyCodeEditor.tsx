@@ -1,19 +1,22 @@
-// The code editor as the views use it. CodeMirror with its languages, lint
-// and completion is a chunk of its own (./CodeEditor), loaded when an editor
-// is first shown, or ahead of that with the views of tabs. Until it is
-// there, the editor's frame holds its place at the editor's size.
+// The code editors as the views use them. CodeMirror with its languages,
+// lint and completion is a chunk of its own (./editors), loaded when an
+// editor is first shown, or ahead of that with the views of tabs. Until it
+// is there, the code editor's frame holds its place at the editor's size,
+// and a view shows the line editor's stand-in.
 
+import type { ReactNode } from 'react';
 import { chunk, useChunk } from '../../toolkit';
 import type { CodeEditorProps } from './CodeEditor';
+import type { LineEditorProps } from './LineEditor';
 
-const editor = chunk(() => import('./CodeEditor'));
+const editors = chunk(() => import('./editors'));
 
 export function loadCodeEditor(): Promise<unknown> {
-  return editor.load();
+  return editors.load();
 }
 
 export function CodeEditor(props: CodeEditorProps) {
-  const loaded = useChunk(editor);
+  const loaded = useChunk(editors);
   if (loaded) return <loaded.CodeEditor {...props} />;
   const { fill = false, height = '200px' } = props;
   return (
@@ -21,4 +24,9 @@ export function CodeEditor(props: CodeEditorProps) {
       <div style={fill ? undefined : { height }} />
     </div>
   );
+}
+
+export function LineEditor({ fallback, ...props }: LineEditorProps & { fallback: ReactNode }) {
+  const loaded = useChunk(editors);
+  return loaded ? <loaded.LineEditor {...props} /> : fallback;
 }

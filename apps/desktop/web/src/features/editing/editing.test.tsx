@@ -5,14 +5,15 @@ import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { Call, FakeShell } from '../../test/fakeShell';
 import type { Auth, KeyValue } from '../../model';
 import { afterTyping, COMMAND_EVENT } from '../../toolkit';
-import { EditorView } from '@codemirror/view';
-import { StateEffect } from '@codemirror/state';
+import { EditorView, ViewPlugin } from '@codemirror/view';
+import { EditorSelection, StateEffect } from '@codemirror/state';
 import { undo } from '@codemirror/commands';
 import { syntaxTreeAvailable } from '@codemirror/language';
-import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, loadCodeEditor, MarkdownEditor, OpenDocsButton, PREVIEW_CUT_NOTE, PREVIEW_SOURCE_MOST, RENDER_DELAY_MS, TabStrip } from '.';
+import { AuthEditor, CodeEditor, HAND_ON_MS, KeyValueTable, LineEditor, loadCodeEditor, MarkdownEditor, OpenDocsButton, PREVIEW_CUT_NOTE, PREVIEW_SOURCE_MOST, RENDER_DELAY_MS, TabStrip } from '.';
 import { stubBoxSize } from '../../test/boxSize';
 import { fittedSize } from './drawnImages';
 import { holdRemoteImages } from './heldImages';
+import { sidewaysSteps } from './sidewaysSteps';
 
 // What a press behind the keys makes the editors do: hand their text over.
 const handOver = () => afterTyping(() => {}, false);
@@ -588,6 +589,7 @@ describe('the code editor', () => {
 // from the editor (or the editor itself away) reach the page after the
 // press when the page was busy: they belong to the editor.
 describe('keys typed into the code editor ahead of a press', () => {
+  beforeAll(() => loadCodeEditor());
   let clock = 10_000;
   const stamped = <E extends Event>(event: E, at: number): E => (Object.defineProperty(event, 'timeStamp', { value: clock + at }), event);
   const key = (init: KeyboardEventInit, at: number) => stamped(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }), at);
@@ -634,5 +636,73 @@ describe('keys typed into the code editor ahead of a press', () => {
       key({ key: 'z' }, 90),
     ].map((e) => button.dispatchEvent(e));
     expect([results, seen.at(-1)]).toEqual([[false, false, false, true, true, true, true], 'ab[x]']);
+  });
+
+  // The editor of one line types as a text input does.
+  it('go into the text of a line editor taken away as into a text input: brackets as typed, and Enter left to what the press focused', () => {
+    const seen: string[] = [];
+    const button = document.body.appendChild(document.createElement('button'));
+    const { container, unmount } = render(
+      <LineEditor label="URL" placeholder="" value="ab" onChange={(t) => seen.push(t)} readOnly={false} marks={() => []} fallback={null} />,
+    );
+    const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+    act(() => {
+      view.focus();
+      view.dispatch({ selection: { anchor: 2 } });
+    });
+    button.dispatchEvent(stamped(new MouseEvent('mousedown', { bubbles: true }), 100));
+    act(() => button.focus());
+    unmount();
+    const results = ['{', '"', 'x', 'Backspace', 'Enter', '}'].map((k) => button.dispatchEvent(key({ key: k }, 90)));
+    expect([results, seen.at(-1)]).toEqual([[false, false, false, false, true, false], 'ab{"}']);
+  });
+});
+
+// The editor calls its scroll handlers as it writes its layout, when its
+// own reading of coordinates throws: the caret is read from the text drawn.
+describe('a line wider than the editor', () => {
+  it('moves the view a step past the caret once the caret leaves it, as the editor writes its layout', () => {
+    const scrollAt = StateEffect.define<number>();
+    const moved: number[] = [];
+    const view = new EditorView({
+      parent: document.body,
+      doc: 'x'.repeat(200),
+      extensions: [
+        sidewaysSteps(),
+        // Updates run in the editor's writing state, as its scroll handlers do.
+        ViewPlugin.define((v) => ({
+          update(update) {
+            for (const effect of update.transactions.flatMap((t) => t.effects)) {
+              if (!effect.is(scrollAt)) continue;
+              for (const handler of v.state.facet(EditorView.scrollHandler)) handler(v, EditorSelection.cursor(effect.value), { x: 'nearest', y: 'nearest', xMargin: 5, yMargin: 5 });
+            }
+          },
+        })),
+      ],
+    });
+    const scroller = view.scrollDOM;
+    let left = 0;
+    Object.defineProperties(scroller, {
+      clientWidth: { value: 600 },
+      scrollLeft: { get: () => left, set: (to: number) => void moved.push((left = to)) },
+    });
+    scroller.getBoundingClientRect = () => ({ left: 0, right: 600, top: 0, bottom: 20, width: 600, height: 20, x: 0, y: 0, toJSON: () => ({}) });
+    const rect = Range.prototype.getBoundingClientRect;
+    // Each character 8 px wide from the scroller's left edge, less the scroll.
+    Range.prototype.getBoundingClientRect = function (this: Range) {
+      const at = this.startOffset * 8 - left;
+      return { left: at, right: at + 8, top: 0, bottom: 20, width: 8, height: 20, x: at, y: 0, toJSON: () => ({}) } as DOMRect;
+    };
+    try {
+      // In the view (80 px), past its right edge (640 px, then 1,200 px): the
+      // view moves to have the caret a step (a third of the view, 200 px)
+      // inside its right edge; then left of it (480 px): a step inside its
+      // left edge.
+      for (const at of [10, 80, 150, 60]) view.dispatch({ effects: scrollAt.of(at) });
+      expect(moved).toEqual([640 - 400, 1200 - 400, 480 - 200]);
+    } finally {
+      Range.prototype.getBoundingClientRect = rect;
+      view.destroy();
+    }
   });
 });

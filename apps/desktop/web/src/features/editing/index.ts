@@ -2,9 +2,11 @@
 // settings views share.
 export { TabStrip } from './TabStrip';
 export type { TabDescriptor, TabStripProps } from './TabStrip';
-export { CodeEditor, loadCodeEditor } from './LazyCodeEditor';
+export { CodeEditor, LineEditor, loadCodeEditor } from './LazyCodeEditor';
 export { HAND_ON_MS } from './handOn';
 export type { CodeEditorProps } from './CodeEditor';
+export type { LineEditorProps, LineSelection } from './LineEditor';
+export type { LineMark, MarksOf } from './lineMarks';
 export { KeyValueTable, baseName, emptyRow } from './KeyValueTable';
 export type { KeyValueTableProps } from './KeyValueTable';
 export { AuthEditor, emptyAuth } from './AuthEditor';

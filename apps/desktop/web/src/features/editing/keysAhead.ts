@@ -14,7 +14,9 @@
 import { deleteBracketPair, insertBracket } from '@codemirror/autocomplete';
 import { deleteCharBackward, deleteCharForward, insertNewlineAndIndent } from '@codemirror/commands';
 import type { EditorState, Transaction } from '@codemirror/state';
+import { runScopeHandlers } from '@codemirror/view';
 import type { EditorView } from '@codemirror/view';
+import { keepKeysAhead } from '../../toolkit';
 import { typedText } from './typedInput';
 
 // Keys that move the caret: an editor still there runs them through its
@@ -28,14 +30,16 @@ const MOVES = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home'
 // to where the focus is now.
 export type EditorKey = { kind: 'edit'; change: Transaction | null } | { kind: 'move' } | null;
 
+// The commands need the state and a dispatch only (deleting by character
+// asks a view for nothing but the atomic ranges of its decorations, which
+// these editors do not have).
+const commandTarget = (state: EditorState, dispatch: (tr: Transaction) => void) => ({ state, dispatch }) as unknown as EditorView;
+
 export function editorKeyOf(state: EditorState, event: KeyboardEvent): EditorKey {
   if (event.ctrlKey || event.metaKey || event.altKey) return null;
   if (MOVES.has(event.key)) return { kind: 'move' };
   let change: Transaction | null = null;
-  // The commands need the state and a dispatch only (deleting by
-  // character asks a view for nothing but the atomic ranges of its
-  // decorations, which these editors do not have).
-  const target = { state, dispatch: (tr: Transaction) => void (change = tr) } as unknown as EditorView;
+  const target = commandTarget(state, (tr) => void (change = tr));
   switch (event.key) {
     case 'Enter':
       insertNewlineAndIndent(target);
@@ -52,4 +56,53 @@ export function editorKeyOf(state: EditorState, event: KeyboardEvent): EditorKey
       change = insertBracket(state, event.key) ?? typedText(state, event.key);
   }
   return { kind: 'edit', change };
+}
+
+// The same for an editor of one line (see LineEditor), as a text input
+// types: Enter is not its own (it submits the form where it was typed
+// ahead of nothing), and brackets and quotes are typed as they are.
+export function lineKeyOf(state: EditorState, event: KeyboardEvent): EditorKey {
+  if (event.ctrlKey || event.metaKey || event.altKey || event.key === 'Enter') return null;
+  if (MOVES.has(event.key)) return { kind: 'move' };
+  let change: Transaction | null = null;
+  const target = commandTarget(state, (tr) => void (change = tr));
+  if (event.key === 'Backspace') deleteCharBackward(target);
+  else if (event.key === 'Delete') deleteCharForward(target);
+  else if (Array.from(event.key).length === 1) change = typedText(state, event.key);
+  else return null;
+  return { kind: 'edit', change };
+}
+
+// Follows the keys typed into `view` ahead of a press (see keepKeysAhead),
+// each as `keyOf` has it: into the editor while it is there, else into
+// the state it held when it went. `typed` hears each key's state, and
+// whether the editor was gone. Typed where it does nothing (a read-only
+// editor, a move once the editor is gone), the key acts on nothing the
+// press focused either. The returned function is called as the editor
+// goes, while its element is still in the page with the focus.
+export function keepEditorKeysAhead(view: EditorView, keyOf: typeof editorKeyOf, typed: (state: EditorState, gone: boolean) => void): () => void {
+  let gone: EditorState | null = null;
+  const release = keepKeysAhead(view.contentDOM, (event) => {
+    const state = gone ?? view.state;
+    const key = keyOf(state, event);
+    if (key === null) return false;
+    if (state.readOnly) return true;
+    if (key.kind === 'move') {
+      if (gone === null) runScopeHandlers(view, event, 'editor');
+      return true;
+    }
+    if (key.change === null) return true;
+    if (gone === null) {
+      view.dispatch(key.change);
+      typed(view.state, false);
+      return true;
+    }
+    gone = key.change.state;
+    typed(gone, true);
+    return true;
+  });
+  return () => {
+    gone = view.state;
+    release();
+  };
 }

@@ -124,19 +124,41 @@ class SteppedWidth implements PluginValue {
   };
 }
 
+// Where the caret at `pos` stands sideways on the screen, read from the
+// text drawn beside it: a scroll handler runs while the editor writes its
+// layout, when the editor's own reading of coordinates (coordsAtPos)
+// throws. Null where no character beside it is drawn as text (an empty
+// line, a widget); the editor then scrolls as it would.
+function caretX(view: EditorView, pos: number): number | null {
+  const range = view.dom.ownerDocument.createRange();
+  const before = view.domAtPos(pos, -1);
+  if (before.node.nodeType === Node.TEXT_NODE && before.offset > 0) {
+    range.setStart(before.node, before.offset - 1);
+    range.setEnd(before.node, before.offset);
+    return range.getBoundingClientRect().right;
+  }
+  const after = view.domAtPos(pos, 1);
+  if (after.node.nodeType === Node.TEXT_NODE && after.offset < (after.node as Text).length) {
+    range.setStart(after.node, after.offset);
+    range.setEnd(after.node, after.offset + 1);
+    return range.getBoundingClientRect().left;
+  }
+  return null;
+}
+
 // When the caret leaves the view sideways, the view moves so that the
 // caret is a step inside it; up and down are left to the editor, which
 // then finds the caret in sight sideways.
 const sidewaysScroll = EditorView.scrollHandler.of((view, range, options) => {
   if (options.x !== 'nearest' || !range.empty) return false;
-  const caret = view.coordsAtPos(range.head, range.assoc || 1);
-  if (!caret) return false;
+  const caret = caretX(view, range.head);
+  if (caret === null) return false;
   const room = roomOf(view);
   const margin = Math.min(options.xMargin, room.shown / 4);
   const step = Math.min(stepOf(room), room.shown / 2);
   const scroller = view.scrollDOM;
-  if (caret.right > room.right - margin) scroller.scrollLeft += caret.right - room.right + step;
-  else if (caret.left < room.left + margin) scroller.scrollLeft -= room.left - caret.left + step;
+  if (caret > room.right - margin) scroller.scrollLeft += caret - room.right + step;
+  else if (caret < room.left + margin) scroller.scrollLeft -= room.left - caret + step;
   return false;
 });
 

@@ -1,31 +1,24 @@
-// The URL input over an overlay that shows the same text with each
-// "{{name}}" marked known or missing. The input's own text is drawn
-// transparent; the overlay scrolls with it. Drawn again only when its own
-// props change: a key typed in another field of the request leaves it be.
-// The overlay draws the part of the URL around the input's view only, the
-// rest as gaps of its width: an imported URL may hold thousands of
-// references, and drawing every mark and laying out the whole text again at
-// each key makes a key typed into one of 20,000 show five times as late as
-// in a bare input of the same text.
+// The URL field of a request: a text input over an overlay that marks each
+// "{{name}}" known or missing (UrlInput), and for a URL past LONG_URL
+// characters a code editor of one line (LineEditor) with the same marks.
+// The engine's input lays its whole text out again at every key, which
+// costs a key in a URL of 10,000 characters several times what it costs in
+// a short one; the editor lays out and marks the part around its view only.
+// Crossing the bound (a paste, a deletion) keeps the focus, the caret and
+// the selection.
 
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { TextInput } from '../../toolkit';
-import { MARKED_BLOCK, monospaceAdvance, spanInView, widthAt } from './urlView';
-import type { Span } from './urlView';
-import { splitUrlWithin } from './variableMarks';
+import { memo, useEffect, useMemo, useRef } from 'react';
+import { LineEditor } from '../editing';
+import type { LineSelection } from '../editing';
+import { UrlInput } from './UrlInput';
+import { urlMarks } from './variableMarks';
 
-interface View extends Span {
-  // The font's one advance for the text around the span; null when unknown.
-  advance: number | null;
-}
-
-// Text of the URL outside the span: a gap as wide as it is drawn where its
-// width is known, else the text.
-function Gap({ text, advance }: { text: string; advance: number | null }) {
-  if (text === '') return null;
-  const width = widthAt(text, advance);
-  return width === null ? <span>{text}</span> : <span className="url-field-gap" style={{ width }} />;
-}
+// Up to here a key typed into the input costs about what it costs in a
+// short URL (a few ms more a key at 2,000 characters, the engine's own
+// share and the marks' together); past it the engine's share grows fast
+// (twice as much at 4,000 characters), while the editor's key costs the
+// same at every length.
+export const LONG_URL = 2000;
 
 export interface UrlFieldProps {
   value: string;
@@ -37,58 +30,33 @@ export interface UrlFieldProps {
   onFocused?: () => void;
 }
 
+const PLACEHOLDER = '{{baseUrl}}/path';
+
 export const UrlField = memo(function UrlField({ value, onChange, defined, readOnly, takeFocus = false, onFocused }: UrlFieldProps) {
-  const input = useRef<HTMLInputElement>(null);
-  const overlay = useRef<HTMLDivElement>(null);
+  const field = useRef<HTMLElement>(null);
+  const handOff = useRef<LineSelection | null>(null);
   useEffect(() => {
     if (!takeFocus) return;
-    input.current?.focus();
+    field.current?.focus();
     onFocused?.();
   }, [takeFocus, onFocused]);
-  const [view, setView] = useState<View>({ from: 0, to: 2 * MARKED_BLOCK, advance: null });
-  // Measured once the URL reaches past its span.
-  const advance = useRef<number | null | undefined>(undefined);
-  const span = useMemo(() => splitUrlWithin(value, view.from, view.to), [value, view.from, view.to]);
-  const follow = () => {
-    const field = input.current;
-    const shown = overlay.current;
-    if (!field || !shown) return;
-    const next = spanInView(field);
-    if (advance.current === undefined && (next.from > 0 || next.to < field.value.length)) advance.current = monospaceAdvance(shown);
-    const known = advance.current ?? null;
-    setView((held) => (held.from === next.from && held.to === next.to && held.advance === known ? held : { ...next, advance: known }));
-    shown.scrollLeft = field.scrollLeft;
-  };
-  useLayoutEffect(follow, [value, view]);
+  const marks = useMemo(() => urlMarks(defined), [defined]);
+  const input = (
+    <UrlInput ref={field} value={value} onChange={onChange} defined={defined} readOnly={readOnly} handOff={handOff} placeholder={PLACEHOLDER} />
+  );
+  if (value.length <= LONG_URL) return input;
   return (
-    <div className="url-field">
-      <div ref={overlay} className="url-field-overlay" aria-hidden="true">
-        <Gap text={value.slice(0, span.from)} advance={view.advance} />
-        {span.pieces.map((piece, i) =>
-          piece.kind === 'text' ? (
-            <span key={i}>{piece.text}</span>
-          ) : (
-            <mark key={i} data-state={defined.has(piece.name) ? 'ok' : 'missing'}>
-              {piece.text}
-            </mark>
-          ),
-        )}
-        <Gap text={value.slice(span.to)} advance={view.advance} />
-      </div>
-      <TextInput
-        ref={input}
-        className="url-field-input"
-        aria-label="URL"
-        placeholder="{{baseUrl}}/path"
-        spellCheck={false}
-        autoComplete="off"
-        value={value}
-        readOnly={readOnly}
-        onText={onChange}
-        onScroll={follow}
-        onKeyUp={follow}
-        onSelect={follow}
-      />
-    </div>
+    <LineEditor
+      ref={field}
+      className="url-field url-field-editor"
+      label="URL"
+      placeholder={PLACEHOLDER}
+      value={value}
+      onChange={onChange}
+      readOnly={readOnly}
+      marks={marks}
+      handOff={handOff}
+      fallback={input}
+    />
   );
 });

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useRef, useState } from 'react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { failWith, installFakeShell } from '../../test/fakeShell';
 import type { AnswerTable, FakeShell } from '../../test/fakeShell';
 import { projectOf, requestNamed } from '../../test/documents';
@@ -13,9 +14,11 @@ import { HAND_ON_MS, loadCodeEditor } from '../editing';
 import { EditorView } from '@codemirror/view';
 import { definedNames, defaultSection, readParams, RequestEditor, SNIPPET_CUT, SNIPPET_DELAY_MS, SNIPPET_SHOWN, splitUrl, switchBodyMode, writeParams } from '.';
 import { RUN_RECEIVED_MARK } from './RequestEditor';
-import { UrlField } from './UrlField';
+import { LONG_URL, UrlField } from './UrlField';
+import { UrlInput } from './UrlInput';
+import type { LineSelection } from '../editing';
 import { MARKED_BLOCK } from './urlView';
-import { splitUrlWithin } from './variableMarks';
+import { splitUrlWithin, urlMarks } from './variableMarks';
 
 let shell: FakeShell | undefined;
 afterEach(() => {
@@ -79,6 +82,31 @@ describe('variable marks', () => {
     ];
     for (const [from, to, expected] of cases) expect([from, to, within(url, from, to)]).toEqual([from, to, expected]);
     expect(within('', 0, 10)).toEqual([0, '', 0]);
+  });
+
+  // The marks of a line editor read a URL from where the one marked before
+  // settled, when it begins alike: they must be those read from the start.
+  it('marks a URL edited after the part read before as one read from its start', () => {
+    const defined = new Set(['a']);
+    const marks = urlMarks(defined);
+    const fresh = (url: string, from: number, to: number) => urlMarks(defined)(url, from, to);
+    const base = `${Array.from({ length: 40 }, (_, i) => `{{${i % 3 === 0 ? 'a' : `v${i}`}}}/x`).join('')}{{z}}/${'x'.repeat(40)}/{{b}}/`;
+    const end = base.length;
+    // Where the last reference before the view ends.
+    const settled = base.indexOf('{{z}}') + 5;
+    const steps: [string, string, number, number][] = [
+      ['a first read near the end', base, end - 30, end],
+      ['a key at the end', `${base}q`, end - 30, end + 1],
+      ['the view back at the start', `${base}q`, 0, 30],
+      ['the view at the end again', base, end - 30, end],
+      ['an open reference at the end', `${base}{{c`, end - 30, end + 3],
+      ['closed by later keys', `${base}{{c}}`, end - 30, end + 5],
+      // The reference before the view no longer closed: it reaches to the
+      // next closing, past the view.
+      ['a brace of the reference before the view deleted', `${base.slice(0, settled - 1)}${base.slice(settled)}`, end - 31, end - 1],
+      ['an opening before the part read', `{{${base}`, end - 28, end + 2],
+    ];
+    for (const [step, url, from, to] of steps) expect([step, marks(url, from, to)]).toEqual([step, fresh(url, from, to)]);
   });
 
   it('defines enabled keys and undeclared current values at every level', () => {
@@ -168,9 +196,15 @@ const runFor = (requestId: string): RequestRun => ({
   testScriptError: null,
 });
 
+// The input of the URL field, alone.
+function OverlaidInput({ url }: { url: string }) {
+  const handOff = useRef<LineSelection | null>(null);
+  return <UrlInput value={url} onChange={() => {}} defined={new Set(['v19998'])} readOnly={false} handOff={handOff} placeholder="" />;
+}
+
 // A URL of 20,000 references, drawn at 8 px a character in an input 600 px
 // wide scrolled to its end.
-describe('the URL field of a long URL', () => {
+describe('the URL input holding a long URL', () => {
   const ADVANCE = 8;
   const marked = `{{base}}/${Array.from({ length: 19_999 }, (_, i) => `{{v${i}}}`).join('/')}`;
 
@@ -185,7 +219,7 @@ describe('the URL field of a long URL', () => {
         ['ASCII', marked, true],
         ['a wider character first', `é${marked}`, false],
       ] as const) {
-        const { container, unmount } = render(<UrlField value={url} onChange={() => {}} defined={new Set(['v19998'])} readOnly={false} />);
+        const { container, unmount } = render(<OverlaidInput url={url} />);
         const input = screen.getByRole('textbox', { name: 'URL' });
         Object.defineProperties(input, {
           scrollWidth: { get: () => url.length * ADVANCE },
@@ -211,6 +245,109 @@ describe('the URL field of a long URL', () => {
     } finally {
       Element.prototype.getBoundingClientRect = rect;
     }
+  });
+});
+
+// The URL field in a form of its own, its text kept by the form.
+const DEFINED = new Set(['known']);
+function UrlForm({ initial, sending = false, readOnly = false, onSend }: { initial: string; sending?: boolean; readOnly?: boolean; onSend: (url: string) => void }) {
+  const [url, setUrl] = useState(initial);
+  return (
+    <form
+      onSubmit={(event) => {
+        event.preventDefault();
+        onSend(url);
+      }}
+    >
+      <UrlField value={url} onChange={setUrl} defined={DEFINED} readOnly={readOnly} />
+      <button type="submit" disabled={sending}>
+        Send
+      </button>
+    </form>
+  );
+}
+
+const urlBox = () => screen.getByRole('textbox', { name: 'URL' });
+const editorOf = (element: HTMLElement) => EditorView.findFromDOM(element.closest('.cm-editor') as HTMLElement)!;
+const selectionOf = (view: EditorView) => [view.state.selection.main.anchor, view.state.selection.main.head];
+
+// Past LONG_URL characters the URL is edited in a code editor of one line.
+describe('the URL field across its bound', () => {
+  beforeAll(() => loadCodeEditor());
+  const short = `{{known}}/${'s'.repeat(LONG_URL - 20)}`;
+
+  it('keeps the focus, the caret and the selection as a paste makes the URL long and a deletion makes it short, and hands every change on', () => {
+    const sent: string[] = [];
+    render(<UrlForm initial={short} onSend={(url) => sent.push(url)} />);
+    const input = urlBox() as HTMLInputElement;
+    expect(input.tagName).toBe('INPUT');
+    act(() => input.focus());
+    // A paste of 100 characters after the first reference.
+    const pasted = `${short.slice(0, 9)}${'p'.repeat(100)}${short.slice(9)}`;
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, pasted);
+    input.setSelectionRange(109, 109);
+    fireEvent.input(input);
+    const content = urlBox();
+    const view = editorOf(content);
+    expect([content.tagName, document.activeElement === content, view.state.doc.toString() === pasted, selectionOf(view)]).toEqual(['DIV', true, true, [109, 109]]);
+    fireEvent.submit(content.closest('form')!);
+    expect(sent).toEqual([pasted]);
+
+    // The end deleted with a selection made backwards before it.
+    act(() => view.dispatch({ changes: { from: 200, to: pasted.length }, selection: { anchor: 150, head: 120 }, userEvent: 'delete' }));
+    const back = urlBox() as HTMLInputElement;
+    expect([back.tagName, document.activeElement === back, back.value, back.selectionStart, back.selectionEnd, back.selectionDirection]).toEqual([
+      'INPUT',
+      true,
+      pasted.slice(0, 200),
+      120,
+      150,
+      'backward',
+    ]);
+    // Long again from a change made elsewhere: no focus to hand over.
+    act(() => back.blur());
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(back, pasted);
+    fireEvent.input(back);
+    expect([urlBox().tagName, document.activeElement === urlBox()]).toEqual(['DIV', false]);
+  });
+
+  it('sends on Enter, unless sending already, and takes no line break, typed or pasted', () => {
+    const long = `${short}${'l'.repeat(100)}`;
+    const sent: string[] = [];
+    const { rerender } = render(<UrlForm initial={long} onSend={(url) => sent.push(url)} />);
+    const content = urlBox();
+    const view = editorOf(content);
+    act(() => {
+      view.focus();
+      view.dispatch({ selection: { anchor: 9 } });
+    });
+    for (const shift of [false, true]) fireEvent.keyDown(content, { key: 'Enter', shiftKey: shift });
+    expect([sent, view.state.doc.lines]).toEqual([[long, long], 1]);
+    act(() => view.dispatch(view.state.replaceSelection('a\nb\r\nc\rd'), { userEvent: 'input.paste' }));
+    const pasted = `${long.slice(0, 9)}abcd${long.slice(9)}`;
+    expect([view.state.doc.toString() === pasted, selectionOf(view)]).toEqual([true, [13, 13]]);
+    fireEvent.keyDown(content, { key: 'Enter' });
+    expect(sent.at(-1) === pasted).toBe(true);
+    rerender(<UrlForm initial={long} sending onSend={(url) => sent.push(url)} />);
+    fireEvent.keyDown(content, { key: 'Enter' });
+    expect([sent.length, view.state.doc.lines]).toEqual([3, 1]);
+  });
+
+  it('marks the references around the caret known or missing as it moves and types, and is read-only with the field', () => {
+    const long = `{{known}}/{{gone}}/${'x'.repeat(LONG_URL)}/{{gone}}`;
+    const { rerender } = render(<UrlField value={long} onChange={() => {}} defined={DEFINED} readOnly={false} />);
+    const marks = () => Array.from(document.querySelectorAll('.url-field mark'), (m) => `${m.textContent}:${m.getAttribute('data-state')}`);
+    expect(marks()).toEqual(['{{known}}:ok', '{{gone}}:missing']);
+    const view = editorOf(urlBox());
+    act(() => view.dispatch({ selection: { anchor: long.length } }));
+    expect(marks()).toEqual(['{{gone}}:missing']);
+    act(() => view.dispatch({ changes: { from: long.length, insert: '/{{known}}' }, selection: { anchor: long.length + 10 } }));
+    expect(marks()).toEqual(['{{gone}}:missing', '{{known}}:ok']);
+    act(() => view.dispatch({ selection: { anchor: 0 } }));
+    expect(urlBox().getAttribute('aria-readonly')).toBeNull();
+    rerender(<UrlField value={long} onChange={() => {}} defined={new Set(['gone'])} readOnly />);
+    expect(marks()).toEqual(['{{known}}:missing', '{{gone}}:ok']);
+    expect([urlBox().getAttribute('aria-readonly'), editorOf(urlBox()).state.readOnly]).toEqual(['true', true]);
   });
 });
 
